@@ -1,0 +1,476 @@
+#include "tools/ConnectHistory.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t OFF_ADDRESS = 0;
+constexpr std::size_t OFF_PORT = 260;
+constexpr std::size_t OFF_ID = 264;
+constexpr std::size_t OFF_PASSWORD = 280;
+constexpr std::size_t OFF_DESCRIPTION = 296;
+constexpr std::size_t OFF_LAST_USE = 556;
+
+constexpr std::size_t OFF100_PORT = 260;
+constexpr std::size_t OFF100_LAST_USE = 264;
+constexpr std::size_t OFF100_DESCRIPTION = 272;
+
+// A history file is at most 2000 records long when we wrote it; a file far
+// beyond that is not ours, and reading it whole must stay bounded.
+constexpr off_t MAX_HISTORY_FILE_BYTES = 64 * 1024 * 1024;
+
+std::uint32_t GetLe32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+           (std::uint32_t(p[3]) << 24);
+}
+
+void PutLe32(std::uint8_t* p, std::uint32_t v)
+{
+    p[0] = std::uint8_t(v);
+    p[1] = std::uint8_t(v >> 8);
+    p[2] = std::uint8_t(v >> 16);
+    p[3] = std::uint8_t(v >> 24);
+}
+
+// Copies a zero-padded field of `size` bytes into `out` (size + 1 bytes),
+// always terminated, whatever the field holds.
+void ReadField(const std::uint8_t* in, std::size_t size, char* out)
+{
+    std::memcpy(out, in, size);
+    out[size] = '\0';
+}
+
+void WriteField(std::uint8_t* out, std::size_t size, const char* text)
+{
+    std::memset(out, 0, size);
+    std::memcpy(out, text, strnlen(text, size));
+}
+
+void SetText(char* field, std::size_t size, const std::string& text)
+{
+    std::memset(field, 0, size + 1);
+    std::memcpy(field, text.data(), std::min(size, text.size()));
+}
+
+// The dotted-number rules the connection applies to an address before it
+// connects; the history matches addresses the same way.
+bool IsAllDotsAndDigits(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
+long LeadingNumber(const std::string& text, std::size_t from, std::size_t to)
+{
+    long value = 0;
+    for (std::size_t i = from; i < to && i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 100000)
+            break; // already out of range; stop before it grows
+    }
+    return value;
+}
+
+std::string NormalDotted(const std::string& text)
+{
+    const std::size_t npos = std::string::npos;
+    const std::size_t d1 = text.find('.');
+    const std::size_t d2 = text.find('.', d1 == npos ? 0 : d1 + 1);
+    const std::size_t d3 = text.find('.', d2 == npos ? 0 : d2 + 1);
+    long part[4];
+    part[0] = d1 == npos ? 0 : LeadingNumber(text, 0, d1);
+    part[1] = d2 == npos ? 0 : LeadingNumber(text, d1 == npos ? 0 : d1 + 1, d2);
+    part[2] = d3 == npos ? 0 : LeadingNumber(text, d2 == npos ? 0 : d2 + 1, d3);
+    part[3] = LeadingNumber(text, d3 == npos ? 0 : d3 + 1, text.size());
+    bool anyNonZero = false;
+    for (long p : part) {
+        if (p > 255)
+            return {};
+        anyNonZero = anyNonZero || p != 0;
+    }
+    if (!anyNonZero)
+        return {};
+    return std::to_string(part[0]) + '.' + std::to_string(part[1]) + '.' + std::to_string(part[2]) + '.' +
+           std::to_string(part[3]);
+}
+
+// An open file descriptor held exclusively for the time of one operation, as
+// the history is never shared between two writers.
+class LockedFile {
+public:
+    LockedFile(const std::filesystem::path& path, int flags)
+    {
+        m_fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            errno = EWOULDBLOCK;
+        }
+    }
+    ~LockedFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+    int fd() const { return m_fd; }
+    bool ok() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+bool WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+bool ReadAllAt(int fd, std::uint8_t* data, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t n = ::pread(fd, data, size, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+        offset += n;
+    }
+    return true;
+}
+
+bool FileSize(int fd, off_t& size)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    size = st.st_size;
+    return true;
+}
+
+// Reads a whole file that is made of an 8-byte header and records of
+// `recordSize` bytes. False when it cannot be read; `damaged` when its size
+// does not fit that shape.
+bool ReadWholeFile(int fd, std::size_t recordSize, std::vector<std::uint8_t>& bytes, bool& damaged)
+{
+    damaged = false;
+    off_t size = 0;
+    if (!FileSize(fd, size))
+        return false;
+    if (size < off_t(CONNECT_HISTORY_HEADER_SIZE) || size > MAX_HISTORY_FILE_BYTES ||
+        (std::size_t(size) - CONNECT_HISTORY_HEADER_SIZE) % recordSize != 0) {
+        damaged = true;
+        return true;
+    }
+    bytes.resize(std::size_t(size));
+    return ReadAllAt(fd, bytes.data(), bytes.size(), 0);
+}
+
+std::vector<std::uint8_t> HistoryBytes(const std::vector<ConnectInfoRecord>& entries)
+{
+    std::vector<std::uint8_t> bytes(CONNECT_HISTORY_HEADER_SIZE + entries.size() * CONNECT_INFO_RECORD_SIZE);
+    PutLe32(bytes.data(), CONNECT_HISTORY_MARK);
+    PutLe32(bytes.data() + 4, CONNECT_HISTORY_VERSION);
+    std::uint8_t* out = bytes.data() + CONNECT_HISTORY_HEADER_SIZE;
+    for (const ConnectInfoRecord& entry : entries) {
+        EncodeConnectInfoRecord(entry, out);
+        out += CONNECT_INFO_RECORD_SIZE;
+    }
+    return bytes;
+}
+
+} // namespace
+
+void ConnectInfoRecord::SetAddress(const std::string& text) { SetText(szAddress, ADDRESS_FIELD, text); }
+void ConnectInfoRecord::SetID(const std::string& text) { SetText(szID, ID_FIELD, text); }
+void ConnectInfoRecord::SetDescription(const std::string& text) { SetText(szDescription, DESCRIPTION_FIELD, text); }
+
+void EncodeConnectInfoRecord(const ConnectInfoRecord& record, std::uint8_t* out)
+{
+    std::memset(out, 0, CONNECT_INFO_RECORD_SIZE);
+    WriteField(out + OFF_ADDRESS, ConnectInfoRecord::ADDRESS_FIELD, record.szAddress);
+    PutLe32(out + OFF_PORT, record.nPort);
+    WriteField(out + OFF_ID, ConnectInfoRecord::ID_FIELD, record.szID);
+    // out + OFF_PASSWORD stays zero: the history never holds a password.
+    static_assert(OFF_PASSWORD + ConnectInfoRecord::PASSWORD_FIELD == OFF_DESCRIPTION);
+    WriteField(out + OFF_DESCRIPTION, ConnectInfoRecord::DESCRIPTION_FIELD, record.szDescription);
+    PutLe32(out + OFF_LAST_USE, record.nLastUse);
+}
+
+ConnectInfoRecord DecodeConnectInfoRecord(const std::uint8_t* in)
+{
+    ConnectInfoRecord record;
+    ReadField(in + OFF_ADDRESS, ConnectInfoRecord::ADDRESS_FIELD, record.szAddress);
+    record.nPort = GetLe32(in + OFF_PORT);
+    ReadField(in + OFF_ID, ConnectInfoRecord::ID_FIELD, record.szID);
+    // The password slot of a file from elsewhere is not taken over.
+    ReadField(in + OFF_DESCRIPTION, ConnectInfoRecord::DESCRIPTION_FIELD, record.szDescription);
+    record.nLastUse = GetLe32(in + OFF_LAST_USE);
+    return record;
+}
+
+ConnectInfoRecord DecodeConnectInfoRecord100(const std::uint8_t* in)
+{
+    ConnectInfoRecord record;
+    ReadField(in, ConnectInfoRecord::ADDRESS_FIELD, record.szAddress);
+    record.nPort = GetLe32(in + OFF100_PORT);
+    record.nLastUse = GetLe32(in + OFF100_LAST_USE);
+    ReadField(in + OFF100_DESCRIPTION, ConnectInfoRecord::DESCRIPTION_FIELD, record.szDescription);
+    return record;
+}
+
+std::string LowerAscii(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return out;
+}
+
+bool HistoryAddressesMatch(const std::string& a, const std::string& b)
+{
+    std::string la = LowerAscii(a);
+    std::string lb = LowerAscii(b);
+    if (IsAllDotsAndDigits(la) && IsAllDotsAndDigits(lb)) {
+        la = NormalDotted(la);
+        lb = NormalDotted(lb);
+    }
+    return la == lb;
+}
+
+std::filesystem::path ConnectHistoryFolder(const std::filesystem::path& location)
+{
+    return location / "Log";
+}
+
+std::filesystem::path ConnectHistoryPath(const std::filesystem::path& location)
+{
+    return ConnectHistoryFolder(location) / CONNECT_HISTORY_FILE;
+}
+
+bool RefreshHistoryEntry(int fd, const ConnectInfoRecord& record, std::uint32_t now, bool& failed)
+{
+    failed = false;
+    std::uint8_t buf[CONNECT_INFO_RECORD_SIZE];
+    for (off_t offset = CONNECT_HISTORY_HEADER_SIZE;; offset += off_t(CONNECT_INFO_RECORD_SIZE)) {
+        if (!ReadAllAt(fd, buf, sizeof buf, offset))
+            return true; // end of the records: not found
+        const ConnectInfoRecord old = DecodeConnectInfoRecord(buf);
+        if (old.nPort == record.nPort && HistoryAddressesMatch(old.szAddress, record.szAddress)) {
+            ConnectInfoRecord fresh = record;
+            fresh.nLastUse = now;
+            EncodeConnectInfoRecord(fresh, buf);
+            failed = !WriteAllAt(fd, buf, sizeof buf, offset);
+            return false;
+        }
+    }
+}
+
+HistoryWriteResult RecordConnectHistory(const std::filesystem::path& logFolder, const ConnectInfoRecord& record,
+                                        std::uint32_t now)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(logFolder, ec);
+    const std::filesystem::path path = logFolder / CONNECT_HISTORY_FILE;
+
+    LockedFile file(path, O_RDWR | O_CREAT);
+    if (!file.ok())
+        return HistoryWriteResult::Unwritable;
+    off_t size = 0;
+    if (!FileSize(file.fd(), size))
+        return HistoryWriteResult::Unwritable;
+    if (size == 0) {
+        // New (or left empty by an earlier failed start): give it its header.
+        std::uint8_t header[CONNECT_HISTORY_HEADER_SIZE];
+        PutLe32(header, CONNECT_HISTORY_MARK);
+        PutLe32(header + 4, CONNECT_HISTORY_VERSION);
+        if (!WriteAllAt(file.fd(), header, sizeof header, 0))
+            return HistoryWriteResult::Unwritable;
+        size = CONNECT_HISTORY_HEADER_SIZE;
+    } else {
+        // Writing into a file that is not ours, or not whole, would damage it further.
+        std::uint8_t header[CONNECT_HISTORY_HEADER_SIZE];
+        if (size < off_t(CONNECT_HISTORY_HEADER_SIZE) ||
+            (std::size_t(size) - CONNECT_HISTORY_HEADER_SIZE) % CONNECT_INFO_RECORD_SIZE != 0)
+            return HistoryWriteResult::Damaged;
+        if (!ReadAllAt(file.fd(), header, sizeof header, 0))
+            return HistoryWriteResult::Unwritable;
+        if (GetLe32(header) != CONNECT_HISTORY_MARK)
+            return HistoryWriteResult::Damaged;
+    }
+
+    bool failed = false;
+    if (!RefreshHistoryEntry(file.fd(), record, now, failed))
+        return failed ? HistoryWriteResult::Unwritable : HistoryWriteResult::Refreshed;
+
+    const off_t count = (size - off_t(CONNECT_HISTORY_HEADER_SIZE)) / off_t(CONNECT_INFO_RECORD_SIZE);
+    if (count >= MAX_CONNECT_HISTORY)
+        return HistoryWriteResult::Full;
+    ConnectInfoRecord fresh = record;
+    fresh.nLastUse = now;
+    std::uint8_t buf[CONNECT_INFO_RECORD_SIZE];
+    EncodeConnectInfoRecord(fresh, buf);
+    if (!WriteAllAt(file.fd(), buf, sizeof buf, size)) {
+        // Leave no partial record behind: the file must stay whole records.
+        if (::ftruncate(file.fd(), size) != 0) {
+            // Nothing more can be done; the next load refuses the file.
+        }
+        return HistoryWriteResult::Unwritable;
+    }
+    return HistoryWriteResult::Appended;
+}
+
+ConnectHistoryBook::LoadResult ConnectHistoryBook::LoadHistory(const std::filesystem::path& path)
+{
+    m_entries.clear();
+    LockedFile file(path, O_RDONLY);
+    if (!file.ok())
+        return errno == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
+    std::vector<std::uint8_t> bytes;
+    bool damaged = false;
+    if (!ReadWholeFile(file.fd(), CONNECT_INFO_RECORD_SIZE, bytes, damaged))
+        return LoadResult::Unreadable;
+    if (damaged || GetLe32(bytes.data()) != CONNECT_HISTORY_MARK)
+        return LoadResult::Damaged;
+    for (std::size_t off = CONNECT_HISTORY_HEADER_SIZE; off < bytes.size() && Count() < MAX_CONNECT_HISTORY;
+         off += CONNECT_INFO_RECORD_SIZE) {
+        const ConnectInfoRecord record = DecodeConnectInfoRecord(bytes.data() + off);
+        if (record.nPort != 0)
+            m_entries.push_back(record);
+    }
+    SortByLastUse();
+    return LoadResult::Loaded;
+}
+
+bool ConnectHistoryBook::SaveHistory(const std::filesystem::path& path) const
+{
+    std::error_code ec;
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path(), ec);
+    LockedFile file(path, O_WRONLY | O_CREAT);
+    if (!file.ok())
+        return false;
+    const std::vector<std::uint8_t> bytes = HistoryBytes(m_entries);
+    if (::ftruncate(file.fd(), 0) != 0)
+        return false;
+    return WriteAllAt(file.fd(), bytes.data(), bytes.size(), 0);
+}
+
+void ConnectHistoryBook::SortByLastUse()
+{
+    // Each position takes every later entry that is newer than what it holds,
+    // swapping at once; the order of equal times follows from that.
+    const std::size_t n = m_entries.size();
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (m_entries[j].nLastUse > m_entries[i].nLastUse)
+                std::swap(m_entries[i], m_entries[j]);
+        }
+    }
+}
+
+bool ConnectHistoryBook::Append(const ConnectInfoRecord& record)
+{
+    if (Count() >= MAX_CONNECT_HISTORY)
+        return false;
+    m_entries.push_back(record);
+    return true;
+}
+
+bool ConnectHistoryBook::MergeImportedRecord(const ConnectInfoRecord& record, const ImportPrompts& prompts)
+{
+    const std::string address = LowerAscii(record.szAddress);
+    for (ConnectInfoRecord& entry : m_entries) {
+        if (entry.nPort != record.nPort || LowerAscii(entry.szAddress) != address)
+            continue;
+        if (m_nImportAnswer == 0)
+            m_nImportAnswer = (prompts.OverwriteAll && prompts.OverwriteAll()) ? 1 : 2;
+        if (m_nImportAnswer == 1 || (prompts.OverwriteOne && prompts.OverwriteOne(address, record.nPort)))
+            entry = record;
+        return false;
+    }
+    return true;
+}
+
+ConnectHistoryBook::ImportResult ConnectHistoryBook::Import(const std::filesystem::path& path,
+                                                            const ImportPrompts& prompts)
+{
+    m_nImportAnswer = 0;
+    const std::string name = path.filename().string();
+    if (name == CONNECT_HISTORY_FILE)
+        return ImportResult::OwnFile;
+    LockedFile file(path, O_RDONLY);
+    if (!file.ok())
+        return ImportResult::Unreadable;
+
+    std::uint8_t header[CONNECT_HISTORY_HEADER_SIZE];
+    if (!ReadAllAt(file.fd(), header, sizeof header, 0))
+        return ImportResult::Damaged; // not even a header
+
+    std::size_t recordSize = 0;
+    if (GetLe32(header) == CONNECT_HISTORY_MARK)
+        recordSize = CONNECT_INFO_RECORD_SIZE;
+    else if (name == CONNECT_HISTORY100_FILE)
+        recordSize = CONNECT_INFO_RECORD100_SIZE;
+    else
+        return ImportResult::UnknownFormat;
+
+    std::vector<std::uint8_t> bytes;
+    bool damaged = false;
+    if (!ReadWholeFile(file.fd(), recordSize, bytes, damaged))
+        return ImportResult::Unreadable;
+    if (damaged)
+        return ImportResult::Damaged;
+
+    for (std::size_t off = CONNECT_HISTORY_HEADER_SIZE; off < bytes.size(); off += recordSize) {
+        const ConnectInfoRecord record = recordSize == CONNECT_INFO_RECORD_SIZE
+                                             ? DecodeConnectInfoRecord(bytes.data() + off)
+                                             : DecodeConnectInfoRecord100(bytes.data() + off);
+        if (record.nPort == 0)
+            continue; // an empty slot, not a recorder
+        if (MergeImportedRecord(record, prompts))
+            Append(record);
+    }
+    SortByLastUse();
+    return ImportResult::Imported;
+}
+
+bool ConnectHistoryBook::Delete(int index)
+{
+    if (index < 0 || index >= Count())
+        return false;
+    m_entries.erase(m_entries.begin() + index);
+    return true;
+}
+
+bool ConnectHistoryBook::SetDescription(int index, const std::string& text)
+{
+    if (index < 0 || index >= Count())
+        return false;
+    // The edit hands over at most 259 characters, leaving the field a terminator.
+    m_entries[std::size_t(index)].SetDescription(text.substr(0, ConnectInfoRecord::DESCRIPTION_FIELD - 1));
+    return true;
+}
