@@ -1,0 +1,141 @@
+#include "core/LocalSettings.h"
+
+#include "platform/SettingsStore.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+const char* const kLocalSetupKey = "Software\\Varn\\KELM1000\\LocalSetup\\";
+
+namespace {
+
+using platform::SettingsStore;
+
+// Largest sizes accepted on reading; anything larger counts as missing.
+constexpr std::size_t kStringAccepted = 260;
+constexpr std::size_t kSmallBinaryAccepted = 4; // Opacity and AudioBuf: first byte used
+constexpr std::size_t kDeinterlaceAccepted = 1;
+// Below this an opacity leaves a window nearly invisible; the local setup offers 100-255.
+constexpr std::uint8_t kMinOpacity = 100;
+
+std::string Upper(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Key(const char* setting) { return std::string(kLocalSetupKey) + setting; }
+
+std::string EntryName(int n)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", n);
+    return buf;
+}
+
+std::string EntryKey(const char* setting, int n) { return Key(setting) + "\\" + EntryName(n); }
+
+std::int32_t LoadDword(SettingsStore& store, const char* setting, std::int32_t def)
+{
+    const std::string key = Key(setting);
+    store.CreateKey(key);
+    const auto v = store.QueryDword(key, setting);
+    return v ? static_cast<std::int32_t>(*v) : def;
+}
+
+std::string Capped(const std::string& s)
+{
+    // Text ends at its first zero, and at 259 characters so that a 260-byte copy stays terminated.
+    std::string out = s.substr(0, s.find('\0'));
+    if (out.size() > kSettingTextMax) out.resize(kSettingTextMax);
+    return out;
+}
+
+std::string LoadString(SettingsStore& store, const std::string& key, const std::string& name,
+                       const std::string& def)
+{
+    store.CreateKey(key);
+    const auto v = store.QueryString(key, name, kStringAccepted);
+    return v ? Capped(*v) : def;
+}
+
+std::uint8_t LoadByte(SettingsStore& store, const std::string& key, const std::string& name,
+                      std::size_t accepted, std::uint8_t def)
+{
+    store.CreateKey(key);
+    const auto v = store.QueryValue(key, name, SettingsStore::Type::Binary, accepted);
+    return (v && !v->empty()) ? (*v)[0] : def;
+}
+
+} // namespace
+
+int DateFormatFromText(const std::string& text)
+{
+    const std::string u = Upper(text);
+    if (u == "MM-DD-YYYY") return 1;
+    if (u == "DD-MM-YYYY") return 2;
+    return 0;
+}
+
+int DrawModeFromText(const std::string& text) { return Upper(text) == "RGB" ? 1 : 0; }
+
+void LocalSettings::FillCameraNameTexts()
+{
+    for (int i = 0; i < kCameraNameCount; ++i) {
+        std::memset(CameraNameText[i], 0, kCameraNameTextSize);
+        const std::string name = Capped(CameraName[i]);
+        std::memcpy(CameraNameText[i], name.data(), name.size());
+    }
+}
+
+void LoadLocalSettings(SettingsStore& store, const LocalSettingsDefaults& defaults, LocalSettings& out)
+{
+    std::string home = defaults.homeDir.empty() ? QDir::homePath().toStdString() : defaults.homeDir;
+    while (home.size() > 1 && home.back() == '/') home.pop_back();
+    const std::string defaultLocation = Capped(home + "/" + defaults.folderName);
+
+    out.DrawMode = LoadDword(store, "DrawMode", DrawModeFromText(defaults.drawModeText));
+    out.DateFormat = LoadDword(store, "DateFormat", DateFormatFromText(defaults.dateFormatText));
+    out.SaveFormat = LoadDword(store, "SaveFormat", 0);
+    out.Location = LoadString(store, Key("Location"), "Location", defaultLocation);
+    for (int n = 1; n <= kOpacityCount; ++n) {
+        const std::uint8_t a = LoadByte(store, EntryKey("Opacity", n), EntryName(n), kSmallBinaryAccepted, 255);
+        out.Opacity[n - 1] = a < kMinOpacity ? 255 : a;
+    }
+    for (int n = 1; n <= kAudioBufCount; ++n)
+        out.AudioBuf[n - 1] = LoadByte(store, EntryKey("AudioBuf", n), EntryName(n), kSmallBinaryAccepted, 2);
+    for (int n = 1; n <= kDeinterlaceCount; ++n)
+        out.Deinterlace[n - 1] = LoadByte(store, EntryKey("Deinterlace", n), EntryName(n), kDeinterlaceAccepted, 0);
+    out.HourSystem = LoadDword(store, "HourSystem", 1);
+    out.Watermark = LoadDword(store, "Watermark", 0);
+    out.MaxAlarm = LoadDword(store, "MaxAlarm", 0);
+    for (int n = 1; n <= kCameraNameCount; ++n)
+        out.CameraName[n - 1] = LoadString(store, EntryKey("CameraName", n), EntryName(n), std::string());
+    out.FillCameraNameTexts();
+    out.DrawModeInUse = out.DrawMode;
+    store.Flush(); // the keys now exist; a failure only means they are created next time
+}
+
+bool SaveLocalSettings(SettingsStore& store, const LocalSettings& s)
+{
+    store.SetDword(Key("DrawMode"), "DrawMode", static_cast<std::uint32_t>(s.DrawMode));
+    store.SetDword(Key("DateFormat"), "DateFormat", static_cast<std::uint32_t>(s.DateFormat));
+    store.SetDword(Key("SaveFormat"), "SaveFormat", static_cast<std::uint32_t>(s.SaveFormat));
+    store.SetString(Key("Location"), "Location", Capped(s.Location));
+    for (int n = 1; n <= kOpacityCount; ++n)
+        store.SetBinary(EntryKey("Opacity", n), EntryName(n), &s.Opacity[n - 1], 1);
+    for (int n = 1; n <= kAudioBufCount; ++n)
+        store.SetBinary(EntryKey("AudioBuf", n), EntryName(n), &s.AudioBuf[n - 1], 1);
+    for (int n = 1; n <= kDeinterlaceCount; ++n)
+        store.SetBinary(EntryKey("Deinterlace", n), EntryName(n), &s.Deinterlace[n - 1], 1);
+    store.SetDword(Key("HourSystem"), "HourSystem", static_cast<std::uint32_t>(s.HourSystem));
+    store.SetDword(Key("Watermark"), "Watermark", static_cast<std::uint32_t>(s.Watermark));
+    store.SetDword(Key("MaxAlarm"), "MaxAlarm", static_cast<std::uint32_t>(s.MaxAlarm));
+    for (int n = 1; n <= kCameraNameCount; ++n)
+        store.SetString(EntryKey("CameraName", n), EntryName(n), Capped(s.CameraName[n - 1]));
+    return store.Flush();
+}

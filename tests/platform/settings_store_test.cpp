@@ -1,0 +1,106 @@
+#include "platform/SettingsStore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using platform::SettingsStore;
+
+namespace {
+
+class SettingsStoreTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString path() const { return dir.path() + "/sub/settings.reg"; }
+};
+
+const std::string kKey = "Software\\Varn\\KELM1000\\LocalSetup\\Thing";
+
+} // namespace
+
+TEST_F(SettingsStoreTest, RoundTripOfEveryTypeThroughTheFile)
+{
+    {
+        SettingsStore store(path());
+        store.SetDword(kKey, "Dw", 0xDEADBEEF);
+        store.SetString(kKey, "Str", std::string("a \"quoted\" \\ text\n\x01 \xc3\xa9", 22));
+        const std::uint8_t bin[] = {0x00, 0xFF, 0x10};
+        store.SetBinary(kKey, "Bin", bin, sizeof bin);
+        store.SetBinary(kKey, "Empty", nullptr, 0);
+        ASSERT_TRUE(store.Flush());
+    }
+    SettingsStore store(path());
+    EXPECT_EQ(store.QueryDword(kKey, "Dw"), 0xDEADBEEFu);
+    EXPECT_EQ(store.QueryString(kKey, "Str", 260), std::string("a \"quoted\" \\ text\n\x01 \xc3\xa9", 22));
+    EXPECT_EQ(store.QueryValue(kKey, "Bin", SettingsStore::Type::Binary, 3),
+              (std::vector<std::uint8_t>{0x00, 0xFF, 0x10}));
+    EXPECT_EQ(store.QueryValue(kKey, "Empty", SettingsStore::Type::Binary, 4), std::vector<std::uint8_t>{});
+    // Keys and value names ignore case; parents exist.
+    EXPECT_EQ(store.QueryDword("software\\varn\\kelm1000\\localsetup\\THING", "dw"), 0xDEADBEEFu);
+    EXPECT_TRUE(store.KeyExists("Software\\Varn\\KELM1000"));
+}
+
+TEST_F(SettingsStoreTest, WrongTypeOrSizeCountsAsMissing)
+{
+    SettingsStore store(path());
+    store.SetDword(kKey, "Dw", 7);
+    const std::uint8_t two[] = {1, 2};
+    store.SetBinary(kKey, "Bin", two, 2);
+    store.SetString(kKey, "Str", std::string(261, 'x'));
+
+    EXPECT_FALSE(store.QueryValue(kKey, "Dw", SettingsStore::Type::Binary, 4)); // DWORD read as binary
+    EXPECT_FALSE(store.QueryDword(kKey, "Bin"));                                // binary read as DWORD
+    EXPECT_FALSE(store.QueryValue(kKey, "Bin", SettingsStore::Type::Binary, 1)); // too large
+    EXPECT_TRUE(store.QueryValue(kKey, "Bin", SettingsStore::Type::Binary, 2));
+    EXPECT_FALSE(store.QueryString(kKey, "Str", 260));
+    EXPECT_FALSE(store.QueryDword(kKey, "Missing"));
+    EXPECT_FALSE(store.QueryDword("No\\Such\\Key", "Dw"));
+}
+
+TEST_F(SettingsStoreTest, FlushKeepsValuesAnotherInstanceStored)
+{
+    SettingsStore a(path());
+    SettingsStore b(path());
+    a.SetDword(kKey, "A", 1);
+    ASSERT_TRUE(a.Flush());
+    b.SetDword(kKey, "B", 2);
+    ASSERT_TRUE(b.Flush());
+    SettingsStore c(path());
+    EXPECT_EQ(c.QueryDword(kKey, "A"), 1u);
+    EXPECT_EQ(c.QueryDword(kKey, "B"), 2u);
+}
+
+TEST_F(SettingsStoreTest, CreatedEmptyKeysSurviveAndGarbageLinesAreIgnored)
+{
+    {
+        SettingsStore store(path());
+        store.CreateKey(kKey + "\\Empty\\");
+        ASSERT_TRUE(store.Flush());
+    }
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("garbage line\n\"Bad\"=dword:12\n\"Hex\"=hex:1g\n\"Open\"=\"no end\n[Other]\n\"Ok\"=dword:00000005\n");
+    }
+    SettingsStore store(path());
+    EXPECT_TRUE(store.KeyExists(kKey + "\\Empty"));
+    EXPECT_FALSE(store.QueryValue(kKey + "\\Empty", "Bad", SettingsStore::Type::Dword, 4));
+    EXPECT_FALSE(store.QueryValue(kKey + "\\Empty", "Hex", SettingsStore::Type::Binary, 4));
+    EXPECT_FALSE(store.QueryString(kKey + "\\Empty", "Open", 260));
+    EXPECT_EQ(store.QueryDword("Other", "Ok"), 5u);
+}
+
+TEST_F(SettingsStoreTest, FailedFlushKeepsChangesPending)
+{
+    // A plain file where the folder should be makes the write fail.
+    QFile blocker(dir.path() + "/sub");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    SettingsStore store(path());
+    store.SetDword(kKey, "X", 3);
+    EXPECT_FALSE(store.Flush());
+    EXPECT_EQ(store.QueryDword(kKey, "X"), 3u);
+    ASSERT_TRUE(QFile::remove(dir.path() + "/sub"));
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(SettingsStore(path()).QueryDword(kKey, "X"), 3u);
+}
