@@ -1,5 +1,6 @@
 #include "core/LocalSettings.h"
 
+#include "core/Customisation.h"
 #include "platform/SettingsStore.h"
 
 #include <QDir>
@@ -79,6 +80,15 @@ int DateFormatFromText(const std::string& text)
     if (u == "MM-DD-YYYY") return 1;
     if (u == "DD-MM-YYYY") return 2;
     return 0;
+}
+
+LocalSettingsDefaults DefaultsFromCustomisation(const Customisation& c)
+{
+    LocalSettingsDefaults d;
+    d.drawModeText = c.drawMode;
+    d.dateFormatText = c.dateFormat;
+    d.folderName = c.folderName;
+    return d;
 }
 
 int DrawModeFromText(const std::string& text) { return Upper(text) == "RGB" ? 1 : 0; }

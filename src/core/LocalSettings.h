@@ -9,6 +9,7 @@
 namespace platform {
 class SettingsStore;
 }
+struct Customisation;
 
 constexpr int kCameraNameCount = 16;
 constexpr int kCameraNameTextSize = 260; // fixed copies the decoder threads read
@@ -61,6 +62,9 @@ struct LocalSettingsDefaults {
     std::string folderName = "H264";         // default Location = home folder + "/" + this
     std::string homeDir;                     // empty: the user's home folder
 };
+
+// The defaults the customisation file gives (home folder: the user's).
+LocalSettingsDefaults DefaultsFromCustomisation(const Customisation& c);
 
 // "MM-DD-YYYY" gives 1, "DD-MM-YYYY" 2 (any case), anything else 0.
 int DateFormatFromText(const std::string& text);
