@@ -1,0 +1,242 @@
+// The decoder library over libavcodec: one decoder per caller context, one
+// thread per decoder, no reordering delay, so every call answers for its own
+// input with at most one picture.
+#include "h264dec/H264Dec.h"
+#include "video/ColorConvert.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#define H264DEC_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+struct DecoderState {
+    AVCodecContext* codec = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    AVFrame* spare = nullptr;          // the newest picture of a call that gave several
+    std::vector<unsigned char> input;  // the input with libavcodec's zero padding behind it
+};
+
+std::uint32_t Word(const void* context, int index)
+{
+    std::uint32_t value;
+    std::memcpy(&value, static_cast<const unsigned char*>(context) + 4 * index, 4);
+    return value;
+}
+
+void SetWord(void* context, int index, std::uint32_t value)
+{
+    std::memcpy(static_cast<unsigned char*>(context) + 4 * index, &value, 4);
+}
+
+DecoderState* StateOf(const void* context)
+{
+    if (Word(context, H264DEC_WORD_IN_USE) == 0)
+        return nullptr;
+    DecoderState* state;
+    std::memcpy(&state, context, sizeof state);
+    return state;
+}
+
+void SetState(void* context, DecoderState* state)
+{
+    static_assert(sizeof(DecoderState*) <= 16, "the state pointer lives in words 0-3");
+    std::memcpy(context, &state, sizeof state);
+    SetWord(context, H264DEC_WORD_IN_USE, state ? 1 : 0);
+}
+
+void Release(DecoderState* state)
+{
+    if (!state)
+        return;
+    avcodec_free_context(&state->codec);
+    av_packet_free(&state->packet);
+    av_frame_free(&state->frame);
+    av_frame_free(&state->spare);
+    delete state;
+}
+
+// Copies one plane of lines from src into dst (dstStride bytes a line). For a
+// field-stacked picture the lines of the first field (parity firstParity) go
+// to the upper half and those of the other field to the lower half.
+void CopyPlane(unsigned char* dst, int dstStride, const unsigned char* src, int srcStride, int width,
+               int lines, bool stackFields, int firstParity)
+{
+    if (!stackFields) {
+        for (int i = 0; i < lines; ++i)
+            std::memcpy(dst + std::size_t(i) * dstStride, src + std::ptrdiff_t(i) * srcStride, width);
+        return;
+    }
+    const int half = lines / 2;
+    for (int i = 0; i < half; ++i) {
+        std::memcpy(dst + std::size_t(i) * dstStride,
+                    src + std::ptrdiff_t(2 * i + firstParity) * srcStride, width);
+        std::memcpy(dst + std::size_t(half + i) * dstStride,
+                    src + std::ptrdiff_t(2 * i + 1 - firstParity) * srcStride, width);
+    }
+}
+
+void WriteYuv(const AVFrame* f, unsigned char* out, bool stack, int firstParity)
+{
+    const int w = f->width, h = f->height;
+    unsigned char* y = out;
+    unsigned char* u = y + std::size_t(w) * h;
+    unsigned char* v = u + std::size_t(w / 2) * (h / 2);
+    CopyPlane(y, w, f->data[0], f->linesize[0], w, h, stack, firstParity);
+    CopyPlane(u, w / 2, f->data[1], f->linesize[1], w / 2, h / 2, stack, firstParity);
+    CopyPlane(v, w / 2, f->data[2], f->linesize[2], w / 2, h / 2, stack, firstParity);
+}
+
+void WriteRgb(const AVFrame* f, unsigned char* out, bool stack, int firstParity)
+{
+    const int w = f->width, h = f->height;
+    if (!stack) {
+        ConvertYV12ToBGR24(out, w, f->data[0], f->data[1], f->data[2], f->linesize[0], f->linesize[1], w, h);
+        return;
+    }
+    // Each field converted on its own: its luma lines and its own chroma lines
+    // (chroma lines alternate between the fields like the luma lines do).
+    const int half = h / 2;
+    for (int field = 0; field < 2; ++field) {
+        const int parity = field == 0 ? firstParity : 1 - firstParity;
+        ConvertYV12ToBGR24(out + std::size_t(field) * half * w * 3, w,
+                           f->data[0] + std::ptrdiff_t(parity) * f->linesize[0],
+                           f->data[1] + std::ptrdiff_t(parity) * f->linesize[1],
+                           f->data[2] + std::ptrdiff_t(parity) * f->linesize[2],
+                           2 * f->linesize[0], 2 * f->linesize[1], w, half);
+    }
+}
+
+} // namespace
+
+H264DEC_EXPORT int PT_H264dec_Init(void* context)
+{
+    if (!context)
+        return -1;
+    Release(StateOf(context)); // a second Init must not leak the first decoder
+    SetState(context, nullptr);
+
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    if (!codec)
+        return -2;
+    auto* state = new (std::nothrow) DecoderState;
+    if (!state)
+        return -3;
+    state->codec = avcodec_alloc_context3(codec);
+    state->packet = av_packet_alloc();
+    state->frame = av_frame_alloc();
+    state->spare = av_frame_alloc();
+    if (!state->codec || !state->packet || !state->frame || !state->spare) {
+        Release(state);
+        return -3;
+    }
+    // Sixteen channels decode at once, each on its own thread: a decoder that
+    // spawned threads of its own would only add latency and contention. Low
+    // delay: a picture comes out with the call that completes it.
+    state->codec->thread_count = 1;
+    state->codec->thread_type = 0;
+    state->codec->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    if (avcodec_open2(state->codec, codec, nullptr) < 0) {
+        Release(state);
+        return -4;
+    }
+    SetState(context, state);
+    SetWord(context, H264DEC_WORD_LAST_WIDTH, 0);
+    SetWord(context, H264DEC_WORD_LAST_HEIGHT, 0);
+    return 0;
+}
+
+H264DEC_EXPORT void PT_H264dec_Uninit(void* context)
+{
+    if (!context)
+        return;
+    Release(StateOf(context));
+    SetState(context, nullptr);
+}
+
+H264DEC_EXPORT int PT_H264dec_GetOneFrame(void* context, const unsigned char* data, int length,
+                                          unsigned char* output)
+{
+    if (!context || !data || length <= 0 || !output)
+        return H264DEC_BAD_CALL;
+    const std::uint32_t format = Word(context, H264DEC_WORD_FORMAT);
+    if (format != H264DEC_FORMAT_RGB24 && format != H264DEC_FORMAT_YUV420)
+        return H264DEC_BAD_CALL;
+    DecoderState* state = StateOf(context);
+    if (!state)
+        return H264DEC_RESET;
+
+    try {
+        state->input.resize(std::size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE);
+    } catch (const std::bad_alloc&) {
+        return H264DEC_DECODE_ERROR;
+    }
+    std::memcpy(state->input.data(), data, std::size_t(length));
+    std::memset(state->input.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    av_packet_unref(state->packet);
+    state->packet->data = state->input.data();
+    state->packet->size = length;
+
+    int sent = avcodec_send_packet(state->codec, state->packet);
+    bool got = false;
+    // Take every picture this input completes and keep the newest; the
+    // decoder never holds one back for a later call.
+    for (;;) {
+        int r = avcodec_receive_frame(state->codec, state->spare);
+        if (r < 0)
+            break;
+        std::swap(state->frame, state->spare);
+        av_frame_unref(state->spare);
+        got = true;
+    }
+    if (sent == AVERROR(EAGAIN)) // the drain above made room
+        sent = avcodec_send_packet(state->codec, state->packet);
+    for (;;) {
+        int r = avcodec_receive_frame(state->codec, state->spare);
+        if (r < 0)
+            break;
+        std::swap(state->frame, state->spare);
+        av_frame_unref(state->spare);
+        got = true;
+    }
+    state->packet->data = nullptr;
+    state->packet->size = 0;
+    if (!got)
+        return sent < 0 ? H264DEC_DECODE_ERROR : H264DEC_NO_PICTURE;
+
+    const AVFrame* f = state->frame;
+    const int w = f->width, h = f->height;
+    const bool planar420 = f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P;
+    const std::uint32_t expectW = Word(context, H264DEC_WORD_EXPECT_WIDTH);
+    const std::uint32_t expectH = Word(context, H264DEC_WORD_EXPECT_HEIGHT);
+    bool refuse = !planar420 || w <= 0 || h <= 0 || w > H264DEC_MAX_WIDTH || h > H264DEC_MAX_HEIGHT
+        || (w % 2) != 0 || (h % 2) != 0;
+    if (expectW != 0 && std::uint32_t(w) != expectW)
+        refuse = true;
+    if (expectH != 0 && std::uint32_t(h) != expectH)
+        refuse = true;
+    if (refuse) {
+        av_frame_unref(state->frame);
+        return H264DEC_REFUSED;
+    }
+
+    const bool stack = h == 480 || h == 576;
+    // Top field first unless the stream says the bottom field comes first.
+    const int firstParity = f->interlaced_frame && !f->top_field_first ? 1 : 0;
+    if (format == H264DEC_FORMAT_YUV420)
+        WriteYuv(f, output, stack, firstParity);
+    else
+        WriteRgb(f, output, stack, firstParity);
+    av_frame_unref(state->frame);
+    SetWord(context, H264DEC_WORD_LAST_WIDTH, std::uint32_t(w));
+    SetWord(context, H264DEC_WORD_LAST_HEIGHT, std::uint32_t(h));
+    return H264DEC_PICTURE;
+}
