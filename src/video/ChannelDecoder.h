@@ -1,0 +1,84 @@
+#pragma once
+// One camera channel's decoder: a worker thread that takes the channel's
+// compressed frames from its queue, admits pictures (a key picture first after
+// every reset), has the decoder library write them into the display window's
+// picture buffer of the channel, prepares them, composes the tile's title and
+// status line and has the display window draw the tile.
+//
+// Owners (the connection, the local playback engine) create one per channel
+// after setting the display mode, feed it with Feed, and stop it with:
+//   m_bDiscard = true; wait until m_queue.IsEmpty()      (connection only)
+//   m_bStop = true; WaitForThreadEnd(); DestroyWindow(); delete
+#include "net/Media.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+class DecoderHost;
+class DecoderDisplay;
+struct DecoderFunctions;
+
+class CChannelDecoder {
+public:
+    static constexpr std::size_t kFrameBufferBytes = 1244160;
+    static constexpr int kLabelBytes = 30;
+    // Resource texts of the status line: live view, remote playback, local playback.
+    static constexpr int kLabelIds[3] = {5013, 5125, 5528};
+    // Above this queue length (two fixed entries included) the decoder skips
+    // forward to the next key picture.
+    static constexpr int kSkipQueueLength = 30;
+    // A library that keeps asking to be called again, or to be reset, gets
+    // this many more calls for one frame; then the frame is dropped.
+    static constexpr int kMaxCallAgain = 8;
+    static constexpr int kMaxResets = 2;
+    // Caption room: the longest camera name, the "CH%d " prefix and "...".
+    static constexpr std::size_t kCaptionBytes = 260 + 8 + 4;
+
+    CChannelDecoder(DecoderHost* owner, int channel);
+    // Stops the thread if the owner has not (waiting for the frame in hand).
+    ~CChannelDecoder();
+    CChannelDecoder(const CChannelDecoder&) = delete;
+    CChannelDecoder& operator=(const CChannelDecoder&) = delete;
+
+    // Producers: queues a record unless the decoder discards or is destroyed.
+    // Returns false when the record was not taken.
+    bool Feed(std::unique_ptr<MediaRecord> record);
+
+    // Frees every record still queued and refuses further records. Does not
+    // wait for the thread: owners stop it first.
+    void DestroyWindow();
+    // Waits in 10-ms steps, at most cap, until the thread has ended.
+    bool WaitForThreadEnd(std::chrono::milliseconds cap = std::chrono::seconds(10));
+
+    int GetChannel() const { return m_nChannel; }
+
+    // Set by the owner to end the thread; the thread sets it as it ends.
+    std::atomic<bool> m_bStop{false};
+    // Non-zero while the thread runs; cleared by the thread as its last action.
+    std::atomic<std::uint32_t> m_dwThreadId{0};
+    // While set, every record taken from the queue is freed unseen.
+    std::atomic<bool> m_bDiscard{false};
+    // Held by the connection while it records that this channel is flagged.
+    std::mutex m_flagLock;
+    WorkQueue m_queue;
+    // Held around every library call and the preparation of the picture; the
+    // main window's frame grabs take it to copy a consistent picture.
+    std::mutex m_decodeLock;
+    // While set, only a key picture is decoded.
+    std::atomic<bool> m_bWaitKey{true};
+
+private:
+    void DecodeProc();
+    void Run(DecoderDisplay* display, const DecoderFunctions* lib);
+
+    DecoderHost* m_pOwner;
+    int m_nChannel;
+    unsigned char m_context[48] = {};
+    char m_szLabel[3][kLabelBytes] = {};
+    std::atomic<bool> m_bDestroyed{false};
+    std::thread m_thread;
+};
