@@ -1,0 +1,50 @@
+#pragma once
+// Thin controls over platform::Window for the kinds the program's dialogs use.
+#include "platform/DialogTemplate.h"
+#include "platform/Window.h"
+
+namespace platform {
+
+// Push button. A press followed by a release inside the button sends the
+// parent WM_COMMAND with (id, BN_CLICKED); Space does the same with the focus.
+// With BS_OWNERDRAW the button draws nothing of its own: the program's button
+// classes paint their whole face (OnEraseBkgnd / OnPaint) and call the base
+// mouse handlers for the click ("default handling").
+class Button : public Window {
+    Q_OBJECT
+public:
+    explicit Button(QWidget* parent = nullptr);
+    bool IsPressed() const { return m_pressed; }
+
+protected:
+    void OnLButtonDown(unsigned flags, const QPoint& pt) override;
+    void OnLButtonUp(unsigned flags, const QPoint& pt) override;
+    bool OnKeyDown(unsigned vk, bool sysKey) override;
+    bool OnEraseBkgnd(Dc& dc) override;
+    void OnPaint(Dc& dc) override;
+    void NotifyClicked();
+
+private:
+    bool m_pressed = false;
+};
+
+// Static text. Passes the mouse through to its parent (so a label on a drag
+// area still drags) unless it has SS_NOTIFY.
+class Static : public Window {
+    Q_OBJECT
+public:
+    explicit Static(QWidget* parent = nullptr);
+    void SetTextColor(COLORREF c) { m_color = c; update(); }
+
+protected:
+    void PreSubclassWindow() override;
+    void OnPaint(Dc& dc) override;
+
+private:
+    COLORREF m_color = 0;
+};
+
+// Makes the generic control of a template entry (the dialog then may subclass it).
+Window* CreateTemplateControl(const ControlTemplate& ct, Window* parent);
+
+} // namespace platform
