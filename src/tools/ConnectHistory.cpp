@@ -6,7 +6,10 @@
 #include <system_error>
 #include <utility>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -473,4 +476,52 @@ bool ConnectHistoryBook::SetDescription(int index, const std::string& text)
     // The edit hands over at most 259 characters, leaving the field a terminator.
     m_entries[std::size_t(index)].SetDescription(text.substr(0, ConnectInfoRecord::DESCRIPTION_FIELD - 1));
     return true;
+}
+
+int ParseConnectPort(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > 0x7FFFFFFF)
+            return 0;
+    }
+    return int(negative ? -value : value);
+}
+
+bool IsValidConnectPort(int port)
+{
+    return port >= 1 && port <= 65534;
+}
+
+std::string ResolveConnectAddress(const std::string& address)
+{
+    if (address.empty() || IsAllDotsAndDigits(address))
+        return address;
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(address.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+        return address;
+    std::string dotted = address;
+    for (const addrinfo* ai = found; ai; ai = ai->ai_next) {
+        if (ai->ai_family == AF_INET && ai->ai_addr) {
+            const auto* sin = reinterpret_cast<const sockaddr_in*>(ai->ai_addr);
+            const std::uint32_t a = ntohl(sin->sin_addr.s_addr);
+            dotted = std::to_string(a >> 24) + '.' + std::to_string((a >> 16) & 0xFF) + '.' +
+                     std::to_string((a >> 8) & 0xFF) + '.' + std::to_string(a & 0xFF);
+            break;
+        }
+    }
+    ::freeaddrinfo(found);
+    return dotted;
 }

@@ -136,3 +136,21 @@ private:
     std::vector<ConnectInfoRecord> m_entries;
     int m_nImportAnswer = 0;
 };
+
+// --- What the connect dialog decides before it hands over.
+
+// The connection keeps the address in a 128-byte field; a longer address is
+// refused rather than cut.
+constexpr std::size_t CONNECT_HOST_FIELD = 128;
+constexpr int CONNECT_DEFAULT_PORT = 2000;
+
+// The port text read as a decimal number the way atoi reads it (leading
+// digits; a text that is not a number gives 0). Values beyond the int range
+// read as 0 as well, which the port check refuses.
+int ParseConnectPort(const std::string& text);
+// Ports the dialog accepts: 1 to 65534.
+bool IsValidConnectPort(int port);
+// The address the connection gets: a dotted number stays as typed; a host
+// name becomes the first IPv4 address it resolves to, written "%d.%d.%d.%d";
+// a name that does not resolve stays as typed (the connection reports the failure).
+std::string ResolveConnectAddress(const std::string& address);

@@ -333,3 +333,20 @@ TEST_F(ConnectHistoryTest, ImportStopsAtTheCap)
     EXPECT_EQ(book.Count(), MAX_CONNECT_HISTORY);
     EXPECT_FALSE(book.Append(Record("n3", 2000)));
 }
+
+TEST(ConnectAddressTest, PortTextAndResolution)
+{
+    const std::pair<const char*, int> ports[] = {{"", 0},       {"2000", 2000}, {" 80x", 80}, {"abc", 0},
+                                                 {"-5", -5},    {"65534", 65534}, {"99999999999", 0}};
+    for (const auto& [text, port] : ports)
+        EXPECT_EQ(ParseConnectPort(text), port) << text;
+    EXPECT_FALSE(IsValidConnectPort(0));
+    EXPECT_TRUE(IsValidConnectPort(1));
+    EXPECT_TRUE(IsValidConnectPort(65534));
+    EXPECT_FALSE(IsValidConnectPort(65535));
+
+    EXPECT_EQ(ResolveConnectAddress(""), "");
+    EXPECT_EQ(ResolveConnectAddress("010.001.002.003"), "010.001.002.003");
+    EXPECT_EQ(ResolveConnectAddress("localhost"), "127.0.0.1");
+    EXPECT_EQ(ResolveConnectAddress("no-such-host.invalid"), "no-such-host.invalid");
+}
