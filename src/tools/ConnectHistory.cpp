@@ -1,5 +1,7 @@
 #include "tools/ConnectHistory.h"
 
+#include "platform/SettingsStore.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -524,4 +526,35 @@ std::string ResolveConnectAddress(const std::string& address)
     }
     ::freeaddrinfo(found);
     return dotted;
+}
+
+const char* const kServerIPKey = "Software\\Varn\\KELM1000\\IPSetup\\ServerIP";
+
+ServerSetting LoadServerSetting(platform::SettingsStore& store)
+{
+    ServerSetting s;
+    store.CreateKey(kServerIPKey);
+    if (auto v = store.QueryString(kServerIPKey, "IP", ConnectInfoRecord::ADDRESS_FIELD))
+        s.strAddress = *v;
+    if (auto v = store.QueryDword(kServerIPKey, "Port")) {
+        s.bDefaultPort = false;
+        s.nPort = int(std::int32_t(*v));
+    }
+    if (auto v = store.QueryString(kServerIPKey, "ID", ConnectInfoRecord::ID_FIELD))
+        s.strID = *v;
+    if (auto v = store.QueryString(kServerIPKey, "Description", ConnectInfoRecord::DESCRIPTION_FIELD))
+        s.strDescription = *v;
+    return s;
+}
+
+bool SaveServerSetting(platform::SettingsStore& store, const std::string& address, int port, const std::string& id,
+                       const std::string& description)
+{
+    store.CreateKey(kServerIPKey);
+    store.SetString(kServerIPKey, "IP", address.substr(0, ConnectInfoRecord::ADDRESS_FIELD - 1));
+    store.SetDword(kServerIPKey, "Port", std::uint32_t(port));
+    store.SetString(kServerIPKey, "ID", id.substr(0, ConnectInfoRecord::ID_FIELD - 1));
+    store.SetString(kServerIPKey, "Password", std::string(ConnectInfoRecord::PASSWORD_FIELD, '\0'));
+    store.SetString(kServerIPKey, "Description", description.substr(0, ConnectInfoRecord::DESCRIPTION_FIELD - 1));
+    return store.Flush();
 }

@@ -154,3 +154,25 @@ bool IsValidConnectPort(int port);
 // name becomes the first IPv4 address it resolves to, written "%d.%d.%d.%d";
 // a name that does not resolve stays as typed (the connection reports the failure).
 std::string ResolveConnectAddress(const std::string& address);
+
+// --- The last server, kept in the settings store under IPSetup\ServerIP.
+// No password is ever kept: its value is always written as zeros and never read.
+namespace platform { class SettingsStore; }
+
+extern const char* const kServerIPKey; // "Software\Varn\KELM1000\IPSetup\ServerIP"
+
+struct ServerSetting {
+    std::string strAddress;
+    bool bDefaultPort = true; // no stored Port: the port is fixed at 2000
+    int nPort = CONNECT_DEFAULT_PORT;
+    std::string strID;
+    std::string strDescription;
+};
+
+// Fills what the store holds; a value that is missing, of another type or too
+// long leaves its field as it was.
+ServerSetting LoadServerSetting(platform::SettingsStore& store);
+// Writes address, port, ID, description and the zeroed password value, and
+// flushes. False when the store could not be written.
+bool SaveServerSetting(platform::SettingsStore& store, const std::string& address, int port, const std::string& id,
+                       const std::string& description);

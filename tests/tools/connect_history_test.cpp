@@ -1,5 +1,7 @@
 #include "tools/ConnectHistory.h"
 
+#include "platform/SettingsStore.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -349,4 +351,27 @@ TEST(ConnectAddressTest, PortTextAndResolution)
     EXPECT_EQ(ResolveConnectAddress("010.001.002.003"), "010.001.002.003");
     EXPECT_EQ(ResolveConnectAddress("localhost"), "127.0.0.1");
     EXPECT_EQ(ResolveConnectAddress("no-such-host.invalid"), "no-such-host.invalid");
+}
+
+TEST_F(ConnectHistoryTest, LastServerKeepsNoPassword)
+{
+    const QString file = m_dir.path() + "/settings.reg";
+    {
+        platform::SettingsStore store(file);
+        const ServerSetting first = LoadServerSetting(store);
+        EXPECT_TRUE(first.bDefaultPort);
+        EXPECT_EQ(first.nPort, 2000);
+        EXPECT_EQ(first.strAddress, "");
+        ASSERT_TRUE(SaveServerSetting(store, "cam.example", 2000, "admin", "hall"));
+    }
+    platform::SettingsStore store(file);
+    const ServerSetting s = LoadServerSetting(store);
+    EXPECT_FALSE(s.bDefaultPort); // once stored, the port is a custom one, 2000 included
+    EXPECT_EQ(s.nPort, 2000);
+    EXPECT_EQ(s.strAddress, "cam.example");
+    EXPECT_EQ(s.strID, "admin");
+    EXPECT_EQ(s.strDescription, "hall");
+    const auto password = store.QueryValue(kServerIPKey, "Password", platform::SettingsStore::Type::String, 64);
+    ASSERT_TRUE(password.has_value());
+    EXPECT_EQ(*password, std::vector<std::uint8_t>(16, 0));
 }
