@@ -1,0 +1,453 @@
+// The skin generator: draws every bitmap of the resource library from the
+// specs in res/bitmaps/*.tsv, gathers the texts of res/strings/*.tsv, and
+// writes what rcc packs into KelmRes.rcc. Also draws the three bitmaps the
+// program loads from its own folder (LogoD.bmp, VdoLoss.bmp, ComMark.bmp).
+//
+//   kelm-skingen <bitmaps dir> <strings dir> <output dir> <bin dir>
+//
+// Spec line: id <TAB> frame width <TAB> height <TAB> frames <TAB> kind [<TAB> label]
+// A strip is frames x frame width wide; frame i is the look of button state i.
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QMap>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSet>
+#include <QTextStream>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+const QColor kMagenta(255, 0, 255);
+const QColor kPanel(0x1F, 0x29, 0x33);
+const QColor kEdge(0x3E, 0x4C, 0x59);
+const QColor kButton(0x32, 0x3F, 0x4B);
+const QColor kText(0xE4, 0xE7, 0xEB);
+const QColor kAccent(0x2B, 0xB0, 0xED);
+const QColor kDisabledText(0x7B, 0x87, 0x94);
+const QColor kDisabledFace(0x29, 0x32, 0x3C);
+const QColor kAlert(0xE1, 0x2D, 0x39);
+
+struct Spec {
+    unsigned id = 0;
+    int width = 0, height = 0, frames = 1;
+    QString kind, label, file;
+    int line = 0;
+};
+
+QColor Lighter12(const QColor& c)
+{
+    auto up = [](int v) { return std::min(255, v + (255 - v) * 12 / 100 + v * 12 / 100); };
+    return QColor(up(c.red()), up(c.green()), up(c.blue()));
+}
+
+// Face and ink colours of button state `s`.
+void StateColours(int s, QColor& face, QColor& ink, QColor& edge)
+{
+    edge = kEdge;
+    switch (s) {
+    case 1: face = kAccent; ink = QColor(0x10, 0x2A, 0x43); edge = kAccent.lighter(120); break;
+    case 2: face = Lighter12(kButton); ink = QColor(255, 255, 255); break;
+    case 3: face = kDisabledFace; ink = kDisabledText; break;
+    case 4: face = kButton; ink = kAccent; edge = kAccent; break;
+    case 5: face = kButton.darker(120); ink = kAccent.darker(130); break;
+    case 6: face = Lighter12(kButton); ink = kAccent.lighter(115); edge = kAccent; break;
+    case 7: face = kAlert; ink = kText; break;
+    default: face = kButton; ink = kText; break;
+    }
+}
+
+QFont LabelFont(int px)
+{
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setBold(true);
+    f.setPixelSize(std::max(6, px));
+    return f;
+}
+
+// Round-cornered raised face; the cut corners stay magenta (holes).
+void DrawRaised(QPainter& p, const QRectF& r, const QColor& face, const QColor& edge, qreal radius = 2.5)
+{
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPainterPath path;
+    path.addRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, face.lighter(112));
+    g.setColorAt(1, face.darker(108));
+    p.setPen(QPen(edge, 1));
+    p.setBrush(g);
+    p.drawPath(path);
+}
+
+void Arrow(QPainterPath& path, QPointF c, qreal s, int dir) // 0 right, 1 left, 2 up, 3 down
+{
+    QPolygonF t;
+    if (dir == 0) t << c + QPointF(-s * 0.5, -s * 0.6) << c + QPointF(s * 0.6, 0) << c + QPointF(-s * 0.5, s * 0.6);
+    if (dir == 1) t << c + QPointF(s * 0.5, -s * 0.6) << c + QPointF(-s * 0.6, 0) << c + QPointF(s * 0.5, s * 0.6);
+    if (dir == 2) t << c + QPointF(-s * 0.6, s * 0.5) << c + QPointF(0, -s * 0.6) << c + QPointF(s * 0.6, s * 0.5);
+    if (dir == 3) t << c + QPointF(-s * 0.6, -s * 0.5) << c + QPointF(0, s * 0.6) << c + QPointF(s * 0.6, -s * 0.5);
+    path.addPolygon(t);
+    path.closeSubpath();
+}
+
+// Simple geometric glyphs, antialiased, in the ink colour.
+void DrawGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor& ink)
+{
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const QPointF c = box.center();
+    const qreal s = std::min(box.width(), box.height()) * 0.5;
+    QPen pen(ink, std::max<qreal>(1.2, s / 6));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    QPainterPath fill;
+    if (name == "play") Arrow(fill, c, s, 0);
+    else if (name == "playback") Arrow(fill, c, s, 1);
+    else if (name == "up" || name == "down" || name == "left" || name == "right")
+        Arrow(fill, c, s, name == "right" ? 0 : name == "left" ? 1 : name == "up" ? 2 : 3);
+    else if (name == "ffwd") { Arrow(fill, c - QPointF(s * 0.35, 0), s * 0.8, 0); Arrow(fill, c + QPointF(s * 0.35, 0), s * 0.8, 0); }
+    else if (name == "rew") { Arrow(fill, c - QPointF(s * 0.35, 0), s * 0.8, 1); Arrow(fill, c + QPointF(s * 0.35, 0), s * 0.8, 1); }
+    else if (name == "stepfwd") { Arrow(fill, c - QPointF(s * 0.15, 0), s * 0.8, 0); fill.addRect(QRectF(c.x() + s * 0.35, c.y() - s * 0.5, s * 0.18, s)); }
+    else if (name == "stepback") { Arrow(fill, c + QPointF(s * 0.15, 0), s * 0.8, 1); fill.addRect(QRectF(c.x() - s * 0.53, c.y() - s * 0.5, s * 0.18, s)); }
+    else if (name == "pause") { fill.addRect(QRectF(c.x() - s * 0.45, c.y() - s * 0.5, s * 0.3, s)); fill.addRect(QRectF(c.x() + s * 0.15, c.y() - s * 0.5, s * 0.3, s)); }
+    else if (name == "stop") fill.addRect(QRectF(c.x() - s * 0.45, c.y() - s * 0.45, s * 0.9, s * 0.9));
+    else if (name == "rec") fill.addEllipse(c, s * 0.45, s * 0.45);
+    else if (name == "speaker" || name == "mute") {
+        QPolygonF body;
+        body << c + QPointF(-s * 0.7, -s * 0.25) << c + QPointF(-s * 0.35, -s * 0.25) << c + QPointF(0, -s * 0.6)
+             << c + QPointF(0, s * 0.6) << c + QPointF(-s * 0.35, s * 0.25) << c + QPointF(-s * 0.7, s * 0.25);
+        fill.addPolygon(body);
+        fill.closeSubpath();
+        if (name == "mute") { p.drawLine(c + QPointF(s * 0.2, -s * 0.3), c + QPointF(s * 0.7, s * 0.3)); p.drawLine(c + QPointF(s * 0.2, s * 0.3), c + QPointF(s * 0.7, -s * 0.3)); }
+        else { p.drawArc(QRectF(c.x() - s * 0.3, c.y() - s * 0.35, s * 0.7, s * 0.7), -50 * 16, 100 * 16); p.drawArc(QRectF(c.x() - s * 0.45, c.y() - s * 0.6, s * 1.1, s * 1.2), -50 * 16, 100 * 16); }
+    } else if (name == "mic") {
+        p.drawRoundedRect(QRectF(c.x() - s * 0.22, c.y() - s * 0.7, s * 0.44, s * 0.85), s * 0.22, s * 0.22);
+        p.drawArc(QRectF(c.x() - s * 0.4, c.y() - s * 0.4, s * 0.8, s * 0.8), 200 * 16, 140 * 16);
+        p.drawLine(c + QPointF(0, s * 0.4), c + QPointF(0, s * 0.7));
+    } else if (name == "camera" || name == "live") {
+        fill.addRoundedRect(QRectF(c.x() - s * 0.75, c.y() - s * 0.4, s * 1.0, s * 0.8), 2, 2);
+        QPolygonF lens; lens << c + QPointF(s * 0.3, -s * 0.1) << c + QPointF(s * 0.75, -s * 0.4) << c + QPointF(s * 0.75, s * 0.4) << c + QPointF(s * 0.3, s * 0.1);
+        fill.addPolygon(lens); fill.closeSubpath();
+    } else if (name == "lock") {
+        fill.addRect(QRectF(c.x() - s * 0.45, c.y() - s * 0.05, s * 0.9, s * 0.65));
+        p.drawArc(QRectF(c.x() - s * 0.3, c.y() - s * 0.6, s * 0.6, s * 0.9), 0, 180 * 16);
+    } else if (name == "power") {
+        p.drawArc(QRectF(c.x() - s * 0.55, c.y() - s * 0.5, s * 1.1, s * 1.1), 120 * 16, 300 * 16);
+        p.drawLine(c + QPointF(0, -s * 0.7), c + QPointF(0, -s * 0.05));
+    } else if (name == "x" || name == "quit") {
+        p.drawLine(c + QPointF(-s * 0.45, -s * 0.45), c + QPointF(s * 0.45, s * 0.45));
+        p.drawLine(c + QPointF(-s * 0.45, s * 0.45), c + QPointF(s * 0.45, -s * 0.45));
+    } else if (name == "min") p.drawLine(c + QPointF(-s * 0.5, s * 0.35), c + QPointF(s * 0.5, s * 0.35));
+    else if (name == "plus") { p.drawLine(c + QPointF(-s * 0.5, 0), c + QPointF(s * 0.5, 0)); p.drawLine(c + QPointF(0, -s * 0.5), c + QPointF(0, s * 0.5)); }
+    else if (name == "minus") p.drawLine(c + QPointF(-s * 0.5, 0), c + QPointF(s * 0.5, 0));
+    else if (name == "full") {
+        const qreal a = s * 0.65, b = s * 0.3;
+        for (int sx : {-1, 1}) for (int sy : {-1, 1}) {
+            p.drawLine(c + QPointF(sx * a, sy * a), c + QPointF(sx * (a - b), sy * a));
+            p.drawLine(c + QPointF(sx * a, sy * a), c + QPointF(sx * a, sy * (a - b)));
+        }
+    } else if (name == "search" || name == "zoom") {
+        p.drawEllipse(c + QPointF(-s * 0.15, -s * 0.15), s * 0.4, s * 0.4);
+        p.drawLine(c + QPointF(s * 0.15, s * 0.15), c + QPointF(s * 0.6, s * 0.6));
+        if (name == "zoom") { p.drawLine(c + QPointF(-s * 0.35, -s * 0.15), c + QPointF(s * 0.05, -s * 0.15)); p.drawLine(c + QPointF(-s * 0.15, -s * 0.35), c + QPointF(-s * 0.15, s * 0.05)); }
+    } else if (name == "gear") {
+        p.drawEllipse(c, s * 0.4, s * 0.4);
+        for (int i = 0; i < 8; ++i) {
+            qreal a = i * M_PI / 4;
+            p.drawLine(c + QPointF(std::cos(a), std::sin(a)) * s * 0.45, c + QPointF(std::cos(a), std::sin(a)) * s * 0.7);
+        }
+        fill.addEllipse(c, s * 0.12, s * 0.12);
+    } else if (name == "folder" || name == "load") {
+        QPolygonF f; f << c + QPointF(-s * 0.7, -s * 0.45) << c + QPointF(-s * 0.25, -s * 0.45) << c + QPointF(-s * 0.1, -s * 0.3)
+                       << c + QPointF(s * 0.7, -s * 0.3) << c + QPointF(s * 0.7, s * 0.5) << c + QPointF(-s * 0.7, s * 0.5);
+        fill.addPolygon(f); fill.closeSubpath();
+    } else if (name == "disk" || name == "save") {
+        fill.addRect(QRectF(c.x() - s * 0.6, c.y() - s * 0.6, s * 1.2, s * 1.2));
+        p.setBrush(Qt::NoBrush);
+    } else if (name == "info") {
+        p.drawEllipse(c, s * 0.65, s * 0.65);
+        p.drawLine(c + QPointF(0, -s * 0.05), c + QPointF(0, s * 0.35));
+        fill.addEllipse(c + QPointF(0, -s * 0.3), s * 0.08, s * 0.08);
+    } else if (name == "upload") {
+        Arrow(fill, c - QPointF(0, s * 0.2), s * 0.8, 2);
+        p.drawLine(c + QPointF(-s * 0.6, s * 0.6), c + QPointF(s * 0.6, s * 0.6));
+    } else if (name == "connect") {
+        p.drawEllipse(c + QPointF(-s * 0.3, 0), s * 0.3, s * 0.3);
+        p.drawEllipse(c + QPointF(s * 0.3, 0), s * 0.3, s * 0.3);
+    } else if (name == "ptz") {
+        Arrow(fill, c + QPointF(0, -s * 0.45), s * 0.45, 2); Arrow(fill, c + QPointF(0, s * 0.45), s * 0.45, 3);
+        Arrow(fill, c + QPointF(-s * 0.45, 0), s * 0.45, 1); Arrow(fill, c + QPointF(s * 0.45, 0), s * 0.45, 0);
+    } else if (name.startsWith("grid")) {
+        int n = name.mid(4).toInt();
+        int k = n <= 1 ? 1 : n <= 4 ? 2 : n <= 9 ? 3 : 4;
+        QRectF g(c.x() - s * 0.7, c.y() - s * 0.7, s * 1.4, s * 1.4);
+        p.setPen(QPen(ink, 1));
+        p.drawRect(g);
+        for (int i = 1; i < k; ++i) {
+            p.drawLine(QPointF(g.left() + g.width() * i / k, g.top()), QPointF(g.left() + g.width() * i / k, g.bottom()));
+            p.drawLine(QPointF(g.left(), g.top() + g.height() * i / k), QPointF(g.right(), g.top() + g.height() * i / k));
+        }
+    } else if (name == "sel-audio") {
+        p.drawLine(c + QPointF(-s * 0.6, -s * 0.3), c + QPointF(s * 0.6, -s * 0.3));
+        p.drawLine(c + QPointF(-s * 0.6, s * 0.3), c + QPointF(s * 0.6, s * 0.3));
+        fill.addEllipse(c + QPointF(-s * 0.2, -s * 0.3), s * 0.15, s * 0.15);
+        fill.addEllipse(c + QPointF(s * 0.25, s * 0.3), s * 0.15, s * 0.15);
+    } else if (!name.isEmpty()) {
+        p.setFont(LabelFont(int(box.height() * 0.42)));
+        p.drawText(box, Qt::AlignCenter, name);
+        return;
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(ink);
+    p.drawPath(fill);
+}
+
+void DrawPanel(QPainter& p, const QRect& r, const QString& label)
+{
+    // label: which outer edges this piece carries ("LTRB" letters), then
+    // optionally ",y,H": its top within a face of height H, so stacked pieces
+    // share one gradient.
+    const QStringList parts = label.split(QLatin1Char(','));
+    const QString edges = parts.value(0);
+    const int y0 = parts.value(1).toInt();
+    const int total = parts.size() > 2 ? parts.value(2).toInt() : r.height();
+    QLinearGradient g(0, -y0, 0, total - y0);
+    g.setColorAt(0, kPanel.lighter(118));
+    g.setColorAt(1, kPanel.darker(112));
+    p.fillRect(r, g);
+    p.setPen(kEdge);
+    if (edges.contains('L')) p.drawLine(r.left(), r.top(), r.left(), r.bottom());
+    if (edges.contains('R')) p.drawLine(r.right(), r.top(), r.right(), r.bottom());
+    if (edges.contains('T')) p.drawLine(r.left(), r.top(), r.right(), r.top());
+    if (edges.contains('B')) p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    // Outer corners are rounded: the pixels outside the curve are holes.
+    const int rad = 6;
+    auto corner = [&](int cx, int cy, int sx, int sy) {
+        for (int dy = 0; dy < rad; ++dy)
+            for (int dx = 0; dx < rad; ++dx) {
+                double ddx = rad - dx - 0.5, ddy = rad - dy - 0.5;
+                int x = cx + sx * dx, y = cy + sy * dy;
+                if (ddx * ddx + ddy * ddy > rad * rad)
+                    p.fillRect(x, y, 1, 1, kMagenta);
+                else if (ddx * ddx + ddy * ddy > (rad - 1.2) * (rad - 1.2))
+                    p.fillRect(x, y, 1, 1, kEdge);
+            }
+    };
+    if (edges.contains('L') && edges.contains('T')) corner(r.left(), r.top(), 1, 1);
+    if (edges.contains('R') && edges.contains('T')) corner(r.right(), r.top(), -1, 1);
+    if (edges.contains('L') && edges.contains('B')) corner(r.left(), r.bottom(), 1, -1);
+    if (edges.contains('R') && edges.contains('B')) corner(r.right(), r.bottom(), -1, -1);
+}
+
+QImage Render(const Spec& s)
+{
+    QImage img(s.width * s.frames, s.height, QImage::Format_RGB32);
+    img.fill(kMagenta);
+    QPainter p(&img);
+    for (int f = 0; f < s.frames; ++f) {
+        const QRect r(f * s.width, 0, s.width, s.height);
+        p.save();
+        p.setClipRect(r);
+        QColor face, ink, edge;
+        StateColours(f, face, ink, edge);
+        if (s.kind == "panel") {
+            DrawPanel(p, r, s.label);
+        } else if (s.kind == "flat") {
+            p.fillRect(r, QColor(s.label.isEmpty() ? QStringLiteral("#1F2933") : s.label));
+        } else if (s.kind == "track") {
+            // Slider channel: the groove; the "active" variant (label "active") is the filled bar.
+            p.fillRect(r, kPanel);
+            QRect groove = r.adjusted(0, s.height / 4, 0, -(s.height / 4));
+            p.fillRect(groove, s.label == "active" ? kAccent : kDisabledFace);
+            p.setPen(kEdge);
+            p.drawRect(groove.adjusted(0, 0, -1, -1));
+        } else if (s.kind == "thumb") {
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(QPen(kEdge, 1));
+            p.setBrush(s.label == "active" ? kAccent : kText);
+            p.drawRoundedRect(QRectF(r).adjusted(1.5, 0.5, -1.5, -0.5), 2, 2);
+            img.setPixelColor(r.left(), r.top(), kMagenta);
+        } else if (s.kind == "digits") {
+            p.fillRect(r, kPanel);
+            p.setPen(kText);
+            p.setFont(LabelFont(int(s.height * 0.85)));
+            p.drawText(r, Qt::AlignCenter, s.label.isEmpty() ? QString::number(f % 10) : s.label.mid(f, 1));
+        } else if (s.kind == "icon16") {
+            p.fillRect(r, kMagenta);
+            DrawGlyph(p, s.label, QRectF(r).adjusted(1, 1, -1, -1), f == 0 ? kText : ink);
+        } else if (s.kind == "text") {
+            p.fillRect(r, kPanel);
+            p.setPen(kText);
+            p.setFont(LabelFont(int(s.height * 0.55)));
+            p.drawText(r, Qt::AlignCenter, s.label);
+        } else { // "button" (label drawn as a glyph name or as text)
+            DrawRaised(p, QRectF(r), face, edge);
+            QRectF inner = QRectF(r).adjusted(3, 3, -3, -3);
+            DrawGlyph(p, s.label, inner, ink);
+        }
+        p.restore();
+    }
+    return img;
+}
+
+bool ReadSpecs(const QString& dir, QList<Spec>& out, QString& error)
+{
+    QMap<unsigned, QString> seen;
+    const QStringList files = QDir(dir).entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        QFile f(QDir(dir).filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) { error = "cannot read " + name; return false; }
+        int lineNo = 0;
+        for (QByteArray raw : f.readAll().split('\n')) {
+            ++lineNo;
+            QString line = QString::fromUtf8(raw).trimmed();
+            if (line.isEmpty() || line.startsWith('#'))
+                continue;
+            QStringList cols = QString::fromUtf8(raw).split('\t');
+            bool ok[4] = {};
+            Spec s;
+            s.id = cols.value(0).trimmed().toUInt(&ok[0]);
+            s.width = cols.value(1).trimmed().toInt(&ok[1]);
+            s.height = cols.value(2).trimmed().toInt(&ok[2]);
+            s.frames = cols.value(3).trimmed().toInt(&ok[3]);
+            s.kind = cols.value(4).trimmed();
+            s.label = cols.value(5).trimmed();
+            s.file = name;
+            s.line = lineNo;
+            if (cols.size() < 5 || !ok[0] || !ok[1] || !ok[2] || !ok[3] || s.width <= 0 || s.height <= 0 || s.frames <= 0 ||
+                s.frames > 64 || s.width * s.frames > 8192 || s.height > 4096) {
+                error = QStringLiteral("%1:%2: bad line").arg(name).arg(lineNo);
+                return false;
+            }
+            if (seen.contains(s.id)) {
+                error = QStringLiteral("%1:%2: bitmap id %3 already in %4").arg(name).arg(lineNo).arg(s.id).arg(seen[s.id]);
+                return false;
+            }
+            seen[s.id] = name;
+            out.push_back(s);
+        }
+    }
+    return true;
+}
+
+bool GatherStrings(const QString& dir, QByteArray& out, QString& error)
+{
+    QMap<unsigned, QString> seen;
+    const QStringList files = QDir(dir).entryList({QStringLiteral("*.tsv")}, QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        QFile f(QDir(dir).filePath(name));
+        if (!f.open(QIODevice::ReadOnly)) { error = "cannot read " + name; return false; }
+        int lineNo = 0;
+        for (QByteArray raw : f.readAll().split('\n')) {
+            ++lineNo;
+            if (raw.endsWith('\r')) raw.chop(1);
+            if (raw.trimmed().isEmpty() || raw.startsWith('#'))
+                continue;
+            int tab = raw.indexOf('\t');
+            bool ok = false;
+            unsigned id = tab > 0 ? raw.left(tab).trimmed().toUInt(&ok) : 0;
+            if (!ok) { error = QStringLiteral("%1:%2: bad line").arg(name).arg(lineNo); return false; }
+            if (seen.contains(id)) {
+                error = QStringLiteral("%1:%2: text id %3 already in %4").arg(name).arg(lineNo).arg(id).arg(seen[id]);
+                return false;
+            }
+            seen[id] = name;
+            out += raw + '\n';
+        }
+    }
+    return true;
+}
+
+// The pictures the program reads from its own folder.
+void WriteProgramBitmaps(const QString& binDir)
+{
+    {
+        QImage logo(139, 34, QImage::Format_RGB32);
+        QPainter p(&logo);
+        QLinearGradient g(0, 0, 0, 34);
+        g.setColorAt(0, kPanel.lighter(118));
+        g.setColorAt(1, kPanel);
+        p.fillRect(logo.rect(), g);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kAccent);
+        p.drawEllipse(QPointF(17, 17), 10, 10);
+        p.setBrush(kPanel);
+        p.drawEllipse(QPointF(17, 17), 4.5, 4.5);
+        p.setPen(kText);
+        p.setFont(LabelFont(16));
+        p.drawText(QRect(32, 0, 107, 34), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("KELM1000"));
+        p.end();
+        logo.save(binDir + "/LogoD.bmp", "BMP");
+    }
+    auto picture = [&](const QString& file, const QString& text, bool loss) {
+        QImage img(352, 240, QImage::Format_RGB32);
+        QPainter p(&img);
+        QLinearGradient g(0, 0, 0, 240);
+        g.setColorAt(0, loss ? QColor(0x2A, 0x1B, 0x22) : kPanel.lighter(110));
+        g.setColorAt(1, loss ? QColor(0x14, 0x0D, 0x12) : kPanel.darker(115));
+        p.fillRect(img.rect(), g);
+        p.setRenderHint(QPainter::Antialiasing);
+        DrawGlyph(p, QStringLiteral("camera"), QRectF(146, 70, 60, 60), loss ? kAlert : kEdge.lighter(150));
+        if (loss) {
+            p.setPen(QPen(kAlert, 4, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(140, 136), QPointF(212, 64));
+        }
+        p.setPen(loss ? kAlert.lighter(130) : kDisabledText);
+        p.setFont(LabelFont(16));
+        p.drawText(QRect(0, 140, 352, 30), Qt::AlignCenter, text);
+        p.end();
+        img.save(binDir + "/" + file, "BMP");
+    };
+    picture(QStringLiteral("VdoLoss.bmp"), QStringLiteral("NO SIGNAL"), true);
+    picture(QStringLiteral("ComMark.bmp"), QStringLiteral("NO VIDEO"), false);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: kelm-skingen <bitmaps dir> <strings dir> <output dir> <bin dir>\n");
+        return 2;
+    }
+    const QString bitmaps = QString::fromLocal8Bit(argv[1]), strings = QString::fromLocal8Bit(argv[2]);
+    const QString out = QString::fromLocal8Bit(argv[3]), bin = QString::fromLocal8Bit(argv[4]);
+    QString error;
+    QList<Spec> specs;
+    QByteArray table;
+    if (!ReadSpecs(bitmaps, specs, error) || !GatherStrings(strings, table, error)) {
+        std::fprintf(stderr, "kelm-skingen: %s\n", qPrintable(error));
+        return 1;
+    }
+    QDir().mkpath(out + "/bmp");
+    QDir().mkpath(bin);
+    QFile qrc(out + "/KelmRes.qrc");
+    QFile tsv(out + "/strings.tsv");
+    if (!qrc.open(QIODevice::WriteOnly | QIODevice::Truncate) || !tsv.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "kelm-skingen: cannot write to %s\n", qPrintable(out));
+        return 1;
+    }
+    tsv.write(table);
+    tsv.close();
+    QTextStream q(&qrc);
+    q << "<RCC>\n  <qresource prefix=\"/\">\n    <file>strings.tsv</file>\n";
+    for (const Spec& s : specs) {
+        const QString name = QStringLiteral("bmp/%1.png").arg(s.id);
+        if (!Render(s).save(out + "/" + name, "PNG")) {
+            std::fprintf(stderr, "kelm-skingen: cannot write %s\n", qPrintable(name));
+            return 1;
+        }
+        q << "    <file>" << name << "</file>\n";
+    }
+    q << "  </qresource>\n</RCC>\n";
+    WriteProgramBitmaps(bin);
+    return 0;
+}

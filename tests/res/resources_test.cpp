@@ -1,0 +1,106 @@
+#include "platform/Resources.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+
+using namespace platform;
+
+namespace {
+
+struct BitmapSpec {
+    unsigned id;
+    int width, height, frames;
+    QString where;
+};
+
+std::vector<BitmapSpec> ListedBitmaps()
+{
+    std::vector<BitmapSpec> out;
+    QDir dir(QStringLiteral(KELM_RES_SOURCE_DIR "/bitmaps"));
+    for (const QString& name : dir.entryList({QStringLiteral("*.tsv")}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        int line = 0;
+        for (const QByteArray& raw : f.readAll().split('\n')) {
+            ++line;
+            if (raw.trimmed().isEmpty() || raw.startsWith('#'))
+                continue;
+            QList<QByteArray> c = raw.split('\t');
+            if (c.size() < 5)
+                continue;
+            out.push_back({c[0].trimmed().toUInt(), c[1].toInt(), c[2].toInt(), c[3].toInt(),
+                           QStringLiteral("%1:%2").arg(name).arg(line)});
+        }
+    }
+    return out;
+}
+
+QHash<unsigned, QString> ListedStrings()
+{
+    QHash<unsigned, QString> all;
+    QDir dir(QStringLiteral(KELM_RES_SOURCE_DIR "/strings"));
+    for (const QString& name : dir.entryList({QStringLiteral("*.tsv")}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            all.insert(ParseStringTable(f.readAll()));
+    }
+    return all;
+}
+
+class ResourceLibrary : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(Resources::Instance().Open(Resources::DefaultPath())) << "KelmRes.rcc not built"; }
+};
+
+} // namespace
+
+TEST_F(ResourceLibrary, EveryListedBitmapHasItsSizeAndFrames)
+{
+    auto specs = ListedBitmaps();
+    ASSERT_FALSE(specs.empty());
+    for (const BitmapSpec& s : specs) {
+        Bitmap b = Resources::Instance().LoadBitmap(s.id);
+        ASSERT_FALSE(b.IsNull()) << "id " << s.id << " (" << s.where.toStdString() << ")";
+        EXPECT_EQ(b.Width(), s.width * s.frames) << "id " << s.id;
+        EXPECT_EQ(b.Height(), s.height) << "id " << s.id;
+    }
+}
+
+TEST_F(ResourceLibrary, ButtonStripsDrawEachStateDifferently)
+{
+    // The main window's channel button 1: normal, selected, hover and disabled
+    // must be told apart at a glance.
+    Bitmap b = Resources::Instance().LoadBitmap(1520);
+    ASSERT_FALSE(b.IsNull());
+    const int w = 30;
+    std::vector<QRgb> centre;
+    for (int f = 0; f < 4; ++f)
+        centre.push_back(b.Image().pixel(f * w + 4, 17));
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            EXPECT_NE(centre[i], centre[j]) << "frames " << i << " and " << j;
+    EXPECT_EQ(b.Image().pixel(0, 0), qRgb(255, 0, 255)) << "rounded corners are holes";
+}
+
+TEST_F(ResourceLibrary, EveryListedTextLoads)
+{
+    auto texts = ListedStrings();
+    ASSERT_FALSE(texts.isEmpty());
+    for (auto it = texts.begin(); it != texts.end(); ++it)
+        EXPECT_EQ(Resources::Instance().LoadString(it.key()), it.value()) << it.key();
+    EXPECT_EQ(Resources::Instance().LoadString(5000), QStringLiteral("Connect"));
+}
+
+TEST(ProgramBitmaps, LogoVideoLossAndIdlePicturesBesideTheProgram)
+{
+    struct Case { const char* file; int w, h; };
+    for (Case c : {Case{"LogoD.bmp", 139, 34}, Case{"VdoLoss.bmp", 352, 240}, Case{"ComMark.bmp", 352, 240}}) {
+        QImage img(QFileInfo(Resources::DefaultPath()).dir().filePath(QString::fromLatin1(c.file)));
+        ASSERT_FALSE(img.isNull()) << c.file;
+        EXPECT_EQ(img.size(), QSize(c.w, c.h)) << c.file;
+    }
+}
