@@ -1,0 +1,159 @@
+#pragma once
+// Writes a backup downloaded from the recorder into the download file set:
+// `.vid` holds the frames, `.vih` one 192-byte record header per frame and
+// `.idx` an index of segments and seconds. A set that grows past its size
+// limit (or fills its segment table) is closed and the backup goes on in the
+// next numbered set. All numbers in the three files are little-endian.
+//
+// The receive thread appends backup records; the writer's own thread writes
+// them. A file that cannot be created or written ends the backup: the set is
+// left without its closing blocks (so no reader takes it for complete), later
+// records are discarded and the owner gets WM_TRANSFER_END with the error.
+#include "net/Media.h"
+#include "platform/Message.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Progress messages to the owner (w: total kilobytes / kilobytes received / error code).
+constexpr unsigned WM_TRANSFER_BEGIN = 0x5248;
+constexpr unsigned WM_TRANSFER_PROGRESS = 0x5249;
+constexpr unsigned WM_TRANSFER_END = 0x524A;
+
+// First parameter of WM_TRANSFER_END: 0 when the backup was written whole.
+enum BackupError : int {
+    BACKUP_OK = 0,
+    BACKUP_CREATE_FAILED = 1, // the folder or a file of a set could not be created
+    BACKUP_WRITE_FAILED = 2,  // a write failed (disk full, device gone, ...)
+};
+
+// Layout of the download file set.
+namespace backupfile {
+constexpr char kSignature[] = "kelm1040";
+constexpr std::uint32_t kOpenTag = 0x20070516;
+constexpr std::uint32_t kCloseTag = 0x19720505;
+constexpr std::uint32_t kSummaryTag = 0xCAFECAFE;
+constexpr std::uint32_t kSegmentTag = 0xBC987302;
+constexpr std::size_t kHeadBlockSize = 64;
+constexpr std::size_t kSummaryOffset = 64;
+constexpr std::size_t kSummarySize = 128;
+constexpr std::size_t kSegmentTableOffset = 192;
+constexpr std::size_t kSegmentEntrySize = 256;
+constexpr int kMaxSegments = 1024;
+constexpr std::size_t kIndexEntriesOffset = kSegmentTableOffset + kMaxSegments * kSegmentEntrySize; // 262,336
+constexpr std::size_t kIndexEntrySize = 8;
+constexpr std::uint64_t kSetSizeLimit = 681574400; // 650 MiB of .vih and .vid data
+} // namespace backupfile
+
+class CBackupFileWriter {
+public:
+    struct Options {
+        std::uint64_t setSizeLimit = backupfile::kSetSizeLimit;
+        // Seconds since 1970 (set names of an empty base name, set times).
+        std::function<std::uint32_t()> clock;
+    };
+
+    // owner: gets the transfer messages. location: the save location; the sets
+    // go into its Download folder. baseName: as the operator typed it, may be
+    // empty; path separators and ".." in it are replaced, so the sets always
+    // land inside the Download folder.
+    CBackupFileWriter(platform::MessageTarget* owner, std::int32_t totalKB, const std::string& baseName,
+                      const std::string& location, Options options);
+    CBackupFileWriter(platform::MessageTarget* owner, std::int32_t totalKB, const std::string& baseName,
+                      const std::string& location);
+    ~CBackupFileWriter();
+    CBackupFileWriter(const CBackupFileWriter&) = delete;
+    CBackupFileWriter& operator=(const CBackupFileWriter&) = delete;
+
+    // Receive thread: queues one backup record (record header, frame header,
+    // video, audio). Discarded once the writer has stopped or failed.
+    void AppendRecord(std::unique_ptr<MediaRecord> record);
+    // Queue count the writer last saw, the two fixed entries included (the
+    // receive thread sleeps count / 8 ms after each frame).
+    int GetLastQueueCount() const { return m_nLastQueueCount.load(); }
+    // Entries waiting now, fixed entries included.
+    int GetQueueCount() const { return m_queue.GetCount(); }
+
+    // The owner's stop: the thread closes the set and ends after its current frame.
+    void SetStop() { m_bStop.store(true); }
+    // False once the thread has ended (its last store).
+    bool IsThreadRunning() const { return m_bRunning.load(); }
+    // Stops the thread without waiting for queued records, frees them and joins.
+    void DestroyWindow();
+
+    BackupError GetError() const { return static_cast<BackupError>(m_nError.load()); }
+    const std::string& GetFolder() const { return m_folder; }
+
+    // The base name as it is used in file names.
+    static std::string SafeBaseName(const std::string& baseName);
+
+private:
+    struct File {
+        int fd = -1;
+        std::uint64_t pos = 0;
+        bool Write(const void* data, std::size_t n);
+        bool WriteAt(std::uint64_t offset, const void* data, std::size_t n);
+        bool Close();
+    };
+    struct Segment {
+        bool open = false;
+        std::int64_t key = -1;
+        std::uint32_t start = 0;
+        std::uint8_t first = 0;    // F: kind of the segment's first frame
+        std::uint8_t last = 0;     // V: last kind that differed from F
+        std::uint32_t mask = 0;    // channels that sent video
+        std::uint32_t differ = 0;  // D: channels that sent a kind other than F
+        std::uint64_t sums[16] = {};
+        std::uint32_t firstIndexEntry = 0;
+    };
+
+    void WriterProc();
+    bool MakeFileOpen();
+    bool MakeFileClose(const RecordHeader& last);
+    bool WriteFrame(RecordHeader& header, const std::uint8_t* frame, std::size_t frameBytes);
+    bool WriteSegmentEntry(const RecordHeader& last);
+    bool WriteRecord(MediaRecord& record);
+    void OpenSegment(const RecordHeader& h);
+    bool RollOver(const RecordHeader& last);
+    void Fail(BackupError error);
+    void CloseFilesOnly();
+    std::uint32_t Now() const;
+
+    std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bDiscard{false};
+    std::atomic<bool> m_bRunning{false};
+    std::atomic<int> m_nError{BACKUP_OK};
+    std::thread m_thread;
+    platform::MessageTarget* m_pOwner;
+    WorkQueue m_queue{0}; // unbounded: a backup never drops a frame
+    std::int32_t m_nTotalKB;
+    std::uint64_t m_nBytesReceived = 0;
+    File m_idx, m_vih, m_vid;
+    std::uint64_t m_nLastRecordOffset = 0;
+    std::uint64_t m_nNextIndexEntry = 0;
+    std::uint64_t m_nBackLink = 64;
+    std::atomic<int> m_nLastQueueCount{WorkQueue::kFixedEntries};
+    std::uint32_t m_nSetTime = 0;
+    std::string m_baseName;
+    int m_nSetNumber = 0;
+    std::string m_folder;
+    std::set<std::string> m_usedStems; // names of the sets of this backup, without extension
+    Options m_options;
+
+    // Writer thread state.
+    Segment m_seg;
+    RecordHeader m_previous{};
+    int m_nSegments = 0;
+    bool m_bIndexRequest = false;
+    std::uint32_t m_nLastIndexTime = 0;
+    std::uint64_t m_nSetBytes = 0;
+    bool m_bFrameInSet = false;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_segmentTimes; // start, end per entry of the set
+};

@@ -1,0 +1,521 @@
+#include "video/BackupFileWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sys/resource.h>
+#include <thread>
+
+namespace {
+
+// ---- An independent reader of the download file set -------------------------
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t off)
+{
+    return std::uint32_t(b.at(off)) | (std::uint32_t(b.at(off + 1)) << 8) | (std::uint32_t(b.at(off + 2)) << 16)
+           | (std::uint32_t(b.at(off + 3)) << 24);
+}
+std::uint16_t Le16(const std::vector<std::uint8_t>& b, std::size_t off)
+{
+    return std::uint16_t(b.at(off) | (b.at(off + 1) << 8));
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+struct HeadBlock {
+    std::string signature;
+    std::uint32_t tag, time, lastRecord;
+    bool zeroElsewhere;
+};
+HeadBlock ParseHead(const std::vector<std::uint8_t>& b, std::size_t off)
+{
+    HeadBlock h;
+    h.signature = std::string(reinterpret_cast<const char*>(&b.at(off)), 8);
+    bool zero = true;
+    for (std::size_t i = 8; i < 16; ++i)
+        zero &= b.at(off + i) == 0;
+    for (std::size_t i = 20; i < 32; ++i)
+        zero &= b.at(off + i) == 0;
+    for (std::size_t i = 40; i < 64; ++i)
+        zero &= b.at(off + i) == 0;
+    h.tag = Le32(b, off + 16);
+    h.time = Le32(b, off + 32);
+    h.lastRecord = Le32(b, off + 36);
+    h.zeroElsewhere = zero;
+    return h;
+}
+
+struct Segment {
+    std::uint32_t tag, start, end, firstIndex, mask, one, mask2;
+    std::uint8_t b48, b49, x, b51;
+    std::uint16_t m;
+    std::uint8_t y;
+    std::uint32_t sums[16];
+};
+
+struct IndexFile {
+    HeadBlock open, close;
+    std::uint32_t summaryTag, earliest, latest, count;
+    std::vector<Segment> segments; // as many as the summary counts
+    std::vector<std::uint32_t> entries;
+    bool unusedSegmentsZero = true;
+};
+
+IndexFile ParseIdx(const std::vector<std::uint8_t>& b)
+{
+    IndexFile f{};
+    EXPECT_GE(b.size(), 262336u + 64u);
+    if (b.size() < 262336u + 64u)
+        return f;
+    f.open = ParseHead(b, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[64]), 8), "kelm1040");
+    f.summaryTag = Le32(b, 80);
+    f.earliest = Le32(b, 88);
+    f.latest = Le32(b, 92);
+    f.count = Le32(b, 96);
+    for (std::uint32_t i = 0; i < 1024; ++i) {
+        const std::size_t o = 192 + 256 * i;
+        if (i >= f.count) {
+            for (std::size_t k = 0; k < 256; ++k)
+                f.unusedSegmentsZero &= b[o + k] == 0;
+            continue;
+        }
+        Segment s{};
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[o]), 8), "kelm1040");
+        s.tag = Le32(b, o + 16);
+        s.start = Le32(b, o + 24);
+        s.end = Le32(b, o + 28);
+        s.firstIndex = Le32(b, o + 32);
+        s.mask = Le32(b, o + 36);
+        s.one = Le32(b, o + 40);
+        s.mask2 = Le32(b, o + 44);
+        s.b48 = b[o + 48];
+        s.b49 = b[o + 49];
+        s.x = b[o + 50];
+        s.b51 = b[o + 51];
+        s.m = Le16(b, o + 54);
+        s.y = b[o + 60];
+        for (int c = 0; c < 16; ++c)
+            s.sums[c] = Le32(b, o + 80 + 4 * c);
+        f.segments.push_back(s);
+    }
+    const std::size_t entriesEnd = b.size() - 64;
+    EXPECT_EQ((entriesEnd - 262336) % 8, 0u);
+    for (std::size_t o = 262336; o + 8 <= entriesEnd; o += 8) {
+        f.entries.push_back(Le32(b, o));
+        EXPECT_EQ(Le32(b, o + 4), 0u);
+    }
+    f.close = ParseHead(b, entriesEnd);
+    return f;
+}
+
+struct Frame {
+    std::vector<std::uint8_t> header; // 192 bytes as written
+    std::vector<std::uint8_t> bytes;  // from .vid at the header's offset
+};
+struct DataFiles {
+    HeadBlock vihOpen, vihClose, vidOpen, vidClose;
+    std::vector<Frame> frames;
+};
+
+// Walks .vih record by record (the last 64 bytes are the closing block) and
+// takes each frame from .vid between its offset and the next one's.
+DataFiles ParseData(const std::vector<std::uint8_t>& vih, const std::vector<std::uint8_t>& vid)
+{
+    DataFiles d{};
+    EXPECT_GE(vih.size(), 128u);
+    EXPECT_GE(vid.size(), 128u);
+    if (vih.size() < 128 || vid.size() < 128)
+        return d;
+    d.vihOpen = ParseHead(vih, 0);
+    d.vidOpen = ParseHead(vid, 0);
+    d.vihClose = ParseHead(vih, vih.size() - 64);
+    d.vidClose = ParseHead(vid, vid.size() - 64);
+    EXPECT_EQ((vih.size() - 128) % 192, 0u);
+    const std::size_t n = (vih.size() - 128) / 192;
+    for (std::size_t i = 0; i < n; ++i) {
+        Frame f;
+        f.header.assign(vih.begin() + 64 + 192 * i, vih.begin() + 64 + 192 * (i + 1));
+        const std::uint32_t start = Le32(f.header, 44);
+        const std::uint32_t end = i + 1 < n ? Le32(std::vector<std::uint8_t>(vih.begin() + 64 + 192 * (i + 1),
+                                                                             vih.begin() + 64 + 192 * (i + 2)),
+                                                   44)
+                                            : static_cast<std::uint32_t>(vid.size() - 64);
+        EXPECT_LE(start, end);
+        EXPECT_LE(end, vid.size() - 64);
+        if (start <= end && end <= vid.size())
+            f.bytes.assign(vid.begin() + start, vid.begin() + end);
+        d.frames.push_back(std::move(f));
+    }
+    return d;
+}
+
+// ---- Fixture ----------------------------------------------------------------
+
+class Recorder : public platform::MessageTarget {
+public:
+    void PostMessage(unsigned msg, platform::WPARAM w, platform::LPARAM) override
+    {
+        std::lock_guard<std::mutex> l(m);
+        posted.emplace_back(msg, w);
+    }
+    platform::LRESULT SendMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override
+    {
+        PostMessage(msg, w, l);
+        return 0;
+    }
+    std::vector<std::pair<unsigned, platform::WPARAM>> Messages()
+    {
+        std::lock_guard<std::mutex> l(m);
+        return posted;
+    }
+    std::mutex m;
+    std::vector<std::pair<unsigned, platform::WPARAM>> posted;
+};
+
+struct FrameSpec {
+    std::uint32_t time;
+    std::uint32_t key;
+    std::uint8_t kind = 0;
+    std::uint8_t channel = 0;
+    std::uint32_t video = 100;
+    std::uint32_t audio = 0;
+};
+
+std::unique_ptr<MediaRecord> MakeRecord(const FrameSpec& s, int serial)
+{
+    auto r = std::make_unique<MediaRecord>();
+    r->info.nChannel = s.channel;
+    r->info.nVideoBytes = s.video;
+    r->info.nAudioBytes = s.audio;
+    r->data.resize(RECORD_HEADER_SIZE + FRAME_HEADER_SIZE + s.video + s.audio);
+    RecordHeader h{};
+    std::memcpy(h.bytes, RECORD_SIGNATURE, sizeof RECORD_SIGNATURE);
+    h.SetWord(RecordHeader::kTime, s.time);
+    h.SetWord(RecordHeader::kSegmentKey, s.key);
+    h.SetWord(RecordHeader::kPrevRecord, 0xDEADBEEF); // overwritten by the writer
+    h.SetWord(RecordHeader::kVidOffset, 0xDEADBEEF);
+    h.bytes[RecordHeader::kByte48] = static_cast<std::uint8_t>(0x48 + serial);
+    h.bytes[RecordHeader::kByte49] = 0x49;
+    h.bytes[RecordHeader::kKind] = s.kind;
+    h.bytes[RecordHeader::kCheckKind] = 3;
+    std::memcpy(r->data.data(), h.bytes, RECORD_HEADER_SIZE);
+    for (std::size_t i = RECORD_HEADER_SIZE; i < r->data.size(); ++i)
+        r->data[i] = static_cast<std::uint8_t>(serial * 31 + i);
+    return r;
+}
+
+class BackupWriterTest : public ::testing::Test {
+protected:
+    std::string Location() const { return dir.path().toStdString(); }
+    std::string Path(const std::string& name) const { return Location() + "/Download/" + name; }
+
+    // Feeds the frames, waits until the writer has taken them all, stops it
+    // the way the connection does and waits for its thread to end.
+    void Run(const std::vector<FrameSpec>& frames, const std::string& base,
+             CBackupFileWriter::Options opt = {}, std::int32_t totalKB = 1234)
+    {
+        CBackupFileWriter w(&owner, totalKB, base, Location(), opt);
+        int serial = 0;
+        for (const auto& f : frames) {
+            auto rec = MakeRecord(f, serial++);
+            sent.push_back(rec->data);
+            w.AppendRecord(std::move(rec));
+        }
+        WaitFor([&] { return w.GetQueueCount() <= WorkQueue::kFixedEntries || !w.IsThreadRunning(); });
+        w.SetStop();
+        WaitFor([&] { return !w.IsThreadRunning(); });
+        error = w.GetError();
+        w.DestroyWindow();
+    }
+    template <class F>
+    static void WaitFor(F done)
+    {
+        for (int i = 0; i < 20000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(done());
+    }
+    DataFiles Data(const std::string& stem)
+    {
+        return ParseData(ReadFile(Path(stem + ".vih")), ReadFile(Path(stem + ".vid")));
+    }
+    IndexFile Idx(const std::string& stem) { return ParseIdx(ReadFile(Path(stem + ".idx"))); }
+
+    QTemporaryDir dir;
+    Recorder owner;
+    std::vector<std::vector<std::uint8_t>> sent;
+    BackupError error = BACKUP_OK;
+};
+
+constexpr std::uint32_t T = 0x55A00000;
+
+TEST_F(BackupWriterTest, TenFramesOfOneSecond)
+{
+    std::vector<FrameSpec> frames(10, FrameSpec{T, 7, 0, 0, 100, 0});
+    Run(frames, "bk");
+    EXPECT_EQ(error, BACKUP_OK);
+
+    const IndexFile idx = Idx("bk");
+    EXPECT_EQ(idx.open.signature, "kelm1040");
+    EXPECT_EQ(idx.open.tag, 0x20070516u);
+    EXPECT_EQ(idx.open.time, 0u);
+    EXPECT_TRUE(idx.open.zeroElsewhere);
+    EXPECT_EQ(idx.close.tag, 0x19720505u);
+    EXPECT_EQ(idx.close.time, 0u); // the backup ended, no continuation
+    EXPECT_EQ(idx.summaryTag, 0xCAFECAFEu);
+    EXPECT_EQ(idx.count, 1u);
+    EXPECT_EQ(idx.earliest, T);
+    EXPECT_EQ(idx.latest, T);
+    EXPECT_TRUE(idx.unusedSegmentsZero);
+    ASSERT_EQ(idx.segments.size(), 1u);
+    const Segment& s = idx.segments[0];
+    EXPECT_EQ(s.tag, 0xBC987302u);
+    EXPECT_EQ(s.start, T);
+    EXPECT_EQ(s.end, T);
+    EXPECT_EQ(s.firstIndex, 262336u);
+    EXPECT_EQ(s.mask, 1u);
+    EXPECT_EQ(s.one, 1u);
+    EXPECT_EQ(s.mask2, 1u);
+    EXPECT_EQ(s.b48, 0x48 + 9); // from the segment's last frame
+    EXPECT_EQ(s.b49, 0x49);
+    EXPECT_EQ(s.b51, 3);
+    EXPECT_EQ(s.sums[0], 10u * 140u);
+    EXPECT_EQ(idx.entries, (std::vector<std::uint32_t>{64}));
+
+    const DataFiles d = Data("bk");
+    EXPECT_EQ(d.vihOpen.tag, 0x20070516u);
+    EXPECT_EQ(d.vidOpen.tag, 0x20070516u);
+    EXPECT_EQ(d.vihClose.tag, 0x19720505u);
+    EXPECT_EQ(d.vihClose.lastRecord, 64u + 9 * 192);
+    EXPECT_EQ(d.vidClose.lastRecord, 64u + 9 * 192);
+    EXPECT_EQ(d.vihClose.time, 0u);
+    ASSERT_EQ(d.frames.size(), 10u);
+    for (std::size_t i = 0; i < 10; ++i) {
+        const auto& h = d.frames[i].header;
+        EXPECT_EQ(Le32(h, 32), i == 0 ? 64u : 64u + 192 * (i - 1)) << i; // back link
+        EXPECT_EQ(Le32(h, 44), 64u + 140 * i) << i;
+        EXPECT_EQ(Le32(h, 24), T);
+        EXPECT_EQ(std::vector<std::uint8_t>(sent[i].begin() + 192, sent[i].end()), d.frames[i].bytes) << i;
+        // Everything but the two written fields is kept as received.
+        auto expect = std::vector<std::uint8_t>(sent[i].begin(), sent[i].begin() + 192);
+        std::memcpy(expect.data() + 32, h.data() + 32, 4);
+        std::memcpy(expect.data() + 44, h.data() + 44, 4);
+        EXPECT_EQ(h, expect);
+    }
+
+    const auto msgs = owner.Messages();
+    ASSERT_GE(msgs.size(), 12u);
+    EXPECT_EQ(msgs.front(), std::make_pair(WM_TRANSFER_BEGIN, platform::WPARAM(1234)));
+    EXPECT_EQ(msgs[10], std::make_pair(WM_TRANSFER_PROGRESS, platform::WPARAM(10 * 332 / 1024)));
+    EXPECT_EQ(msgs.back(), std::make_pair(WM_TRANSFER_END, platform::WPARAM(0)));
+}
+
+TEST_F(BackupWriterTest, KeyChangeInsideASecondAndAudioOnlyFrames)
+{
+    std::vector<FrameSpec> frames;
+    for (int i = 0; i < 5; ++i)
+        frames.push_back({T, 1, 0, 0, 100, 0});
+    for (int i = 0; i < 5; ++i)
+        frames.push_back({T, 2, 0, 1, 100, 0});
+    frames.push_back({T + 1, 2, 0, 5, 0, 2048}); // audio only, channel 6
+    frames.push_back({T + 2, 2, 0, 1, 50, 2048});
+    Run(frames, "key");
+    const IndexFile idx = Idx("key");
+    ASSERT_EQ(idx.segments.size(), 2u);
+    EXPECT_EQ(idx.segments[0].end, T);
+    EXPECT_EQ(idx.segments[1].start, T);
+    EXPECT_EQ(idx.segments[1].end, T + 2);
+    EXPECT_EQ(idx.segments[0].firstIndex, 262336u);
+    EXPECT_EQ(idx.segments[1].firstIndex, 262336u + 8);
+    // First frame, the sixth (new segment, same second), the two later seconds.
+    EXPECT_EQ(idx.entries, (std::vector<std::uint32_t>{64, 64 + 5 * 192, 64 + 10 * 192, 64 + 11 * 192}));
+    // The audio-only frame sets no channel bit and adds to no sum.
+    EXPECT_EQ(idx.segments[1].mask, 0x2u);
+    EXPECT_EQ(idx.segments[1].sums[5], 0u);
+    EXPECT_EQ(idx.segments[1].sums[1], 5u * 140 + (40 + 50 + 2048));
+    EXPECT_EQ(idx.segments[0].sums[0], 5u * 140);
+    EXPECT_EQ(idx.count, 2u);
+    EXPECT_EQ(idx.earliest, T);
+    EXPECT_EQ(idx.latest, T + 2);
+    const DataFiles d = Data("key");
+    ASSERT_EQ(d.frames.size(), 12u);
+    EXPECT_EQ(d.frames[10].bytes.size(), 40u + 2048); // written whole
+    EXPECT_EQ(std::vector<std::uint8_t>(sent[10].begin() + 192, sent[10].end()), d.frames[10].bytes);
+}
+
+TEST_F(BackupWriterTest, KindRules)
+{
+    struct Case {
+        const char* name;
+        std::vector<FrameSpec> frames;
+        std::uint8_t x;
+        std::uint16_t m;
+        std::uint8_t y;
+    };
+    const Case cases[] = {
+        // First kind 0, channel 4 (index 3) later sends 2.
+        {"zero_first", {{T, 1, 0, 0}, {T, 1, 0, 1}, {T, 1, 0, 3}, {T, 1, 2, 3}, {T, 1, 0, 0}}, 2, 0x0003, 0},
+        // First kind 1, channel 3 (index 2) later sends 4.
+        {"alarm_first", {{T, 1, 1, 0}, {T, 1, 1, 2}, {T, 1, 4, 2}, {T, 1, 1, 0}}, 1, 0x0004, 4},
+        // Nobody differs.
+        {"steady", {{T, 1, 2, 0}, {T, 1, 2, 1}}, 2, 0, 2},
+        // A differing audio-only frame does not count.
+        {"audio_only", {{T, 1, 1, 0}, {T, 1, 4, 2, 0, 512}}, 1, 0, 1},
+    };
+    for (const auto& c : cases) {
+        Run(c.frames, c.name);
+        const IndexFile idx = Idx(c.name);
+        ASSERT_EQ(idx.segments.size(), 1u) << c.name;
+        EXPECT_EQ(idx.segments[0].x, c.x) << c.name;
+        EXPECT_EQ(idx.segments[0].m, c.m) << c.name;
+        EXPECT_EQ(idx.segments[0].y, c.y) << c.name;
+    }
+}
+
+TEST_F(BackupWriterTest, StopBeforeAnyFrame)
+{
+    Run({}, "empty");
+    EXPECT_EQ(error, BACKUP_OK);
+    const IndexFile idx = Idx("empty");
+    EXPECT_EQ(idx.count, 1u);
+    ASSERT_EQ(idx.segments.size(), 1u);
+    EXPECT_EQ(idx.segments[0].tag, 0xBC987302u);
+    EXPECT_EQ(idx.segments[0].start, 0u);
+    EXPECT_EQ(idx.segments[0].end, 0u);
+    EXPECT_EQ(idx.segments[0].mask, 0u);
+    EXPECT_TRUE(idx.entries.empty());
+    EXPECT_EQ(ReadFile(Path("empty.vih")).size(), 128u);
+    EXPECT_EQ(ReadFile(Path("empty.vid")).size(), 128u);
+    EXPECT_EQ(owner.Messages().back(), std::make_pair(WM_TRANSFER_END, platform::WPARAM(0)));
+}
+
+TEST_F(BackupWriterTest, RolloverIntoNumberedSets)
+{
+    std::uint32_t clock = 0x60000000;
+    CBackupFileWriter::Options opt;
+    opt.setSizeLimit = 1000; // each frame counts 192 + 40 + 200 = 432 bytes
+    opt.clock = [&clock] { return clock++; };
+    std::vector<FrameSpec> frames;
+    for (int i = 0; i < 7; ++i)
+        frames.push_back({T + std::uint32_t(i), 9, 0, 0, 200, 0});
+    Run(frames, "bk", opt);
+    EXPECT_EQ(error, BACKUP_OK);
+
+    const char* sets[] = {"bk", "bk_001", "bk_002"};
+    const std::size_t framesIn[] = {3, 3, 1};
+    std::uint32_t expectOpen = 0;
+    std::size_t frameNo = 0;
+    for (int k = 0; k < 3; ++k) {
+        const IndexFile idx = Idx(sets[k]);
+        const DataFiles d = Data(sets[k]);
+        EXPECT_EQ(idx.open.time, expectOpen) << sets[k];
+        EXPECT_EQ(d.vihOpen.time, expectOpen) << sets[k];
+        EXPECT_EQ(d.vidOpen.time, expectOpen) << sets[k];
+        ASSERT_EQ(d.frames.size(), framesIn[k]) << sets[k];
+        EXPECT_EQ(Le32(d.frames[0].header, 32), 64u) << sets[k];
+        EXPECT_EQ(Le32(d.frames[0].header, 44), 64u) << sets[k];
+        for (const auto& f : d.frames) {
+            EXPECT_EQ(f.bytes, std::vector<std::uint8_t>(sent[frameNo].begin() + 192, sent[frameNo].end()));
+            ++frameNo;
+        }
+        ASSERT_EQ(idx.segments.size(), 1u);
+        EXPECT_EQ(idx.segments[0].start, T + 3 * k);
+        if (k < 2)
+            EXPECT_NE(idx.close.time, 0u);
+        else
+            EXPECT_EQ(idx.close.time, 0u);
+        expectOpen = idx.close.time;
+    }
+    EXPECT_FALSE(std::ifstream(Path("bk_003.idx")).good());
+}
+
+TEST_F(BackupWriterTest, EmptyBaseNameUsesTheTimeAndNeverReusesAName)
+{
+    CBackupFileWriter::Options opt;
+    opt.setSizeLimit = 300;
+    opt.clock = [] { return 0x5a0000ffu; };
+    Run({{T, 1, 0, 0, 100, 0}, {T + 1, 1, 0, 0, 100, 0}}, "", opt);
+    EXPECT_EQ(Data("5a0000ff").frames.size(), 1u);
+    EXPECT_EQ(Data("5a000100").frames.size(), 1u);
+    EXPECT_EQ(Data("5a000101").frames.size(), 0u); // the set opened after the last frame
+}
+
+TEST_F(BackupWriterTest, BaseNameStaysInsideTheDownloadFolder)
+{
+    EXPECT_EQ(CBackupFileWriter::SafeBaseName("../../etc/x"), "______etc_x");
+    EXPECT_EQ(CBackupFileWriter::SafeBaseName("a\\b..c"), "a_b__c");
+    EXPECT_EQ(CBackupFileWriter::SafeBaseName("night shift"), "night shift");
+    Run({{T, 1}}, "../out");
+    EXPECT_EQ(Data("___out").frames.size(), 1u);
+}
+
+TEST_F(BackupWriterTest, MoreThan1024SegmentsContinueInTheNextSet)
+{
+    std::vector<FrameSpec> frames;
+    for (std::uint32_t i = 0; i < 1026; ++i)
+        frames.push_back({T + i, i + 1, 0, 0, 8, 0});
+    Run(frames, "many");
+    const IndexFile first = Idx("many");
+    ASSERT_EQ(first.count, 1024u);
+    EXPECT_EQ(first.segments[1023].start, T + 1023);
+    EXPECT_EQ(first.segments[1023].end, T + 1023);
+    ASSERT_EQ(first.entries.size(), 1024u); // the index entries were not overwritten
+    EXPECT_EQ(first.entries[0], 64u);
+    EXPECT_NE(first.close.time, 0u);
+    const IndexFile second = Idx("many_001");
+    EXPECT_EQ(second.open.time, first.close.time);
+    ASSERT_EQ(second.count, 2u);
+    EXPECT_EQ(second.segments[0].start, T + 1024);
+    EXPECT_EQ(second.segments[1].start, T + 1025);
+    EXPECT_EQ(second.entries, (std::vector<std::uint32_t>{64, 64 + 192}));
+}
+
+TEST_F(BackupWriterTest, FolderThatCannotBeCreatedEndsWithAnError)
+{
+    // The save location is a plain file, so no Download folder can be made under it.
+    const std::string blocker = Location() + "/not_a_folder";
+    std::ofstream(blocker) << "x";
+    CBackupFileWriter w(&owner, 10, "bk", blocker);
+    WaitFor([&] { return !w.IsThreadRunning(); });
+    EXPECT_EQ(w.GetError(), BACKUP_CREATE_FAILED);
+    w.AppendRecord(MakeRecord({T, 1}, 0)); // discarded, nothing waits
+    EXPECT_EQ(w.GetQueueCount(), WorkQueue::kFixedEntries);
+    EXPECT_EQ(owner.Messages().back(), std::make_pair(WM_TRANSFER_END, platform::WPARAM(BACKUP_CREATE_FAILED)));
+}
+
+TEST_F(BackupWriterTest, FullDiskEndsWithAnErrorAndNoClosedSet)
+{
+    // A file-size limit stands in for a full disk: writes past it fail.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 300000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::vector<FrameSpec> frames(40, FrameSpec{T, 1, 0, 0, 20000, 0});
+    Run(frames, "full");
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_EQ(error, BACKUP_WRITE_FAILED);
+    EXPECT_EQ(owner.Messages().back(), std::make_pair(WM_TRANSFER_END, platform::WPARAM(BACKUP_WRITE_FAILED)));
+    // The set carries no summary and no closing block: it never reads as finished.
+    const auto idx = ReadFile(Path("full.idx"));
+    ASSERT_GE(idx.size(), 262336u);
+    EXPECT_EQ(Le32(idx, 80), 0u);
+    EXPECT_EQ(idx.size() % 8, 0u);
+    const auto vid = ReadFile(Path("full.vid"));
+    EXPECT_LE(vid.size(), 300000u);
+    EXPECT_NE(Le32(vid, vid.size() - 48), 0x19720505u);
+}
+
+} // namespace
