@@ -1,0 +1,119 @@
+// Bit reading for the verifier: fixed-length fields, Exp-Golomb codes and the
+// table-driven CAVLC code reader. Reads past the end of a payload yield zero
+// bits and never touch memory outside it.
+#pragma once
+
+#include <cstdint>
+
+struct WkBitReader {
+    const uint8_t* buffer;
+    const uint8_t* buffer_end;  // first byte after the payload
+    int32_t index;              // bits consumed so far
+    int32_t size_in_bits;
+    int32_t index_limit;        // the position never grows beyond this
+};
+
+struct WkVlc {
+    int32_t bits;
+    int16_t (*table)[2];  // [symbol, length]
+    int32_t table_size;
+    int32_t table_allocated;
+};
+
+void init_bit_reader_wk(WkBitReader* r, const uint8_t* buffer, int bit_count);
+
+static inline uint32_t wk_fetch32(const WkBitReader* r)
+{
+    const uint32_t byte = static_cast<uint32_t>(r->index) >> 3;
+    const uint32_t avail = static_cast<uint32_t>(r->buffer_end - r->buffer);
+    uint32_t w;
+    if (byte + 4 <= avail && byte < avail) {
+        const uint8_t* p = r->buffer + byte;
+        w = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    } else {
+        w = 0;
+        for (uint32_t i = 0; i < 4; ++i)
+            if (byte + i < avail)
+                w |= uint32_t(r->buffer[byte + i]) << (24 - 8 * i);
+    }
+    return w << (r->index & 7);
+}
+
+static inline void wk_advance(WkBitReader* r, int n)
+{
+    r->index = (n > r->index_limit - r->index) ? r->index_limit : r->index + n;
+}
+
+static inline unsigned show_bits_wk(const WkBitReader* r, int n)
+{
+    return wk_fetch32(r) >> (32 - n);
+}
+
+static inline unsigned read_bits_wk(WkBitReader* r, int n)
+{
+    const unsigned v = wk_fetch32(r) >> (32 - n);
+    wk_advance(r, n);
+    return v;
+}
+
+static inline unsigned read_bit_wk(WkBitReader* r)
+{
+    return read_bits_wk(r, 1);
+}
+
+static inline void skip_bits_wk(WkBitReader* r, int n)
+{
+    if (n > 0)
+        wk_advance(r, n);
+}
+
+static inline int bits_read_wk(const WkBitReader* r)
+{
+    return r->index;
+}
+
+static inline int bits_left_wk(const WkBitReader* r)
+{
+    return r->size_in_bits - r->index;
+}
+
+static inline void align_bits_wk(WkBitReader* r)
+{
+    const int n = (-r->index) & 7;
+    if (n)
+        wk_advance(r, n);
+}
+
+unsigned read_bits_long_wk(WkBitReader* r, int n);
+// ue(v); codes longer than 63 bits read as 0xFFFFFFFF.
+unsigned read_ue_wk(WkBitReader* r);
+int read_se_wk(WkBitReader* r);
+
+static inline int read_vlc_wk(WkBitReader* r, const int16_t (*table)[2], int bits, int max_depth)
+{
+    unsigned idx = show_bits_wk(r, bits);
+    int code = table[idx][0];
+    int n = table[idx][1];
+    if (max_depth > 1 && n < 0) {
+        wk_advance(r, bits);
+        const int nb = -n;
+        idx = show_bits_wk(r, nb) + static_cast<unsigned>(code);
+        code = table[idx][0];
+        n = table[idx][1];
+    }
+    if (n < 0)  // deeper than the caller allows: not a code of this table
+        return -1;
+    wk_advance(r, n);
+    return code;
+}
+
+// Builds a table once; the codes are (length, bits) pairs, length 0 = absent.
+// Returns 0, or -1 when the codes clash ("incorrect codes") or memory runs out.
+struct WkCode;
+int init_vlc_wk(WkVlc* vlc, int bits, int count, const WkCode* codes);
+void free_vlc_wk(WkVlc* vlc);
+
+static inline int clip_wk(int a, int amin, int amax)
+{
+    return a < amin ? amin : (a > amax ? amax : a);
+}

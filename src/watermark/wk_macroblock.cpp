@@ -1,0 +1,624 @@
+// Slice data, macroblock layer and CAVLC residual blocks, with the carrier
+// test of the watermark check. Nothing is reconstructed: every syntax element
+// is read to stay in step with the bitstream, and only the total_coeff
+// counts that later coeff_token choices need are kept.
+#include <cstring>
+
+#include "watermark/wk_cavlc_tables.h"
+#include "watermark/wk_internal.h"
+
+namespace {
+
+enum { LUMA_DC_BLOCK_INDEX = 25, CHROMA_DC_BLOCK_INDEX = 26 };
+constexpr uint8_t kUnavailable = 64;
+
+struct PartInfo {
+    uint8_t shape;    // 0 direct, 1 16x16, 2 16x8, 3 8x16, 4 8x8
+    uint8_t pred[2];  // per partition: bit 0 list 0, bit 1 list 1
+};
+
+constexpr PartInfo kPTypes[5] = {{1, {1, 0}}, {2, {1, 1}}, {3, {1, 1}}, {4, {0, 0}}, {4, {0, 0}}};
+constexpr PartInfo kBTypes[23] = {
+    {0, {0, 0}}, {1, {1, 0}}, {1, {2, 0}}, {1, {3, 0}}, {2, {1, 1}}, {3, {1, 1}}, {2, {2, 2}}, {3, {2, 2}},
+    {2, {1, 2}}, {3, {1, 2}}, {2, {2, 1}}, {3, {2, 1}}, {2, {1, 3}}, {3, {1, 3}}, {2, {2, 3}}, {3, {2, 3}},
+    {2, {3, 1}}, {3, {3, 1}}, {2, {3, 2}}, {3, {3, 2}}, {2, {3, 3}}, {3, {3, 3}}, {4, {0, 0}}};
+
+struct SubInfo {
+    uint8_t parts;  // 0 for direct
+    uint8_t pred;
+};
+constexpr SubInfo kPSub[4] = {{1, 1}, {2, 1}, {2, 1}, {4, 1}};
+constexpr SubInfo kBSub[13] = {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 1}, {2, 2},
+                               {2, 2}, {2, 3}, {2, 3}, {4, 1}, {4, 2}, {4, 3}};
+
+constexpr uint8_t kChromaDcScan[4] = {0, 1, 2, 3};
+
+inline char slice_letter(int type)
+{
+    return type == FF_B_TYPE ? 'B' : (type == FF_P_TYPE ? 'P' : 'I');
+}
+
+inline bool same_slice(const WkParserContext* h, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < h->mb_width && y < h->mb_height &&
+           h->slice_table[x + y * h->mb_stride] == h->slice_num;
+}
+
+inline bool is_field_mb(const WkParserContext* h, int x, int y)
+{
+    return (h->current_picture_ptr->mb_type[x + y * h->mb_stride] & MB_INTERLACED) != 0;
+}
+
+// Edge counts of neighbour macroblock `xy`: luma column 3 at row r, or luma
+// row 3 at column c, and the chroma equivalents.
+inline void take_left(WkParserContext* h, int xy, int row_luma, int row_chroma, int r_luma, int r_chroma)
+{
+    const uint8_t* nz = h->non_zero_count[xy];
+    if (r_luma >= 0)
+        h->left_count[0][r_luma] = nz[4 * row_luma + 3];
+    if (r_chroma >= 0) {
+        h->left_count[1][r_chroma] = nz[16 + 2 * row_chroma + 1];
+        h->left_count[2][r_chroma] = nz[20 + 2 * row_chroma + 1];
+    }
+}
+
+inline void take_top(WkParserContext* h, int xy)
+{
+    const uint8_t* nz = h->non_zero_count[xy];
+    for (int c = 0; c < 4; ++c)
+        h->top_count[0][c] = nz[12 + c];
+    for (int c = 0; c < 2; ++c) {
+        h->top_count[1][c] = nz[16 + 2 + c];
+        h->top_count[2][c] = nz[20 + 2 + c];
+    }
+}
+
+// Neighbour derivation of clause 6.4.12 for the left (A) and upper (B)
+// macroblocks, as far as total_coeff prediction needs it.
+void fill_neighbour_counts(WkParserContext* h)
+{
+    std::memset(h->left_count, kUnavailable, sizeof(h->left_count));
+    std::memset(h->top_count, kUnavailable, sizeof(h->top_count));
+    const int x = h->mb_x, y = h->mb_y, stride = h->mb_stride;
+
+    if (!h->mb_aff_frame) {
+        const int step = h->picture_structure == PICT_FRAME ? 1 : 2;
+        if (same_slice(h, x - 1, y)) {
+            const int xy = x - 1 + y * stride;
+            for (int r = 0; r < 4; ++r)
+                take_left(h, xy, r, r >> 1, r, r < 2 ? r : -1);
+        }
+        if (same_slice(h, x, y - step))
+            take_top(h, x + (y - step) * stride);
+        return;
+    }
+
+    const bool top_mb = (y & 1) == 0;
+    const bool cur_frame = !h->mb_field_decoding_flag;
+    const int pair_y = y & ~1;
+    // Left pair.
+    if (same_slice(h, x - 1, pair_y)) {
+        const int a = x - 1 + pair_y * stride;   // top of the left pair
+        const int a1 = a + stride;               // its bottom
+        const bool x_frame = !is_field_mb(h, x - 1, pair_y);
+        for (int plane = 0; plane < 2; ++plane) {
+            const int max_h = plane == 0 ? 16 : 8;
+            const int rows = plane == 0 ? 4 : 2;
+            for (int r = 0; r < rows; ++r) {
+                const int yn = 4 * r;
+                int n, ym;
+                if (cur_frame) {
+                    if (top_mb) {
+                        if (x_frame) { n = a; ym = yn; }
+                        else { n = (yn % 2 == 0) ? a : a1; ym = yn >> 1; }
+                    } else {
+                        if (x_frame) { n = a1; ym = yn; }
+                        else { n = (yn % 2 == 0) ? a : a1; ym = (yn + max_h) >> 1; }
+                    }
+                } else {
+                    if (top_mb) {
+                        if (x_frame) {
+                            if (yn < max_h / 2) { n = a; ym = yn << 1; }
+                            else { n = a1; ym = (yn << 1) - max_h; }
+                        } else { n = a; ym = yn; }
+                    } else {
+                        if (x_frame) {
+                            if (yn < max_h / 2) { n = a; ym = (yn << 1) + 1; }
+                            else { n = a1; ym = (yn << 1) + 1 - max_h; }
+                        } else { n = a1; ym = yn; }
+                    }
+                }
+                if (plane == 0)
+                    take_left(h, n, ym >> 2, 0, r, -1);
+                else
+                    take_left(h, n, 0, ym >> 2, -1, r);
+            }
+        }
+    }
+    // Upper neighbour.
+    int n = -1;
+    if (cur_frame) {
+        if (top_mb) {
+            if (same_slice(h, x, pair_y - 2))
+                n = x + (pair_y - 1) * stride;  // bottom of the pair above
+        } else {
+            n = x + pair_y * stride;  // top of the own pair
+        }
+    } else {
+        if (same_slice(h, x, pair_y - 2)) {
+            const bool above_frame = !is_field_mb(h, x, pair_y - 2);
+            if (top_mb && !above_frame)
+                n = x + (pair_y - 2) * stride;
+            else
+                n = x + (pair_y - 1) * stride;
+        }
+    }
+    if (n >= 0)
+        take_top(h, n);
+}
+
+// nC for a block at (bx, by) of a plane (0 luma 4x4 grid, 1 Cb, 2 Cr 2x2 grid).
+inline int predict_count(const WkParserContext* h, int plane, int bx, int by)
+{
+    const int w = plane == 0 ? 4 : 2;
+    const int base = plane == 0 ? 0 : 12 + 4 * plane;
+    const int left = bx > 0 ? h->non_zero_count_cache[base + by * w + bx - 1] : h->left_count[plane][by];
+    const int top = by > 0 ? h->non_zero_count_cache[base + (by - 1) * w + bx] : h->top_count[plane][bx];
+    if (left != kUnavailable && top != kUnavailable)
+        return (left + top + 1) >> 1;
+    if (left != kUnavailable)
+        return left;
+    if (top != kUnavailable)
+        return top;
+    return 0;
+}
+
+inline unsigned read_te(WkBitReader* gb, int range)
+{
+    if (range <= 1)
+        return 0;
+    if (range == 2)
+        return read_bit_wk(gb) ^ 1u;
+    return read_ue_wk(gb);
+}
+
+inline void set_carrier_flag(WkParserContext* h, int blk)
+{
+    WatermarkContext* wk = h->wk;
+    if (wk && wk->enabled)
+        wk->block_is_carrier = (wk->slice_selected && !h->data_partitioning && blk == wk->carrier_block) ? 1 : 0;
+}
+
+inline void clear_carrier_flag(WkParserContext* h)
+{
+    if (h->wk && h->wk->enabled)
+        h->wk->block_is_carrier = 0;
+}
+
+void store_macroblock(WkParserContext* h, int mb_xy, uint32_t type)
+{
+    if (h->mb_field_decoding_flag)
+        type |= MB_INTERLACED;
+    h->current_picture_ptr->mb_type[mb_xy] = type | MB_CODED;
+    std::memcpy(h->non_zero_count[mb_xy], h->non_zero_count_cache, 24);
+}
+
+// The field decoding flag of a pair whose flag is not in the stream.
+int infer_field_flag(WkParserContext* h)
+{
+    const int pair_y = h->mb_y & ~1;
+    if (same_slice(h, h->mb_x - 1, pair_y))
+        return is_field_mb(h, h->mb_x - 1, pair_y);
+    if (same_slice(h, h->mb_x, pair_y - 2))
+        return is_field_mb(h, h->mb_x, pair_y - 2);
+    return 0;
+}
+
+}  // namespace
+
+int parse_residual_block_wk(WkParserContext* h, WkBitReader* gb, int n, const uint8_t* scantable, int max_coeff)
+{
+    WatermarkContext* wk = h->wk;
+    const bool carrier = wk && wk->enabled && wk->block_is_carrier && n < 24;
+    int coeff_token;
+    if (n == CHROMA_DC_BLOCK_INDEX) {
+        coeff_token = read_vlc_wk(gb, h->vlc[0].table, 8, 1);
+    } else {
+        int plane = 0, bx, by;
+        if (n == LUMA_DC_BLOCK_INDEX) {
+            bx = by = 0;
+        } else if (n < 16) {
+            bx = kWkBlkX[n];
+            by = kWkBlkY[n];
+        } else {
+            plane = 1 + ((n - 16) >> 2);
+            bx = (n - 16) & 1;
+            by = ((n - 16) >> 1) & 1;
+        }
+        const int nc = predict_count(h, plane, bx, by);
+        const int t = nc < 2 ? 1 : (nc < 4 ? 2 : (nc < 8 ? 3 : 4));
+        coeff_token = read_vlc_wk(gb, h->vlc[t].table, 8, 2);
+        // Cache layout: luma raster 0..15, then Cb and Cr 2x2 each (16..23).
+        if (coeff_token >= 0 && n < 24)
+            h->non_zero_count_cache[n < 16 ? bx + 4 * by : n] = static_cast<uint8_t>(coeff_token >> 2);
+    }
+    if (coeff_token < 0)
+        return -1;  // not a code of the table
+    const int total_coeff = coeff_token >> 2;
+    const int trailing_ones = coeff_token & 3;
+    if (total_coeff == 0)
+        return 0;
+    if (total_coeff > max_coeff) {
+        log_wk(h, WK_LOG_ERROR, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mb_x, h->mb_y, total_coeff);
+        return -1;
+    }
+
+    int level[16];
+    int i = 0;
+    for (; i < trailing_ones; ++i)
+        level[i] = 1 - 2 * static_cast<int>(read_bit_wk(gb));
+    int suffix_length = (total_coeff > 10 && trailing_ones < 3) ? 1 : 0;
+    for (; i < total_coeff; ++i) {
+        const uint32_t window = wk_fetch32(gb);
+        const int prefix = window ? __builtin_clz(window) : 32;
+        if (prefix > 15) {
+            log_wk(h, WK_LOG_ERROR, "prefix too large at %d %d\n", h->mb_x, h->mb_y);
+            return -1;
+        }
+        skip_bits_wk(gb, prefix + 1);
+        int suffix_size = suffix_length;
+        if (prefix == 14 && suffix_length == 0)
+            suffix_size = 4;
+        else if (prefix == 15)
+            suffix_size = 12;
+        int level_code = (prefix << suffix_length) + (suffix_size ? static_cast<int>(read_bits_wk(gb, suffix_size)) : 0);
+        if (prefix == 15 && suffix_length == 0)
+            level_code += 15;
+        if (i == trailing_ones && trailing_ones < 3)
+            level_code += 2;
+        level[i] = (level_code & 1) ? -((level_code + 1) >> 1) : (level_code + 2) >> 1;
+        if (suffix_length == 0)
+            suffix_length = 1;
+        const int magnitude = level[i] < 0 ? -level[i] : level[i];
+        if (suffix_length < 6 && magnitude > (3 << (suffix_length - 1)))
+            ++suffix_length;
+    }
+
+    int zeros_left;
+    if (total_coeff == max_coeff)
+        zeros_left = 0;
+    else if (n == CHROMA_DC_BLOCK_INDEX)
+        zeros_left = read_vlc_wk(gb, h->vlc[5 + total_coeff - 1].table, 3, 1);
+    else
+        zeros_left = read_vlc_wk(gb, h->vlc[8 + total_coeff - 1].table, 9, 1);
+    // A count of zeros beyond the block would place coefficients outside it.
+    if (zeros_left < 0 || zeros_left + total_coeff > max_coeff)
+        return -1;
+
+    const int target = carrier ? wk->coef_column + 4 * wk->coef_row : -1;
+    int carrier_level = 0;
+    int idx = zeros_left + total_coeff - 1;
+    if (scantable[idx] == target)
+        carrier_level = level[0];
+    bool bad_code = false;
+    for (i = 1; i < total_coeff; ++i) {
+        int run = 0;
+        if (zeros_left > 0) {
+            run = zeros_left < 7 ? read_vlc_wk(gb, h->vlc[23 + zeros_left - 1].table, 3, 1)
+                                 : read_vlc_wk(gb, h->vlc[29].table, 6, 2);
+            if (run < 0) {
+                bad_code = true;
+                break;
+            }
+        }
+        zeros_left -= run;
+        idx -= 1 + run;
+        if (idx < 0)
+            break;
+        if (scantable[idx] == target)
+            carrier_level = level[i];
+    }
+    if (carrier && carrier_level != 0) {
+        wk->carrier_seen = 1;
+        if ((carrier_level & 1) != wk->expected_bit)
+            wk_record_mismatch(wk, h->mb_num);
+    }
+    if (bad_code)
+        return -1;
+    if (zeros_left < 0) {
+        log_wk(h, WK_LOG_ERROR, "negative number of zero coeffs at %d %d\n", h->mb_x, h->mb_y);
+        return -1;
+    }
+    return 0;
+}
+
+int parse_macroblock_wk(WkParserContext* h)
+{
+    WkBitReader* gb = &h->gb;
+    WatermarkContext* wk = h->wk;
+    const bool wk_on = wk && wk->enabled && wk->slice_selected;
+    const int mb_xy = h->mb_x + h->mb_y * h->mb_stride;
+    const bool top_of_pair = h->mb_aff_frame && (h->mb_y & 1) == 0;
+
+    if (wk_on)
+        wk_next_bit(wk, h->mb_x + h->mb_y * h->mb_width);
+
+    if (h->slice_type != FF_I_TYPE && h->slice_type != FF_SI_TYPE) {
+        if (h->mb_skip_run == -1) {
+            const unsigned run = read_ue_wk(gb);
+            h->mb_skip_run = run > 0x7FFFFFFEu ? 0x7FFFFFFE : static_cast<int>(run);
+        }
+        if (h->mb_skip_run-- > 0) {
+            if (top_of_pair) {
+                if (h->mb_skip_run == 0)
+                    h->mb_field_decoding_flag = static_cast<int>(read_bit_wk(gb));
+                else
+                    h->mb_field_decoding_flag = infer_field_flag(h);
+            }
+            h->slice_table[mb_xy] = h->slice_num;
+            std::memset(h->non_zero_count_cache, 0, sizeof(h->non_zero_count_cache));
+            store_macroblock(h, mb_xy, MB_SKIP | (h->slice_type == FF_B_TYPE ? MB_DIRECT : MB_16x16 | MB_P0L0));
+            return 0;
+        }
+    }
+    // A coded top macroblock carries the pair's flag; after a skipped top
+    // the flag was read with the run, and the bottom keeps it.
+    if (top_of_pair)
+        h->mb_field_decoding_flag = static_cast<int>(read_bit_wk(gb));
+
+    unsigned mb_type = read_ue_wk(gb);
+    uint32_t type_bits = 0;
+    PartInfo part{};
+    bool intra = false;
+    if (h->slice_type == FF_B_TYPE) {
+        if (mb_type < 23)
+            part = kBTypes[mb_type];
+        else {
+            mb_type -= 23;
+            intra = true;
+        }
+    } else if (h->slice_type == FF_P_TYPE) {
+        if (mb_type < 5)
+            part = kPTypes[mb_type];
+        else {
+            mb_type -= 5;
+            intra = true;
+        }
+    } else if (h->slice_type == FF_I_TYPE) {
+        intra = true;
+    } else {
+        return -1;  // no macroblock types for SI and SP slices
+    }
+    if (intra && mb_type > 25) {
+        log_wk(h, WK_LOG_ERROR, "mb_type %d in %c slice too large at %d %d\n", static_cast<int>(mb_type),
+               slice_letter(h->slice_type), h->mb_x, h->mb_y);
+        return -1;
+    }
+    h->slice_table[mb_xy] = h->slice_num;
+
+    if (intra && mb_type == 25) {  // I_PCM: samples are dropped
+        align_bits_wk(gb);
+        skip_bits_wk(gb, 384 * 8);
+        std::memset(h->non_zero_count_cache, 16, sizeof(h->non_zero_count_cache));
+        store_macroblock(h, mb_xy, MB_INTRA_PCM);
+        return 0;
+    }
+
+    int ref_count[2] = {h->ref_count[0], h->ref_count[1]};
+    if (h->mb_aff_frame && h->mb_field_decoding_flag) {
+        ref_count[0] <<= 1;
+        ref_count[1] <<= 1;
+    }
+    fill_neighbour_counts(h);
+
+    int cbp = 0;
+    bool transform_8x8 = false;
+    bool sub_8x8_split = false;  // an 8x8 partition splits further: no 8x8 transform
+    const bool i16x16 = intra && mb_type >= 1;
+    if (intra) {
+        if (mb_type == 0) {
+            type_bits = MB_INTRA4x4;
+            if (h->pps.transform_8x8_mode)
+                transform_8x8 = read_bit_wk(gb) != 0;
+            const int blocks = transform_8x8 ? 4 : 16;
+            for (int i = 0; i < blocks; ++i)
+                if (!read_bit_wk(gb))
+                    skip_bits_wk(gb, 3);
+        } else {
+            type_bits = MB_INTRA16x16;
+            const int t = static_cast<int>(mb_type) - 1;
+            cbp = ((t / 4) % 3) << 4 | (t >= 12 ? 15 : 0);
+        }
+        read_ue_wk(gb);  // intra_chroma_pred_mode
+    } else if (part.shape == 4) {
+        type_bits = MB_8x8;
+        const bool is_b = h->slice_type == FF_B_TYPE;
+        SubInfo sub[4];
+        for (int i = 0; i < 4; ++i) {
+            const unsigned s = read_ue_wk(gb);
+            if (is_b ? s > 12 : s > 3) {
+                log_wk(h, WK_LOG_ERROR, is_b ? "B sub_mb_type %u out of range at %d %d\n"
+                                             : "P sub_mb_type %u out of range at %d %d\n",
+                       s, h->mb_x, h->mb_y);
+                return -1;
+            }
+            sub[i] = is_b ? kBSub[s] : kPSub[s];
+            if (sub[i].parts > 1 || (sub[i].parts == 0 && !h->sps.direct_8x8_inference_flag))
+                sub_8x8_split = true;
+        }
+        const bool ref0 = !is_b && mb_type == 4;
+        for (int list = 0; list < 2; ++list) {
+            const int range = ref0 ? 1 : ref_count[list];
+            for (int i = 0; i < 4; ++i) {
+                if (!sub[i].parts || !(sub[i].pred & (1 << list)))
+                    continue;
+                const unsigned ref = read_te(gb, range);
+                if (ref >= static_cast<unsigned>(range)) {
+                    log_wk(h, WK_LOG_ERROR, "ref %u overflow\n", ref);
+                    return -1;
+                }
+            }
+        }
+        for (int list = 0; list < 2; ++list)
+            for (int i = 0; i < 4; ++i) {
+                if (!sub[i].parts || !(sub[i].pred & (1 << list)))
+                    continue;
+                for (int k = 0; k < sub[i].parts; ++k) {
+                    read_se_wk(gb);
+                    read_se_wk(gb);
+                }
+            }
+    } else if (part.shape == 0) {
+        type_bits = MB_DIRECT;
+    } else {
+        type_bits = part.shape == 1 ? MB_16x16 : (part.shape == 2 ? MB_16x8 : MB_8x16);
+        const int parts = part.shape == 1 ? 1 : 2;
+        for (int list = 0; list < 2; ++list)
+            for (int p = 0; p < parts; ++p) {
+                if (!(part.pred[p] & (1 << list)))
+                    continue;
+                const unsigned ref = read_te(gb, ref_count[list]);
+                if (ref >= static_cast<unsigned>(ref_count[list])) {
+                    log_wk(h, WK_LOG_ERROR, "ref %u overflow\n", ref);
+                    return -1;
+                }
+            }
+        for (int list = 0; list < 2; ++list)
+            for (int p = 0; p < parts; ++p) {
+                if (!(part.pred[p] & (1 << list)))
+                    continue;
+                read_se_wk(gb);
+                read_se_wk(gb);
+            }
+    }
+
+    if (!i16x16) {
+        const unsigned code = read_ue_wk(gb);
+        if (code > 47) {
+            log_wk(h, WK_LOG_ERROR, "cbp too large (%u) at %d %d\n", code, h->mb_x, h->mb_y);
+            return -1;
+        }
+        cbp = intra ? kWkGolombToIntraCbp[code] : kWkGolombToInterCbp[code];
+    }
+    if (!intra && h->pps.transform_8x8_mode && (cbp & 15)) {
+        bool allowed;
+        if (part.shape == 0)
+            allowed = h->sps.direct_8x8_inference_flag != 0;
+        else if (part.shape == 4)
+            allowed = !sub_8x8_split;
+        else
+            allowed = true;
+        if (allowed)
+            transform_8x8 = read_bit_wk(gb) != 0;
+    }
+    if (transform_8x8)
+        type_bits |= MB_8x8DCT;
+    h->cbp = cbp;
+    h->transform_8x8 = transform_8x8;
+    h->mb_type = type_bits;
+
+    std::memset(h->non_zero_count_cache, 0, sizeof(h->non_zero_count_cache));
+    const bool field_scan = h->mb_field_decoding_flag != 0;
+    const uint8_t* scan = field_scan ? h->field_scan : h->zigzag_scan;
+    const uint8_t* scan8x8 = field_scan ? h->field_scan8x8_cavlc : h->zigzag_scan8x8_cavlc;
+
+    if (cbp || i16x16) {
+        const int dquant = read_se_wk(gb);
+        if (dquant < -26 || dquant > 25) {
+            log_wk(h, WK_LOG_ERROR, "dquant out of range (%d) at %d %d\n", dquant, h->mb_x, h->mb_y);
+            return -1;
+        }
+        h->last_qscale_diff = dquant;
+        WkBitReader* rgb = intra ? h->intra_gb_ptr : h->inter_gb_ptr;
+        if (!rgb)
+            return -1;
+        if (i16x16) {
+            clear_carrier_flag(h);
+            if (parse_residual_block_wk(h, rgb, LUMA_DC_BLOCK_INDEX, scan, 16) < 0)
+                return -1;
+            if (cbp & 15) {
+                for (int i = 0; i < 16; ++i) {
+                    set_carrier_flag(h, i);
+                    if (parse_residual_block_wk(h, rgb, i, scan + 1, 15) < 0)
+                        return -1;
+                }
+            }
+        } else {
+            for (int i8 = 0; i8 < 4; ++i8) {
+                if (!(cbp & (1 << i8)))
+                    continue;
+                for (int i4 = 0; i4 < 4; ++i4) {
+                    const int blk = 4 * i8 + i4;
+                    set_carrier_flag(h, blk);
+                    const int r = transform_8x8 ? parse_residual_block_wk(h, rgb, blk, scan8x8 + 16 * i4, 16)
+                                                : parse_residual_block_wk(h, rgb, blk, scan, 16);
+                    if (r < 0)
+                        return -1;
+                }
+            }
+        }
+        clear_carrier_flag(h);
+        wk_end_of_macroblock(h);
+        if (cbp & 0x30) {
+            for (int c = 0; c < 2; ++c)
+                if (parse_residual_block_wk(h, rgb, CHROMA_DC_BLOCK_INDEX, kChromaDcScan, 4) < 0)
+                    return -1;
+        }
+        if (cbp & 0x20) {
+            for (int c = 0; c < 2; ++c)
+                for (int b = 0; b < 4; ++b)
+                    if (parse_residual_block_wk(h, rgb, 16 + 4 * c + b, scan + 1, 15) < 0)
+                        return -1;
+        }
+    } else {
+        wk_end_of_macroblock(h);
+    }
+    store_macroblock(h, mb_xy, type_bits);
+    return 0;
+}
+
+int parse_slice_data_wk(WkCodecContext*, WkParserContext* h)
+{
+    if (h->pps.cabac)
+        return -1;
+    if (!h->current_picture_ptr || !h->current_picture_ptr->mb_type || !h->slice_table || !h->non_zero_count)
+        return -1;
+    if (h->mb_aff_frame && (h->mb_y & 1))
+        return -1;
+    WkBitReader* gb = &h->gb;
+    h->mb_skip_run = -1;
+    const bool pairs = h->mb_aff_frame || h->picture_structure != PICT_FRAME;
+    for (;;) {
+        int r = parse_macroblock_wk(h);
+        if (r >= 0 && h->mb_aff_frame) {
+            h->mb_y++;
+            r = parse_macroblock_wk(h);
+            h->mb_y--;
+        }
+        if (r < 0) {
+            log_wk(h, WK_LOG_ERROR, "error while decoding MB %d %d\n", h->mb_x, h->mb_y);
+            er_add_slice_wk(h, h->resync_mb_x, h->resync_mb_y, h->mb_x, h->mb_y, 1);
+            return -1;
+        }
+        if (++h->mb_x >= h->mb_width) {
+            h->mb_x = 0;
+            h->mb_y += pairs ? 2 : 1;
+            if (h->mb_y >= h->mb_height) {
+                if (bits_read_wk(gb) == gb->size_in_bits) {
+                    er_add_slice_wk(h, h->resync_mb_x, h->resync_mb_y, h->mb_width - 1, h->mb_y - 1, 0);
+                    return 0;
+                }
+                er_add_slice_wk(h, h->resync_mb_x, h->resync_mb_y, h->mb_x, h->mb_y, 1);
+                return -1;
+            }
+        }
+        if (bits_read_wk(gb) >= gb->size_in_bits && h->mb_skip_run <= 0) {
+            if (bits_read_wk(gb) == gb->size_in_bits) {
+                er_add_slice_wk(h, h->resync_mb_x, h->resync_mb_y, h->mb_x - 1, h->mb_y, 0);
+                return 0;
+            }
+            er_add_slice_wk(h, h->resync_mb_x, h->resync_mb_y, h->mb_x, h->mb_y, 1);
+            return -1;
+        }
+    }
+}
