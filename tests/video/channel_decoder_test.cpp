@@ -1,0 +1,652 @@
+// The channel decoder against a scripted decoder library, a recording display
+// and a configurable host; and once against the real library.
+#include "h264dec/StreamMaker.h"
+#include "video/ChannelDecoder.h"
+#include "video/DecoderDisplay.h"
+#include "video/DecoderHost.h"
+#include "video/DecoderLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool WaitFor(const std::function<bool()>& pred, std::chrono::milliseconds cap = 10s)
+{
+    const auto until = std::chrono::steady_clock::now() + cap;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// ---- scripted library: the first video byte of a frame is its id ----
+struct FakeLibrary {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<int> decodedIds;          // ids of frames that gave a picture
+    std::vector<int> calledIds;           // every GetOneFrame call
+    std::map<int, std::vector<int>> script; // id -> results, the last one repeats
+    std::array<std::uint32_t, 2> lastExpect{};
+    int inits = 0, uninits = 0, initResult = 0;
+    int blockId = -1;                     // GetOneFrame of this id waits for release
+    bool blocked = false, released = false;
+
+    void Reset()
+    {
+        std::lock_guard<std::mutex> l(m);
+        decodedIds.clear();
+        calledIds.clear();
+        script.clear();
+        inits = uninits = initResult = 0;
+        blockId = -1;
+        blocked = released = false;
+    }
+    std::vector<int> Decoded()
+    {
+        std::lock_guard<std::mutex> l(m);
+        return decodedIds;
+    }
+    int Calls(int id)
+    {
+        std::lock_guard<std::mutex> l(m);
+        return int(std::count(calledIds.begin(), calledIds.end(), id));
+    }
+};
+FakeLibrary g_lib;
+
+int FakeInit(void* ctx)
+{
+    std::lock_guard<std::mutex> l(g_lib.m);
+    ++g_lib.inits;
+    const std::uint32_t one = 1;
+    std::memcpy(static_cast<unsigned char*>(ctx) + 16, &one, 4);
+    return g_lib.initResult;
+}
+
+void FakeUninit(void* ctx)
+{
+    std::lock_guard<std::mutex> l(g_lib.m);
+    std::uint32_t inUse;
+    std::memcpy(&inUse, static_cast<unsigned char*>(ctx) + 16, 4);
+    if (inUse)
+        ++g_lib.uninits;
+    std::memset(static_cast<unsigned char*>(ctx) + 16, 0, 4);
+}
+
+int FakeGetOneFrame(void* ctx, const unsigned char* data, int length, unsigned char* out)
+{
+    std::unique_lock<std::mutex> l(g_lib.m);
+    const int id = length > 0 ? data[0] : -1;
+    if (id == g_lib.blockId && !g_lib.released) {
+        g_lib.blocked = true;
+        g_lib.cv.notify_all();
+        g_lib.cv.wait_for(l, 10s, [] { return g_lib.released; });
+    }
+    std::memcpy(g_lib.lastExpect.data(), static_cast<unsigned char*>(ctx) + 40, 8);
+    const int n = int(std::count(g_lib.calledIds.begin(), g_lib.calledIds.end(), id));
+    g_lib.calledIds.push_back(id);
+    int result = 0;
+    auto it = g_lib.script.find(id);
+    if (it != g_lib.script.end() && !it->second.empty())
+        result = it->second[std::min<std::size_t>(std::size_t(n), it->second.size() - 1)];
+    if (result == 0 || result == 5) {
+        out[0] = std::uint8_t(id);
+        g_lib.decodedIds.push_back(id);
+    }
+    return result;
+}
+
+const DecoderFunctions kFakeFunctions{FakeInit, FakeGetOneFrame, FakeUninit};
+
+// ---- recording display ----
+class FakeDisplay : public DecoderDisplay {
+public:
+    explicit FakeDisplay(bool directDraw) : m_directDraw(directDraw), m_buffer(kPictureBufferBytes, 0) {}
+
+    std::mutex& TileLock(int) override { return m_tile; }
+    unsigned char* GetPictureBuffer(int) override { return m_buffer.data(); }
+    void ClearPictureBuffer(int) override
+    {
+        std::fill(m_buffer.begin(), m_buffer.end(), 0);
+        Note([&] { ++clears; });
+    }
+    void SetPictureSize(int, int w, int h) override { Note([&] { width = w; height = h; }); }
+    void SetChannelTime(int, std::uint32_t t) override { Note([&] { time = t; }); }
+    bool IsDirectDrawOn() override { return m_directDraw; }
+    void EnsureChannelSurface(int, int w, int h) override { Note([&] { surfaces.push_back({w, h}); }); }
+    void FlipRgbPicture(int, int, int) override { Note([&] { ++flips; }); }
+    void DoubleFieldLines(int, int, int, int, int) override { Note([&] { ++doubles; }); }
+    void GetFontInfo(int* points, int* weight, char*) override
+    {
+        *points = 12; // what a 13-point display font measures as
+        *weight = 700;
+    }
+    void GetTileSize(int* size, int) override
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        size[0] = tileWidth;
+        size[1] = 134;
+    }
+    void FitCaption(int, int, char* caption, std::size_t) override
+    {
+        Note([&] { captions.push_back(caption); });
+    }
+    void GetOverlayMode(int* mode) override
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        *mode = overlay;
+    }
+    int GetFps(int) override { return 13; }
+    void CountFrame(int) override {}
+    void SetTileTexts(int, const char* t, const char* s, int tl, int sl, platform::COLORREF tc,
+                      platform::COLORREF sc) override
+    {
+        Note([&] {
+            title.assign(t, std::size_t(tl));
+            status.assign(s, std::size_t(sl));
+            titleColour = tc;
+            statusColour = sc;
+        });
+    }
+    void SetSpeedIconPlace(int, int x, int) override { Note([&] { speedX = x; }); }
+    void SetWatermarkIconPlace(int, int x, int) override { Note([&] { watermarkX = x; }); }
+    void SetAudioIcon(int, int state, int x, int) override
+    {
+        Note([&] {
+            audioStates.push_back(state);
+            audioX = x;
+        });
+    }
+    void MarkChannelDrawn(int) override {}
+    void DrawChannel(int) override
+    {
+        Note([&] {
+            drawnIds.push_back(m_buffer[0]);
+            ++draws;
+        });
+    }
+    int GetDisplayMode() override { return mode; }
+    void ClearDoubleClickReturn() override {}
+
+    template <class F> void Note(F f)
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        f();
+    }
+    template <class T> T Get(const T& member)
+    {
+        std::lock_guard<std::mutex> l(m_m);
+        return member;
+    }
+    const std::vector<unsigned char>& Buffer() const { return m_buffer; }
+
+    int mode = 1, overlay = 0, tileWidth = 200;
+    int clears = 0, flips = 0, doubles = 0, draws = 0, width = 0, height = 0, speedX = 0, watermarkX = 0,
+        audioX = 0;
+    std::uint32_t time = 0;
+    std::vector<std::pair<int, int>> surfaces;
+    std::vector<std::string> captions;
+    std::vector<int> audioStates, drawnIds;
+    std::string title, status;
+    platform::COLORREF titleColour = 0, statusColour = 0;
+
+private:
+    bool m_directDraw;
+    std::mutex m_tile, m_m;
+    std::vector<unsigned char> m_buffer;
+};
+
+// ---- configurable host ----
+class FakeHost : public DecoderHost {
+public:
+    const DecoderFunctions* GetDecoderLibrary() override { return library; }
+    DecoderDisplay* GetDisplay() override { return display; }
+    std::string LoadResString(int id) override
+    {
+        return id == 5013 ? "Live" : id == 5125 ? "Play" : id == 5528 ? "Local" : "";
+    }
+    std::string GetCameraName(int) override { return cameraName; }
+    int GetDeinterlace(int) override { return deinterlace; }
+    void SetClockTime(std::uint32_t t) override { clock = t; }
+    int GetAudioMarkAll(int m, int) override
+    {
+        markMode = m;
+        return audioMark;
+    }
+    void ReportDecoderInitError() override { ++initErrors; }
+    bool HasConnection() override { return connection; }
+    bool IsLive() override { return live; }
+    bool IsVideoLoss(int) override { return videoLoss; }
+    bool IsCovertHidden(int) override { return covert; }
+    std::string GetCameraTitle(int) override { return cameraTitle; }
+    int GetAudioMask() override { return audioMask; }
+    int GetPlayState() override { return playState; }
+    int GetPlaySpeed() override { return playSpeed; }
+    std::uint32_t GetPlaybackClockTime() override { return 2000; }
+    bool HasLocalPlayback() override { return localEngine; }
+    int GetLocalPlayMode() override { return playState; }
+    int GetLocalPlaySpeed() override { return playSpeed; }
+    std::uint32_t GetLocalPlayClockTime() override { return 3000; }
+
+    const DecoderFunctions* library = &kFakeFunctions;
+    DecoderDisplay* display = nullptr;
+    std::string cameraName, cameraTitle = "Door";
+    int deinterlace = 0, audioMark = 0, audioMask = 0, playState = 3, playSpeed = 1;
+    std::atomic<int> markMode{0}, initErrors{0};
+    std::atomic<std::uint32_t> clock{0};
+    bool connection = true, live = true, videoLoss = false, covert = false, localEngine = true;
+};
+
+std::unique_ptr<MediaRecord> Frame(int id, int kind, int w = 352, int h = 240, int seq = 1, std::size_t video = 64)
+{
+    auto r = std::make_unique<MediaRecord>();
+    r->info.nPicKind = std::uint8_t(kind);
+    r->info.nWidth = std::uint16_t(w);
+    r->info.nHeight = std::uint16_t(h);
+    r->info.nSequence = seq;
+    r->info.nFrameBytes = std::uint32_t(FRAME_HEADER_SIZE + video);
+    r->info.nVideoBytes = std::uint32_t(video);
+    r->header.nTime = 1000;
+    r->data.assign(FRAME_HEADER_SIZE + video, 0);
+    if (video > 0)
+        r->data[FRAME_HEADER_SIZE] = std::uint8_t(id);
+    return r;
+}
+
+constexpr int kSentinel = 250;
+
+class ChannelDecoderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_lib.Reset();
+        host.display = &display;
+    }
+    void TearDown() override { Stop(); }
+
+    void Start() { dec = std::make_unique<CChannelDecoder>(&host, 2); }
+    void Stop()
+    {
+        if (!dec)
+            return;
+        {
+            std::lock_guard<std::mutex> l(g_lib.m);
+            g_lib.released = true;
+        }
+        g_lib.cv.notify_all();
+        dec->m_bStop = true;
+        EXPECT_TRUE(dec->WaitForThreadEnd());
+        dec->DestroyWindow();
+        dec.reset();
+    }
+    // Feeds a key picture of the current stream and waits until it was handled.
+    void Settle(int w = 352, int h = 240, int seq = 1)
+    {
+        const int before = display.Get(display.draws);
+        ASSERT_TRUE(dec->Feed(Frame(kSentinel, 1, w, h, seq)));
+        ASSERT_TRUE(WaitFor([&] { return display.Get(display.draws) > before
+                                         && display.Get(display.drawnIds).back() == kSentinel; }));
+    }
+
+    FakeDisplay display{false};
+    FakeHost host;
+    std::unique_ptr<CChannelDecoder> dec;
+};
+
+using Ids = std::vector<int>;
+
+} // namespace
+
+TEST_F(ChannelDecoderTest, NothingBeforeTheFirstKeyPictureThenEveryKind0And2ButNever3)
+{
+    Start();
+    dec->Feed(Frame(1, 0));
+    dec->Feed(Frame(2, 2));
+    dec->Feed(Frame(3, 1));
+    dec->Feed(Frame(4, 0));
+    dec->Feed(Frame(5, 3));
+    dec->Feed(Frame(6, 2));
+    Settle();
+    EXPECT_EQ(g_lib.Decoded(), (Ids{3, 4, 6, kSentinel}));
+    EXPECT_EQ(display.Get(display.drawnIds), (Ids{3, 4, 6, kSentinel}));
+    EXPECT_EQ(display.Get(display.clears), 1);
+    // RGB path: every picture turned bottom-up; 240 lines are not line-doubled.
+    EXPECT_EQ(display.Get(display.flips), 4);
+    EXPECT_EQ(display.Get(display.doubles), 0);
+    EXPECT_EQ(g_lib.inits, 1);
+    EXPECT_EQ(g_lib.lastExpect, (std::array<std::uint32_t, 2>{352, 240}));
+    EXPECT_EQ(host.clock.load(), 1000u); // live view shows the recorder's frame time
+    EXPECT_EQ(display.Get(display.time), 1000u);
+}
+
+TEST_F(ChannelDecoderTest, SizeAndSequenceChangesWaitForAKeyPictureOfTheNewStream)
+{
+    FakeDisplay dd(true);
+    host.display = &dd;
+    Start();
+    dec->Feed(Frame(1, 1, 352, 240, 7));
+    dec->Feed(Frame(2, 0, 352, 240, 7));
+    dec->Feed(Frame(3, 0, 704, 480, 7)); // new size: dropped
+    dec->Feed(Frame(4, 1, 704, 480, 7));
+    dec->Feed(Frame(5, 0, 704, 480, 7)); // the stream of the new size goes on
+    dec->Feed(Frame(6, 0, 704, 480, 8)); // new sequence: dropped
+    dec->Feed(Frame(7, 1, 704, 480, 8));
+    dec->Feed(Frame(8, 2, 704, 480, 8));
+    dec->Feed(Frame(kSentinel, 1, 704, 480, 8));
+    ASSERT_TRUE(WaitFor([&] { return g_lib.Calls(kSentinel) > 0 && dd.Get(dd.draws) == 7; }));
+    EXPECT_EQ(g_lib.Decoded(), (Ids{1, 2, 4, 5, 7, 8, kSentinel}));
+    EXPECT_EQ(dd.Get(dd.clears), 3);
+    EXPECT_EQ(dd.Get(dd.surfaces), (std::vector<std::pair<int, int>>{{352, 240}, {704, 480}, {704, 480}}));
+    EXPECT_EQ(dd.Get(dd.width), 704);
+    EXPECT_EQ(dd.Get(dd.height), 480);
+    // YUV pictures are prepared by the display while it copies them.
+    EXPECT_EQ(dd.Get(dd.flips), 0);
+    EXPECT_EQ(g_lib.lastExpect, (std::array<std::uint32_t, 2>{704, 480}));
+    Stop(); // before the local display goes
+}
+
+TEST_F(ChannelDecoderTest, LongQueueSkipsToTheNextKeyPicture)
+{
+    // waiting = records queued behind the one in the library; above 28 the
+    // queue length (two fixed entries included) passes 30.
+    struct Case { int waiting; bool skips; };
+    for (Case c : {Case{29, true}, Case{28, false}}) {
+        SCOPED_TRACE(c.waiting);
+        g_lib.Reset();
+        display.Note([&] { display.drawnIds.clear(); });
+        g_lib.blockId = 0;
+        Start();
+        dec->Feed(Frame(0, 1));
+        ASSERT_TRUE(WaitFor([] { std::lock_guard<std::mutex> l(g_lib.m); return g_lib.blocked; }));
+        Ids all{0};
+        for (int i = 1; i <= c.waiting; ++i) {
+            const int kind = i == c.waiting - 1 ? 1 : 0;
+            dec->Feed(Frame(i, kind));
+            all.push_back(i);
+        }
+        ASSERT_EQ(dec->m_queue.GetCount(), c.waiting + 2);
+        {
+            std::lock_guard<std::mutex> l(g_lib.m);
+            g_lib.released = true;
+        }
+        g_lib.cv.notify_all();
+        ASSERT_TRUE(WaitFor([&] { return dec->m_queue.IsEmpty(); })); // the sentinel must not lengthen the queue
+        Settle();
+        all.push_back(kSentinel);
+        if (c.skips)
+            EXPECT_EQ(g_lib.Decoded(), (Ids{0, c.waiting - 1, c.waiting, kSentinel}));
+        else
+            EXPECT_EQ(g_lib.Decoded(), all);
+        Stop();
+    }
+}
+
+TEST_F(ChannelDecoderTest, CallAgainAndResetAnswersAreBounded)
+{
+    g_lib.script[1] = {1, 1, 0};   // call again twice, then a picture
+    g_lib.script[2] = {1};          // call again forever
+    g_lib.script[3] = {-5, 0};      // reset once, then a picture
+    g_lib.script[4] = {-5};         // reset forever
+    g_lib.script[5] = {2};          // no picture
+    Start();
+    for (int id = 1; id <= 5; ++id)
+        dec->Feed(Frame(id, 1));
+    Settle();
+    EXPECT_EQ(g_lib.Calls(1), 3);
+    EXPECT_EQ(g_lib.Calls(2), 1 + CChannelDecoder::kMaxCallAgain);
+    EXPECT_EQ(g_lib.Calls(3), 2);
+    EXPECT_EQ(g_lib.Calls(4), 1 + CChannelDecoder::kMaxResets);
+    EXPECT_EQ(g_lib.Calls(5), 1);
+    EXPECT_EQ(g_lib.inits, 1 + 1 + CChannelDecoder::kMaxResets);
+    EXPECT_EQ(display.Get(display.drawnIds), (Ids{1, 3, kSentinel}));
+}
+
+TEST_F(ChannelDecoderTest, TitlesByOverlayModeAndStatusLine)
+{
+    struct Case { int overlay; const char* title; };
+    for (Case c : {Case{0, "Door 720x480"}, Case{1, "Door"}, Case{2, ""}}) {
+        SCOPED_TRACE(c.overlay);
+        display.overlay = c.overlay;
+        Start();
+        Settle(704, 480);
+        EXPECT_EQ(display.Get(display.title), c.title);
+        EXPECT_EQ(display.Get(display.status), "Live  13");
+        EXPECT_EQ(display.Get(display.titleColour), platform::RGB(0, 255, 0));
+        EXPECT_EQ(display.Get(display.statusColour), platform::RGB(0, 255, 255));
+        // 8 characters of 10 pixels.
+        EXPECT_EQ(display.Get(display.speedX), 85);
+        EXPECT_EQ(display.Get(display.watermarkX), 160);
+        EXPECT_EQ(display.Get(display.audioX), 120);
+        // 480 lines with de-interlacing on: the first field is line-doubled.
+        EXPECT_EQ(display.Get(display.doubles), display.Get(display.flips));
+        Stop();
+    }
+}
+
+TEST_F(ChannelDecoderTest, CaptionSourcePreparedOnlyWhenItOrTheTileChanges)
+{
+    Start();
+    Settle();
+    Settle();
+    EXPECT_EQ(display.Get(display.captions), (std::vector<std::string>{"Door"}));
+    display.Note([&] { display.tileWidth = 400; });
+    Settle();
+    EXPECT_EQ(display.Get(display.captions).size(), 2u);
+    Stop();
+
+    host.cameraName = "Gate"; // the local name wins over the recorder's title
+    display.mode = 2;         // and in playback over the record's title
+    Start();
+    auto r = Frame(kSentinel, 1);
+    std::memset(r->info.szTitle, 'A', sizeof r->info.szTitle);
+    dec->Feed(std::move(r));
+    ASSERT_TRUE(WaitFor([&] { return display.Get(display.captions).size() == 3; }));
+    EXPECT_EQ(display.Get(display.captions).back(), "Gate");
+    Stop();
+
+    host.cameraName.clear();
+    Start();
+    r = Frame(kSentinel, 1);
+    std::memset(r->info.szTitle, 'A', sizeof r->info.szTitle); // unterminated
+    dec->Feed(std::move(r));
+    ASSERT_TRUE(WaitFor([&] { return display.Get(display.captions).size() == 4; }));
+    EXPECT_EQ(display.Get(display.captions).back(), std::string(32, 'A'));
+    EXPECT_TRUE(WaitFor([&] { return display.Get(display.status) == "Play  13"; }));
+    EXPECT_EQ(host.clock.load(), 2000u);
+}
+
+TEST_F(ChannelDecoderTest, SpeakerIconRule)
+{
+    struct Case {
+        int mode;
+        bool connection, engine;
+        int mask, mark, state, speed;
+        std::vector<int> want; // states set while running (the final -1 comes at the end)
+    };
+    const Case cases[] = {
+        {1, true, true, 0, 2, 3, 1, {-1}},
+        {1, true, true, 0xFFFF, 2, 3, 1, {0}},
+        {1, true, true, 0x000A, 1, 3, 1, {1}},
+        {1, true, true, 0xFFFF, 0, 3, 1, {-1}},
+        {1, false, true, 0xFFFF, 2, 3, 1, {}},
+        {2, true, true, 0xFFFF, 2, 3, 1, {0}},
+        {2, true, true, 0xFFFF, 2, 3, 2, {-1}},
+        {2, true, true, 0xFFFF, 1, 2, 1, {-1}},
+        {3, false, true, 0, 1, 3, 1, {1}},
+        {3, true, false, 0xFFFF, 1, 3, 1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " mask " << c.mask << " mark " << c.mark);
+        display.Note([&] { display.audioStates.clear(); });
+        display.mode = c.mode;
+        host.connection = c.connection;
+        host.live = c.mode == 1;
+        host.localEngine = c.engine;
+        host.audioMask = c.mask;
+        host.audioMark = c.mark;
+        host.playState = c.state;
+        host.playSpeed = c.speed;
+        Start();
+        Settle();
+        EXPECT_EQ(display.Get(display.audioStates), c.want);
+        if (!c.want.empty() && c.want[0] != -1) {
+            EXPECT_EQ(host.markMode.load(), c.mode);
+        }
+        Stop();
+        auto states = display.Get(display.audioStates);
+        ASSERT_FALSE(states.empty());
+        EXPECT_EQ(states.back(), -1); // the icon goes when the decoder ends
+    }
+}
+
+TEST_F(ChannelDecoderTest, VideoLossAndCovertChannelsShowNothingDuringLiveView)
+{
+    host.videoLoss = true;
+    Start();
+    dec->Feed(Frame(1, 1));
+    dec->Feed(Frame(2, 0));
+    ASSERT_TRUE(WaitFor([&] { return dec->m_queue.IsEmpty(); }));
+    host.videoLoss = false;
+    host.covert = true;
+    dec->Feed(Frame(3, 1));
+    ASSERT_TRUE(WaitFor([&] { return dec->m_queue.IsEmpty(); }));
+    host.covert = false;
+    Settle();
+    EXPECT_EQ(g_lib.Decoded(), (Ids{kSentinel}));
+    Stop();
+
+    // Outside live view the flags do not apply.
+    host.videoLoss = true;
+    host.live = false;
+    g_lib.Reset();
+    Start();
+    Settle();
+    EXPECT_EQ(g_lib.Decoded(), (Ids{kSentinel}));
+}
+
+TEST_F(ChannelDecoderTest, FramesThatDoNotFitAreNeverDecoded)
+{
+    Start();
+    auto shortData = Frame(1, 1);
+    shortData->info.nFrameBytes += 100; // claims more than it holds
+    dec->Feed(std::move(shortData));
+    auto huge = Frame(2, 1, 352, 240, 1, 64);
+    huge->info.nFrameBytes = std::uint32_t(CChannelDecoder::kFrameBufferBytes + 1);
+    dec->Feed(std::move(huge));
+    dec->Feed(Frame(3, 1, 1920, 1080));
+    dec->Feed(Frame(4, 1, 352, 240, 1, 0)); // no video bytes
+    dec->Feed(Frame(5, 0));                 // a key picture is needed after the dropped ones
+    Settle();
+    EXPECT_EQ(g_lib.Decoded(), (Ids{kSentinel}));
+}
+
+TEST_F(ChannelDecoderTest, MissingLibraryDrawsTheClearedBufferAndInitErrorIsReported)
+{
+    host.library = nullptr;
+    Start();
+    dec->Feed(Frame(1, 0));
+    dec->Feed(Frame(kSentinel, 1));
+    ASSERT_TRUE(WaitFor([&] { return display.Get(display.draws) == 1; }));
+    EXPECT_EQ(display.Get(display.drawnIds), (Ids{0}));
+    EXPECT_EQ(display.Get(display.clears), 1);
+    EXPECT_EQ(host.initErrors.load(), 0);
+    Stop();
+
+    host.library = &kFakeFunctions;
+    g_lib.initResult = -4;
+    Start();
+    Settle();
+    EXPECT_EQ(host.initErrors.load(), 1);
+    Stop();
+    EXPECT_EQ(g_lib.uninits, 1); // the library held the context: it is released at the end
+}
+
+TEST_F(ChannelDecoderTest, DiscardEmptiesTheQueueAndDestroyFreesWhatIsLeft)
+{
+    g_lib.blockId = 0;
+    Start();
+    dec->Feed(Frame(0, 1));
+    ASSERT_TRUE(WaitFor([] { std::lock_guard<std::mutex> l(g_lib.m); return g_lib.blocked; }));
+    for (int i = 1; i <= 40; ++i)
+        dec->Feed(Frame(i, 0));
+    dec->m_bDiscard = true;
+    EXPECT_FALSE(dec->Feed(Frame(41, 0)));
+    {
+        std::lock_guard<std::mutex> l(g_lib.m);
+        g_lib.released = true;
+    }
+    g_lib.cv.notify_all();
+    ASSERT_TRUE(WaitFor([&] { return dec->m_queue.IsEmpty(); }));
+    EXPECT_EQ(g_lib.Decoded(), (Ids{0}));
+    Stop();
+
+    // Stopped without discarding: the thread ends after the record in hand
+    // and destruction frees the rest.
+    g_lib.Reset();
+    g_lib.blockId = 0;
+    Start();
+    dec->Feed(Frame(0, 1));
+    ASSERT_TRUE(WaitFor([] { std::lock_guard<std::mutex> l(g_lib.m); return g_lib.blocked; }));
+    for (int i = 1; i <= 10; ++i)
+        dec->Feed(Frame(i, 0));
+    dec->m_bStop = true;
+    {
+        std::lock_guard<std::mutex> l(g_lib.m);
+        g_lib.released = true;
+    }
+    g_lib.cv.notify_all();
+    ASSERT_TRUE(dec->WaitForThreadEnd());
+    EXPECT_EQ(dec->m_queue.GetCount(), 12);
+    dec->DestroyWindow();
+    EXPECT_EQ(dec->m_queue.GetCount(), 2);
+    EXPECT_FALSE(dec->Feed(Frame(1, 1)));
+    EXPECT_EQ(g_lib.Decoded(), (Ids{0}));
+    dec.reset();
+}
+
+TEST_F(ChannelDecoderTest, RealLibraryDecodesIntoTheTileBuffer)
+{
+    DecoderLibrary lib;
+    ASSERT_TRUE(lib.Load());
+    FakeDisplay dd(true); // planar YUV: the buffer holds the picture as decoded
+    host.display = &dd;
+    host.library = lib.Functions();
+    const auto pics = [] {
+        std::vector<teststreams::Picture> v;
+        for (int i = 0; i < 4; ++i)
+            v.push_back(teststreams::MakePicture(704, 480, i, true));
+        return v;
+    }();
+    const auto recs = teststreams::EncodeFieldPictures(pics, teststreams::FieldShape::PairPerRecord, 4);
+    Start();
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        auto r = std::make_unique<MediaRecord>();
+        r->info.nPicKind = recs[i].key ? 1 : 0;
+        r->info.nWidth = 704;
+        r->info.nHeight = 480;
+        r->info.nSequence = 1;
+        r->info.nFrameBytes = std::uint32_t(FRAME_HEADER_SIZE + recs[i].bytes.size());
+        r->data.assign(FRAME_HEADER_SIZE, 0);
+        r->data.insert(r->data.end(), recs[i].bytes.begin(), recs[i].bytes.end());
+        dec->Feed(std::move(r));
+        ASSERT_TRUE(WaitFor([&] { return dd.Get(dd.draws) == int(i) + 1; }));
+    }
+    const auto want = teststreams::StackFields(pics.back());
+    EXPECT_EQ(teststreams::Psnr(dd.Buffer().data(), want.yuv.data(), want.yuv.size()), 99.0);
+    Stop();
+}
