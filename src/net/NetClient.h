@@ -1,0 +1,270 @@
+#pragma once
+// CNetClient: the one connection to one recorder.
+//
+// The main window creates it, fills the login data (m_szHost, m_nPort, m_szUser,
+// m_szPassword, m_szDescription) and calls Connect. Three threads then run on
+// it: the connect thread (one shot: TCP connect, HELLO), the receive thread
+// (reads every message and dispatches it by id) and, once logged in, the
+// keep-alive thread (ALIVE_REQ every 10 s). DestroyWindow ends the connection
+// in order; the object itself may be deleted afterwards from the UI thread (its
+// destructor waits for any thread that is still finishing).
+#include "net/Media.h"
+#include "net/NetClientHost.h"
+#include "net/NetNotify.h"
+#include "net/NetSocket.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace platform { class MessageTarget; }
+
+// The 768-byte payload of HELLO48_ACK, as kept after receipt (FirmVer in host
+// order, the component list re-ordered).
+struct HelloInfo {
+    std::uint8_t protocol_major_ver = 0;
+    std::uint8_t protocol_minor_ver = 0;
+    std::uint8_t product_number = 0;
+    std::uint8_t product_major_ver = 0;
+    std::uint8_t product_minor_ver = 0;
+    std::uint8_t front_ver = 0;
+    std::uint8_t channel_num = 0;
+    std::uint8_t account = 0;
+    std::uint8_t mac[6] = {};
+    std::uint8_t sub_product_num_major = 0;
+    std::uint8_t sub_product_num_minor = 0;
+    std::uint8_t feature_a = 0;
+    std::uint8_t feature_b = 0;
+    std::uint8_t reserved[30] = {};
+    char FirmName[20][32] = {};
+    std::uint32_t FirmVer[20] = {};
+};
+static_assert(sizeof(HelloInfo) == HELLO_INFO_SIZE);
+
+// Decodes a 768-byte HELLO48_ACK payload: versions to host order, the component
+// list re-ordered (stored 0 = received 0; stored 3, 4, 5, 6 = received 2, 5, 3, 4;
+// the rest empty).
+HelloInfo DecodeHelloInfo(const std::uint8_t* payload);
+// Product family of a product number: 4 gives 3, 2 and 3 give 2, others 1.
+int ProductFamilyOf(std::uint8_t productNumber);
+// The notification a BYE48 reason becomes: category * 65536 + code, or -1 for none.
+std::intptr_t ByeReasonNotify(std::int32_t reason);
+
+// The time limits of the connection; the defaults are the design's values.
+struct NetTimeouts {
+    int nLoginMs = 60000;         // HELLO48_ACK must arrive within this
+    int nReadMs = 180000;         // one LoopReceive
+    int nSendMs = 180000;         // one whole message handed to the socket
+    int nConnectMs = 21000;       // TCP connect
+    int nAliveIntervalMs = 10000; // ALIVE_REQ period
+    int nIdlePollMs = 100;        // receive thread's wait for data
+    int nSkipSleepMs = 1;         // pause after dropping an unknown message
+    int nDrainMs = 5000;          // longest wait for a consumer's queue to drain
+    int nKeepAliveIdleMs = 3000;  // TCP keep-alive values
+    int nKeepAliveIntervalMs = 2000;
+};
+
+// Object slots of the connection.
+enum NetObjectSlot {
+    SLOT_DECODER_FIRST = 0, // 0..15: channel decoders of channels 1..16
+    SLOT_AUDIO = 16,
+    SLOT_BACKUP = 17,
+    SLOT_FIRMWARE = 18,
+    SLOT_SEARCH = 19,
+    SLOT_SETUP = 20,
+    SLOT_PLAY_CLOCK = 21,
+    SLOT_PTZ_PANEL = 22,
+    SLOT_PTZ_KEYPAD = 23,
+    SLOT_DOME_MENU = 24,
+    SLOT_PROGRESS = 25,
+    SLOT_COUNT = 26,
+};
+
+class CNetClient {
+public:
+    // owner receives the posted notifications; host is the rest of the main window.
+    CNetClient(platform::MessageTarget* owner, NetClientHost* host, NetTimeouts timeouts = NetTimeouts());
+    virtual ~CNetClient();
+    CNetClient(const CNetClient&) = delete;
+    CNetClient& operator=(const CNetClient&) = delete;
+
+    // Starts the connect thread. Always true.
+    bool Connect();
+    // The orderly end of the connection.
+    virtual void DestroyWindow();
+
+    // The socket the program's windows send their own requests on.
+    NetSocket* GetSocket() const { return m_sock.get(); }
+    NetSocketPtr GetSocketPtr() const { return m_sock; }
+
+    // Audio player (slot 16).
+    void StartAudio(bool live);
+    void StopAudio();
+
+    // Live view, recording and PTZ.
+    void StartLive();
+    void StopLive();
+    void AudioOn();
+    void AudioOff();
+    void RecordOn();
+    void RecordOff();
+    void ShowPtzPanel(int mode);
+    void ClosePtzPanel();
+    void SelectPtzChannel();
+    void PtzMove(int stop, int direction);
+    void PtzPreset(int action, int number);
+    void ShowPtzKeypad(int keypadMode);
+    void OnPtzCentre(int pressed);
+    void ShowDomeMenu();
+    void CloseKeypad();
+    void CloseDomeMenu();
+    // Sends LIVE_REQ with a channel mask (the main window's layout and channel commands).
+    void SendLiveRequest(std::uint32_t mask);
+
+    // Object slots. Media slots (0..17) hold shared consumers; the receive thread
+    // takes its own reference under the slot lock, so a consumer the UI thread
+    // removes stays alive until the receive thread has let go of it.
+    std::shared_ptr<MediaConsumer> GetMediaSlot(int slot) const;
+    void SetMediaSlot(int slot, std::shared_ptr<MediaConsumer> consumer);
+    // Window slots (18..25): windows owned by the UI thread.
+    platform::MessageTarget* GetWindowSlot(int slot) const;
+    void SetWindowSlot(int slot, platform::MessageTarget* window);
+
+    const NetTimeouts& Timeouts() const { return m_timeouts; }
+    // Thread states, for the owner and tests.
+    bool IsReceiving() const { return m_nRecvThreadId.load() != 0; }
+    bool IsAliveRunning() const { return m_nAliveThreadId.load() != 0; }
+
+    // ---- state (members as the rest of the program names them) ----
+    HelloInfo m_hello;
+    std::atomic<int> m_nProductFamily{1};
+
+    std::atomic<bool> m_bStopRecv{true};
+    std::atomic<std::uint32_t> m_nRecvThreadId{0};
+    std::atomic<std::uint32_t> m_nConnectThreadId{0};
+    std::atomic<bool> m_bStopAlive{true};
+    std::atomic<std::uint32_t> m_nAliveThreadId{0};
+
+    std::atomic<int> m_nLiveCounter{0};
+    std::atomic<bool> m_bLoggedIn{false};
+    std::atomic<bool> m_bLive{false};
+    std::atomic<bool> m_bRemotePlay{false};
+    std::atomic<bool> m_bTransfer{false};
+    std::atomic<bool> m_bRecording{false};
+    std::atomic<bool> m_bAudioOn{false};
+    std::atomic<bool> m_bLiveRequested{false};
+    std::atomic<bool> m_bPlayRequested{false};
+    std::atomic<bool> m_bDbBusy{false};
+
+    char m_szHost[128] = {};
+    std::int32_t m_nPort = 2000;
+    char m_szUser[16] = {};
+    char m_szPassword[16] = {};
+    char m_szDescription[260] = {};
+
+    std::atomic<bool> m_bAudio{false};
+    std::atomic<std::int32_t> m_nAudioMask{0};
+    std::atomic<std::uint16_t> m_dwChannelFlagMask{0};
+    std::uint8_t m_camPresent[16];
+    std::atomic<int> m_nPtzChannel{0};
+    std::atomic<int> m_nPtzState{0};
+    std::atomic<int> m_nPtzMode{0};
+    std::atomic<int> m_nLearnNumber{0};
+    std::atomic<bool> m_bLearn{false};
+
+    // Capability switches (set by an accepted HELLO48_ACK).
+    std::atomic<bool> m_bVer11{false};
+    std::atomic<bool> m_bVer12{false};
+    std::atomic<bool> m_bFeatureA0{false};
+    std::atomic<bool> m_bFeatureA1{false};
+    std::atomic<std::int32_t> m_nFeatureA2{0};
+    std::atomic<bool> m_bFeatureA3{false};
+    std::atomic<std::int32_t> m_nFeatureA6{0};
+    std::atomic<bool> m_bFeatureB0{false};
+    std::atomic<bool> m_bFeatureB1{false};
+    std::atomic<bool> m_bSub52{false};
+    std::atomic<bool> m_bSubProduct6{false};
+    std::atomic<bool> m_bSubOther{false};
+    std::atomic<bool> m_bRefused{false};
+
+protected:
+    using Handler = bool (CNetClient::*)(const MsgHeader&);
+    // Installs a handler for a message id (later message groups add theirs).
+    void SetHandler(int id, Handler handler);
+
+    // Reads the whole payload; copies at most size bytes of it into dst and
+    // zero-fills the rest of dst. False when the read fails.
+    bool ReadRecord(const MsgHeader& h, void* dst, std::size_t size);
+
+    void PostNotify(int category, int code);
+    void WriteLog(int code, bool lowerUser);
+
+    // Handlers.
+    bool RecvFn_Hello48Ack(const MsgHeader& h);
+    bool RecvFn_Bye48(const MsgHeader& h);
+    bool RecvFn_Alive(const MsgHeader& h);
+    bool RecvFn_LiveChannelInfo(const MsgHeader& h);
+    bool RecvFn_LiveData(const MsgHeader& h);
+    bool RecvFn_PlayData(const MsgHeader& h);
+    bool RecvFn_TransOnData(const MsgHeader& h);
+    bool RecvFn_RecOnAck(const MsgHeader& h);
+    bool RecvFn_RecOffAck(const MsgHeader& h);
+    bool RecvFn_RecStatus(const MsgHeader& h);
+    bool RecvFn_CamInfoChange(const MsgHeader& h);
+    bool RecvFn_PtzChannelAck(const MsgHeader& h);
+
+    // A complete PLAY_DATA frame in the first buffer (remote playback control
+    // handles it; until then it is dropped).
+    virtual void OnPlayFrame(const MsgHeader& h, const std::uint8_t* frame, std::size_t size);
+
+    // Media of one frame in a reassembly buffer.
+    void HandleLiveFrame(const MsgHeader& h, const std::uint8_t* frame, std::size_t size);
+    void HandleTransFrame(const MsgHeader& h, const std::uint8_t* frame, std::size_t size);
+    void HandleFrameAudio(const FrameInfo& info, const std::uint8_t* audio, bool live);
+
+    struct Reassembly {
+        std::unique_ptr<std::uint8_t[]> data;
+        std::size_t count = 0;
+        bool overflow = false; // the frame being collected did not fit; drop it whole
+    };
+    // Appends one fragment; true when a whole frame is ready in buf.
+    // *ok is false when the read failed.
+    bool ReadFragment(const MsgHeader& h, Reassembly& buf, bool keep, bool* ok);
+
+    Reassembly m_buf[3]; // 0 live/play, 1 backup, 2 configuration record
+
+private:
+    void ConnectProc();
+    void Thread_Connecting();
+    void AliveProc();
+    bool Dispatch(const MsgHeader& h);
+    void StartAliveThread();
+    void JoinThread(std::thread& t);
+    bool WaitDrained(MediaConsumer& c);
+    void SetLayoutForChannels(int channels);
+
+    platform::MessageTarget* m_pOwner;
+    NetClientHost* m_pHost;
+    NetClientHost m_nullHost;
+    NetTimeouts m_timeouts;
+    NetSocketPtr m_sock;
+
+    std::array<Handler, MSG_ID_COUNT> m_handlers{};
+
+    mutable std::mutex m_slotLock;
+    std::array<std::shared_ptr<MediaConsumer>, 18> m_mediaSlots;
+    std::array<platform::MessageTarget*, SLOT_COUNT> m_windowSlots{};
+
+    std::mutex m_liveLock; // StartLive / StopLive from the UI and receive threads
+    std::thread m_connectThread;
+    std::thread m_recvThread;
+    std::thread m_aliveThread;
+    std::mutex m_threadLock;
+    platform::Event m_aliveWake;
+    std::atomic<bool> m_bDestroyed{false};
+    std::atomic<bool> m_bAbortConnect{false};
+};

@@ -1,0 +1,133 @@
+#pragma once
+// What the connection (CNetClient) needs of the objects around it.
+//
+// The connection reports to the main window through a platform::MessageTarget
+// (WM_VIEWER_NOTIFY and friends, see net/NetNotify.h). Everything else it reads
+// or changes outside itself goes through the three small interfaces below, which
+// the main window (CViewerDlg), the display window (CDisplayDlg) and the media
+// consumers (CChannelDecoder, CAudioPlayThread, CBackupFileWriter) implement.
+// Tests implement them with fakes.
+//
+// Threads: the connection calls these from its connect thread, its receive
+// thread and the UI thread. Implementations must be thread-safe, and anything
+// that touches a widget (button states, timers, message boxes, repaints) must be
+// queued to the UI thread rather than done on the calling thread. None of them
+// may block waiting for the UI thread (the UI thread may be waiting for the
+// connection's threads to end).
+#include "net/Media.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace platform { class MessageTarget; }
+
+// A consumer of media records with its own thread: a channel decoder, the audio
+// player or the backup writer.
+class MediaConsumer {
+public:
+    virtual ~MediaConsumer() = default;
+    virtual WorkQueue& GetQueue() = 0;
+    // While set, the consumer frees queued records without processing them and
+    // the connection queues nothing to it.
+    virtual bool IsDiscarding() const = 0;
+    virtual void SetDiscard(bool discard) = 0;
+    // The lock under which a decoder draws its tile; the connection changes the
+    // channel's video-loss bit under it. Null when the consumer has none.
+    virtual std::mutex* GetDrawLock() { return nullptr; }
+    // Sets the stop byte and returns once the consumer's thread has ended.
+    virtual void StopAndWait() = 0;
+};
+
+// What the connection needs of the display window.
+class NetDisplay {
+public:
+    virtual ~NetDisplay() = default;
+    // Sets the channels that are shown; returns true when the set changed.
+    virtual bool SetActiveChannels(std::uint32_t mask, bool reset) = 0;
+    virtual std::uint32_t GetActiveMask() const = 0;
+    // Selects a layout mode (0..14) and stores it as the current layout index.
+    virtual void SelectLayout(int mode) = 0;
+    // Copies the page counts of the 15 layout modes.
+    virtual void SetPageCounts(const int counts[15]) = 0;
+    virtual void SetDisplayMode(int mode) = 0; // 0 idle, 1 live, 2 remote play, 3 local play
+    virtual void ClearDrawnMask() = 0;
+    virtual void Repaint() = 0;
+    virtual bool IsChannelHidden(int channel) const = 0;
+    // The channel shown at tile position pos (0..15).
+    virtual int GetPositionChannel(int pos) const = 0;
+    // For multi-channel audio: the channel shown alone whose bit is in mask
+    // (its block index into *block), or -1.
+    virtual int GetSingleViewChannel(std::uint32_t mask, int* block) = 0;
+    virtual bool IsSingleViewChannel(int channel, std::uint32_t mask) = 0;
+    // Forgets the per-channel state of a connection (shut-down).
+    virtual void ResetChannelState() = 0;
+};
+
+// What the connection needs of the main window. Defaults do nothing, so a
+// partial implementation (a test fake) overrides only what it checks.
+class NetClientHost {
+public:
+    virtual ~NetClientHost() = default;
+
+    // Image-button state and enabling (queued to the UI thread).
+    virtual void SetButtonState(int id, int state) { (void)id; (void)state; }
+    virtual void EnableButton(int id, bool enable) { (void)id; (void)enable; }
+    // Ends the connection as the Connect button would. Called by the connect
+    // thread when the connect fails; it must only queue the work.
+    virtual void Disconnect() {}
+    // An event-log record; user is at most 16 bytes, host at most 128.
+    virtual void WriteEventLog(int category, int code, const char* user, const char* host)
+    {
+        (void)category; (void)code; (void)user; (void)host;
+    }
+    // TIMER_LOGIN_TIMEOUT on the main window.
+    virtual void SetLoginTimer(unsigned ms) { (void)ms; }
+    virtual void KillLoginTimer() {}
+    // A plain message box ("Not KELM1000 !"), shown on the UI thread.
+    virtual void ShowFatalMessage(const char* text) { (void)text; }
+    // The main window's password prompt, if open, is closed.
+    virtual void ClosePasswordPrompt() {}
+
+    virtual bool IsLocalPlayRunning() { return false; }
+    virtual bool HasAudioDevice() { return true; }
+
+    // The main window's audio members written by the receive thread.
+    virtual void SetAudioChannel(int channel) { m_nAudioChannel = channel; }
+    virtual int GetAudioChannel() { return m_nAudioChannel; }
+    virtual void SetAudioBlock(int block) { m_nAudioBlock = block; }
+    virtual int GetAudioBlock() { return m_nAudioBlock; }
+    virtual void SetAudioSuspended(bool suspended) { m_bAudioSuspended = suspended; }
+    virtual bool IsAudioSuspended() { return m_bAudioSuspended; }
+
+    // The display window, or null while there is none.
+    virtual NetDisplay* GetDisplay() { return nullptr; }
+    // Creates and starts the decoder of one channel (0..15); null when none can be made.
+    virtual std::shared_ptr<MediaConsumer> CreateChannelDecoder(int channel)
+    {
+        (void)channel;
+        return nullptr;
+    }
+    // Creates and starts an audio player (live view or remote playback).
+    virtual std::shared_ptr<MediaConsumer> CreateAudioPlayer(bool live)
+    {
+        (void)live;
+        return nullptr;
+    }
+
+    // PTZ windows (created on the UI thread by the commands that open them).
+    // Each returns the window as a message target, or null when it cannot be made.
+    virtual platform::MessageTarget* CreatePtzPanel(int mode) { (void)mode; return nullptr; }
+    virtual void SetPtzPanelMode(platform::MessageTarget* panel, int mode) { (void)panel; (void)mode; }
+    virtual void SetPtzPanelButtons(platform::MessageTarget* panel, bool enable) { (void)panel; (void)enable; }
+    virtual void SetPtzPresetButtons(platform::MessageTarget* panel, int state) { (void)panel; (void)state; }
+    virtual platform::MessageTarget* CreatePtzKeypad(int mode) { (void)mode; return nullptr; }
+    virtual void DeletePtzKeypad(platform::MessageTarget* keypad) { (void)keypad; }
+    virtual platform::MessageTarget* CreateDomeMenu() { return nullptr; }
+
+private:
+    std::atomic<int> m_nAudioChannel{-1};
+    std::atomic<int> m_nAudioBlock{0};
+    std::atomic<bool> m_bAudioSuspended{false};
+};

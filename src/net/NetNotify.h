@@ -1,0 +1,53 @@
+#pragma once
+// Window messages, notification categories, timer and button ids that the
+// connection uses to report to the main window. Include this header instead of
+// repeating the numbers elsewhere.
+#include <cstdint>
+
+constexpr unsigned WM_VIEWER_NOTIFY = 0x5226;  // w: sender, l: category * 65536 + code
+constexpr unsigned WM_SETUP_DB_READY = 0x5227;
+constexpr unsigned WM_PTZ_KEYPAD = 0x523F;
+constexpr unsigned WM_DVR_TIME = 0x5254;
+constexpr unsigned TIMER_LOGIN_TIMEOUT = 0x5242;
+constexpr unsigned LOGIN_TIMEOUT_MS = 60000;
+
+constexpr int NOTIFY_SOCKET_ERROR = 0;
+constexpr int NOTIFY_CONNECT_FAILED = 1;
+constexpr int NOTIFY_DISCONNECTED = 2;
+constexpr int NOTIFY_BYE = 3;
+constexpr int NOTIFY_NO_DATA = 4;
+constexpr int NOTIFY_LIVE_REFUSED = 5;
+constexpr int NOTIFY_REQUEST_REFUSED = 6;
+constexpr int NOTIFY_SETUP_UPDATE_REFUSED = 7;
+constexpr int NOTIFY_FIRMWARE_DONE = 8;
+constexpr int NOTIFY_SETUP_CRC_ERROR = 9;
+constexpr int NOTIFY_SETUP_SAVED = 10;
+constexpr int NOTIFY_FIRMWARE_FILES = 11;
+constexpr int NOTIFY_AUDIO_REFUSED = 12;
+constexpr int NOTIFY_DISK_SPACE = 13;
+constexpr int NOTIFY_NO_PERMISSION = 15;
+constexpr int NOTIFY_FACTORY_DEFAULT = 16;
+constexpr int NOTIFY_NO_LOCAL_DATA = 17;
+constexpr int NOTIFY_VERSION = 19;
+constexpr int NOTIFY_REBOOT = 20;
+
+constexpr std::intptr_t MakeNotify(int category, int code)
+{
+    return static_cast<std::intptr_t>((static_cast<std::uint32_t>(category) << 16) + static_cast<std::uint32_t>(code));
+}
+
+// Main-window buttons the connection sets.
+constexpr int IDC_BTN_CHANNEL_FIRST = 300; // 300..315
+constexpr int IDC_BTN_LAYOUT_FIRST = 320;  // 320..328
+constexpr int IDC_BTN_RECORD = 344;
+constexpr int IDC_BTN_PAN = 355;
+constexpr int IDC_BTN_ZOOM = 356;
+constexpr int IDC_BTN_CONNECT = 360;
+constexpr int IDC_BTN_LIVE = 369;
+constexpr int IDC_BTN_AUDIO = 378;
+
+// Event log categories and codes written by the connection.
+constexpr int EVENTLOG_CAT_CONNECTION = 2;
+constexpr int EVENTLOG_LOGIN = 1;
+constexpr int EVENTLOG_LOGOUT = 2;
+constexpr int EVENTLOG_CONNECT_FAILED = 4;

@@ -1,0 +1,86 @@
+#pragma once
+// The connection's socket with its one send lock, and the message framing
+// functions every sender of the program uses.
+//
+// Several threads send on one connection (the UI thread, the receive thread,
+// the keep-alive thread, the firmware sender). Each message leaves as one block
+// under the send lock, so messages never interleave on the stream. Reads happen
+// only on the receive thread; they watch the stop flag and wake at once when a
+// stop is requested, so a shut-down never waits for the read time limit.
+#include "net/Protocol.h"
+#include "platform/Socket.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class NetSocket {
+public:
+    NetSocket() = default;
+    NetSocket(const NetSocket&) = delete;
+    NetSocket& operator=(const NetSocket&) = delete;
+
+    platform::Socket& Raw() { return m_socket; }
+    bool IsOpen() const { return m_socket.IsValid(); }
+
+    // Sends a block whole under the send lock. False when the socket is closed,
+    // the send fails or the peer takes no data for the send time limit.
+    bool SendBlock(const void* data, std::size_t n);
+
+    // Reads exactly n bytes. False on error, orderly close (0 bytes), the read
+    // time limit (counted from the start of the read) or a stop request.
+    bool ReadExact(void* buffer, std::size_t n);
+
+    // Asks every read and wait to give up, and wakes the reader.
+    void RequestStop();
+    void ClearStop();
+    bool StopRequested() const { return m_bStop.load(); }
+    platform::SocketWaker& Waker() { return m_waker; }
+
+    // Closes the socket under the send lock (no sender can use a stale handle).
+    void Close();
+    void ShutdownSend();
+
+    // Time limits (milliseconds).
+    std::atomic<int> m_nReadTimeoutMs{180000};
+    std::atomic<int> m_nSendTimeoutMs{180000};
+
+private:
+    platform::Socket m_socket;
+    std::mutex m_sendLock;
+    platform::SocketWaker m_waker;
+    std::atomic<bool> m_bStop{false};
+};
+
+using NetSocketPtr = std::shared_ptr<NetSocket>;
+
+// Sends one message: header (host order) then payload; length <= 0 sends the
+// header alone. Returns false when the message could not be sent (the callers
+// are not required to look).
+bool SendPacket(NetSocket* sock, const MsgHeader* header, const void* payload, std::int32_t length);
+// Sends a byte block completely (a header already in network order, for one).
+bool SendAll(NetSocket* sock, const std::uint8_t* data, std::int32_t length);
+// Reads exactly n bytes.
+bool LoopReceive(NetSocket* sock, void* buffer, unsigned n);
+// Reads the body of a refusal or status reply and returns its first word
+// (big-endian). -100 for an empty body, -99 when the read fails. A 12-byte body
+// also fills extra (8 bytes) with bytes 4..11. The body is read to its full
+// length into a zero-filled buffer.
+std::int32_t RecvReply(NetSocket* sock, const MsgHeader* header, std::uint8_t extra[8]);
+// Reads and drops a payload of the given length.
+bool SkipPayload(NetSocket* sock, std::uint32_t length);
+
+// Copies n bytes, words first, then the rest.
+void MemCopy(void* dst, const void* src, unsigned n);
+// The program's diagnostic trace. Quiet unless KELM_NET_TRACE is set in the
+// environment. Never pass a password to it.
+int DebugTrace(const char* format, ...);
+
+// True when every character is a digit or a dot (an empty text is true).
+bool IsDottedNumber(const char* text);
+// Rewrites an address as "%d.%d.%d.%d", or empties it when a part is above 255
+// or all parts are 0. text must hold at least 16 bytes.
+void NormalizeDottedIp(char* text);

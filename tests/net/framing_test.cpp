@@ -1,0 +1,153 @@
+#include "net/NetClient.h"
+#include "net/NetSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// A connected pair: the NetSocket under test and the peer's raw descriptor.
+struct Pair {
+    Pair()
+    {
+        int fds[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        sock.Raw() = platform::Socket(fds[0]);
+        peer = fds[1];
+        sock.m_nReadTimeoutMs = 2000;
+    }
+    ~Pair() { close(peer); }
+    void Write(const std::vector<std::uint8_t>& b) { ASSERT_EQ(write(peer, b.data(), b.size()), long(b.size())); }
+    NetSocket sock;
+    int peer = -1;
+};
+
+} // namespace
+
+TEST(DottedIp, Normalize)
+{
+    struct Case { const char* in; const char* out; };
+    const Case cases[] = {
+        {"192.168.001.010", "192.168.1.10"}, {"10.5", "10.0.10.5"}, {"0.0.0.0", ""}, {"abc", ""},
+        {"300.1.1.1", ""}, {"010.001.002.003", "10.1.2.3"}, {"127.0.0.1", "127.0.0.1"}, {"", ""},
+        {"1.2.3", "1.2.0.1"}, {"99999999999999999999.1.1.1", ""}, {"1.2.3.4.5", "1.2.3.4"},
+    };
+    for (const Case& c : cases) {
+        char text[257] = {};
+        std::snprintf(text, sizeof(text), "%s", c.in);
+        NormalizeDottedIp(text);
+        EXPECT_STREQ(text, c.out) << c.in;
+    }
+    EXPECT_TRUE(IsDottedNumber(""));
+    EXPECT_TRUE(IsDottedNumber("10.0.0.1"));
+    EXPECT_FALSE(IsDottedNumber("host1"));
+}
+
+TEST(Hello, ComponentListIsReordered)
+{
+    std::uint8_t payload[HELLO_INFO_SIZE] = {};
+    payload[2] = 4;
+    for (int i = 0; i < 6; ++i) {
+        std::snprintf(reinterpret_cast<char*>(payload + 48 + 32 * i), 32, "COMP%d", i);
+        WriteBe32(payload + 688 + 4 * i, 1000u + static_cast<std::uint32_t>(i));
+    }
+    HelloInfo h = DecodeHelloInfo(payload);
+    const int from[7] = {0, -1, -1, 2, 5, 3, 4};
+    for (int to = 0; to < 20; ++to) {
+        const int f = to < 7 ? from[to] : -1;
+        if (f < 0) {
+            EXPECT_EQ(h.FirmName[to][0], '\0') << to;
+            EXPECT_EQ(h.FirmVer[to], 0u) << to;
+        } else {
+            EXPECT_EQ(std::string(h.FirmName[to]), "COMP" + std::to_string(f)) << to;
+            EXPECT_EQ(h.FirmVer[to], 1000u + static_cast<std::uint32_t>(f)) << to;
+        }
+    }
+    EXPECT_EQ(h.product_number, 4);
+}
+
+TEST(Hello, ProductFamilyAndFarewellTables)
+{
+    const int families[8] = {1, 1, 2, 2, 3, 1, 1, 1};
+    for (int p = 0; p < 8; ++p)
+        EXPECT_EQ(ProductFamilyOf(static_cast<std::uint8_t>(p)), families[p]) << p;
+
+    struct Bye { int reason; std::intptr_t notify; };
+    const Bye byes[] = {
+        {1, MakeNotify(NOTIFY_BYE, 0)}, {2, MakeNotify(NOTIFY_BYE, 1)}, {3, MakeNotify(NOTIFY_BYE, 2)},
+        {33, MakeNotify(NOTIFY_BYE, 3)}, {34, MakeNotify(NOTIFY_BYE, 4)}, {35, MakeNotify(NOTIFY_BYE, 5)},
+        {36, MakeNotify(NOTIFY_BYE, 6)}, {-2, MakeNotify(NOTIFY_BYE, 7)}, {37, MakeNotify(NOTIFY_NO_PERMISSION, 0)},
+        {4, -1}, {-99, -1}, {-100, -1}, {0, -1},
+    };
+    for (const Bye& b : byes)
+        EXPECT_EQ(ByeReasonNotify(b.reason), b.notify) << b.reason;
+}
+
+TEST(Framing, RecvReplyBodies)
+{
+    Pair p;
+    std::uint8_t extra[8] = {};
+    MsgHeader h = MakeMsgHeader(TRANS_ON_NACK, 12);
+    p.Write({0, 0, 0, 87, 1, 2, 3, 4, 5, 6, 7, 8});
+    EXPECT_EQ(RecvReply(&p.sock, &h, extra), 87);
+    const std::uint8_t want[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(0, std::memcmp(extra, want, 8));
+
+    std::uint8_t untouched[8] = {9, 9, 9, 9, 9, 9, 9, 9};
+    h.nLength = 8;
+    p.Write({0, 0, 0, 2, 0xAA, 0xAA, 0xAA, 0xAA});
+    EXPECT_EQ(RecvReply(&p.sock, &h, untouched), 2);
+    EXPECT_EQ(untouched[0], 9);
+
+    // A 2-byte body reads as zero-filled, and the stream stays in step.
+    h.nLength = 2;
+    p.Write({0x01, 0x02, 0, 0, 0, 5});
+    EXPECT_EQ(RecvReply(&p.sock, &h, extra), 0x01020000);
+    h.nLength = 4;
+    EXPECT_EQ(RecvReply(&p.sock, &h, extra), 5);
+
+    h.nLength = 0;
+    EXPECT_EQ(RecvReply(&p.sock, &h, extra), -100);
+    h.nLength = 4;
+    close(p.peer);
+    p.peer = dup(0); // keep the destructor's close harmless
+    EXPECT_EQ(RecvReply(&p.sock, &h, extra), -99);
+}
+
+TEST(Framing, SendPacketWritesOneWholeMessage)
+{
+    Pair p;
+    MsgHeader h = MakeMsgHeader(PTZ_MOVE_REQ, 4);
+    const std::uint8_t payload[4] = {9, 0x2C, 0, 1};
+    ASSERT_TRUE(SendPacket(&p.sock, &h, payload, 4));
+    MsgHeader stop = MakeMsgHeader(PTZ_MOVE_STOP, 0);
+    ASSERT_TRUE(SendPacket(&p.sock, &stop, nullptr, -1));
+    std::uint8_t got[36] = {};
+    std::size_t n = 0;
+    while (n < sizeof(got)) {
+        long r = read(p.peer, got + n, sizeof(got) - n);
+        ASSERT_GT(r, 0);
+        n += static_cast<std::size_t>(r);
+    }
+    const std::uint8_t want[36] = {0, 0, 0x8E, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0x2C, 0, 1,
+                                   0, 0, 0x8E, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(0, std::memcmp(got, want, sizeof(want)));
+}
+
+TEST(Framing, OrderlyCloseAndStopEndReads)
+{
+    Pair p;
+    std::uint8_t buf[16];
+    p.Write({1, 2, 3});
+    shutdown(p.peer, SHUT_WR);
+    EXPECT_FALSE(LoopReceive(&p.sock, buf, 16)); // three bytes, then the close: no spinning
+
+    Pair q;
+    q.sock.m_nReadTimeoutMs = 180000;
+    std::thread stopper([&] { q.sock.RequestStop(); });
+    EXPECT_FALSE(LoopReceive(&q.sock, buf, 16)); // a stop wakes the read at once
+    stopper.join();
+}
