@@ -86,7 +86,7 @@ void fill_neighbour_counts(WkParserContext* h)
         if (same_slice(h, x - 1, y)) {
             const int xy = x - 1 + y * stride;
             for (int r = 0; r < 4; ++r)
-                take_left(h, xy, r, r >> 1, r, r < 2 ? r : -1);
+                take_left(h, xy, r, r < 2 ? r : 0, r, r < 2 ? r : -1);
         }
         if (same_slice(h, x, y - step))
             take_top(h, x + (y - step) * stride);
