@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -269,4 +270,27 @@ TEST_F(SliderTest, TransparentChannelShowsTheParentThroughItsKeyColour)
     EXPECT_EQ(img.pixel(0, 5), qRgb(0, 0, 90));
     EXPECT_EQ(img.pixel(1, 5), kActiveColour);
     EXPECT_EQ(img.pixel(200, 5), kChannelColour);
+}
+
+TEST_F(SliderTest, FocusFrameShowsWhileFocusedAndGoesOnRelease)
+{
+    parent.show();
+    QApplication::setActiveWindow(&parent);
+    Press(slider, 100);
+    if (!slider->hasFocus()) GTEST_SKIP() << "the platform gives no keyboard focus";
+    EXPECT_TRUE(slider->HasFocusFlag());
+    const QImage framed = Shot();
+    EXPECT_TRUE(slider->IsFocusRectDrawn());
+    Release(slider, 100);
+    EXPECT_TRUE(slider->hasFocus()); // keeps the keyboard focus
+    EXPECT_FALSE(slider->HasFocusFlag());
+    EXPECT_NE(framed, Shot()); // the opaque channel repaints over the old frame
+
+    // Keys other than Tab stay with the slider, so Enter cannot end its dialog.
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(slider, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(slider, &tab);
+    EXPECT_EQ(slider->GetPos(), 39); // (100 / 252 * 100)
 }
