@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 struct WkBitReader {
     const uint8_t* buffer;
@@ -28,8 +29,8 @@ static inline uint32_t wk_fetch32(const WkBitReader* r)
     const uint32_t avail = static_cast<uint32_t>(r->buffer_end - r->buffer);
     uint32_t w;
     if (byte + 4 <= avail && byte < avail) {
-        const uint8_t* p = r->buffer + byte;
-        w = (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+        std::memcpy(&w, r->buffer + byte, 4);
+        w = __builtin_bswap32(w);
     } else {
         w = 0;
         for (uint32_t i = 0; i < 4; ++i)
@@ -89,7 +90,7 @@ unsigned read_bits_long_wk(WkBitReader* r, int n);
 unsigned read_ue_wk(WkBitReader* r);
 int read_se_wk(WkBitReader* r);
 
-static inline int read_vlc_wk(WkBitReader* r, const int16_t (*table)[2], int bits, int max_depth)
+__attribute__((always_inline)) static inline int read_vlc_wk(WkBitReader* r, const int16_t (*table)[2], int bits, int max_depth)
 {
     unsigned idx = show_bits_wk(r, bits);
     int code = table[idx][0];

@@ -39,6 +39,30 @@ void fill_frame(AVFrame* f, int n)
         }
 }
 
+// What a fixed camera sees: a lit background, a few moving objects and a
+// little sensor noise.
+void fill_scene(AVFrame* f, int n)
+{
+    uint32_t noise = 0x12345u + static_cast<uint32_t>(n) * 7919u;
+    for (int y = 0; y < f->height; ++y)
+        for (int x = 0; x < f->width; ++x) {
+            int v = 60 + (x * 90) / f->width + (y * 60) / f->height;
+            const int cx = (40 + 6 * n) % f->width, cy = f->height / 3;
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) < 900)
+                v = 200;
+            if (x > (f->width - 4 * n % f->width) - 60 && x < (f->width - 4 * n % f->width) && y > f->height / 2)
+                v = 30 + (y & 8) * 4;
+            noise = noise * 1664525u + 1013904223u;
+            v += static_cast<int>((noise >> 27) & 7) - 3;
+            f->data[0][y * f->linesize[0] + x] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+        }
+    for (int y = 0; y < f->height / 2; ++y)
+        for (int x = 0; x < f->width / 2; ++x) {
+            f->data[1][y * f->linesize[1] + x] = static_cast<uint8_t>(120 + x * 16 / f->width);
+            f->data[2][y * f->linesize[2] + x] = static_cast<uint8_t>(130 - y * 16 / f->height);
+        }
+}
+
 }  // namespace
 
 std::vector<std::vector<uint8_t>> encode_x264(const EncodeOptions& opt)
@@ -82,7 +106,10 @@ std::vector<std::vector<uint8_t>> encode_x264(const EncodeOptions& opt)
     };
     for (int i = 0; i < opt.frames; ++i) {
         av_frame_make_writable(f);
-        fill_frame(f, i);
+        if (opt.camera_scene)
+            fill_scene(f, i);
+        else
+            fill_frame(f, i);
         f->pts = i;
         avcodec_send_frame(c, f);
         drain();

@@ -17,6 +17,7 @@ struct EncodeOptions {
     int qp = 26;              // constant quantiser
     int slices = 1;
     std::string extra;        // further x264 options "key=value:key=value"
+    bool camera_scene = false; // smooth moving scene with mild noise instead of a busy texture
 };
 
 // One access unit (Annex B, SPS and PPS in front of key frames) per frame.
