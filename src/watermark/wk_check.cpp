@@ -173,6 +173,11 @@ void wk_end_of_macroblock(WkParserContext* h)
 
 // ---- entry -----------------------------------------------------------------
 
+WkParserContext* wk_parser_context(void* handle)
+{
+    return handle ? static_cast<WkInstance*>(handle)->avctx->priv_data : nullptr;
+}
+
 void h264_wk_open(void** handle)
 {
     if (!handle)

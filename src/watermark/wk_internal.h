@@ -293,6 +293,7 @@ struct WkParserContext {
     int32_t wk_slices_seen;
     int32_t wk_mbs_tested;
     int32_t wk_unverifiable;
+    int32_t wk_first_slice;   // first slice number this call can assign
     uint8_t* wk_marks_alloc;  // buffers handed to the caller in this call
     int32_t wk_marks_count;
     uint32_t* wk_bitmap_alloc;
@@ -343,6 +344,9 @@ int parse_slice_data_wk(WkCodecContext* avctx, WkParserContext* h);
 int parse_macroblock_wk(WkParserContext* h);
 int parse_residual_block_wk(WkParserContext* h, WkBitReader* gb, int n, const uint8_t* scantable,
                             int max_coeff);
+
+// The parser context behind an instance handle (for inspection).
+WkParserContext* wk_parser_context(void* handle);
 
 // watermark steps
 void wk_init_frame(WatermarkContext* wk);

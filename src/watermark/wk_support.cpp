@@ -529,6 +529,21 @@ static int h264_init_wk(WkCodecContext* avctx)
     return 0;
 }
 
+// Whether the slices of this call covered every macroblock of the picture
+// (of the field, for field pictures).
+static bool picture_covered_wk(const WkParserContext* h)
+{
+    if (!h->slice_table || h->mb_width <= 0 || h->mb_height <= 0)
+        return false;
+    int covered = 0;
+    for (int y = 0; y < h->mb_height; ++y)
+        for (int x = 0; x < h->mb_width; ++x)
+            if (h->slice_table[x + y * h->mb_stride] >= h->wk_first_slice)
+                ++covered;
+    const int needed = h->picture_structure == PICT_FRAME ? h->mb_num : h->mb_num / 2;
+    return covered >= needed;
+}
+
 static int h264_decode_wk(WkCodecContext* avctx, void*, int* got_picture, const uint8_t* buf, int size)
 {
     WkParserContext* h = avctx->priv_data;
@@ -543,11 +558,14 @@ static int h264_decode_wk(WkCodecContext* avctx, void*, int* got_picture, const 
         // A frame is judged as a whole: mismatches of every slice add up.
         wk->mismatch_count = 0;
         h->wk_slices_seen = h->wk_mbs_tested = h->wk_unverifiable = 0;
+        h->wk_first_slice = h->current_slice + 1;
         h->wk_marks_alloc = nullptr;
         h->wk_bitmap_alloc = nullptr;
         h->wk_marks_count = h->wk_bitmap_words = 0;
     }
     const int consumed = split_nal_units_wk(h, buf, size);
+    if (checking && !h->wk_unverifiable && h->wk_mbs_tested && !picture_covered_wk(h))
+        h->wk_unverifiable = 1;  // a slice is missing: part of the picture went unchecked
     if (checking) {
         // A frame handed to the check says it carries the mark; one that
         // cannot be checked in full is never passed.
