@@ -78,7 +78,8 @@ std::intptr_t ByeReasonNotify(std::int32_t reason)
 CNetClient::CNetClient(platform::MessageTarget* owner, NetClientHost* host, NetTimeouts timeouts)
     : m_pOwner(owner), m_pHost(host ? host : &m_nullHost), m_timeouts(timeouts), m_sock(std::make_shared<NetSocket>())
 {
-    std::memset(m_camPresent, 1, sizeof(m_camPresent));
+    for (auto& present : m_camPresent)
+        present = 1;
     m_sock->m_nReadTimeoutMs = m_timeouts.nReadMs;
     m_sock->m_nSendTimeoutMs = m_timeouts.nSendMs;
     for (Reassembly& b : m_buf)

@@ -169,7 +169,7 @@ public:
     std::atomic<bool> m_bAudio{false};
     std::atomic<std::int32_t> m_nAudioMask{0};
     std::atomic<std::uint16_t> m_dwChannelFlagMask{0};
-    std::uint8_t m_camPresent[16];
+    std::atomic<std::uint8_t> m_camPresent[16];
     std::atomic<int> m_nPtzChannel{0};
     std::atomic<int> m_nPtzState{0};
     std::atomic<int> m_nPtzMode{0};

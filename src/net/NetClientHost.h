@@ -28,7 +28,15 @@ namespace platform { class MessageTarget; }
 class MediaConsumer {
 public:
     virtual ~MediaConsumer() = default;
-    virtual WorkQueue& GetQueue() = 0;
+    // Queues one record (producer side). False when the consumer did not take it.
+    virtual bool Feed(std::unique_ptr<MediaRecord> record) = 0;
+    // Entries waiting, the two fixed entries included.
+    virtual int GetQueueCount() const = 0;
+    bool IsQueueEmpty() const { return GetQueueCount() <= WorkQueue::kFixedEntries; }
+    // The count the producer slows down by (backup writer: its last seen count).
+    virtual int GetThrottleCount() const { return GetQueueCount(); }
+    // Entries the queue holds before it drops its oldest; 0 when unbounded.
+    virtual std::size_t GetQueueLimit() const { return 0; }
     // While set, the consumer frees queued records without processing them and
     // the connection queues nothing to it.
     virtual bool IsDiscarding() const = 0;

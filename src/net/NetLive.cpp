@@ -93,7 +93,7 @@ bool CNetClient::WaitDrained(MediaConsumer& c)
 {
     // Bounded: a stalled consumer must not hold up the caller for ever.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeouts.nDrainMs);
-    while (!c.GetQueue().IsEmpty()) {
+    while (!c.IsQueueEmpty()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         SleepMs(10);
@@ -555,7 +555,7 @@ void CNetClient::HandleLiveFrame(const MsgHeader& h, const std::uint8_t* frame, 
             record->info = info;
             record->header = KeptHeader(h, info.nChannel);
             record->data.assign(frame, frame + info.nFrameBytes);
-            decoder->GetQueue().Push(std::move(record));
+            decoder->Feed(std::move(record));
         }
     }
     if (info.nAudioBytes > 0 && m_bAudioOn.load())
@@ -606,7 +606,7 @@ void CNetClient::HandleFrameAudio(const FrameInfo& info, const std::uint8_t* aud
     if (auto player = GetMediaSlot(SLOT_AUDIO)) {
         auto record = std::make_unique<MediaRecord>();
         record->data.assign(audio + offset, audio + offset + AUDIO_BLOCK_SIZE);
-        player->GetQueue().Push(std::move(record));
+        player->Feed(std::move(record));
     }
 }
 
@@ -624,18 +624,17 @@ void CNetClient::HandleTransFrame(const MsgHeader& h, const std::uint8_t* frame,
     auto writer = GetMediaSlot(SLOT_BACKUP);
     if (!writer)
         return;
-    WorkQueue& queue = writer->GetQueue();
-    // The backup must not lose frames: rather than let the queue drop its
-    // oldest entries, wait (watching the stop flag) until the writer catches up.
-    const std::size_t limit = queue.GetLimit();
-    while (limit != 0 && static_cast<std::size_t>(queue.GetCount() - WorkQueue::kFixedEntries) >= limit
+    // The backup must not lose frames: rather than let a bounded queue drop
+    // its oldest entries, wait (watching the stop flag) until the writer catches up.
+    const std::size_t limit = writer->GetQueueLimit();
+    while (limit != 0 && static_cast<std::size_t>(writer->GetQueueCount() - WorkQueue::kFixedEntries) >= limit
            && !m_bStopRecv.load())
         SleepMs(10);
     auto record = std::make_unique<MediaRecord>();
     record->info = info;
     record->header = KeptHeader(h, info.nChannel);
     record->data.assign(frame, frame + RECORD_HEADER_SIZE + fields.nFrameLength);
-    queue.Push(std::move(record));
+    writer->Feed(std::move(record));
     // Slow down as the writer falls behind.
-    SleepMs(queue.GetCount() / 8);
+    SleepMs(writer->GetThrottleCount() / 8);
 }

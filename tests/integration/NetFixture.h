@@ -92,7 +92,12 @@ public:
         });
     }
     ~FakeConsumer() override { StopAndWait(); }
-    WorkQueue& GetQueue() override { return m_queue; }
+    bool Feed(std::unique_ptr<MediaRecord> record) override
+    {
+        m_queue.Push(std::move(record));
+        return true;
+    }
+    int GetQueueCount() const override { return m_queue.GetCount(); }
     bool IsDiscarding() const override { return m_discard.load(); }
     void SetDiscard(bool d) override { m_discard = d; }
     std::mutex* GetDrawLock() override { return &m_drawLock; }
