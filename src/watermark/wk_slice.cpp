@@ -352,7 +352,9 @@ int decode_ref_pic_list_reordering_wk(WkParserContext* h)
                         return -1;
                     }
                 }
-                // The reference sets are always empty.
+                // The reference sets are always empty: the picture numbered
+                // `pred` is never found.
+                (void)pred;
                 log_wk(h, WK_LOG_ERROR, "reference picture missing during reorder\n");
             }
         }
