@@ -1,0 +1,194 @@
+#include "video/DisplayOverlay.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+void DrawTileIcon(QPainter& p, const TileIcon& icon, int x, int y, int srcX, int width)
+{
+    if (icon.IsNull() || srcX < 0)
+        return;
+    const int bmpW = std::min(icon.mask.width(), icon.image.width());
+    const int bmpH = std::min(icon.mask.height(), icon.image.height());
+    if (width < 0)
+        width = bmpW - srcX;
+    width = std::min(width, bmpW - srcX);
+    if (width <= 0 || bmpH <= 0)
+        return;
+    const QPainter::CompositionMode old = p.compositionMode();
+    p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    p.drawImage(QPoint(x, y), icon.mask, QRect(srcX, 0, width, bmpH));
+    p.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+    p.drawImage(QPoint(x, y), icon.image, QRect(srcX, 0, width, bmpH));
+    p.setCompositionMode(old);
+}
+
+namespace {
+
+// n copies of the mask, then n copies of the image, copy k at x + first + 7k
+// taking `width0 + 7k` columns from `srcX`. The copies are wider than what is
+// left of the 16-pixel icon after srcX; each is cut at the bitmap's edge, so
+// the arrows overlap 7 pixels apart instead of dragging in whatever lies
+// beside the bitmap.
+void DrawRepeated(QPainter& p, const TileIcon& icon, int n, int x, int y, int first, int srcX, int width0)
+{
+    if (icon.IsNull())
+        return;
+    TileIcon maskOnly{icon.mask, QImage()};
+    const int bmpW = std::min(icon.mask.width(), icon.image.width());
+    const int bmpH = std::min(icon.mask.height(), icon.image.height());
+    const QPainter::CompositionMode old = p.compositionMode();
+    for (int pass = 0; pass < 2; ++pass) {
+        p.setCompositionMode(pass == 0 ? QPainter::RasterOp_SourceAndDestination
+                                       : QPainter::RasterOp_SourceOrDestination);
+        const QImage& src = pass == 0 ? icon.mask : icon.image;
+        for (int k = 0; k < n; ++k) {
+            int w = std::min(width0 + 7 * k, bmpW - srcX);
+            if (w <= 0)
+                continue;
+            p.drawImage(QPoint(x + first + 7 * k, y), src, QRect(srcX, 0, w, std::min(16, bmpH)));
+        }
+    }
+    p.setCompositionMode(old);
+}
+
+} // namespace
+
+void DrawSpeedIcon(QPainter& p, const DisplayIcons& icons, int state, int x, int y)
+{
+    switch (state) {
+    case 0: DrawTileIcon(p, icons.speedStill, x, y, 0, 16); return;
+    case 1: DrawTileIcon(p, icons.speedForward, x, y, 0, 16); return;
+    case -1: DrawTileIcon(p, icons.speedReverse, x, y, 0, 16); return;
+    case 10: DrawTileIcon(p, icons.speedHalfReverse, x + 4, y, 4, 11); return;
+    case 11: DrawTileIcon(p, icons.speedHalfForward, x + 4, y, 4, 11); return;
+    default: break;
+    }
+    if (state >= 2 && state <= 6)
+        DrawRepeated(p, icons.speedForward, state, x, y, 5, 5, 12);
+    else if (state <= -2 && state >= -6)
+        DrawRepeated(p, icons.speedReverse, -state, x, y, 4, 4, 11);
+}
+
+namespace {
+
+void TextAt(QPainter& p, const QFont& font, int x, int top, const QString& text, QRgb colour)
+{
+    if (text.isEmpty())
+        return;
+    p.setFont(font);
+    p.setPen(QColor::fromRgb(colour));
+    const QFontMetrics fm(font);
+    p.drawText(QPoint(x, top + fm.ascent()), text);
+}
+
+} // namespace
+
+void DrawTileTexts(QPainter& p, const QFont& font, int fontHeight, int x, int y, int tileHeight, int overlayMode,
+                   const QString& title, QRgb titleColour, const QString& status, QRgb statusColour)
+{
+    TextAt(p, font, x + 7, y + 3, title, titleColour);
+    if (overlayMode == 0)
+        TextAt(p, font, x + 7, y + tileHeight + fontHeight - 5, status, statusColour);
+}
+
+void DrawVideoLossText(QPainter& p, const QFont& font, int x, int y, int channel, int overlayMode)
+{
+    QString text;
+    if (overlayMode == 0)
+        text = QStringLiteral("CH%1  Video Loss").arg(channel + 1);
+    else if (overlayMode == 1)
+        text = QStringLiteral("CH%1").arg(channel + 1);
+    else
+        return;
+    TextAt(p, font, x + 7, y + 3, text, qRgb(0, 255, 0));
+}
+
+void DrawTamperWarning(QPainter& p, int x, int y, int tileWidth, int tileHeight, const QString& text)
+{
+    const int height = tileWidth / 8;
+    if (text.isEmpty() || height <= 0)
+        return;
+    // Same face rule as the display font: "Arial" is the metric twin here.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(true);
+    // The height is a cell height; the character height is a little less.
+    font.setPixelSize(std::max(1, (height * 100 + 50) / 115));
+    p.setFont(font);
+    p.setPen(QColor(255, 0, 0));
+    p.drawText(QRect(x, y, tileWidth, tileHeight), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, text);
+}
+
+namespace {
+
+bool IsValidUtf8(const std::string& s)
+{
+    std::size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || (extra == 1 && c < 0xC2) || i + std::size_t(extra) >= s.size())
+            return false;
+        for (int k = 1; k <= extra; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += std::size_t(extra) + 1;
+    }
+    return true;
+}
+
+QString Decode(const std::string& s, bool utf8)
+{
+    return utf8 ? QString::fromUtf8(s.data(), qsizetype(s.size())) : QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
+
+void PopCharacter(std::string& s, bool utf8)
+{
+    if (s.empty())
+        return;
+    if (utf8)
+        while (s.size() > 1 && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80)
+            s.pop_back();
+    s.pop_back();
+}
+
+} // namespace
+
+QString DecodeCaption(const char* bytes, std::size_t length)
+{
+    if (!bytes)
+        return QString();
+    std::string s(bytes, strnlen(bytes, length));
+    return Decode(s, IsValidUtf8(s));
+}
+
+void FitCaption(char* caption, std::size_t bufferSize, bool prefixChannel, int channel, int maxWidth,
+                const std::function<int(const QString&)>& measure)
+{
+    if (!caption || bufferSize == 0)
+        return;
+    std::string s(caption, strnlen(caption, bufferSize));
+    if (prefixChannel)
+        s = "CH" + std::to_string(channel + 1) + " " + s;
+    const bool utf8 = IsValidUtf8(s);
+    bool removed = false;
+    while (!s.empty() && measure && measure(Decode(s, utf8)) > maxWidth) {
+        PopCharacter(s, utf8);
+        removed = true;
+    }
+    // Room for the terminator, and for the dots once anything goes.
+    while (!s.empty() && s.size() + (removed ? 3 : 0) + 1 > bufferSize) {
+        PopCharacter(s, utf8);
+        removed = true;
+    }
+    if (removed)
+        s += "...";
+    if (s.size() + 1 > bufferSize)
+        s.resize(bufferSize - 1); // only dots are left to cut
+    std::memcpy(caption, s.data(), s.size());
+    caption[s.size()] = '\0';
+}
