@@ -1,0 +1,762 @@
+#include "video/DisplayDlg.h"
+
+#include "platform/Paths.h"
+#include "platform/Resources.h"
+#include "video/DisplayHost.h"
+
+#include <QFontMetrics>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The display window is a child dialog without controls.
+const platform::DialogTemplate kDisplayTemplate{CDisplayDlg::IDD, 815, 548, platform::WS_CHILD, "", {}};
+
+QRect ToQRect(const TileRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+TileRect FromQRect(const QRect& r) { return TileRect{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+QRgb ToRgb(platform::COLORREF c) { return qRgb(int(platform::GetRValue(c)), int(platform::GetGValue(c)), int(platform::GetBValue(c))); }
+
+// The 16 tile locks, taken in channel order and released together.
+class AllTileLocks {
+public:
+    template <typename Tiles> explicit AllTileLocks(Tiles& tiles)
+    {
+        for (std::size_t i = 0; i < tiles.size(); ++i)
+            m_locks[i] = std::unique_lock<std::mutex>(tiles[i].lock);
+    }
+
+private:
+    std::array<std::unique_lock<std::mutex>, kDisplayChannels> m_locks;
+};
+
+} // namespace
+
+CDisplayDlg::CDisplayDlg(DisplayHost* host, QWidget* parent)
+    : platform::Dialog(&kDisplayTemplate, parent), m_pHost(host)
+{
+    // The tiles paint every pixel they own and the background fills the rest.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_font.CreatePointFont(13, platform::FW_BOLD, QString::fromStdString(m_fontFace));
+    m_nFontHeight = platform::FontHeightFromPoints(13);
+    LoadSubstitutePictures(platform::ProgramFolder());
+    LoadIcons();
+}
+
+CDisplayDlg::~CDisplayDlg()
+{
+    KillTimer(TIMER_FPS);
+}
+
+// ---------------------------------------------------------------- set-up
+
+void CDisplayDlg::InitRendering(int count)
+{
+    SetTimer(TIMER_FPS, kFpsPeriodMs);
+    for (Tile& t : m_tiles) {
+        std::lock_guard<std::mutex> lock(t.lock);
+        if (!t.picture)
+            t.picture = std::make_unique<unsigned char[]>(kPictureBufferSize); // zeroed
+        ++t.generation;
+    }
+    // The YUV path needs nothing but the scaler, which is always there.
+    m_bDirectDrawUp = true;
+    SetChannelCount(count);
+}
+
+void CDisplayDlg::SetChannelCount(int count)
+{
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    m_layout.SetChannelCount(count);
+}
+
+void CDisplayDlg::SetDisplayFont(int points, int weight, const char* face)
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    m_fontFace = face ? std::string(face) : std::string();
+    m_nFontWeight = weight;
+    m_nFontHeight = platform::FontHeightFromPoints(points);
+    m_font.CreatePointFont(points, weight, QString::fromStdString(m_fontFace));
+}
+
+void CDisplayDlg::SetLayoutRects(int left, int top, int right, int bottom, int border, platform::COLORREF background)
+{
+    m_nBorder = border;
+    m_background = background;
+    MoveWindow(left, top, right - left, bottom - top);
+    show();
+    {
+        std::lock_guard<std::mutex> lock(m_layoutLock);
+        m_layout.SetLayoutRects(right - left, bottom - top, border);
+    }
+    m_nPictureKind = m_bDirectDrawOn ? kPictureKindYuv : kPictureKindRgb;
+    RequestRepaintAll();
+}
+
+bool CDisplayDlg::SetDirectDrawMode(bool on)
+{
+    if (!m_bDirectDrawUp) {
+        m_bDirectDrawOn = false;
+        m_nPictureKind = kPictureKindRgb;
+        return false;
+    }
+    m_bDirectDrawOn = on;
+    m_nPictureKind = on ? kPictureKindYuv : kPictureKindRgb;
+    return true;
+}
+
+void CDisplayDlg::LoadSubstitutePictures(const QString& folder)
+{
+    auto load = [&](const char* name) {
+        QImage img(folder + QLatin1Char('/') + QLatin1String(name));
+        return img.isNull() ? QImage() : img.convertToFormat(QImage::Format_RGB32);
+    };
+    m_idlePicture = load("ComMark.bmp");
+    m_lossPicture = load("VdoLoss.bmp");
+    m_hiddenPicture = m_lossPicture.copy();
+}
+
+void CDisplayDlg::LoadIcons()
+{
+    platform::Resources& res = platform::Resources::Instance();
+    auto icon = [&](unsigned mask, unsigned image) {
+        return TileIcon{res.LoadBitmap(mask).Image(), res.LoadBitmap(image).Image()};
+    };
+    m_icons.speedStill = icon(IDB_SPEED_STILL_MASK, IDB_SPEED_STILL);
+    m_icons.speedForward = icon(IDB_SPEED_FORWARD_MASK, IDB_SPEED_FORWARD);
+    m_icons.speedSpare = icon(IDB_SPEED_SPARE_MASK, IDB_SPEED_SPARE);
+    m_icons.speedReverse = icon(IDB_SPEED_REVERSE_MASK, IDB_SPEED_REVERSE);
+    m_icons.speedHalfReverse = icon(IDB_SPEED_HALF_REVERSE_MASK, IDB_SPEED_HALF_REVERSE);
+    m_icons.speedHalfForward = icon(IDB_SPEED_HALF_FORWARD_MASK, IDB_SPEED_HALF_FORWARD);
+    m_icons.speakerHeard = icon(IDB_SPEAKER_HEARD_MASK, IDB_SPEAKER_HEARD);
+    m_icons.speakerAudio = icon(IDB_SPEAKER_AUDIO_MASK, IDB_SPEAKER_AUDIO);
+    m_icons.ptzYes = icon(IDB_PTZ_YES_MASK, IDB_PTZ_YES);
+    m_icons.ptzNo = icon(IDB_PTZ_NO_MASK, IDB_PTZ_NO);
+    m_icons.watermarkChecked = icon(IDB_WATERMARK_CHECKED_MASK, IDB_WATERMARK_CHECKED);
+    m_icons.watermarkNone = icon(IDB_WATERMARK_NONE_MASK, IDB_WATERMARK_NONE);
+    m_tamperText = res.LoadString(IDS_TAMPER_WARNING);
+}
+
+// ---------------------------------------------------------------- layout and channels
+
+void CDisplayDlg::AfterPageChange(const CDisplayLayout& layout)
+{
+    if (m_pHost) {
+        const DisplayLinkState link = m_pHost->GetLinkState();
+        if (link.connected && link.live && m_pHost->IsPtzPanelOpen()) {
+            if (auto ptz = layout.ChoosePtzChannel(m_pHost->GetPtzChannel(), link.videoLossMask))
+                m_pHost->SelectPtzChannel(*ptz);
+        }
+    }
+    RequestRepaintAll();
+}
+
+bool CDisplayDlg::SelectLayout(int mode)
+{
+    bool ok;
+    CDisplayLayout snapshot;
+    {
+        std::lock_guard<std::mutex> lock(m_layoutLock);
+        ok = m_layout.SelectLayout(mode);
+        snapshot = m_layout;
+    }
+    AfterPageChange(snapshot);
+    return ok;
+}
+
+bool CDisplayDlg::ShowSingleChannel(int channel)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_layoutLock);
+        if (!m_layout.ShowSingleChannel(channel))
+            return false;
+    }
+    if (m_pHost) {
+        const DisplayLinkState link = m_pHost->GetLinkState();
+        if (link.connected && link.live && m_pHost->IsPtzPanelOpen() && m_pHost->GetPtzChannel() != channel)
+            m_pHost->SelectPtzChannel(channel);
+    }
+    RequestRepaintAll();
+    if (m_pHost)
+        m_pHost->SetLayoutButtons(0);
+    return true;
+}
+
+bool CDisplayDlg::SetActiveChannels(std::uint16_t mask, bool reset)
+{
+    if (reset && mask == 0) {
+        // The position map changes only while every tile is held.
+        AllTileLocks tiles(m_tiles);
+        std::lock_guard<std::mutex> lock(m_layoutLock);
+        return m_layout.SetActiveChannels(mask, reset);
+    }
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    return m_layout.SetActiveChannels(mask, reset);
+}
+
+void CDisplayDlg::ClearDrawnMask()
+{
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    m_layout.ClearDrawnMask();
+}
+
+void CDisplayDlg::SetShownMask(std::uint16_t mask)
+{
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    m_layout.SetShownMask(mask);
+}
+
+void CDisplayDlg::ResetPositions()
+{
+    {
+        AllTileLocks tiles(m_tiles);
+        std::lock_guard<std::mutex> lock(m_layoutLock);
+        m_layout.ResetPositions();
+    }
+    RequestRepaintAll();
+}
+
+void CDisplayDlg::GetLayout(int* mode, std::uint16_t* pageMask)
+{
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    if (mode)
+        *mode = m_layout.Mode();
+    if (pageMask)
+        *pageMask = m_layout.PageMask();
+}
+
+int CDisplayDlg::GetPage()
+{
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    return m_layout.Page();
+}
+
+int CDisplayDlg::GetChannelAt(int position)
+{
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    return m_layout.ChannelAt(position);
+}
+
+int CDisplayDlg::PositionOf(int channel)
+{
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    return m_layout.PositionOf(channel);
+}
+
+void CDisplayDlg::GetActiveMask(std::uint16_t* out)
+{
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    if (out)
+        *out = m_layout.ActiveMask();
+}
+
+void CDisplayDlg::SetKeepPage(bool keep)
+{
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    m_layout.SetKeepPage(keep);
+}
+
+std::uint16_t CDisplayDlg::GetShownChannelMask()
+{
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    return m_layout.ShownChannelMask();
+}
+
+int CDisplayDlg::GetSingleViewChannel(std::uint32_t mask, int* index)
+{
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    return m_layout.GetSingleViewChannel(mask, index);
+}
+
+bool CDisplayDlg::IsSingleViewChannel(int channel, std::uint32_t mask)
+{
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    return m_layout.IsSingleViewChannel(channel, mask);
+}
+
+void CDisplayDlg::SetChannelHidden(int channel, bool hidden)
+{
+    if (ValidChannel(channel))
+        m_tiles[channel].hidden = hidden;
+}
+
+bool CDisplayDlg::IsChannelHidden(int channel) const
+{
+    return ValidChannel(channel) && m_tiles[channel].hidden;
+}
+
+void CDisplayDlg::ShowIdleExcept(std::uint16_t mask)
+{
+    // The channels left out have just left the active and paint masks (the
+    // playback engine sets them first), so their repaint shows the idle picture.
+    std::uint16_t others = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_layoutLock);
+        for (int pos = 0; pos < kDisplayChannels; ++pos) {
+            int c = m_layout.ChannelAt(pos);
+            if (m_layout.IsOnPage(pos) && c >= 0 && !((mask >> c) & 1))
+                others |= std::uint16_t(1u << c);
+        }
+    }
+    RequestRepaint(others);
+}
+
+void CDisplayDlg::SetOverlayMode(int mode)
+{
+    m_nOverlayMode = mode;
+}
+
+void CDisplayDlg::SetPageCounts(const PageCountRow& row)
+{
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    m_layout.SetPageCounts(row);
+}
+
+PageCountRow CDisplayDlg::GetPageCounts()
+{
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    return m_layout.PageCounts();
+}
+
+void CDisplayDlg::SetWatermarkStatus(int channel, int status)
+{
+    if (ValidChannel(channel))
+        m_tiles[channel].watermarkStatus = status;
+}
+
+int CDisplayDlg::GetWatermarkStatus(int channel) const
+{
+    return ValidChannel(channel) ? m_tiles[channel].watermarkStatus.load() : -1;
+}
+
+std::uint32_t CDisplayDlg::GetChannelTime(int channel) const
+{
+    return ValidChannel(channel) ? m_tiles[channel].time.load() : 0;
+}
+
+void CDisplayDlg::GetPictureSize(int channel, int* width, int* height)
+{
+    if (!ValidChannel(channel))
+        return;
+    if (width)
+        *width = m_tiles[channel].width;
+    if (height)
+        *height = m_tiles[channel].height;
+}
+
+CDisplayLayout CDisplayDlg::LayoutSnapshot()
+{
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    return m_layout;
+}
+
+// ---------------------------------------------------------------- decoder services
+
+std::mutex& CDisplayDlg::TileLock(int channel)
+{
+    return ValidChannel(channel) ? m_tiles[channel].lock : m_spareLock;
+}
+
+unsigned char* CDisplayDlg::GetPictureBuffer(int channel)
+{
+    return ValidChannel(channel) ? m_tiles[channel].picture.get() : nullptr;
+}
+
+void CDisplayDlg::ClearPictureBuffer(int channel)
+{
+    if (!ValidChannel(channel) || !m_tiles[channel].picture)
+        return;
+    std::memset(m_tiles[channel].picture.get(), 0, kPictureBufferSize);
+    ++m_tiles[channel].generation;
+}
+
+void CDisplayDlg::SetPictureSize(int channel, int width, int height)
+{
+    if (!ValidChannel(channel))
+        return;
+    m_tiles[channel].width = width;
+    m_tiles[channel].height = height;
+}
+
+void CDisplayDlg::SetChannelTime(int channel, std::uint32_t time)
+{
+    if (ValidChannel(channel))
+        m_tiles[channel].time = time;
+}
+
+void CDisplayDlg::EnsureChannelSurface(int channel, int width, int height)
+{
+    if (ValidChannel(channel))
+        m_tiles[channel].surface.Ensure(width, height);
+}
+
+void CDisplayDlg::FlipRgbPicture(int channel, int width, int height)
+{
+    if (ValidChannel(channel))
+        ::FlipRgbPicture(m_tiles[channel].picture.get(), width, height, m_tiles[channel].scratch);
+}
+
+void CDisplayDlg::DoubleFieldLines(int channel, int width, int height, int rgb, int method)
+{
+    // Only the RGB doubling is ever asked for; the YUV path doubles while weaving.
+    if (ValidChannel(channel) && rgb == 1 && method == 0)
+        ::DoubleFieldLines(m_tiles[channel].picture.get(), width, height);
+}
+
+void CDisplayDlg::GetFontInfo(int* pointSize, int* weight, char* face)
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    if (pointSize)
+        *pointSize = int((m_nFontHeight + 0.5) * (-1.0 / 1.33));
+    if (weight)
+        *weight = m_nFontWeight;
+    if (face) {
+        // A face name is at most 31 characters, as font descriptions hold it.
+        std::size_t n = std::min<std::size_t>(m_fontFace.size(), 31);
+        std::memcpy(face, m_fontFace.data(), n);
+        face[n] = '\0';
+    }
+}
+
+void CDisplayDlg::GetTileSize(int* size, int channel)
+{
+    if (!size)
+        return;
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    TileRect r = m_layout.ChannelRect(channel);
+    size[0] = r.Width();
+    size[1] = r.Height();
+}
+
+void CDisplayDlg::FitCaption(int channel, int tileWidth, char* caption, std::size_t captionSize)
+{
+    const bool prefix = m_pHost && ValidChannel(channel) && !m_pHost->GetCameraName(channel).empty();
+    QFont font;
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        font = m_font.QtFont();
+    }
+    const QFontMetrics fm(font);
+    ::FitCaption(caption, captionSize, prefix, channel, tileWidth - 95,
+                 [&](const QString& s) { return fm.horizontalAdvance(s); });
+}
+
+int CDisplayDlg::GetFps(int channel)
+{
+    return ValidChannel(channel) ? m_tiles[channel].fps.load() : 0;
+}
+
+void CDisplayDlg::CountFrame(int channel)
+{
+    if (ValidChannel(channel))
+        ++m_tiles[channel].frames;
+}
+
+void CDisplayDlg::SetTileTexts(int channel, const char* title, const char* status, int titleLength, int statusLength,
+                               platform::COLORREF titleColour, platform::COLORREF statusColour)
+{
+    if (!ValidChannel(channel))
+        return;
+    // The tile keeps at most 259 bytes of each text, and never reads past a terminator.
+    auto take = [](const char* s, int length) {
+        if (!s || length <= 0)
+            return std::string();
+        return std::string(s, strnlen(s, std::size_t(std::min(length, 259))));
+    };
+    std::lock_guard<std::mutex> lock(m_textLock);
+    Tile& t = m_tiles[channel];
+    t.title = take(title, titleLength);
+    t.status = take(status, statusLength);
+    t.titleColour = titleColour;
+    t.statusColour = statusColour;
+}
+
+void CDisplayDlg::SetSpeedIconPlace(int, int x, int top)
+{
+    m_nSpeedIconX = x;
+    m_nSpeedIconTop = top;
+}
+
+void CDisplayDlg::SetWatermarkIconPlace(int, int x, int)
+{
+    m_nWatermarkIconX = x;
+}
+
+void CDisplayDlg::SetAudioIcon(int channel, int state, int x, int top)
+{
+    if (ValidChannel(channel))
+        m_tiles[channel].audioState = state;
+    m_nAudioIconX = x;
+    m_nAudioIconTop = top;
+}
+
+void CDisplayDlg::MarkChannelDrawn(int channel)
+{
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    m_layout.MarkChannelDrawn(channel);
+}
+
+bool CDisplayDlg::CopyPictureToSurface(Tile& t, int channel, bool keep)
+{
+    if (!t.picture)
+        return false;
+    if (!keep && IsFieldPicture(t.height) && IsDrawablePictureSize(t.width, t.height, true)) {
+        const bool secondField = m_pHost ? m_pHost->GetDeinterlace(channel) != 0 : false;
+        WeaveYuvPicture(t.picture.get(), t.width, t.height, secondField, t.scratch);
+    }
+    if (m_nPictureKind != kPictureKindYuv)
+        return false;
+    // Planes of another size than the picture: nothing is drawn, rather than
+    // showing what the planes held from an older stream.
+    return t.surface.CopyPicture(t.picture.get(), t.width, t.height);
+}
+
+bool CDisplayDlg::RenderFrame(Tile& t, int channel, int w, int h, bool keep)
+{
+    if (w <= 0 || h <= 0)
+        return false;
+    if (keep && t.frameGeneration == t.generation && t.frame.width() == w && t.frame.height() == h)
+        return true;
+    bool ok;
+    if (m_bDirectDrawOn) {
+        ok = CopyPictureToSurface(t, channel, keep) &&
+             t.scaler.ScaleYuv(t.surface, CropFor(t.width, t.height, true), w, h, t.frame);
+    } else {
+        ok = t.picture && t.scaler.ScaleRgb(t.picture.get(), t.width, t.height, CropFor(t.width, t.height, false), w,
+                                            h, t.frame);
+    }
+    t.frameGeneration = ok ? t.generation : ~0ull;
+    return ok;
+}
+
+void CDisplayDlg::DrawChannel(int channel)
+{
+    if (!ValidChannel(channel))
+        return;
+    Tile& t = m_tiles[channel];
+    ++t.generation;
+    // The YUV picture is woven (and kept woven for redraws and snapshots)
+    // whether or not its tile is on screen.
+    if (m_bDirectDrawOn && !CopyPictureToSurface(t, channel, false))
+        return;
+    TileRect rect;
+    {
+        std::lock_guard<std::mutex> lock(m_layoutLock);
+        int pos = m_layout.PositionOf(channel);
+        if (!m_layout.IsShownAndActive(pos))
+            return;
+        rect = m_layout.PositionRect(pos);
+    }
+    bool ok;
+    if (m_bDirectDrawOn)
+        ok = t.scaler.ScaleYuv(t.surface, CropFor(t.width, t.height, true), rect.Width(), rect.Height(), t.frame);
+    else
+        ok = t.picture && t.scaler.ScaleRgb(t.picture.get(), t.width, t.height, CropFor(t.width, t.height, false),
+                                            rect.Width(), rect.Height(), t.frame);
+    t.frameGeneration = ok ? t.generation : ~0ull;
+    if (ok)
+        RequestRepaint(std::uint16_t(1u << channel));
+}
+
+// ---------------------------------------------------------------- repaint requests
+
+void CDisplayDlg::RequestRepaint(std::uint16_t channels)
+{
+    if (!channels)
+        return;
+    if (m_repaintMask.fetch_or(channels) == 0)
+        QMetaObject::invokeMethod(this, [this] { FlushRepaints(); }, Qt::QueuedConnection);
+}
+
+void CDisplayDlg::RequestRepaintAll()
+{
+    if (QThread::currentThread() == thread()) {
+        update();
+        return;
+    }
+    if (!m_repaintAllPending.exchange(true))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_repaintAllPending = false;
+                update();
+            },
+            Qt::QueuedConnection);
+}
+
+void CDisplayDlg::FlushRepaints()
+{
+    const std::uint16_t channels = m_repaintMask.exchange(0);
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    for (int c = 0; c < kDisplayChannels; ++c)
+        if ((channels >> c) & 1) {
+            TileRect r = m_layout.ChannelRect(c);
+            if (!r.IsEmpty())
+                update(ToQRect(r));
+        }
+}
+
+// ---------------------------------------------------------------- painting
+
+void CDisplayDlg::paintEvent(QPaintEvent* e)
+{
+    m_paintClip = e->rect();
+    platform::Window::paintEvent(e);
+}
+
+bool CDisplayDlg::OnEraseBkgnd(platform::Dc& dc)
+{
+    dc.FillSolidRect(GetClientRect(), m_background);
+    return true;
+}
+
+void CDisplayDlg::OnPaint(platform::Dc& dc)
+{
+    QPainter* p = dc.Painter();
+    if (!p)
+        return;
+    const CDisplayLayout layout = LayoutSnapshot();
+    const DisplayLinkState link = m_pHost ? m_pHost->GetLinkState() : DisplayLinkState{};
+    const TileRect clip = FromQRect(m_paintClip.isNull() ? rect() : m_paintClip);
+    for (const CDisplayLayout::PaintStep& step : layout.PaintSteps()) {
+        const TileRect r = layout.PositionRect(step.position);
+        if (!r.Intersects(clip))
+            continue;
+        if (step.emptyPlace) {
+            const int c = layout.ChannelAt(step.position);
+            std::lock_guard<std::mutex> lock(m_tiles[c].lock);
+            DrawIdleTile(*p, c, r);
+        } else {
+            PaintPosition(*p, layout, link, step.position);
+        }
+    }
+}
+
+void CDisplayDlg::PaintPosition(QPainter& p, const CDisplayLayout& layout, const DisplayLinkState& link, int pos)
+{
+    const int c = layout.ChannelAt(pos);
+    if (!ValidChannel(c))
+        return;
+    const TileRect r = layout.PositionRect(pos);
+    Tile& t = m_tiles[c];
+    std::lock_guard<std::mutex> lock(t.lock);
+    switch (layout.DecidePicture(pos, t.hidden, link)) {
+    case TilePicture::Stored: RedrawChannel(p, t, c, r); break;
+    case TilePicture::VideoLoss: DrawVideoLossTile(p, c, r); break;
+    case TilePicture::Hidden: DrawHiddenTile(p, c, r); break;
+    case TilePicture::Idle: DrawIdleTile(p, c, r); break;
+    }
+}
+
+void CDisplayDlg::RedrawChannel(QPainter& p, Tile& t, int channel, const TileRect& rect)
+{
+    // Only a tile on the page whose channel is active shows its picture.
+    {
+        std::lock_guard<std::mutex> lock(m_layoutLock);
+        if (!m_layout.IsShownAndActive(m_layout.PositionOf(channel)))
+            return;
+    }
+    if (!RenderFrame(t, channel, rect.Width(), rect.Height(), true))
+        return;
+    p.drawImage(QPoint(rect.left, rect.top), t.frame);
+    DrawTileOverlays(p, t, channel, rect);
+}
+
+void CDisplayDlg::DrawTileOverlays(QPainter& p, Tile& t, int channel, const TileRect& rect)
+{
+    const int overlay = m_nOverlayMode;
+    const int mode = m_nDisplayMode;
+    const int x = rect.left, y = rect.top, w = rect.Width(), h = rect.Height();
+    p.save();
+    p.setClipRect(ToQRect(rect), Qt::IntersectClip);
+    if (overlay == 0 || overlay == 1) {
+        {
+            std::lock_guard<std::mutex> lock(m_textLock);
+            DrawTileTexts(p, m_font.QtFont(), m_nFontHeight, x, y, h, overlay,
+                          DecodeCaption(t.title.data(), t.title.size()), ToRgb(t.titleColour),
+                          DecodeCaption(t.status.data(), t.status.size()), ToRgb(t.statusColour));
+        }
+        if (overlay == 0) {
+            const int audio = t.audioState;
+            if (m_pHost && m_pHost->HasAudioDevice() && (audio == 0 || audio == 1))
+                DrawTileIcon(p, audio == 0 ? m_icons.speakerHeard : m_icons.speakerAudio, x + m_nAudioIconX,
+                             m_nAudioIconTop ? y + 3 : y + h - 18);
+            const int speedY = m_nSpeedIconTop ? y + 3 : y + h - 18;
+            if (mode == DISPLAY_LIVE) {
+                if (m_pHost && m_pHost->GetLinkState().connected && m_pHost->GetPtzChannel() == channel) {
+                    const int ptz = m_pHost->GetPtzState();
+                    if (ptz == 1 || ptz == 2)
+                        DrawTileIcon(p, ptz == 2 ? m_icons.ptzYes : m_icons.ptzNo, x + kPtzIconOffset, y + h - 18);
+                }
+            } else if (mode == DISPLAY_REMOTE_PLAY) {
+                if (w > 190 && m_pHost)
+                    DrawSpeedIcon(p, m_icons, m_pHost->GetSpeedState(mode), x + m_nSpeedIconX, speedY);
+            } else if (mode == DISPLAY_LOCAL_PLAY) {
+                if (w > 190 && m_pHost)
+                    DrawSpeedIcon(p, m_icons, m_pHost->GetSpeedState(mode), x + m_nSpeedIconX, speedY);
+                const int wm = t.watermarkStatus;
+                if (w > 240 && wm >= 0 && wm <= 2)
+                    DrawTileIcon(p, wm == 0 ? m_icons.watermarkNone : m_icons.watermarkChecked,
+                                 x + m_nWatermarkIconX, y + h - 18);
+            }
+        }
+        // On the YUV path the warning belongs to the overlays.
+        if (m_bDirectDrawOn && mode == DISPLAY_LOCAL_PLAY && t.watermarkStatus == 2)
+            DrawTamperWarning(p, x, y, w, h, m_tamperText);
+    }
+    // On the RGB path it is drawn in every overlay mode.
+    if (!m_bDirectDrawOn && mode == DISPLAY_LOCAL_PLAY && t.watermarkStatus == 2)
+        DrawTamperWarning(p, x, y, w, h, m_tamperText);
+    p.restore();
+}
+
+void CDisplayDlg::DrawSubstitute(QPainter& p, const TileRect& rect, const QImage& picture)
+{
+    if (picture.isNull() || rect.IsEmpty())
+        return;
+    if (m_bDirectDrawOn) {
+        // The YUV path shows the picture without its frame.
+        const QRect src(12, 12, picture.width() - 24, picture.height() - 20);
+        if (src.width() <= 0 || src.height() <= 0)
+            return;
+        p.drawImage(ToQRect(rect), picture, src);
+    } else {
+        p.drawImage(ToQRect(rect), picture);
+    }
+}
+
+void CDisplayDlg::DrawIdleTile(QPainter& p, int, const TileRect& rect)
+{
+    DrawSubstitute(p, rect, m_idlePicture);
+}
+
+void CDisplayDlg::DrawVideoLossTile(QPainter& p, int channel, const TileRect& rect)
+{
+    DrawSubstitute(p, rect, m_lossPicture);
+    const int overlay = m_nOverlayMode;
+    if ((overlay == 0 || overlay == 1) && m_pHost && m_pHost->GetCameraPresence(channel) == 1) {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        DrawVideoLossText(p, m_font.QtFont(), rect.left, rect.top, channel, overlay);
+    }
+}
+
+void CDisplayDlg::DrawHiddenTile(QPainter& p, int, const TileRect& rect)
+{
+    DrawSubstitute(p, rect, m_hiddenPicture);
+}
+
+void CDisplayDlg::OnTimer(unsigned id)
+{
+    if (id != TIMER_FPS) {
+        platform::Dialog::OnTimer(id);
+        return;
+    }
+    for (Tile& t : m_tiles)
+        t.fps = CDisplayLayout::FramesPerSecond(t.frames.exchange(0));
+    if (m_pHost)
+        m_pHost->OnFpsTick();
+}

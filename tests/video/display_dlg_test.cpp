@@ -1,0 +1,504 @@
+// The display window rendered offscreen: tiles fed as a decoder feeds them,
+// probed pixel by pixel for pictures, substitutes and overlays.
+#include "platform/Resources.h"
+#include "video/DisplayDlg.h"
+#include "video/DisplayHost.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+struct FakeHost : DisplayHost {
+    DisplayLinkState link;
+    bool audioDevice = false;
+    int presence = 0;
+    int speed = 0;
+    int ptzChannel = -1, ptzState = 0;
+    bool ptzOpen = false;
+    std::vector<int> ptzSelected;
+    std::string cameraName;
+    int fpsTicks = 0;
+    int layoutButton = -1;
+
+    bool HasAudioDevice() override { return audioDevice; }
+    std::string GetCameraName(int) override { return cameraName; }
+    void SetLayoutButtons(int mode) override { layoutButton = mode; }
+    void OnFpsTick() override { ++fpsTicks; }
+    DisplayLinkState GetLinkState() override { return link; }
+    int GetCameraPresence(int) override { return presence; }
+    bool IsPtzPanelOpen() override { return ptzOpen; }
+    int GetPtzState() override { return ptzState; }
+    int GetPtzChannel() override { return ptzChannel; }
+    void SelectPtzChannel(int c) override
+    {
+        ptzChannel = c;
+        ptzSelected.push_back(c);
+    }
+    int GetSpeedState(int) override { return speed; }
+};
+
+// Opens the frame-rate tick to the test.
+class TestDisplay : public CDisplayDlg {
+public:
+    using CDisplayDlg::CDisplayDlg;
+    using CDisplayDlg::OnTimer;
+};
+
+const QRgb kIdle = qRgb(40, 80, 200);
+const QRgb kLoss = qRgb(120, 20, 20);
+const QRgb kFrame = qRgb(250, 250, 0); // the 12-pixel edge of the substitute pictures
+
+void WriteBmp(const QString& path, QRgb inside)
+{
+    QImage img(160, 120, QImage::Format_RGB32);
+    img.fill(kFrame);
+    for (int y = 12; y < 120 - 8; ++y)
+        for (int x = 12; x < 160 - 12; ++x)
+            img.setPixel(x, y, inside);
+    ASSERT_TRUE(img.save(path, "BMP"));
+}
+
+// A 16 x 16 icon pair drawing a flat colour.
+void AddIcon(unsigned maskId, unsigned imageId, QRgb colour)
+{
+    QImage mask(16, 16, QImage::Format_RGB32), image(16, 16, QImage::Format_RGB32);
+    mask.fill(qRgb(0, 0, 0));
+    image.fill(colour);
+    platform::Resources::Instance().AddBitmap(maskId, mask);
+    platform::Resources::Instance().AddBitmap(imageId, image);
+}
+
+bool Near(QRgb got, QRgb want, int tol = 40)
+{
+    return std::abs(qRed(got) - qRed(want)) <= tol && std::abs(qGreen(got) - qGreen(want)) <= tol &&
+           std::abs(qBlue(got) - qBlue(want)) <= tol;
+}
+
+int Count(const QImage& img, QRect area, auto pred)
+{
+    int n = 0;
+    area = area.intersected(img.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (pred(QRgb(img.pixel(x, y))))
+                ++n;
+    return n;
+}
+
+QPoint Centre(const TileRect& r) { return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+class DisplayDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        WriteBmp(dir.filePath("ComMark.bmp"), kIdle);
+        WriteBmp(dir.filePath("VdoLoss.bmp"), kLoss);
+        platform::Resources::Instance().AddString(IDS_TAMPER_WARNING, QStringLiteral("TAMPERED"));
+        AddIcon(IDB_SPEED_FORWARD_MASK, IDB_SPEED_FORWARD, qRgb(255, 0, 255));
+        AddIcon(IDB_SPEAKER_HEARD_MASK, IDB_SPEAKER_HEARD, qRgb(255, 128, 0));
+        AddIcon(IDB_WATERMARK_CHECKED_MASK, IDB_WATERMARK_CHECKED, qRgb(0, 128, 255));
+        AddIcon(IDB_PTZ_YES_MASK, IDB_PTZ_YES, qRgb(128, 255, 128));
+    }
+    void TearDown() override
+    {
+        if (dlg)
+            delete dlg;
+        platform::Resources::Instance().RemoveOverrides();
+    }
+
+    void Make(bool yuv, int width = 815, int height = 548)
+    {
+        dlg = new TestDisplay(&host);
+        dlg->Create(nullptr);
+        dlg->LoadSubstitutePictures(dir.path());
+        dlg->InitRendering(16);
+        dlg->SetDisplayFont(13, 700, "Arial Bold");
+        ASSERT_TRUE(dlg->SetDirectDrawMode(yuv));
+        dlg->SetLayoutRects(0, 0, width, height, 1, platform::RGB(150, 150, 150));
+        dlg->SelectLayout(14);
+    }
+
+    // What a decoder does for one decoded picture of a flat colour: YUV
+    // planes, or an RGB24 picture (blue, green, red; top line first) prepared
+    // the way the decoder prepares it. Pictures of 480 and 576 lines come as
+    // two fields one above the other, so the white top lines are split
+    // between the two fields.
+    void Feed(int channel, int w, int h, QRgb colour, int topWhiteLines = 0)
+    {
+        auto white = [&](int line) {
+            if (!IsFieldPicture(h))
+                return line < topWhiteLines;
+            const int k = line < h / 2 ? line : line - h / 2;
+            return k < topWhiteLines / 2;
+        };
+        std::lock_guard<std::mutex> lock(dlg->TileLock(channel));
+        dlg->SetPictureSize(channel, w, h);
+        unsigned char* pic = dlg->GetPictureBuffer(channel);
+        if (dlg->IsDirectDrawOn()) {
+            const int Y = (66 * qRed(colour) + 129 * qGreen(colour) + 25 * qBlue(colour) + 128) / 256 + 16;
+            const int U = (-38 * qRed(colour) - 74 * qGreen(colour) + 112 * qBlue(colour) + 128) / 256 + 128;
+            const int V = (112 * qRed(colour) - 94 * qGreen(colour) - 18 * qBlue(colour) + 128) / 256 + 128;
+            const std::size_t ySize = std::size_t(w) * h;
+            std::memset(pic, Y, ySize);
+            std::memset(pic + ySize, U, ySize / 4);
+            std::memset(pic + ySize + ySize / 4, V, ySize / 4);
+            for (int y = 0; y < h; ++y)
+                if (white(y))
+                    std::memset(pic + std::size_t(y) * w, 235, std::size_t(w));
+        } else {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    unsigned char* px = pic + (std::size_t(y) * w + x) * 3;
+                    px[0] = white(y) ? 255 : qBlue(colour);
+                    px[1] = white(y) ? 255 : qGreen(colour);
+                    px[2] = white(y) ? 255 : qRed(colour);
+                }
+            dlg->FlipRgbPicture(channel, w, h);
+        }
+        dlg->CountFrame(channel);
+        dlg->MarkChannelDrawn(channel);
+        dlg->DrawChannel(channel);
+    }
+    void FeedKey(int channel, int w, int h)
+    {
+        std::lock_guard<std::mutex> lock(dlg->TileLock(channel));
+        dlg->SetPictureSize(channel, w, h);
+        if (dlg->IsDirectDrawOn())
+            dlg->EnsureChannelSurface(channel, w, h);
+        dlg->ClearPictureBuffer(channel);
+    }
+
+    QImage Render()
+    {
+        QCoreApplication::processEvents();
+        QImage img(dlg->size(), QImage::Format_RGB32);
+        img.fill(Qt::black);
+        dlg->render(&img);
+        return img;
+    }
+    TileRect TileOf(int channel) { return dlg->LayoutSnapshot().ChannelRect(channel); }
+
+    QTemporaryDir dir;
+    FakeHost host;
+    TestDisplay* dlg = nullptr;
+};
+
+} // namespace
+
+TEST_F(DisplayDlgTest, IdleTilesOnGreyBackground)
+{
+    for (bool yuv : {true, false}) {
+        Make(yuv);
+        QImage img = Render();
+        for (int c = 0; c < 16; ++c)
+            EXPECT_EQ(img.pixel(Centre(TileOf(c))) & 0xFFFFFF, kIdle & 0xFFFFFF) << c;
+        EXPECT_EQ(img.pixel(203, 50) & 0xFFFFFF, qRgb(150, 150, 150) & 0xFFFFFF); // between two tiles
+        // The YUV path leaves the substitute's edge out; the RGB path stretches all of it.
+        const TileRect t = TileOf(0);
+        const bool edge = Near(img.pixel(t.left, t.top), kFrame, 10);
+        EXPECT_EQ(edge, !yuv) << "yuv " << yuv;
+        delete dlg;
+        dlg = nullptr;
+    }
+}
+
+TEST_F(DisplayDlgTest, FreshPicturesInTheirTilesBothPaths)
+{
+    for (bool yuv : {true, false}) {
+        Make(yuv);
+        FeedKey(0, 352, 240);
+        Feed(0, 352, 240, qRgb(255, 0, 0), 8);
+        FeedKey(5, 704, 480);
+        Feed(5, 704, 480, qRgb(0, 0, 255), 16);
+        QImage img = Render();
+        const TileRect t0 = TileOf(0), t5 = TileOf(5);
+        EXPECT_TRUE(Near(img.pixel(Centre(t0)), qRgb(255, 0, 0))) << yuv;
+        EXPECT_TRUE(Near(img.pixel(Centre(t5)), qRgb(0, 0, 255))) << yuv;
+        EXPECT_EQ(img.pixel(Centre(TileOf(1))) & 0xFFFFFF, kIdle & 0xFFFFFF);
+        // The white top lines are cropped away: the tile's top rows (below the
+        // title text, at the right edge) show the picture.
+        EXPECT_TRUE(Near(img.pixel(t0.right - 2, t0.top), qRgb(255, 0, 0))) << yuv;
+        EXPECT_TRUE(Near(img.pixel(t5.right - 2, t5.top), qRgb(0, 0, 255))) << yuv;
+        // Single view: idle until the channel's next picture, which then
+        // fills the window.
+        ASSERT_TRUE(dlg->ShowSingleChannel(5));
+        EXPECT_EQ(host.layoutButton, 0);
+        EXPECT_EQ(Render().pixel(400, 300) & 0xFFFFFF, kIdle & 0xFFFFFF);
+        Feed(5, 704, 480, qRgb(0, 0, 255), 16);
+        img = Render();
+        EXPECT_TRUE(Near(img.pixel(400, 300), qRgb(0, 0, 255))) << yuv;
+        EXPECT_TRUE(Near(img.pixel(810, 3), qRgb(0, 0, 255))) << yuv;
+        delete dlg;
+        dlg = nullptr;
+    }
+}
+
+TEST_F(DisplayDlgTest, PictureOfAnotherSizeThanItsPlanesIsNotDrawn)
+{
+    Make(true);
+    FeedKey(2, 352, 240);
+    Feed(2, 352, 240, qRgb(255, 0, 0));
+    ASSERT_TRUE(Near(Render().pixel(Centre(TileOf(2))), qRgb(255, 0, 0)));
+    // The stream now says 704 x 480 but no key picture resized the planes.
+    Feed(2, 704, 480, qRgb(0, 0, 255));
+    QImage img = Render();
+    const QRgb got = img.pixel(Centre(TileOf(2)));
+    EXPECT_FALSE(Near(got, qRgb(255, 0, 0), 60)) << "stale planes shown";
+    EXPECT_FALSE(Near(got, qRgb(0, 0, 255), 60));
+    // After the key picture of the new size it draws again.
+    FeedKey(2, 704, 480);
+    Feed(2, 704, 480, qRgb(0, 0, 255));
+    EXPECT_TRUE(Near(Render().pixel(Centre(TileOf(2))), qRgb(0, 0, 255)));
+}
+
+TEST_F(DisplayDlgTest, TextsByOverlayMode)
+{
+    Make(true);
+    FeedKey(0, 352, 240);
+    const char title[] = "Door 360x240", status[] = "Live  30";
+    dlg->SetTileTexts(0, title, status, int(sizeof title - 1), int(sizeof status - 1), platform::RGB(0, 255, 0),
+                      platform::RGB(0, 255, 255));
+    Feed(0, 352, 240, qRgb(0, 0, 0));
+    const TileRect t = TileOf(0);
+    auto green = [](QRgb c) { return qGreen(c) > 200 && qRed(c) < 80 && qBlue(c) < 80; };
+    auto cyan = [](QRgb c) { return qGreen(c) > 200 && qBlue(c) > 200 && qRed(c) < 80; };
+    const QRect top(t.left + 7, t.top + 3, 150, 18), bottom(t.left + 7, t.bottom - 22, 150, 18);
+    for (int mode : {0, 1, 2}) {
+        dlg->SetOverlayMode(mode);
+        QImage img = Render();
+        EXPECT_EQ(Count(img, top, green) > 20, mode != 2) << mode;
+        EXPECT_EQ(Count(img, bottom, cyan) > 20, mode == 0) << mode;
+    }
+}
+
+TEST_F(DisplayDlgTest, IconsAndTheirPlaces)
+{
+    Make(true);
+    dlg->SelectLayout(1); // tiles wide enough for every icon
+    host.audioDevice = true;
+    host.speed = 1;
+    FeedKey(0, 352, 240);
+    Feed(0, 352, 240, qRgb(0, 0, 0));
+    dlg->SetAudioIcon(0, 0, 40, 0);
+    dlg->SetSpeedIconPlace(0, 60, 0);
+    dlg->SetWatermarkIconPlace(0, 90, 0);
+    dlg->SetWatermarkStatus(0, 1);
+    const TileRect t = TileOf(0);
+    auto at = [&](const QImage& img, int dx) { return QRgb(img.pixel(t.left + dx + 8, t.bottom - 18 + 8)); };
+    const QRgb speaker = qRgb(255, 128, 0), speed = qRgb(255, 0, 255), mark = qRgb(0, 128, 255);
+
+    dlg->SetDisplayMode(DISPLAY_REMOTE_PLAY);
+    QImage img = Render();
+    EXPECT_TRUE(Near(at(img, 40), speaker, 5));
+    EXPECT_TRUE(Near(at(img, 60), speed, 5));
+    EXPECT_FALSE(Near(at(img, 90), mark, 5)); // watermark icons only in local playback
+
+    dlg->SetDisplayMode(DISPLAY_LOCAL_PLAY);
+    img = Render();
+    EXPECT_TRUE(Near(at(img, 60), speed, 5));
+    EXPECT_TRUE(Near(at(img, 90), mark, 5));
+
+    dlg->SetOverlayMode(1); // titles only: no icon at all
+    img = Render();
+    EXPECT_FALSE(Near(at(img, 40), speaker, 5));
+    EXPECT_FALSE(Near(at(img, 60), speed, 5));
+    dlg->SetOverlayMode(0);
+
+    // Live view: the PTZ icon on the PTZ channel, no speed icon.
+    dlg->SetDisplayMode(DISPLAY_LIVE);
+    host.link = DisplayLinkState{true, true, false, false, 0};
+    host.ptzChannel = 0;
+    host.ptzState = 2;
+    img = Render();
+    EXPECT_TRUE(Near(at(img, 100), qRgb(128, 255, 128), 5));
+    EXPECT_FALSE(Near(at(img, 60), speed, 5));
+    host.audioDevice = false;
+    EXPECT_FALSE(Near(at(Render(), 40), speaker, 5));
+}
+
+TEST_F(DisplayDlgTest, NarrowTilesDropSpeedAndWatermarkIcons)
+{
+    // A window 760 wide gives 16 tiles 188 pixels wide and 4 tiles 376 wide.
+    Make(true, 760, 548);
+    FeedKey(0, 352, 240);
+    Feed(0, 352, 240, qRgb(0, 0, 0));
+    host.speed = 1;
+    dlg->SetSpeedIconPlace(0, 60, 0);
+    dlg->SetWatermarkIconPlace(0, 90, 0);
+    dlg->SetWatermarkStatus(0, 0);
+    AddIcon(IDB_WATERMARK_NONE_MASK, IDB_WATERMARK_NONE, qRgb(0, 128, 255));
+    dlg->LoadIcons();
+    dlg->SetDisplayMode(DISPLAY_LOCAL_PLAY);
+    auto icons = [&] {
+        const TileRect t = TileOf(0);
+        QImage img = Render();
+        return std::pair{Near(img.pixel(t.left + 68, t.bottom - 10), qRgb(255, 0, 255), 5),
+                         Near(img.pixel(t.left + 98, t.bottom - 10), qRgb(0, 128, 255), 5)};
+    };
+    ASSERT_LT(TileOf(0).Width(), 191);
+    EXPECT_EQ(icons(), (std::pair{false, false}));
+    dlg->SetKeepPage(false);
+    dlg->SelectLayout(1);
+    ASSERT_GT(TileOf(0).Width(), 240);
+    EXPECT_EQ(icons(), (std::pair{true, true}));
+}
+
+TEST_F(DisplayDlgTest, TamperWarningByPathAndOverlayMode)
+{
+    auto red = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60; };
+    for (bool yuv : {true, false}) {
+        Make(yuv);
+        FeedKey(0, 352, 240);
+        Feed(0, 352, 240, qRgb(0, 0, 0));
+        dlg->SetWatermarkStatus(0, 2);
+        const TileRect t = TileOf(0);
+        const QRect middle(t.left + 20, t.top + 40, t.Width() - 40, t.Height() - 80);
+        dlg->SetDisplayMode(DISPLAY_LIVE);
+        EXPECT_EQ(Count(Render(), middle, red), 0) << "only during local playback";
+        dlg->SetDisplayMode(DISPLAY_LOCAL_PLAY);
+        EXPECT_GT(Count(Render(), middle, red), 30) << yuv;
+        dlg->SetOverlayMode(2);
+        // The RGB path warns in every overlay mode, the YUV path with its overlays.
+        EXPECT_EQ(Count(Render(), middle, red) > 30, !yuv) << yuv;
+        dlg->SetWatermarkStatus(0, 1);
+        dlg->SetOverlayMode(0);
+        EXPECT_EQ(Count(Render(), middle, red), 0);
+        delete dlg;
+        dlg = nullptr;
+    }
+}
+
+TEST_F(DisplayDlgTest, VideoLossAndHiddenPictures)
+{
+    Make(true);
+    host.link = DisplayLinkState{true, true, false, false, 0x0003};
+    host.presence = 1;
+    dlg->SetActiveChannels(0x0004, false);
+    dlg->SetChannelHidden(2, true);
+    dlg->SetChannelHidden(3, true);
+    auto green = [](QRgb c) { return qGreen(c) > 200 && qRed(c) < 80 && qBlue(c) < 80; };
+    QImage img = Render();
+    for (int c : {0, 1, 2, 3})
+        EXPECT_TRUE(Near(img.pixel(Centre(TileOf(c))), kLoss, 5)) << c;
+    EXPECT_EQ(img.pixel(Centre(TileOf(4))) & 0xFFFFFF, kIdle & 0xFFFFFF);
+    const TileRect t0 = TileOf(0), t2 = TileOf(2);
+    EXPECT_GT(Count(img, QRect(t0.left + 7, t0.top + 3, 150, 18), green), 20); // "CH1  Video Loss"
+    EXPECT_EQ(Count(img, QRect(t2.left + 7, t2.top + 3, 150, 18), green), 0);  // hidden: no text
+    // Without the camera-presence byte there is no text.
+    host.presence = 0;
+    img = Render();
+    EXPECT_EQ(Count(img, QRect(t0.left + 7, t0.top + 3, 150, 18), green), 0);
+}
+
+TEST_F(DisplayDlgTest, PartialLastPageShowsIdleInItsEmptyPlaces)
+{
+    Make(false);
+    dlg->SetActiveChannels(0xFFFF, false);
+    for (int c : {12, 13, 14, 15, 4, 5}) {
+        FeedKey(c, 352, 240);
+        Feed(c, 352, 240, qRgb(255, 0, 0));
+    }
+    dlg->SetKeepPage(false);
+    dlg->SelectLayout(2);
+    dlg->SelectLayout(2);
+    dlg->SelectLayout(2);
+    ASSERT_EQ(dlg->GetPage(), 2);
+    CDisplayLayout l = dlg->LayoutSnapshot();
+    QImage img = Render();
+    for (int place = 0; place < 4; ++place)
+        EXPECT_TRUE(Near(img.pixel(Centre(l.PlaceRect(2, place))), qRgb(255, 0, 0))) << place;
+    for (int place : {4, 5})
+        EXPECT_EQ(img.pixel(Centre(l.PlaceRect(2, place))) & 0xFFFFFF, kIdle & 0xFFFFFF) << place;
+}
+
+TEST_F(DisplayDlgTest, DecoderServices)
+{
+    Make(true);
+    int points = 0, weight = 0;
+    char face[64];
+    dlg->GetFontInfo(&points, &weight, face);
+    EXPECT_EQ(points, 12);
+    EXPECT_EQ(weight, 700);
+    EXPECT_STREQ(face, "Arial Bold");
+
+    int size[2];
+    dlg->GetTileSize(size, 15);
+    EXPECT_EQ(size[0], 203);
+    EXPECT_EQ(size[1], 134);
+
+    char caption[32] = "Door";
+    dlg->FitCaption(0, 400, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Door");
+    host.cameraName = "Door";
+    dlg->FitCaption(0, 400, caption, sizeof caption);
+    EXPECT_STREQ(caption, "CH1 Door");
+    char longCaption[32] = "A very long camera name indeed";
+    dlg->FitCaption(3, 200, longCaption, sizeof longCaption);
+    EXPECT_EQ(std::string(longCaption).substr(0, 4), "CH4 ");
+    EXPECT_EQ(std::string(longCaption).substr(std::strlen(longCaption) - 3), "...");
+
+    // Frame rate: 25 pictures in the period show as 13.
+    for (int i = 0; i < 25; ++i)
+        dlg->CountFrame(7);
+    dlg->OnTimer(CDisplayDlg::TIMER_FPS);
+    EXPECT_EQ(dlg->GetFps(7), 13);
+    EXPECT_EQ(host.fpsTicks, 1);
+    dlg->OnTimer(CDisplayDlg::TIMER_FPS);
+    EXPECT_EQ(dlg->GetFps(7), 0);
+
+    // Bad channel numbers are harmless.
+    EXPECT_EQ(dlg->GetPictureBuffer(16), nullptr);
+    dlg->SetTileTexts(-1, "x", "y", 1, 1, 0, 0);
+    dlg->DrawChannel(99);
+    // Texts longer than the tile keeps, or without terminator, are cut.
+    std::string big(600, 'x');
+    dlg->SetTileTexts(1, big.c_str(), big.c_str(), 600, -5, 0, 0);
+}
+
+TEST_F(DisplayDlgTest, SelectLayoutChoosesPtzChannelDuringLiveView)
+{
+    Make(true);
+    host.link = DisplayLinkState{true, true, false, false, 0x0001};
+    host.ptzOpen = true;
+    host.ptzChannel = 9;
+    dlg->SetActiveChannels(0xFFFF, false);
+    dlg->SetKeepPage(false);
+    dlg->SelectLayout(1); // positions 0..3, channel 1 lost: the first shown without loss
+    ASSERT_FALSE(host.ptzSelected.empty());
+    EXPECT_EQ(host.ptzSelected.back(), 1);
+    ASSERT_TRUE(dlg->ShowSingleChannel(6));
+    EXPECT_EQ(host.ptzSelected.back(), 6);
+    EXPECT_EQ(dlg->GetSingleViewChannel(0xFFFF, nullptr), 6);
+}
+
+TEST_F(DisplayDlgTest, DecoderThreadDrawsAndTheWindowRepaints)
+{
+    Make(true);
+    FeedKey(9, 352, 240);
+    std::thread decoder([&] {
+        for (int i = 0; i < 20; ++i)
+            Feed(9, 352, 240, qRgb(0, 255, 0));
+    });
+    decoder.join();
+    EXPECT_TRUE(Near(Render().pixel(Centre(TileOf(9))), qRgb(0, 255, 0)));
+    // Rearranging under all tile locks while a decoder keeps drawing.
+    std::atomic<bool> stop{false};
+    std::thread busy([&] {
+        while (!stop)
+            Feed(9, 352, 240, qRgb(0, 255, 0));
+    });
+    for (int i = 0; i < 50; ++i) {
+        dlg->ResetPositions();
+        dlg->SetActiveChannels(0, true);
+        Render();
+    }
+    stop = true;
+    busy.join();
+}
