@@ -174,10 +174,14 @@ H264DEC_EXPORT int PT_H264dec_GetOneFrame(void* context, const unsigned char* da
     if (!state)
         return H264DEC_RESET;
 
-    try {
-        state->input.resize(std::size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE);
-    } catch (const std::bad_alloc&) {
-        return H264DEC_DECODE_ERROR;
+    // The buffer only grows, so a small frame after a large one costs no refill.
+    const std::size_t need = std::size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE;
+    if (state->input.size() < need) {
+        try {
+            state->input.resize(need);
+        } catch (const std::bad_alloc&) {
+            return H264DEC_DECODE_ERROR;
+        }
     }
     std::memcpy(state->input.data(), data, std::size_t(length));
     std::memset(state->input.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);

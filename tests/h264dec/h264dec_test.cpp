@@ -247,3 +247,32 @@ TEST_F(H264DecLibrary, GarbageIsNoPicture)
     EXPECT_TRUE(r == H264DEC_NO_PICTURE || r == H264DEC_DECODE_ERROR) << r;
     EXPECT_EQ(out[0], 0xAB);
 }
+
+#ifdef KELM_HAVE_EMULATOR
+#include "TestVideo.h"
+
+TEST_F(H264DecLibrary, EmulatorStreamsMatchTheirSourcePictures)
+{
+    struct Case { int w, h; };
+    for (Case c : {Case{352, 240}, Case{352, 288}, Case{704, 480}, Case{704, 576}}) {
+        const auto clip = emu::GetChannelClip(3, c.w, c.h, 30, 12);
+        if (!clip)
+            GTEST_SKIP() << "no H.264 encoder for the emulator";
+        for (int format : {H264DEC_FORMAT_YUV420, H264DEC_FORMAT_RGB24}) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " format " << format);
+            Decoder d(m_f, format);
+            for (std::size_t i = 0; i < clip->frames.size(); ++i) {
+                Picture src;
+                src.width = c.w;
+                src.height = c.h;
+                src.yuv.resize(std::size_t(c.w) * c.h * 3 / 2);
+                emu::DrawPattern(3, int(i), 30, c.w, c.h, src.Y(), src.U(), src.V());
+                Record r{clip->frames[i].bytes, clip->frames[i].key};
+                auto out = Output();
+                ASSERT_EQ(d.Decode(r, out, c.w, c.h), H264DEC_PICTURE) << "picture " << i;
+                ExpectMatches(out, src, format, 35.0);
+            }
+        }
+    }
+}
+#endif
