@@ -1,4 +1,6 @@
 #include "platform/Controls.h"
+#include "platform/Edit.h"
+#include "platform/ListView.h"
 
 namespace platform {
 
@@ -78,6 +80,8 @@ Window* CreateTemplateControl(const ControlTemplate& ct, Window* parent)
     switch (ct.kind) {
     case ControlKind::Button: w = new Button(parent); break;
     case ControlKind::Static: w = new Static(parent); break;
+    case ControlKind::Edit: w = new Edit(parent); break;
+    case ControlKind::ListView: w = new ListView(parent); break;
     default: w = new Window(parent); break;
     }
     unsigned style = ct.style | WS_CHILD | (ct.hidden ? 0 : WS_VISIBLE) | (ct.disabled ? WS_DISABLED : 0);

@@ -73,3 +73,105 @@ TEST(EditFilterTest, PastedTextKeepsOnlyAcceptedCharacters)
     EXPECT_EQ(FilterText(emoji, FileNameEditAccepts), emoji);
     EXPECT_EQ(FilterText(emoji, IdEditAccepts), QString("xy"));
 }
+
+// --- The edit controls: the filter sits between the keyboard (or a paste) and the field.
+
+#include "platform/Dialog.h"
+#include "ui/ColorEdit.h"
+#include "ui/DigitEdit.h"
+#include "ui/FileNameEdit.h"
+#include "ui/IdEdit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+void TypeKey(QWidget* target, int key, Qt::KeyboardModifiers mods, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, mods, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void Type(platform::Edit& edit, const QString& text)
+{
+    for (QChar c : text) {
+        const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
+        TypeKey(edit.LineEdit(), key, Qt::NoModifier, QString(c));
+    }
+}
+
+void Paste(platform::Edit& edit, const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+    edit.LineEdit()->paste(); // as the context menu's Paste does
+}
+
+// Counts the EN_CHANGE notifications its child edits send.
+class ChangeCounter : public platform::Window {
+public:
+    int changes = 0;
+
+protected:
+    void OnCommand(int, int code) override
+    {
+        if (code == platform::EN_CHANGE)
+            ++changes;
+    }
+};
+
+} // namespace
+
+TEST(EditControlTest, TypedAndPastedTextPassTheFilter)
+{
+    CIdEdit id;
+    Type(id, "ab!c#1.x");
+    EXPECT_EQ(id.GetWindowText(), "abc1.x");
+    // The copy/paste chords are swallowed in the ID and digit edits...
+    QApplication::clipboard()->setText("zz");
+    TypeKey(id.LineEdit(), Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
+    EXPECT_EQ(id.GetWindowText(), "abc1.x");
+    // ...while a paste from the context menu is filtered like typing.
+    Paste(id, "+y:z");
+    EXPECT_EQ(id.GetWindowText(), "abc1.xyz");
+
+    CDigitEdit digits;
+    Paste(digits, "12-3.4a");
+    EXPECT_EQ(digits.GetWindowText(), "1234");
+    TypeKey(digits.LineEdit(), Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)));
+    EXPECT_EQ(digits.GetWindowText(), "123");
+
+    CFileNameEdit name;
+    Paste(name, QString::fromUtf8("a\"b*c/d:e<f>g?h\\i|j k.é"));
+    EXPECT_EQ(name.GetWindowText(), QString::fromUtf8("abcdefghij k.é"));
+    TypeKey(name.LineEdit(), Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
+    // The file-name edit lets the paste chord through, and the pasted text is filtered.
+    EXPECT_EQ(name.GetWindowText(), QString::fromUtf8("abcdefghij k.éabcdefghij k.é"));
+}
+
+TEST(EditControlTest, PasswordStyleLimitAndChangeNotices)
+{
+    ChangeCounter parent;
+    CIdEdit password(&parent);
+    password.SetPasswordStyle(true);
+    password.SetLimitText(8);
+    Type(password, "abcdefghij");
+    EXPECT_EQ(password.GetWindowText(), "abcdefgh");
+    EXPECT_EQ(password.LineEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_NE(password.LineEdit()->displayText(), password.GetWindowText());
+    EXPECT_EQ(parent.changes, 8);
+
+    // Rewriting the text notifies even when it stays the same.
+    password.SetWindowText("abc");
+    password.SetWindowText("abc");
+    EXPECT_EQ(parent.changes, 10);
+
+    CColorEdit color(&parent);
+    color.SetTextColor(platform::RGB(60, 60, 120));
+    EXPECT_EQ(color.LineEdit()->palette().color(QPalette::Active, QPalette::Text), QColor(60, 60, 120));
+    EXPECT_EQ(color.LineEdit()->palette().color(QPalette::Active, QPalette::Base), QColor(255, 255, 255));
+}

@@ -1,0 +1,19 @@
+#include "ui/FileNameEdit.h"
+
+#include "ui/EditFilters.h"
+
+CFileNameEdit::CFileNameEdit(QWidget* parent) : platform::Edit(parent)
+{
+    // The owner normally sets the text colour; until then the text is black.
+    SetEditColors(platform::RGB(0, 0, 0), platform::RGB(255, 255, 255));
+}
+
+void CFileNameEdit::SetTextColor(platform::COLORREF color)
+{
+    SetEditColors(color, platform::RGB(255, 255, 255));
+}
+
+bool CFileNameEdit::OnChar(char32_t code)
+{
+    return EditFilters::FileNameEditAccepts(code);
+}

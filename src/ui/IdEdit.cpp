@@ -1,0 +1,19 @@
+#include "ui/IdEdit.h"
+
+#include "ui/EditFilters.h"
+
+CIdEdit::CIdEdit(QWidget* parent) : platform::Edit(parent)
+{
+    // The owner normally sets the text colour; until then the text is black.
+    SetEditColors(platform::RGB(0, 0, 0), platform::RGB(255, 255, 255));
+}
+
+void CIdEdit::SetTextColor(platform::COLORREF color)
+{
+    SetEditColors(color, platform::RGB(255, 255, 255));
+}
+
+bool CIdEdit::OnChar(char32_t code)
+{
+    return EditFilters::IdEditAccepts(code);
+}

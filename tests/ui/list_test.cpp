@@ -1,0 +1,138 @@
+#include "ui/SkinListCtrl.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+// Records the LVN_ITEMCHANGED notices of its list.
+class ListOwner : public Window {
+public:
+    std::vector<NMLISTVIEW> changes;
+
+protected:
+    LRESULT OnMessage(unsigned msg, WPARAM, LPARAM l) override
+    {
+        if (msg == WM_NOTIFY)
+            changes.push_back(*reinterpret_cast<const NMLISTVIEW*>(l));
+        return 0;
+    }
+};
+
+// A list as the address book makes it: report view, single selection,
+// selection always shown, no header.
+void MakeList(CSkinListCtrl& list, ListOwner& owner)
+{
+    list.Create("", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER,
+                Rect(0, 0, 300, 100), &owner, 914);
+    list.InsertColumn(0, "", LVCFMT_LEFT, 150);
+    list.InsertColumn(1, "", LVCFMT_LEFT, 100);
+    for (int i = 0; i < 3; ++i) {
+        list.InsertItem(i, "WWWWWWWW");
+        list.SetItemText(i, 1, "WWWW");
+    }
+}
+
+// Pixels of a row that are neither its background nor the grid.
+int InkPixels(const QImage& img, const Rect& row, QRgb background)
+{
+    int ink = 0;
+    for (int y = row.top + 1; y < row.bottom - 1; ++y)
+        for (int x = row.left + 1; x < row.right - 1; ++x)
+            ink += img.pixel(x, y) != background;
+    return ink;
+}
+
+} // namespace
+
+TEST(SkinListTest, HighlightRule)
+{
+    struct Case {
+        bool focus;
+        unsigned state;
+        bool showSelAlways;
+        bool highlighted;
+    };
+    const Case cases[] = {
+        {true, LVIS_FOCUSED, false, true},
+        {true, LVIS_SELECTED, true, false},
+        {true, LVIS_DROPHILITED, true, false},
+        {true, LVIS_SELECTED | LVIS_FOCUSED, false, true},
+        {false, LVIS_FOCUSED, false, true},
+        {false, LVIS_DROPHILITED, false, true},
+        {false, LVIS_SELECTED, true, true},
+        {false, LVIS_SELECTED, false, false},
+        {false, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CSkinListCtrl::IsRowHighlighted(c.focus, c.state, c.showSelAlways), c.highlighted)
+            << c.focus << " " << c.state << " " << c.showSelAlways;
+    }
+}
+
+TEST(SkinListTest, DrawsTextOnlyAfterSetStyleAndAlwaysInTheSameBoldFont)
+{
+    ListOwner owner;
+    owner.resize(300, 100);
+    CSkinListCtrl list;
+    MakeList(list, owner);
+    EXPECT_TRUE(list.GetStyle() & LVS_OWNERDRAWFIXED);
+
+    Rect row;
+    ASSERT_TRUE(list.GetItemRect(0, &row));
+    EXPECT_EQ(row.Width(), 250); // as wide as its columns
+    const QRgb white = qRgb(255, 255, 255);
+    QImage img = list.grab().toImage();
+    EXPECT_EQ(InkPixels(img, row, white), 0) << "no column count yet: background only";
+
+    list.SetStyle(2, RGB(60, 60, 120), false, 20, "Courier");
+    img = list.grab().toImage();
+    EXPECT_GT(InkPixels(img, row, white), 0);
+    EXPECT_EQ(list.GetListLogFont().lfHeight, -12);
+    EXPECT_EQ(list.GetListLogFont().lfWeight, FW_BOLD);
+    EXPECT_EQ(list.GetListLogFont().lfFaceName, "Arial Bold");
+    EXPECT_EQ(list.GetTextColor(), RGB(60, 60, 120));
+
+    // A selected row of an unfocused list that shows its selection always is highlighted.
+    list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    Rect second;
+    list.GetItemRect(1, &second);
+    img = list.grab().toImage();
+    EXPECT_EQ(QColor(img.pixel(second.right - 3, second.top + 3)), QColor(0x2B, 0xB0, 0xED));
+    EXPECT_EQ(QColor(img.pixel(row.right - 3, row.top + 3)), QColor(255, 255, 255));
+}
+
+TEST(SkinListTest, ClickSelectsAndFocusesOneRow)
+{
+    ListOwner owner;
+    owner.resize(300, 100);
+    CSkinListCtrl list;
+    MakeList(list, owner);
+    auto click = [&](int y) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(10, y), list.mapToGlobal(QPointF(10, y)), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&list, &press);
+    };
+    click(list.GetRowHeight() + 2); // row 1
+    ASSERT_FALSE(owner.changes.empty());
+    EXPECT_EQ(owner.changes.back().iItem, 1);
+    EXPECT_EQ(owner.changes.back().uNewState, LVIS_SELECTED | LVIS_FOCUSED);
+    owner.changes.clear();
+
+    click(2 * list.GetRowHeight() + 2); // row 2: row 1 loses both states
+    ASSERT_EQ(owner.changes.size(), 2u);
+    EXPECT_EQ(owner.changes[0].iItem, 1);
+    EXPECT_EQ(owner.changes[0].uNewState, 0u);
+    EXPECT_EQ(owner.changes[1].iItem, 2);
+    EXPECT_EQ(list.GetItemState(1, LVIS_SELECTED | LVIS_FOCUSED), 0u);
+
+    list.DeleteItem(2);
+    EXPECT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(list.GetItemState(1, LVIS_SELECTED | LVIS_FOCUSED), 0u);
+}
