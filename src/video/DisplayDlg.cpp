@@ -124,7 +124,7 @@ void CDisplayDlg::LoadIcons()
 {
     platform::Resources& res = platform::Resources::Instance();
     auto icon = [&](unsigned mask, unsigned image) {
-        return TileIcon{res.LoadBitmap(mask).Image(), res.LoadBitmap(image).Image()};
+        return MakeTileIcon(res.LoadBitmap(mask).Image(), res.LoadBitmap(image).Image());
     };
     m_icons.speedStill = icon(IDB_SPEED_STILL_MASK, IDB_SPEED_STILL);
     m_icons.speedForward = icon(IDB_SPEED_FORWARD_MASK, IDB_SPEED_FORWARD);

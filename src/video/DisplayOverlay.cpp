@@ -7,6 +7,36 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+// Magenta, or a glyph edge mostly made of it (the skin draws antialiased).
+bool IsSeeThrough(QRgb c)
+{
+    return qRed(c) > 160 && qBlue(c) > 160 && qGreen(c) < 128;
+}
+
+} // namespace
+
+TileIcon MakeTileIcon(const QImage& mask, const QImage& image)
+{
+    if (mask.isNull() || image.isNull())
+        return TileIcon{};
+    TileIcon icon{mask.convertToFormat(QImage::Format_RGB32), image.convertToFormat(QImage::Format_RGB32)};
+    const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+    for (int y = 0; y < icon.mask.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(icon.mask.scanLine(y));
+        for (int x = 0; x < icon.mask.width(); ++x)
+            line[x] = IsSeeThrough(line[x]) || (line[x] | 0xFF000000u) == white ? white : black;
+    }
+    for (int y = 0; y < icon.image.height(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(icon.image.scanLine(y));
+        for (int x = 0; x < icon.image.width(); ++x)
+            if (IsSeeThrough(line[x]))
+                line[x] = black;
+    }
+    return icon;
+}
+
 void DrawTileIcon(QPainter& p, const TileIcon& icon, int x, int y, int srcX, int width)
 {
     if (icon.IsNull() || srcX < 0)

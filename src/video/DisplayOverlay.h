@@ -36,6 +36,11 @@ struct TileIcon {
     bool IsNull() const { return mask.isNull() || image.isNull(); }
 };
 
+// Builds an icon from its two bitmaps. Skin bitmaps mark see-through pixels
+// magenta; here they become what the AND/OR pair needs: white in the mask and
+// black in the image. A classic black-and-white mask stays as it is.
+TileIcon MakeTileIcon(const QImage& mask, const QImage& image);
+
 struct DisplayIcons {
     TileIcon speedStill, speedForward, speedSpare, speedReverse, speedHalfReverse, speedHalfForward;
     TileIcon speakerHeard, speakerAudio;

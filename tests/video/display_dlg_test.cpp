@@ -101,7 +101,7 @@ protected:
         WriteBmp(dir.filePath("ComMark.bmp"), kIdle);
         WriteBmp(dir.filePath("VdoLoss.bmp"), kLoss);
         platform::Resources::Instance().AddString(IDS_TAMPER_WARNING, QStringLiteral("TAMPERED"));
-        AddIcon(IDB_SPEED_FORWARD_MASK, IDB_SPEED_FORWARD, qRgb(255, 0, 255));
+        AddIcon(IDB_SPEED_FORWARD_MASK, IDB_SPEED_FORWARD, qRgb(150, 0, 220));
         AddIcon(IDB_SPEAKER_HEARD_MASK, IDB_SPEAKER_HEARD, qRgb(255, 128, 0));
         AddIcon(IDB_WATERMARK_CHECKED_MASK, IDB_WATERMARK_CHECKED, qRgb(0, 128, 255));
         AddIcon(IDB_PTZ_YES_MASK, IDB_PTZ_YES, qRgb(128, 255, 128));
@@ -292,7 +292,7 @@ TEST_F(DisplayDlgTest, IconsAndTheirPlaces)
     dlg->SetWatermarkStatus(0, 1);
     const TileRect t = TileOf(0);
     auto at = [&](const QImage& img, int dx) { return QRgb(img.pixel(t.left + dx + 8, t.bottom - 18 + 8)); };
-    const QRgb speaker = qRgb(255, 128, 0), speed = qRgb(255, 0, 255), mark = qRgb(0, 128, 255);
+    const QRgb speaker = qRgb(255, 128, 0), speed = qRgb(150, 0, 220), mark = qRgb(0, 128, 255);
 
     dlg->SetDisplayMode(DISPLAY_REMOTE_PLAY);
     QImage img = Render();
@@ -339,7 +339,7 @@ TEST_F(DisplayDlgTest, NarrowTilesDropSpeedAndWatermarkIcons)
     auto icons = [&] {
         const TileRect t = TileOf(0);
         QImage img = Render();
-        return std::pair{Near(img.pixel(t.left + 68, t.bottom - 10), qRgb(255, 0, 255), 5),
+        return std::pair{Near(img.pixel(t.left + 68, t.bottom - 10), qRgb(150, 0, 220), 5),
                          Near(img.pixel(t.left + 98, t.bottom - 10), qRgb(0, 128, 255), 5)};
     };
     ASSERT_LT(TileOf(0).Width(), 191);

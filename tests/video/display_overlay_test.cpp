@@ -67,6 +67,33 @@ TEST(DisplayOverlay, IconIsMaskedThenOred)
     EXPECT_EQ(At(img, 9, 5), kGrey & 0xFFFFFF);
 }
 
+TEST(DisplayOverlay, SkinIconOnMagentaBecomesMaskAndImage)
+{
+    // The skin draws a glyph on magenta for both ids of the pair.
+    QImage glyph(16, 16, QImage::Format_RGB32);
+    glyph.fill(qRgb(255, 0, 255));
+    for (int y = 4; y < 12; ++y)
+        for (int x = 4; x < 12; ++x)
+            glyph.setPixel(x, y, qRgb(228, 231, 235));
+    QImage img = Canvas();
+    {
+        QPainter p(&img);
+        DrawTileIcon(p, MakeTileIcon(glyph, glyph), 10, 5);
+    }
+    EXPECT_EQ(At(img, 16, 11), 0xE4E7EBu);
+    EXPECT_EQ(At(img, 11, 6), kGrey & 0xFFFFFF);
+    EXPECT_TRUE(MakeTileIcon(QImage(), glyph).IsNull());
+    // A classic pair keeps working: same pixels as drawing it directly.
+    TileIcon classic = MakeIcon(qRgb(255, 0, 0), false);
+    QImage a = Canvas(), b = Canvas();
+    {
+        QPainter pa(&a), pb(&b);
+        DrawTileIcon(pa, classic, 3, 3);
+        DrawTileIcon(pb, MakeTileIcon(classic.mask, classic.image), 3, 3);
+    }
+    EXPECT_EQ(a, b);
+}
+
 TEST(DisplayOverlay, SpeedIconStates)
 {
     DisplayIcons icons;
