@@ -147,6 +147,9 @@ TEST(WkVerifier, OneFlippedCarrierGivesOneMismatch)
         Verifier v;
         EXPECT_EQ(v.check(au), 1) << "victim " << victim;
         EXPECT_EQ(v.context().result, -1);
+        ASSERT_EQ(v.marks().size(), 45u);
+        for (int i = 0; i < 45; ++i)
+            EXPECT_EQ(v.marks()[static_cast<size_t>(i)], i == victim ? 1 : 0) << "victim " << victim;
     }
 }
 

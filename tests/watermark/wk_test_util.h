@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "watermark/watermark.h"
+#include "watermark/wk_internal.h"
 
 namespace wktest {
 
@@ -38,9 +39,9 @@ public:
         params_.data = au.empty() ? nullptr : au.data();
         params_.context = &ctx_;
         h264_wk_entry(WK_MODE_DECODE, handle_, &params_);
-        last_marks_.clear();
-        if (ctx_.mb_marks && ctx_.bitmap_words >= 0)
-            last_marks_count_ = 0;
+        marks_.clear();
+        if (ctx_.mb_marks)
+            marks_.assign(ctx_.mb_marks, ctx_.mb_marks + wk_parser_context(handle_)->mb_num);
         free_wk(ctx_.mismatch_bitmap);
         free_wk(ctx_.hash_group);
         free_wk(ctx_.mb_marks);
@@ -51,6 +52,8 @@ public:
     }
 
     const WatermarkContext& context() const { return ctx_; }
+    // Per-macroblock marks of the last check (1: mismatch), raster order.
+    const std::vector<uint8_t>& marks() const { return marks_; }
     const WkDecodeParams& params() const { return params_; }
     void* handle() const { return handle_; }
 
@@ -58,8 +61,7 @@ private:
     void* handle_ = nullptr;
     WatermarkContext ctx_{};
     WkDecodeParams params_{};
-    std::vector<uint8_t> last_marks_;
-    int last_marks_count_ = 0;
+    std::vector<uint8_t> marks_;
 };
 
 }  // namespace wktest
