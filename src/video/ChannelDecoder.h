@@ -35,6 +35,8 @@ public:
     // this many more calls for one frame; then the frame is dropped.
     static constexpr int kMaxCallAgain = 8;
     static constexpr int kMaxResets = 2;
+    // What the main window shows (once) when the library cannot be set up.
+    static constexpr const char* kInitErrorText = "H.264 Decoder Init Error !";
     // Caption room: the longest camera name, the "CH%d " prefix and "...".
     static constexpr std::size_t kCaptionBytes = 260 + 8 + 4;
 

@@ -30,8 +30,8 @@ public:
     // 2 this channel's audio is heard, 1 it carries audio not heard, 0 none.
     virtual int GetAudioMarkAll(int mode, int channel) = 0;
     // The decoder library could not be set up. May be called from every
-    // decoder thread; the main window shows "H.264 Decoder Init Error !" once,
-    // on its own thread.
+    // decoder thread; the main window shows CChannelDecoder::kInitErrorText
+    // once, on its own thread.
     virtual void ReportDecoderInitError() = 0;
 
     // ---- connection (live view, remote playback) ----

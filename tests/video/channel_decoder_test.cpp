@@ -650,3 +650,59 @@ TEST_F(ChannelDecoderTest, RealLibraryDecodesIntoTheTileBuffer)
     EXPECT_EQ(teststreams::Psnr(dd.Buffer().data(), want.yuv.data(), want.yuv.size()), 99.0);
     Stop();
 }
+
+#include "video/DisplayDlg.h"
+
+// The decoder against the real library and the real display window: the
+// picture lands in the tile's buffer, the tile gets its size and title.
+TEST_F(ChannelDecoderTest, RealLibraryIntoTheDisplayWindow)
+{
+    if (!teststreams::HaveX264())
+        GTEST_SKIP() << "no libx264 encoder";
+    DecoderLibrary lib;
+    ASSERT_TRUE(lib.Load());
+    CDisplayDlg window(nullptr);
+    window.InitRendering(16);
+    window.SetDirectDrawMode(true);
+    window.SetDisplayMode(1);
+    host.display = &window;
+    host.library = lib.Functions();
+    host.connection = false; // live view without a connection: no flags, no speaker icon
+
+    std::vector<teststreams::Picture> pics;
+    for (int i = 0; i < 6; ++i)
+        pics.push_back(teststreams::MakePicture(704, 480, i));
+    const auto recs = teststreams::EncodeX264(pics, 6);
+    Start();
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        auto r = std::make_unique<MediaRecord>();
+        r->info.nPicKind = recs[i].key ? 1 : 0;
+        r->info.nWidth = 704;
+        r->info.nHeight = 480;
+        r->info.nSequence = 3;
+        r->info.nFrameBytes = std::uint32_t(FRAME_HEADER_SIZE + recs[i].bytes.size());
+        r->data.assign(FRAME_HEADER_SIZE, 0);
+        r->data.insert(r->data.end(), recs[i].bytes.begin(), recs[i].bytes.end());
+        ASSERT_TRUE(dec->Feed(std::move(r)));
+    }
+    ASSERT_TRUE(WaitFor([&] { return dec->m_queue.IsEmpty(); }));
+    Stop(); // the last record has been handled once the thread has ended
+
+    int w = 0, h = 0;
+    window.GetPictureSize(2, &w, &h);
+    EXPECT_EQ(w, 704);
+    EXPECT_EQ(h, 480);
+    // The display wove the stacked fields back, doubling the first field's
+    // lines (de-interlacing on): every even line is the source's.
+    const unsigned char* y = window.GetPictureBuffer(2);
+    const teststreams::Picture& last = pics.back();
+    std::vector<std::uint8_t> got, want;
+    for (int line = 0; line < 480; line += 2) {
+        got.insert(got.end(), y + line * 704, y + line * 704 + 704);
+        want.insert(want.end(), last.Y() + line * 704, last.Y() + line * 704 + 704);
+    }
+    EXPECT_GT(teststreams::Psnr(got.data(), want.data(), got.size()), 35.0);
+    std::uint16_t active = 0;
+    window.GetActiveMask(&active);
+    EXPECT_TRUE(active & (1u << 2));
+}
