@@ -211,11 +211,13 @@ void DrawPanel(QPainter& p, const QRect& r, const QString& label)
 {
     // label: which outer edges this piece carries ("LTRB" letters), then
     // optionally ",y,H": its top within a face of height H, so stacked pieces
-    // share one gradient.
+    // share one gradient; then optionally ",#RRGGBB": the colour of the cut
+    // corners instead of magenta (a window that cuts its shape by colour).
     const QStringList parts = label.split(QLatin1Char(','));
     const QString edges = parts.value(0);
     const int y0 = parts.value(1).toInt();
     const int total = parts.size() > 2 ? parts.value(2).toInt() : r.height();
+    const QColor hole = parts.size() > 3 ? QColor(parts.value(3)) : kMagenta;
     QLinearGradient g(0, -y0, 0, total - y0);
     g.setColorAt(0, kPanel.lighter(118));
     g.setColorAt(1, kPanel.darker(112));
@@ -233,7 +235,7 @@ void DrawPanel(QPainter& p, const QRect& r, const QString& label)
                 double ddx = rad - dx - 0.5, ddy = rad - dy - 0.5;
                 int x = cx + sx * dx, y = cy + sy * dy;
                 if (ddx * ddx + ddy * ddy > rad * rad)
-                    p.fillRect(x, y, 1, 1, kMagenta);
+                    p.fillRect(x, y, 1, 1, hole);
                 else if (ddx * ddx + ddy * ddy > (rad - 1.2) * (rad - 1.2))
                     p.fillRect(x, y, 1, 1, kEdge);
             }

@@ -1,0 +1,1108 @@
+#include "core/ViewerDlg.h"
+
+#include "core/EventLog.h"
+#include "core/TimeHelpers.h"
+#include "net/MediaAdapters.h"
+#include "net/NetClient.h"
+#include "platform/Paths.h"
+#include "platform/Resources.h"
+#include "platform/ScreenSaver.h"
+#include "video/ChannelDecoder.h"
+#include "video/DisplayDlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QStorageInfo>
+#include <QThread>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+using platform::ControlKind;
+using platform::ControlTemplate;
+
+constexpr unsigned kBtn = platform::BS_OWNERDRAW | platform::WS_TABSTOP;
+
+// Template 103: every control at its place, in the order of the members.
+platform::DialogTemplate MakeTemplate()
+{
+    platform::DialogTemplate t{CViewerDlg::IDD, CViewerDlg::kWidth, CViewerDlg::kHeight, platform::WS_POPUP, "", {}};
+    static const char* const kChannelText[16] = {"1", "2", "3", "4", "5", "6", "7", "8",
+                                                 "9", "10", "11", "12", "13", "14", "15", "16"};
+    for (int i = 0; i < 16; ++i)
+        t.controls.push_back({300 + i, ControlKind::Button, 22, 73 + 34 * i, 30, 34, kBtn, kChannelText[i]});
+    static const char* const kLayoutText[9] = {"1", "4", "6", "7", "8", "9", "10", "13", "16"};
+    for (int i = 0; i < 9; ++i)
+        t.controls.push_back({320 + i, ControlKind::Button, 872, 73 + 34 * i, 34, 34, kBtn, kLayoutText[i]});
+    static const int kPlayX[7] = {264, 340, 390, 440, 490, 540, 590};
+    static const int kPlayW[7] = {76, 50, 50, 50, 50, 50, 73};
+    static const char* const kPlayText[7] = {"1", "2", "3", "4", "5", "6", "7"};
+    for (int i = 0; i < 7; ++i)
+        t.controls.push_back({340 + i, ControlKind::Button, kPlayX[i], 649, kPlayW[i], 32, kBtn, kPlayText[i]});
+    auto btn = [&](int id, int x, int y, int cx, int cy, const char* text, bool hidden = false) {
+        t.controls.push_back({id, ControlKind::Button, x, y, cx, cy, kBtn, text, hidden});
+    };
+    btn(355, 238, 25, 37, 32, "Pan");
+    btn(356, 275, 25, 37, 32, "Zoom");
+    btn(360, 53, 25, 37, 32, "Connect");
+    btn(361, 90, 25, 37, 32, "RSearch");
+    btn(362, 127, 25, 37, 32, "RSetup");
+    btn(363, 164, 25, 37, 32, "LSearch");
+    btn(364, 201, 25, 37, 32, "LSetup");
+    btn(365, 386, 25, 37, 32, "Quit");
+    btn(370, 872, 447, 34, 34, "OSD");
+    btn(371, 872, 481, 34, 34, "Arrange");
+    btn(366, 712, 638, 28, 29, "Sound");
+    btn(368, 822, 637, 28, 29, "SelAudio", true);
+    btn(376, 857, 637, 28, 29, "Mike", true);
+    btn(377, 870, 34, 18, 17, "Min");
+    t.controls.push_back({421, ControlKind::Static, 747, 647, 69, 16, platform::SS_NOTIFY, "Slider2"});
+    t.controls.push_back({420, ControlKind::Static, 260, 632, 252, 8, platform::SS_NOTIFY, "Slider1"});
+    btn(372, 872, 515, 34, 34, "Save");
+    btn(373, 872, 549, 34, 34, "Load");
+    btn(378, 872, 583, 34, 34, "Audio");
+    btn(369, 872, 413, 34, 34, "Live");
+    btn(374, 312, 25, 37, 32, "FirmUp");
+    btn(329, 872, 379, 34, 34, "Full");
+    btn(367, 662, 24, 32, 32, "VerInfo");
+    btn(1072, 349, 25, 37, 32, "Reboot");
+    return t;
+}
+
+const platform::DialogTemplate& ViewerTemplate()
+{
+    static const platform::DialogTemplate t = MakeTemplate();
+    static const bool registered = (platform::RegisterDialogTemplate(&t), true);
+    (void)registered;
+    return t;
+}
+
+void CopyField(char* dst, std::size_t size, const std::string& src)
+{
+    std::memset(dst, 0, size);
+    std::memcpy(dst, src.data(), std::min(size - 1, src.size()));
+}
+
+void WipeString(std::string& s)
+{
+    volatile char* p = s.data();
+    for (std::size_t i = 0; i < s.size(); ++i)
+        p[i] = 0;
+    s.clear();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// System facts
+
+bool IsPortableFolder(const QString& folder)
+{
+    QStorageInfo info(folder);
+    if (!info.isValid())
+        return false;
+    const QByteArray fs = info.fileSystemType().toLower();
+    static const char* const kNetwork[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "afs"};
+    for (const char* n : kNetwork)
+        if (fs == n)
+            return true;
+    // A block device: removable when the kernel says so for it or its disk.
+    QString dev = QFileInfo(QString::fromLocal8Bit(info.device())).canonicalFilePath();
+    if (!dev.startsWith(QLatin1String("/dev/")))
+        return false;
+    const QString name = QFileInfo(dev).fileName();
+    for (const QString& p : {QStringLiteral("/sys/class/block/%1/removable").arg(name),
+                             QStringLiteral("/sys/class/block/%1/../removable").arg(name)}) {
+        QFile f(p);
+        if (f.open(QIODevice::ReadOnly))
+            return f.readAll().trimmed() == "1";
+    }
+    return false;
+}
+
+unsigned UserLanguageId()
+{
+    const QLocale loc = QLocale::system();
+    struct Entry {
+        QLocale::Language lang;
+        QLocale::Territory territory; // AnyTerritory: any
+        unsigned id;
+    };
+    static const Entry kTable[] = {
+        {QLocale::Chinese, QLocale::Taiwan, 1028},       {QLocale::Chinese, QLocale::China, 2052},
+        {QLocale::Hungarian, QLocale::AnyTerritory, 1038}, {QLocale::Japanese, QLocale::AnyTerritory, 1041},
+        {QLocale::Korean, QLocale::AnyTerritory, 1042},  {QLocale::Polish, QLocale::AnyTerritory, 1045},
+        {QLocale::French, QLocale::Canada, 3084},        {QLocale::French, QLocale::AnyTerritory, 1036},
+        {QLocale::English, QLocale::SouthAfrica, 7177},  {QLocale::English, QLocale::UnitedStates, 1033},
+        {QLocale::English, QLocale::UnitedKingdom, 2057}, {QLocale::English, QLocale::Canada, 4105},
+        {QLocale::English, QLocale::Zimbabwe, 12297},    {QLocale::English, QLocale::Philippines, 13321},
+        {QLocale::Spanish, QLocale::Panama, 6154},       {QLocale::German, QLocale::AnyTerritory, 1031},
+        {QLocale::English, QLocale::AnyTerritory, 1033},
+    };
+    for (const Entry& e : kTable)
+        if (loc.language() == e.lang && (e.territory == QLocale::AnyTerritory || loc.territory() == e.territory))
+            return e.id;
+    return 0x0800; // the system default language id: neither of the special lists
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+CViewerDlg::CViewerDlg(QWidget* parent, ViewerEnvironment env)
+    : platform::Dialog(&ViewerTemplate(), parent), m_env(std::move(env))
+{
+    // The window icon: its magenta background is transparent.
+    platform::Bitmap icon;
+    if (icon.LoadBitmap(101)) {
+        QImage img = icon.Image().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if ((img.pixel(x, y) & 0xFFFFFF) == 0xFF00FF)
+                    img.setPixel(x, y, 0);
+        m_hIcon = QIcon(QPixmap::fromImage(img));
+    }
+    InitDefaults();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this,
+            [this](Qt::ApplicationState s) { m_bAppActive = (s == Qt::ApplicationActive) ? 1 : 0; });
+}
+
+CViewerDlg::~CViewerDlg()
+{
+    // Whatever way the window goes, its workers go first.
+    StopAll();
+    Shutdown();
+    FreeLocalPlaylist();
+}
+
+void CViewerDlg::InitDefaults()
+{
+    m_pDisplayDlg = nullptr;
+    m_pNetClient = nullptr;
+    m_pLocalPlay = nullptr;
+    m_pClock = nullptr;
+    m_pMessageDlg = nullptr;
+    m_pLocalSearchDlg = nullptr;
+    m_pLocalSetupDlg = nullptr;
+    m_pOpenDlg = nullptr;
+    m_pImageViewDlg = nullptr;
+    m_pPasswordDlg = nullptr;
+    m_pBookmarkBar = nullptr;
+    m_settings.DrawMode = 0;
+    m_settings.DateFormat = 0;
+    m_settings.SaveFormat = 0;
+    std::memset(m_settings.Deinterlace, 0, sizeof m_settings.Deinterlace);
+    for (int i = 0; i < kCameraNameCount; ++i) {
+        m_settings.CameraName[i].clear();
+        std::memset(m_settings.CameraNameText[i], 0, kCameraNameTextSize);
+    }
+
+    Customisation c; // "H264", "H264", "YYYY-MM-DD", "YUV", pass save on
+    const unsigned lang = m_env.languageId ? m_env.languageId : UserLanguageId();
+    const QString current = m_env.currentFolder.isEmpty() ? QDir::currentPath() : m_env.currentFolder;
+    const QString system = m_env.systemFolder.isEmpty() ? platform::SystemFolder() : m_env.systemFolder;
+    LoadCustomisation(c, current.toStdString(), system.toStdString(), DateFormatForLanguageId(lang));
+    m_strTitle = c.title;
+    m_strFolderName = c.folderName;
+    m_strDateFormat = c.dateFormat;
+    m_strDrawMode = c.drawMode;
+    m_bPassSave = c.passSave ? 1 : 0;
+
+    for (auto& o : m_settings.Opacity)
+        o = 255;
+    for (auto& a : m_settings.AudioBuf)
+        a = 2;
+    m_pPlayItem = nullptr;
+    m_pPlayLast = nullptr;
+
+    const UtcOffset off = MeasureStandardUtcOffset(std::time(nullptr));
+    m_nUtcOffsetH = off.h;
+    m_nUtcOffsetM = off.m;
+    m_nUtcOffsetS = off.s;
+    m_bRegionPending = 1;
+}
+
+void CViewerDlg::DoDataExchange()
+{
+    for (int i = 0; i < 16; ++i)
+        SubclassDlgItem(IDC_CH1 + i, &m_btnChannel[i]);
+    for (int i = 0; i < 9; ++i)
+        SubclassDlgItem(IDC_LAYOUT1 + i, &m_btnLayout[i]);
+    for (int i = 0; i < 7; ++i)
+        SubclassDlgItem(IDC_PLAY_FIRST + i, &m_btnPlay[i]);
+    SubclassDlgItem(IDC_PAN, &m_btnPan);
+    SubclassDlgItem(IDC_ZOOM, &m_btnZoom);
+    SubclassDlgItem(IDC_CONNECT, &m_btnConnect);
+    SubclassDlgItem(IDC_RSEARCH, &m_btnRSearch);
+    SubclassDlgItem(IDC_RSETUP, &m_btnRSetup);
+    SubclassDlgItem(IDC_LSEARCH, &m_btnLSearch);
+    SubclassDlgItem(IDC_LSETUP, &m_btnLSetup);
+    SubclassDlgItem(IDC_QUIT, &m_btnQuit);
+    SubclassDlgItem(IDC_OSD, &m_btnOsd);
+    SubclassDlgItem(IDC_ARRANGE, &m_btnArrange);
+    SubclassDlgItem(IDC_SOUND, &m_btnSound);
+    SubclassDlgItem(IDC_SELAUDIO, &m_btnSelAudio);
+    SubclassDlgItem(IDC_MIKE, &m_btnMike);
+    SubclassDlgItem(IDC_MIN, &m_btnMin);
+    SubclassDlgItem(IDC_SLIDER_VOLUME, &m_sliderVolume);
+    SubclassDlgItem(IDC_SLIDER_SEEK, &m_sliderSeek);
+    SubclassDlgItem(IDC_SAVE, &m_btnSave);
+    SubclassDlgItem(IDC_LOAD, &m_btnLoad);
+    SubclassDlgItem(IDC_AUDIO, &m_btnAudio);
+    SubclassDlgItem(IDC_LIVE, &m_btnLive);
+    SubclassDlgItem(IDC_FIRMUP, &m_btnFirmUp);
+    SubclassDlgItem(IDC_FULL, &m_btnFull);
+    SubclassDlgItem(IDC_VERINFO, &m_btnVerInfo);
+    SubclassDlgItem(IDC_REBOOT, &m_btnReboot);
+}
+
+CImageButton* CViewerDlg::Button(int id)
+{
+    if (id >= 300 && id <= 315)
+        return &m_btnChannel[id - 300];
+    if (id >= 320 && id <= 328)
+        return &m_btnLayout[id - 320];
+    if (id >= 340 && id <= 346)
+        return &m_btnPlay[id - 340];
+    switch (id) {
+    case IDC_PAN: return &m_btnPan;
+    case IDC_ZOOM: return &m_btnZoom;
+    case IDC_CONNECT: return &m_btnConnect;
+    case IDC_RSEARCH: return &m_btnRSearch;
+    case IDC_RSETUP: return &m_btnRSetup;
+    case IDC_LSEARCH: return &m_btnLSearch;
+    case IDC_LSETUP: return &m_btnLSetup;
+    case IDC_QUIT: return &m_btnQuit;
+    case IDC_OSD: return &m_btnOsd;
+    case IDC_ARRANGE: return &m_btnArrange;
+    case IDC_SOUND: return &m_btnSound;
+    case IDC_SELAUDIO: return &m_btnSelAudio;
+    case IDC_MIKE: return &m_btnMike;
+    case IDC_MIN: return &m_btnMin;
+    case IDC_SAVE: return &m_btnSave;
+    case IDC_LOAD: return &m_btnLoad;
+    case IDC_AUDIO: return &m_btnAudio;
+    case IDC_LIVE: return &m_btnLive;
+    case IDC_FIRMUP: return &m_btnFirmUp;
+    case IDC_FULL: return &m_btnFull;
+    case IDC_VERINFO: return &m_btnVerInfo;
+    case IDC_REBOOT: return &m_btnReboot;
+    default: return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+bool CViewerDlg::OnInitDialog()
+{
+    platform::Dialog::OnInitDialog();
+    setWindowIcon(m_hIcon);
+
+    if (m_env.portable >= 0)
+        m_bPortable = m_env.portable ? 1 : 0;
+    else
+        m_bPortable = IsPortableFolder(platform::ProgramFolder()) ? 1 : 0;
+
+    ShowWindow(platform::SW_HIDE);
+    StartServices();
+
+    resize(kWidth, kHeight);
+    CenterWindow();
+    // Enter, Escape and Alt+F4 never end the main window; only Quit does.
+    SetKeyFilter(true);
+    // Dragged by any point of its background, never by its controls.
+    SetDragRect(platform::Rect(0, 0, kWidth, kHeight));
+    ShowWindow(platform::SW_SHOW);
+
+    m_btnMin.SetBitmap(1573);
+    m_btnMin.MoveWindow(870, 34, 18, 17);
+    m_tip.AddWindowTool(&m_btnMin, LPSTR_TEXTCALLBACK);
+
+    OnConnect();
+    return false;
+}
+
+void CViewerDlg::StartServices()
+{
+    m_bServicesStarted = true;
+    platform::ScreenSaver::SetActive(false);
+    m_bScreenSaverOff = true;
+    m_bAudioDevice = platform::CountWaveOutDevices() != 0 ? 1 : 0;
+
+    const QString decoderName =
+        m_env.decoderLibrary.isEmpty() ? QString::fromLatin1(DecoderLibrary::kDefaultName) : m_env.decoderLibrary;
+    if (!m_hH264Dll.Load(decoderName.toLocal8Bit().constData()))
+        std::fprintf(stderr, "kelm-viewer: decoder library %s not loaded\n", decoderName.toLocal8Bit().constData());
+    auto& res = platform::Resources::Instance();
+    const QString resPath = m_env.resourceFile.isEmpty() ? platform::Resources::DefaultPath() : m_env.resourceFile;
+    m_hResDll = res.IsOpen() && m_env.resourceFile.isEmpty() ? true : res.Open(resPath);
+    if (!m_hResDll)
+        std::fprintf(stderr, "kelm-viewer: resource library %s not loaded\n", resPath.toLocal8Bit().constData());
+
+    m_pMixer = std::make_unique<platform::Mixer>();
+    const long vol = m_pMixer->GetVolume();
+    m_nSavedVolume = vol < 0 ? 0 : std::int32_t(vol);
+    m_bSavedMute = m_pMixer->GetMute() ? 1 : 0;
+    m_pMixer->SetMute(false);
+    m_bMuted = 0;
+    m_bAudioSuspended = false;
+
+    LoadSkin();
+    CreateControls();
+    InitDisplayAndSettings();
+
+    WriteEventLog(EVENTLOG_PROGRAM, 1, nullptr, nullptr);
+
+    SetWindowText(QString::fromStdString(m_strTitle));
+    setWindowTitle(QString::fromStdString(m_strTitle));
+    PostMessage(WM_STARTUP_DONE, 0, 0);
+}
+
+void CViewerDlg::LoadSkin()
+{
+    for (int i = 0; i < 9; ++i)
+        m_bmpSkin[i].LoadBitmap(1500 + i);
+    m_bmpCentre.LoadBitmap(1504);
+    m_bmpSeekBack.LoadBitmap(1584);
+    const QString current = m_env.currentFolder.isEmpty() ? QDir::currentPath() : m_env.currentFolder;
+    if (!m_bmpLogo.LoadFile(current + QStringLiteral("/LogoD.bmp")))
+        m_bmpLogo.DeleteObject();
+    static const platform::Rect kSkin[9] = {
+        {0, 0, 86, 58},    {86, 0, 841, 58},    {841, 0, 928, 58},
+        {0, 58, 86, 626},  {86, 58, 841, 626},  {841, 58, 928, 626},
+        {0, 626, 86, 698}, {86, 626, 841, 698}, {841, 626, 928, 698},
+    };
+    for (int i = 0; i < 9; ++i)
+        m_rcSkin[i] = kSkin[i];
+    m_rcCentre = platform::Rect(86, 58, 841, 626);
+    m_rcLogo = platform::Rect(710, 23, 849, 57);
+}
+
+void CViewerDlg::PlaceButton(const ControlPlace& p)
+{
+    CImageButton* b = Button(p.id);
+    if (!b)
+        return;
+    b->SetBitmap(p.bitmap);
+    b->MoveWindow(p.x, p.y, p.cx, p.cy);
+    m_tip.AddWindowTool(b, LPSTR_TEXTCALLBACK);
+}
+
+void CViewerDlg::PlaceChannelButtons()
+{
+    for (int i = 0; i < 16; ++i) {
+        PlaceButton({IDC_CH1 + i, 22, 73 + 34 * i, 30, 34, unsigned(1520 + i)});
+        m_pButtons[i] = &m_btnChannel[i];
+    }
+}
+
+void CViewerDlg::PlaceLayoutButtons()
+{
+    for (int i = 0; i < 9; ++i) {
+        PlaceButton({IDC_LAYOUT1 + i, 872, 73 + 34 * i, 34, 34, unsigned(1510 + i)});
+        m_pButtons[16 + i] = &m_btnLayout[i];
+    }
+    PlaceButton({IDC_FULL, 872, 379, 34, 34, 1538});
+}
+
+void CViewerDlg::PlacePlaybackControls()
+{
+    static const ControlPlace kPlay[7] = {
+        {340, 264, 649, 76, 32, 1550}, {341, 340, 649, 50, 32, 1551}, {342, 390, 649, 50, 32, 1552},
+        {343, 440, 649, 50, 32, 1553}, {344, 490, 649, 50, 32, 1554}, {345, 540, 649, 50, 32, 1555},
+        {346, 590, 649, 73, 32, 1556},
+    };
+    for (int i = 0; i < 7; ++i) {
+        PlaceButton(kPlay[i]);
+        m_pButtons[25 + i] = &m_btnPlay[i];
+        if (kPlay[i].id != IDC_RECORD)
+            m_btnPlay[i].Enable(false);
+    }
+    // Seek slider: opaque channel, thumb keyed on its own corner pixel.
+    m_sliderSeek.SetChannelBitmaps(1581, 1580, false);
+    m_sliderSeek.SetThumbBitmaps(1582, 1583, true, kSliderKeyFromPixel, 0, 0);
+    m_sliderSeek.EnableFocusRect(true);
+    m_sliderSeek.SetRange(0, 100);
+    m_sliderSeek.SetPos(50);
+    m_sliderSeek.SetMargins(0, 0, 0, 0);
+    m_sliderSeek.MoveWindow(260, 632, 252, 8);
+}
+
+void CViewerDlg::PlacePtzButtons()
+{
+    PlaceButton({IDC_PAN, 238, 25, 37, 32, 1564});
+    PlaceButton({IDC_ZOOM, 275, 25, 37, 32, 1565});
+}
+
+void CViewerDlg::PlaceToolButtons()
+{
+    static const ControlPlace kTools[] = {
+        {IDC_CONNECT, 53, 25, 37, 32, 1624}, {IDC_RSEARCH, 90, 25, 37, 32, 1620},
+        {IDC_RSETUP, 127, 25, 37, 32, 1621}, {IDC_LSEARCH, 164, 25, 37, 32, 1622},
+        {IDC_LSETUP, 201, 25, 37, 32, 1623}, {IDC_LIVE, 872, 413, 34, 34, 1541},
+        {IDC_OSD, 872, 447, 34, 34, 1542},   {IDC_ARRANGE, 872, 481, 34, 34, 1543},
+        {IDC_SAVE, 872, 515, 34, 34, 1544},  {IDC_LOAD, 872, 549, 34, 34, 1545},
+        {IDC_AUDIO, 872, 583, 34, 34, 1546}, {IDC_SOUND, 712, 638, 28, 29, 1570},
+    };
+    for (const ControlPlace& p : kTools)
+        PlaceButton(p);
+    m_btnRSearch.SetState(0);
+    m_btnRSetup.SetState(0);
+
+    m_sliderVolume.SetChannelBitmaps(1575, 1574, false);
+    m_sliderVolume.EnableFocusRect(true);
+    m_sliderVolume.SetRange(0, 65535);
+    m_sliderVolume.SetPos(40000);
+    m_sliderVolume.SetMargins(0, 0, 0, 0);
+    m_sliderVolume.MoveWindow(747, 647, 69, 16);
+    m_tip.AddWindowTool(&m_sliderVolume, LPSTR_TEXTCALLBACK);
+
+    PlaceButton({IDC_SELAUDIO, 822, 637, 28, 29, 1571});
+    m_btnSelAudio.Show(false);
+    PlaceButton({IDC_MIKE, 857, 637, 28, 29, 1572});
+    m_btnMike.Show(false);
+    PlaceButton({IDC_FIRMUP, 312, 25, 37, 32, 1566});
+    PlaceButton({IDC_REBOOT, 349, 25, 37, 32, 2351});
+    PlaceButton({IDC_QUIT, 386, 25, 37, 32, 1569});
+    PlaceButton({IDC_VERINFO, 662, 24, 32, 32, 1596});
+}
+
+void CViewerDlg::CreateControls()
+{
+    PlaceChannelButtons();
+    PlaceLayoutButtons();
+    PlacePlaybackControls();
+    PlacePtzButtons();
+    PlaceToolButtons();
+    // Every start sets the speaker to the same volume.
+    m_nVolume = 40000;
+    if (m_pMixer)
+        m_pMixer->SetVolume(40000);
+}
+
+void CViewerDlg::InitDisplayAndSettings()
+{
+    if (m_pDisplayDlg) {
+        m_pDisplayDlg->SetFocus();
+    } else {
+        m_pDisplayDlg = new CDisplayDlg(this, this);
+        m_pDisplayDlg->Create(this);
+        m_pDisplayDlg->InitRendering(16);
+        m_pDisplayDlg->SetDisplayFont(13, platform::FW_BOLD, "Arial Bold");
+        m_pDisplayDlg->LoadIcons();
+        m_pDisplayDlg->LoadSubstitutePictures(m_env.currentFolder.isEmpty() ? QDir::currentPath()
+                                                                            : m_env.currentFolder);
+    }
+    m_pDisplayDlg->SetLayoutRects(53, 72, 868, 620, 1, 0x969696);
+
+    m_nMonitors = 0;
+    m_monitors = {};
+    for (const platform::MonitorInfo& m : platform::EnumMonitors()) {
+        if (m_nMonitors >= 4)
+            break;
+        m_monitors[std::size_t(m_nMonitors++)] = m;
+    }
+
+    platform::SettingsStore* store = nullptr;
+    m_store = std::make_unique<platform::SettingsStore>(
+        m_env.settingsFile.isEmpty() ? platform::SettingsStore::DefaultFilePath() : m_env.settingsFile);
+    store = m_store.get();
+    Customisation c;
+    c.title = m_strTitle;
+    c.folderName = m_strFolderName;
+    c.dateFormat = m_strDateFormat;
+    c.drawMode = m_strDrawMode;
+    LocalSettingsDefaults defaults = DefaultsFromCustomisation(c);
+    if (!m_env.homeDir.isEmpty())
+        defaults.homeDir = m_env.homeDir.toStdString();
+    LoadLocalSettings(*store, defaults, m_settings);
+    m_settings.DrawModeInUse = m_settings.DrawMode;
+    m_setupCopy = m_settings;
+    {
+        std::lock_guard<std::mutex> lock(m_locationLock);
+        m_location = m_settings.Location;
+    }
+
+    if (!m_bPortable)
+        QDir().mkpath(platform::MapPath(QString::fromStdString(m_settings.Location) + QStringLiteral("\\Upgrade\\")));
+
+    if (m_settings.DrawMode == 0)
+        m_pDisplayDlg->SetDirectDrawMode(true);
+    else if (m_settings.DrawMode == 1)
+        m_pDisplayDlg->SetDirectDrawMode(false);
+
+    m_pDisplayDlg->SelectLayout(14);
+    m_btnLayout[8].SetState(1);
+
+    m_btnLive.Enable(false);
+    m_btnRSearch.SetState(0);
+    m_btnRSetup.SetState(0);
+
+    m_wVersion = platform::GetProgramVersion();
+
+    for (auto& p : m_pSaveThreads)
+        p = nullptr;
+    m_nAudioChannel = -1;
+    ClearLocalResumeState();
+    m_bAppActive = 0;
+    m_nAudioBlock = 0;
+}
+
+void CViewerDlg::OnStartupDone()
+{
+    if (m_bPortable)
+        OnLocalSearch();
+}
+
+// ---------------------------------------------------------------------------
+// Drawing and shape
+
+void CViewerDlg::DrawBackground(platform::Dc& dc)
+{
+    for (int i = 0; i < 9; ++i)
+        m_skin.DrawSkinBitmap(&dc, &m_bmpSkin[i], m_rcSkin[i].left, m_rcSkin[i].top, m_rcSkin[i].right,
+                              m_rcSkin[i].bottom, false, 0);
+    m_skin.DrawSkinBitmap(&dc, &m_bmpCentre, m_rcCentre.left, m_rcCentre.top, m_rcCentre.right, m_rcCentre.bottom,
+                          true, 0);
+    if (!m_bmpLogo.IsNull())
+        dc.BitBlt(m_rcLogo.left, m_rcLogo.top, m_rcLogo.Width(), m_rcLogo.Height(), m_bmpLogo, 0, 0,
+                  platform::SRCCOPY);
+    if (!m_bmpSeekBack.IsNull() && (m_pLocalPlay || (m_pNetClient && m_pNetClient->m_bRemotePlay)))
+        dc.BitBlt(250, 630, 427, 14, m_bmpSeekBack, 0, 0, platform::SRCCOPY);
+}
+
+bool CViewerDlg::OnEraseBkgnd(platform::Dc& dc)
+{
+    DrawBackground(dc);
+    UpdateWindowRegion();
+    return true;
+}
+
+void CViewerDlg::UpdateWindowRegion()
+{
+    if (m_bRegionPending != 1)
+        return;
+    // What the background erase draws, read back pixel by pixel.
+    QImage img(kWidth, kHeight, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    {
+        platform::Dc dc(&img);
+        DrawBackground(dc);
+    }
+    const QRgb key = qRgb(int(platform::GetRValue(kRegionColour)), int(platform::GetGValue(kRegionColour)),
+                          int(platform::GetBValue(kRegionColour)));
+    QRegion cut;
+    bool any = false;
+    for (int y = 0; y < kHeight; ++y) {
+        if (!(y < 51 || y > 641))
+            continue;
+        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < kWidth; ++x) {
+            if (!(x < 54 || x > 868))
+                continue;
+            if ((line[x] & 0xFFFFFF) == (key & 0xFFFFFF)) {
+                // Runs of matching pixels as one rectangle each.
+                int end = x;
+                while (end + 1 < kWidth && (end + 1 < 54 || end + 1 > 868)
+                       && (line[end + 1] & 0xFFFFFF) == (key & 0xFFFFFF))
+                    ++end;
+                cut += QRect(x, y, end - x + 1, 1);
+                any = true;
+                x = end;
+            }
+        }
+    }
+    if (!any)
+        return;
+    m_bRegionPending = 0;
+    platform::Region whole, keep;
+    whole.CreateRectRgn(0, 0, kWidth, kHeight);
+    keep.CombineRgn(whole, platform::Region(cut), platform::RGN_XOR);
+    SetWindowRgn(keep);
+    Invalidate(true);
+}
+
+void CViewerDlg::OnPaint(platform::Dc& dc)
+{
+    if (isMinimized() && !m_hIcon.isNull() && dc.Painter())
+        m_hIcon.paint(dc.Painter(), rect());
+}
+
+// ---------------------------------------------------------------------------
+// Messages and commands
+
+platform::LRESULT CViewerDlg::OnMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l)
+{
+    switch (msg) {
+    case WM_STARTUP_DONE:
+        OnStartupDone();
+        return 0;
+    case WM_ALARM_NOTICE:
+        OnAlarmNotice();
+        return 0;
+    case WM_NOTIFY: {
+        auto* ttt = reinterpret_cast<TOOLTIPTEXT*>(l);
+        if (!ttt || ttt->hdr.code != TTN_NEEDTEXT || !(ttt->uFlags & TTF_IDISHWND))
+            return 0;
+        const QByteArray text = TipText(int(w)).toUtf8();
+        // The field holds 79 bytes and the terminator; never cut a character in two.
+        std::size_t n = std::min<std::size_t>(std::size_t(text.size()), sizeof ttt->szText - 1);
+        while (n > 0 && n < std::size_t(text.size()) && (static_cast<unsigned char>(text[qsizetype(n)]) & 0xC0) == 0x80)
+            --n;
+        std::memcpy(ttt->szText, text.constData(), n);
+        ttt->szText[n] = 0;
+        return 0;
+    }
+    case WM_IMAGESLIDER_CHANGE:
+    case WM_IMAGESLIDER_END:
+        if (int(w) == IDC_SLIDER_VOLUME)
+            OnVolume(int(l));
+        return 0;
+    default:
+        return platform::Dialog::OnMessage(msg, w, l);
+    }
+}
+
+void CViewerDlg::OnCommand(int id, int code)
+{
+    if (code != platform::BN_CLICKED)
+        return;
+    switch (id) {
+    case IDC_CONNECT: OnConnect(); break;
+    case IDC_LSEARCH: OnLocalSearch(); break;
+    case IDC_QUIT: OnQuit(); break;
+    case IDC_SOUND: OnSound(); break;
+    case IDC_MIN: OnMinimize(); break;
+    default: break; // the other commands arrive with their own windows
+    }
+}
+
+void CViewerDlg::OnTimer(unsigned id)
+{
+    if (id == TIMER_LOGIN_TIMEOUT) {
+        KillTimer(id);
+        DoDisconnect();
+    }
+}
+
+QString CViewerDlg::TipText(int id) const
+{
+    auto res = [](unsigned rid) { return platform::Resources::Instance().LoadString(rid); };
+    if (id >= 300 && id <= 315)
+        return res(5009) + QStringLiteral(" %1").arg(id - 299);
+    static const char* const kLayoutLiteral[7] = {"6", "7", "8", "9", "10", "13", "16"};
+    if (id >= 322 && id <= 328)
+        return QString::fromLatin1(kLayoutLiteral[id - 322]);
+    switch (id) {
+    case 320: return res(5010);
+    case 321: return res(5011);
+    case 329: return res(5012);
+    case 340: return res(5022);
+    case 341: return res(5023);
+    case 342: return res(5024);
+    case 343: return res(5025);
+    case 344:
+        if (!m_pNetClient)
+            return QString();
+        return res(m_pNetClient->m_bRecording ? 5882 : 5883);
+    case 345: return res(5027);
+    case 346: return res(5028);
+    case IDC_PAN: return res(5005);
+    case IDC_ZOOM: return res(5006);
+    case IDC_CONNECT: return res(m_pNetClient && m_pNetClient->m_bLoggedIn ? 5830 : 5000);
+    case IDC_RSEARCH: return res(5001);
+    case IDC_RSETUP: return res(5002);
+    case IDC_LSEARCH: return res(5003);
+    case IDC_LSETUP: return res(5004);
+    case IDC_FIRMUP: return res(5007);
+    case IDC_REBOOT: return res(6020);
+    case IDC_QUIT: return res(5008);
+    case IDC_VERINFO: return res(5410);
+    case IDC_MIN: return res(5029);
+    case IDC_LIVE: return res(5013);
+    case IDC_OSD: return res(5014);
+    case IDC_ARRANGE: return res(5015);
+    case IDC_SAVE: return res(5016);
+    case IDC_LOAD: return res(5017);
+    case IDC_AUDIO: return res(5030);
+    case IDC_SOUND: return res(5018);
+    case IDC_SLIDER_VOLUME: return res(5019);
+    case IDC_SELAUDIO: return res(5020);
+    case IDC_MIKE: return res(5021);
+    default: return QString();
+    }
+}
+
+void CViewerDlg::OnAlarmNotice()
+{
+    if (m_settings.MaxAlarm == 0)
+        return;
+    if (isMinimized()) {
+        showNormal();
+        return;
+    }
+    if (m_pLocalSearchDlg || m_pLocalSetupDlg || m_pPasswordDlg || m_pOpenDlg || m_pMessageDlg)
+        return;
+    if (m_pNetClient
+        && (m_pNetClient->GetWindowSlot(SLOT_FIRMWARE) || m_pNetClient->GetWindowSlot(SLOT_SEARCH)
+            || m_pNetClient->GetWindowSlot(SLOT_SETUP)))
+        return;
+    if ((m_pDisplayDlg && m_pDisplayDlg->IsFullScreen()) || m_bAppActive)
+        return;
+    // To the front once, without staying on top.
+    raise();
+}
+
+void CViewerDlg::OnVolume(int pos)
+{
+    m_sliderVolume.SetPos(pos);
+    m_nVolume = m_sliderVolume.GetPos();
+    if (m_pMixer)
+        m_pMixer->SetVolume(unsigned(m_nVolume));
+}
+
+void CViewerDlg::OnSound()
+{
+    if (!m_bMuted) {
+        m_sliderVolume.EnableWindow(false);
+        m_sliderVolume.Invalidate();
+        m_btnSound.SetState(4);
+        if (m_pMixer)
+            m_pMixer->SetMute(true);
+        m_bMuted = 1;
+    } else {
+        m_sliderVolume.EnableWindow(true);
+        m_sliderVolume.Invalidate();
+        m_btnSound.SetState(0);
+        if (m_pMixer)
+            m_pMixer->SetMute(false);
+        m_bMuted = 0;
+    }
+}
+
+void CViewerDlg::OnMinimize() { showMinimized(); }
+
+void CViewerDlg::OnConnect()
+{
+    if (m_bPortable)
+        return;
+    if (m_pNetClient) {
+        DoDisconnect();
+        return;
+    }
+    if (!m_env.connectDialog)
+        return;
+    ConnectRequest req;
+    const int result = m_env.connectDialog(req);
+    if (result == platform::IDOK) {
+        m_pNetClient = new CNetClient(this, this);
+        CopyField(m_pNetClient->m_szHost, sizeof m_pNetClient->m_szHost, req.host);
+        m_pNetClient->m_nPort = req.port;
+        CopyField(m_pNetClient->m_szUser, sizeof m_pNetClient->m_szUser, req.user);
+        CopyField(m_pNetClient->m_szPassword, sizeof m_pNetClient->m_szPassword, req.password);
+        CopyField(m_pNetClient->m_szDescription, sizeof m_pNetClient->m_szDescription, req.description);
+        m_pNetClient->Connect();
+    }
+    WipeString(req.password);
+}
+
+void CViewerDlg::OnLocalSearch()
+{
+    if (m_pNetClient && m_pNetClient->m_bDbBusy)
+        return;
+    m_btnLSearch.SetState(1);
+    if (m_env.localSearch)
+        m_env.localSearch();
+    m_btnLSearch.SetState(0);
+}
+
+void CViewerDlg::Disconnect()
+{
+    // The connect thread calls this when the connect fails: only queue it.
+    RunOnUiThread([this] { DoDisconnect(); });
+}
+
+void CViewerDlg::DoDisconnect()
+{
+    if (m_pNetClient) {
+        CNetClient* client = m_pNetClient;
+        client->DestroyWindow();
+        m_pNetClient = nullptr;
+        delete client;
+    }
+    m_btnLive.Enable(false);
+    m_btnRSearch.SetState(0);
+    m_btnRSetup.SetState(0);
+}
+
+// ---------------------------------------------------------------------------
+// Stop
+
+void CViewerDlg::OnQuit()
+{
+    StopAll();
+    EndDialog(platform::IDOK);
+}
+
+void CViewerDlg::StopAll()
+{
+    const auto pause = [this] {
+        if (m_env.stopPauseMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_env.stopPauseMs));
+    };
+    StopLocalPlayback();
+    if (m_pNetClient) {
+        CNetClient* client = m_pNetClient;
+        if (client->m_bLive) {
+            client->StopLive();
+            pause();
+        }
+        // The orderly end stops the connection's threads and its decoders,
+        // which draw into the display window: so before the display goes.
+        client->DestroyWindow();
+        m_pNetClient = nullptr;
+        delete client;
+    }
+    if (m_pDisplayDlg) {
+        CDisplayDlg* display = m_pDisplayDlg;
+        m_pDisplayDlg = nullptr;
+        display->DestroyWindow();
+        delete display;
+        pause();
+    }
+}
+
+void CViewerDlg::OnDestroy()
+{
+    platform::Dialog::OnDestroy();
+    Shutdown();
+}
+
+void CViewerDlg::Shutdown()
+{
+    if (m_bShutDown || !m_bServicesStarted)
+        return;
+    m_bShutDown = true;
+    // m_pClock: the live clock is given back here once it exists.
+    m_bmpLogo.DeleteObject();
+    WriteEventLog(EVENTLOG_PROGRAM, 2, nullptr, nullptr);
+    // The resource library stays open for the rest of the process (it is
+    // shared by every window still being torn down); the decoder goes now
+    // that no decoder is left.
+    m_hH264Dll.Unload();
+    if (m_pMixer) {
+        m_pMixer->SetVolume(unsigned(m_nSavedVolume));
+        m_pMixer->SetMute(m_bSavedMute != 0);
+        m_pMixer.reset();
+    }
+    if (m_bScreenSaverOff) {
+        platform::ScreenSaver::SetActive(true);
+        m_bScreenSaverOff = false;
+    }
+    ClearLocalResumeState();
+}
+
+void CViewerDlg::StopLocalPlayback()
+{
+    // The local playback engine stops here once local playback exists.
+    FreeLocalPlaylist();
+}
+
+void CViewerDlg::FreeLocalPlaylist()
+{
+    LocalPlayItem* item = m_pPlayItem;
+    if (!item)
+        return;
+    while (item->pPrev)
+        item = item->pPrev;
+    while (item) {
+        LocalPlayItem* next = item->pNext;
+        delete item;
+        item = next;
+    }
+    m_pPlayItem = nullptr;
+}
+
+int CViewerDlg::ClearLocalResumeState()
+{
+    LocalResumeNode* node = m_localResume.pFirst;
+    while (node) {
+        LocalResumeNode* next = node->pNext;
+        delete node;
+        node = next;
+    }
+    m_localResume = LocalResumeState();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Services
+
+std::string CViewerDlg::LoadResString(unsigned id)
+{
+    return platform::Resources::Instance().LoadString(id).toStdString();
+}
+
+void CViewerDlg::WriteEventLog(int category, int code, const char* user, const char* host)
+{
+    if (m_bPortable)
+        return;
+    std::string location;
+    {
+        std::lock_guard<std::mutex> lock(m_locationLock);
+        location = m_location;
+    }
+    if (location.empty())
+        return;
+    AppendEventLog(platform::MapPath(QString::fromStdString(location)).toStdString(), std::uint32_t(category),
+                   std::uint32_t(code), user, host, LocalWallClockSeconds(std::time(nullptr)));
+}
+
+void CViewerDlg::RunOnUiThread(std::function<void()> fn)
+{
+    if (QThread::currentThread() == thread())
+        fn();
+    else
+        QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+}
+
+std::string CViewerDlg::GetCameraName(int channel)
+{
+    if (channel < 0 || channel >= kCameraNameCount)
+        return std::string();
+    const char* text = m_settings.CameraNameText[channel];
+    return std::string(text, strnlen(text, kCameraNameTextSize));
+}
+
+int CViewerDlg::GetDeinterlace(int channel)
+{
+    if (channel < 0 || channel >= kDeinterlaceCount)
+        return 0;
+    return m_settings.Deinterlace[channel];
+}
+
+int CViewerDlg::GetAudioMarkAll(int mode, int channel)
+{
+    if (mode == 1 || mode == 2) {
+        CNetClient* client = m_pNetClient;
+        if (!client)
+            return -1;
+        const int mask = client->m_nAudioMask;
+        if (channel < 0 || channel > 15 || !(mask & (1 << channel)))
+            return 0;
+        return channel == m_nAudioChannel ? 2 : 1;
+    }
+    if (mode == 3) {
+        if (!m_pLocalPlay)
+            return -1;
+        const LocalPlayItem* item = m_pPlayItem;
+        if (!item || item->bAudio != 1 || channel < 0 || channel > 15 || !(item->dwAudioMask & (1u << channel)))
+            return 0;
+        return channel == m_nAudioChannel ? 2 : 1;
+    }
+    return -1;
+}
+
+void CViewerDlg::ReportDecoderInitError()
+{
+    if (m_bDecoderErrorShown.exchange(true))
+        return;
+    RunOnUiThread([this] { QMessageBox::warning(this, QString(), QStringLiteral("H.264 Decoder Init Error !")); });
+}
+
+bool CViewerDlg::IsLive()
+{
+    CNetClient* client = m_pNetClient;
+    return client && client->m_bLive;
+}
+
+bool CViewerDlg::IsVideoLoss(int channel)
+{
+    CNetClient* client = m_pNetClient;
+    return client && channel >= 0 && channel < 16 && ((client->m_dwChannelFlagMask >> channel) & 1);
+}
+
+int CViewerDlg::GetAudioMask()
+{
+    CNetClient* client = m_pNetClient;
+    return client ? client->m_nAudioMask.load() : 0;
+}
+
+void CViewerDlg::SetLayoutButtons(int mode)
+{
+    static const int kModes[9] = {0, 1, 2, 3, 5, 6, 7, 13, 14};
+    RunOnUiThread([this, mode] {
+        for (int i = 0; i < 9; ++i)
+            m_btnLayout[i].SetState(0);
+        for (int i = 0; i < 9; ++i)
+            if (kModes[i] == mode)
+                m_btnLayout[i].SetState(1);
+    });
+}
+
+DisplayLinkState CViewerDlg::GetLinkState()
+{
+    DisplayLinkState s;
+    CNetClient* client = m_pNetClient;
+    if (client) {
+        s.connected = true;
+        s.live = client->m_bLive;
+        s.playback = client->m_bRemotePlay;
+        s.subOther = client->m_bSubOther;
+        s.videoLossMask = client->m_dwChannelFlagMask;
+    }
+    return s;
+}
+
+DecoderDisplay* CViewerDlg::GetDecoderDisplay() { return m_pDisplayDlg; }
+
+NetDisplay* CViewerDlg::GetNetDisplay() { return m_pDisplayDlg ? m_pDisplayDlg->GetNetDisplay() : nullptr; }
+
+void CViewerDlg::SetButtonState(int id, int state)
+{
+    RunOnUiThread([this, id, state] {
+        if (CImageButton* b = Button(id))
+            b->SetState(state);
+    });
+}
+
+void CViewerDlg::EnableButton(int id, bool enable)
+{
+    RunOnUiThread([this, id, enable] {
+        if (CImageButton* b = Button(id))
+            b->Enable(enable);
+    });
+}
+
+void CViewerDlg::SetLoginTimer(unsigned ms)
+{
+    RunOnUiThread([this, ms] { SetTimer(TIMER_LOGIN_TIMEOUT, ms); });
+}
+
+void CViewerDlg::KillLoginTimer()
+{
+    RunOnUiThread([this] { KillTimer(TIMER_LOGIN_TIMEOUT); });
+}
+
+void CViewerDlg::ShowFatalMessage(const char* text)
+{
+    QString copy = QString::fromUtf8(text ? text : "");
+    RunOnUiThread([this, copy] { QMessageBox::warning(this, QString(), copy); });
+}
+
+std::shared_ptr<MediaConsumer> CViewerDlg::CreateChannelDecoder(int channel)
+{
+    if (channel < 0 || channel > 15)
+        return nullptr;
+    return MakeChannelDecoderConsumer(std::make_unique<CChannelDecoder>(static_cast<DecoderHost*>(this), channel));
+}

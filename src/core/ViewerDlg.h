@@ -1,0 +1,343 @@
+#pragma once
+// CViewerDlg: the program's main window. It holds what the other windows and
+// workers share (display window, connection, local playback engine, settings,
+// libraries, mixer state), draws its own skinned 928 x 698 frame and carries
+// the channel, layout, playback and tool buttons.
+//
+// Start: constructor (defaults, customisation file, UTC offset), then
+// OnInitDialog (portable check, StartServices, size and centre, Connect).
+// Stop: Quit stops every worker before its owner goes (connection, decoders,
+// display window), then Shutdown gives back the clock, libraries, mixer and
+// screen saver.
+//
+// The main window is also what the channel decoders, the display window and
+// the connection see of the program (DecoderHost, DisplayHost, NetClientHost).
+// Those are called from worker threads: they read plain values or atomics and
+// queue anything that touches a widget to the UI thread.
+#include "core/Customisation.h"
+#include "core/LocalSettings.h"
+#include "net/NetClientHost.h"
+#include "platform/Dialog.h"
+#include "platform/Gdi.h"
+#include "platform/Mixer.h"
+#include "platform/SettingsStore.h"
+#include "platform/System.h"
+#include "ui/ImageButton.h"
+#include "ui/ImageSlider.h"
+#include "ui/SkinHelper.h"
+#include "ui/TipCtrl.h"
+#include "video/DecoderHost.h"
+#include "video/DecoderLibrary.h"
+#include "video/DisplayHost.h"
+
+#include <QIcon>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CDisplayDlg;
+class CNetClient;
+class CLocalPlayThread;
+class CClockDisplay;
+class CSaveImageThread;
+class CMessageDlg;
+class CLocalSearchDlg;
+class CLocalSetupDlg;
+class CPreviewFileDlg;
+class CImageViewDlg;
+class CPasswordDlg;
+class CBookmarkBarDlg;
+
+constexpr unsigned WM_STARTUP_DONE = 0x5253;
+constexpr unsigned WM_ALARM_NOTICE = 0x5258;
+
+// One node of the day list the local search pages copy into the resume state.
+struct LocalResumeNode {
+    std::uint32_t data[6] = {};
+    LocalResumeNode* pNext = nullptr;
+    std::uint32_t reserved = 0;
+};
+
+// Where the local search window reopens after a local playback.
+struct LocalResumeState {
+    std::uint8_t valid = 0;
+    std::uint8_t sourcePage = 0; // 1 event list, 2 day page, 4 file list
+    std::uint8_t listKind = 0;
+    std::uint8_t pad = 0;
+    std::uint32_t startTime = 0; // day page
+    LocalResumeNode* pFirst = nullptr;
+    LocalResumeNode* pLast = nullptr;
+    std::int32_t selectedRow = 0;
+};
+
+// One item of the local playlist (the local search window builds the list).
+struct LocalPlayItem {
+    std::uint8_t bAudio = 0;        // the audio mask applies
+    std::uint32_t dwAudioMask = 0;  // bit i: channel i + 1 carries audio
+    LocalPlayItem* pPrev = nullptr;
+    LocalPlayItem* pNext = nullptr;
+    virtual ~LocalPlayItem() = default;
+};
+
+// What the connect dialog hands back: the recorder and the login.
+struct ConnectRequest {
+    std::string host;
+    int port = 2000;
+    std::string user;
+    std::string password;
+    std::string description;
+};
+
+// Where the main window finds its files and outside helpers. Every field has
+// the program's own default; tests point them at temporary places.
+struct ViewerEnvironment {
+    QString currentFolder;   // customisation file, LogoD.bmp; empty: the process's current folder
+    QString systemFolder;    // customisation file fallback; empty: platform::SystemFolder()
+    int portable = -1;       // -1: from the program's mount; 0 or 1 forces it
+    QString decoderLibrary;  // empty: DecoderLibrary::kDefaultName (bare name)
+    QString resourceFile;    // empty: KelmRes.rcc beside the program
+    QString settingsFile;    // empty: the user's settings store
+    QString homeDir;         // empty: the user's home (default save location)
+    unsigned languageId = 0; // 0: the system's language
+    int stopPauseMs = 100;   // pause after each stop request at Quit
+    // The connect dialog: fills the request, returns IDOK to connect. Unset:
+    // there is no connect dialog yet and nothing connects.
+    std::function<int(ConnectRequest&)> connectDialog;
+    // The local search window (run modally). Unset: nothing opens.
+    std::function<void()> localSearch;
+};
+
+// Whether the program's own folder lies on a removable or network drive.
+bool IsPortableFolder(const QString& folder);
+// The user's language as a Windows-style language id (1033 English (US) ...).
+unsigned UserLanguageId();
+
+// The two interfaces that both name GetDisplay, each routed to its own function.
+class ViewerDecoderHost : public DecoderHost {
+public:
+    DecoderDisplay* GetDisplay() final { return GetDecoderDisplay(); }
+
+protected:
+    virtual DecoderDisplay* GetDecoderDisplay() = 0;
+};
+class ViewerNetHost : public NetClientHost {
+public:
+    NetDisplay* GetDisplay() final { return GetNetDisplay(); }
+
+protected:
+    virtual NetDisplay* GetNetDisplay() = 0;
+};
+
+class CViewerDlg : public platform::Dialog,
+                   public ViewerDecoderHost,
+                   public DisplayHost,
+                   public ViewerNetHost {
+    Q_OBJECT
+public:
+    enum { IDD = 103 };
+    static constexpr int kWidth = 928;
+    static constexpr int kHeight = 698;
+    static constexpr platform::COLORREF kRegionColour = 0xAA6432;
+
+    // Control ids.
+    enum : int {
+        IDC_CH1 = 300, IDC_LAYOUT1 = 320, IDC_LAYOUT16 = 328, IDC_FULL = 329,
+        IDC_PLAY_FIRST = 340, IDC_RECORD = 344, IDC_PLAY_LAST = 346,
+        IDC_PAN = 355, IDC_ZOOM = 356, IDC_CONNECT = 360, IDC_RSEARCH = 361, IDC_RSETUP = 362,
+        IDC_LSEARCH = 363, IDC_LSETUP = 364, IDC_QUIT = 365, IDC_SOUND = 366, IDC_VERINFO = 367,
+        IDC_SELAUDIO = 368, IDC_LIVE = 369, IDC_OSD = 370, IDC_ARRANGE = 371, IDC_SAVE = 372,
+        IDC_LOAD = 373, IDC_FIRMUP = 374, IDC_MIKE = 376, IDC_MIN = 377, IDC_AUDIO = 378,
+        IDC_SLIDER_SEEK = 420, IDC_SLIDER_VOLUME = 421, IDC_REBOOT = 1072,
+    };
+
+    explicit CViewerDlg(QWidget* parent = nullptr, ViewerEnvironment env = ViewerEnvironment());
+    ~CViewerDlg() override;
+
+    // ---- start-up steps
+    void InitDefaults();
+    void StartServices();
+    void LoadSkin();
+    void CreateControls();
+    void InitDisplayAndSettings();
+    // ---- shut-down
+    void StopAll();
+    void Shutdown();
+
+    // ---- services for other windows
+    void WriteEventLog(int category, int code, const char* user, const char* host) override;
+    void StopLocalPlayback();
+    void FreeLocalPlaylist();
+    int ClearLocalResumeState();
+    void Disconnect() override;
+    void OnFpsTick() override {}
+    static std::string LoadResString(unsigned id);
+
+    // ---- commands handled here
+    void OnConnect();
+    void OnLocalSearch();
+    void OnQuit();
+    void OnSound();
+    void OnMinimize();
+
+    // The text of the tooltip of control `id` now ("" for none).
+    QString TipText(int id) const;
+    CImageButton* Button(int id);
+    const ViewerEnvironment& Environment() const { return m_env; }
+    bool IsShutDown() const { return m_bShutDown; }
+
+    // ---- members shared with the other windows, in the design's order
+    LocalResumeState m_localResume;
+    CImageButton m_btnChannel[16];
+    CImageButton m_btnLayout[9];
+    CImageButton m_btnPlay[7];
+    CImageButton m_btnPan, m_btnZoom, m_btnConnect, m_btnRSearch, m_btnRSetup, m_btnLSearch, m_btnLSetup,
+        m_btnQuit, m_btnOsd, m_btnArrange, m_btnSound, m_btnSelAudio, m_btnMike, m_btnMin;
+    CImageSlider m_sliderVolume;
+    CImageSlider m_sliderSeek;
+    CImageButton m_btnSave, m_btnLoad, m_btnAudio, m_btnLive, m_btnFirmUp, m_btnFull, m_btnVerInfo, m_btnReboot;
+
+    CDisplayDlg* m_pDisplayDlg = nullptr;
+    CNetClient* m_pNetClient = nullptr;
+    CLocalPlayThread* m_pLocalPlay = nullptr;
+    CClockDisplay* m_pClock = nullptr;
+    CTipCtrl m_tip;
+    CSaveImageThread* m_pSaveThreads[16] = {};
+    CMessageDlg* m_pMessageDlg = nullptr;
+    CLocalSearchDlg* m_pLocalSearchDlg = nullptr;
+    CLocalSetupDlg* m_pLocalSetupDlg = nullptr;
+    CPreviewFileDlg* m_pOpenDlg = nullptr;
+    CImageViewDlg* m_pImageViewDlg = nullptr;
+    CPasswordDlg* m_pPasswordDlg = nullptr;
+    std::unique_ptr<platform::Mixer> m_pMixer;
+    CBookmarkBarDlg* m_pBookmarkBar = nullptr;
+    LocalSettings m_settings;
+    CImageButton* m_pButtons[32] = {};
+    platform::Bitmap m_bmpSeekBack;
+    std::uint8_t m_setupDb[8176] = {};
+    LocalSettings m_setupCopy; // the local setup dialog's edit copy
+    LocalPlayItem* m_pPlayItem = nullptr;
+    LocalPlayItem* m_pPlayLast = nullptr;
+    std::int32_t m_nUtcOffsetH = 0, m_nUtcOffsetM = 0, m_nUtcOffsetS = 0;
+    std::atomic<int> m_nAudioChannel{-1};
+    std::uint8_t m_bMuted = 0;
+    std::int32_t m_nVolume = 40000;
+    std::uint8_t m_bSavedMute = 0;
+    std::int32_t m_nSavedVolume = 0;
+    std::atomic<bool> m_bAudioSuspended{false};
+    bool m_hResDll = false; // the resource library is open
+    std::string m_strTitle, m_strFolderName, m_strDateFormat, m_strDrawMode;
+    std::array<std::uint16_t, 4> m_wVersion{};
+    DecoderLibrary m_hH264Dll;
+    std::atomic<std::uint32_t> m_nShownMask{0};
+    std::uint8_t m_bAudioDevice = 0;
+    std::atomic<int> m_bAppActive{0};
+    std::atomic<int> m_nAudioBlock{0};
+    std::uint8_t m_bPassSave = 1;
+    QIcon m_hIcon;
+    std::array<platform::MonitorInfo, 4> m_monitors{};
+    int m_nMonitors = 0;
+    platform::Bitmap m_bmpSkin[9];
+    platform::Bitmap m_bmpCentre, m_bmpLogo;
+    platform::Rect m_rcSkin[9];
+    platform::Rect m_rcCentre, m_rcLogo;
+    int m_bRegionPending = 1;
+    std::uint8_t m_bPortable = 0;
+
+    // ---- DecoderHost
+    const DecoderFunctions* GetDecoderLibrary() override { return m_hH264Dll.Functions(); }
+    std::string LoadResString(int id) override { return LoadResString(unsigned(id)); }
+    std::string GetCameraName(int channel) override;
+    int GetDeinterlace(int channel) override;
+    void SetClockTime(std::uint32_t time) override { m_tLiveClock = time; }
+    int GetAudioMarkAll(int mode, int channel) override;
+    void ReportDecoderInitError() override;
+    bool HasConnection() override { return m_pNetClient != nullptr; }
+    bool IsLive() override;
+    bool IsVideoLoss(int channel) override;
+    bool IsCovertHidden(int) override { return false; }
+    std::string GetCameraTitle(int) override { return std::string(); }
+    int GetAudioMask() override;
+    int GetPlayState() override { return 0; }
+    int GetPlaySpeed() override { return 0; }
+    std::uint32_t GetPlaybackClockTime() override { return 0; }
+    bool HasLocalPlayback() override { return m_pLocalPlay != nullptr; }
+    int GetLocalPlayMode() override { return 0; }
+    int GetLocalPlaySpeed() override { return 0; }
+    std::uint32_t GetLocalPlayClockTime() override { return 0; }
+
+    // ---- DisplayHost
+    bool HasAudioDevice() override { return m_bAudioDevice != 0; }
+    void SetLayoutButtons(int mode) override;
+    DisplayLinkState GetLinkState() override;
+
+    // ---- NetClientHost
+    void SetButtonState(int id, int state) override;
+    void EnableButton(int id, bool enable) override;
+    void SetLoginTimer(unsigned ms) override;
+    void KillLoginTimer() override;
+    void ShowFatalMessage(const char* text) override;
+    void ClosePasswordPrompt() override {}
+    bool IsLocalPlayRunning() override { return m_pLocalPlay != nullptr; }
+    void SetAudioChannel(int channel) override { m_nAudioChannel = channel; }
+    int GetAudioChannel() override { return m_nAudioChannel; }
+    void SetAudioBlock(int block) override { m_nAudioBlock = block; }
+    int GetAudioBlock() override { return m_nAudioBlock; }
+    void SetAudioSuspended(bool suspended) override { m_bAudioSuspended = suspended; }
+    bool IsAudioSuspended() override { return m_bAudioSuspended; }
+    std::shared_ptr<MediaConsumer> CreateChannelDecoder(int channel) override;
+
+    static constexpr unsigned TIMER_LOGIN_TIMEOUT = 0x5242;
+
+protected:
+    void DoDataExchange() override;
+    bool OnInitDialog() override;
+    void OnDestroy() override;
+    platform::LRESULT OnMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override;
+    void OnCommand(int id, int code) override;
+    void OnTimer(unsigned id) override;
+    bool OnEraseBkgnd(platform::Dc& dc) override;
+    void OnPaint(platform::Dc& dc) override;
+    void OnOK() override {}
+    void OnCancel() override {}
+
+    DecoderDisplay* GetDecoderDisplay() override;
+    NetDisplay* GetNetDisplay() override;
+
+private:
+    struct ControlPlace {
+        int id;
+        int x, y, cx, cy;
+        unsigned bitmap;
+    };
+    void PlaceButton(const ControlPlace& p);
+    void PlaceChannelButtons();
+    void PlaceLayoutButtons();
+    void PlacePlaybackControls();
+    void PlacePtzButtons();
+    void PlaceToolButtons();
+    void DrawBackground(platform::Dc& dc);
+    void UpdateWindowRegion();
+    void OnStartupDone();
+    void OnAlarmNotice();
+    void OnVolume(int pos);
+    void DoDisconnect();
+    // Runs `fn` on the UI thread: at once when called there, else queued.
+    void RunOnUiThread(std::function<void()> fn);
+
+    ViewerEnvironment m_env;
+    CSkinHelper m_skin;
+    std::unique_ptr<platform::SettingsStore> m_store;
+    mutable std::mutex m_locationLock;
+    std::string m_location; // m_settings.Location for worker threads
+    std::atomic<std::uint32_t> m_tLiveClock{0};
+    std::atomic<bool> m_bDecoderErrorShown{false};
+    bool m_bServicesStarted = false;
+    bool m_bShutDown = false;
+    bool m_bScreenSaverOff = false;
+};
