@@ -1,0 +1,89 @@
+#pragma once
+// CConnectDlg: names the recorder before every connection: address (host
+// name or dotted IPv4), port, user ID, password and a free description. It
+// remembers the last server in the settings store (never the password),
+// records every connection in the history, and opens the address book.
+//
+// After DoModal() == IDOK the caller connects with GetAddress() (a host name
+// already resolved to a dotted address), GetPort(), GetID(), GetPassword()
+// and GetDescription(). Cancel changes nothing.
+#include "platform/Dialog.h"
+#include "tools/ConnectListDlg.h"
+#include "ui/ColorEdit.h"
+#include "ui/IdEdit.h"
+#include "ui/ImageButton.h"
+#include "ui/SkinHelper.h"
+
+class CConnectDlg : public platform::Dialog {
+    Q_OBJECT
+public:
+    enum {
+        IDD = 105,
+        IDC_ADDRESS = 380,
+        IDC_PORT = 381,
+        IDC_ID = 382,
+        IDC_PASSWORD = 383,
+        IDC_DEFAULT = 384,
+        IDC_MODIFY = 385,
+        IDC_DESCRIPTION = 386,
+        IDC_HISTORY = 993,
+    };
+    static constexpr int kAddressChars = 256;
+    static constexpr int kPortChars = 5;
+    static constexpr int kIdChars = 8;
+    static constexpr int kPasswordChars = 8;
+    static constexpr int kDescriptionChars = 256;
+
+    CConnectDlg(QWidget* parent, unsigned char opacity, ConnectDlgEnv env);
+    ~CConnectDlg() override;
+
+    QString GetAddress() const { return m_strAddress; }
+    int GetPort() const { return m_nPort; }
+    QString GetID() const { return m_strID; }
+    QString GetPassword() const { return m_strPassword; }
+    QString GetDescription() const { return m_strDescription; }
+    bool IsDefaultPort() const { return m_bDefaultPort != 0; }
+
+    void LoadServerSetting();
+    bool SaveServerSetting();
+    void RecordHistory();
+
+    // For tests.
+    CIdEdit& AddressEdit() { return m_edtAddress; }
+    CIdEdit& PortEdit() { return m_edtPort; }
+    CIdEdit& IdEdit() { return m_edtID; }
+    CIdEdit& PasswordEdit() { return m_edtPassword; }
+    CColorEdit& DescriptionEdit() { return m_edtDescription; }
+    CImageButton& HistoryButton() { return m_btnHistory; }
+    CTextImageButton& Button(int id);
+
+protected:
+    void DoDataExchange() override;
+    bool OnInitDialog() override;
+    bool OnEraseBkgnd(platform::Dc& dc) override;
+    void OnCommand(int id, int code) override;
+    void OnOK() override;
+
+private:
+    void ReadBack(); // the texts from the edits
+    void OnDefault();
+    void OnModify();
+    void OnHistory();
+    void ShowPortState();
+
+    CIdEdit m_edtAddress, m_edtPort, m_edtID, m_edtPassword;
+    CColorEdit m_edtDescription;
+    QString m_strAddress, m_strPort, m_strID, m_strPassword, m_strDescription;
+    CImageButton m_btnHistory;
+    CTextImageButton m_btnDefault, m_btnModify, m_btnOK, m_btnCancel;
+    platform::Bitmap m_bmpSkin;
+    platform::Bitmap m_bmpLabel[5];
+    platform::Rect m_rcLabel[5];
+    platform::Rect m_rcWindow{0, 0, 356, 182};
+    int m_nPort = CONNECT_DEFAULT_PORT;
+    unsigned char m_bDefaultPort = 1;
+    ConnectDlgEnv m_env;
+    CSkinHelper m_skin;
+    unsigned char m_nOpacity;
+    unsigned char m_bInitialized = 0;
+};

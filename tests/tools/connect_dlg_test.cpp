@@ -1,0 +1,307 @@
+#include "tools/ConnectDlg.h"
+
+#include "platform/SettingsStore.h"
+#include "ui/MessageDlg.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+void Key(QWidget* target, int key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+}
+
+void TypeInto(Edit& edit, const QString& text)
+{
+    edit.LineEdit()->setFocus();
+    for (QChar c : text)
+        Key(edit.LineEdit(), c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode(), QString(c));
+}
+
+void Click(Window& dlg, int id)
+{
+    dlg.SendMessage(WM_COMMAND, MAKELONG(std::uint16_t(id), BN_CLICKED));
+}
+
+// Answers every message dialog that comes up (Enter or Escape) and keeps its lines.
+class MessageAnswerer {
+public:
+    explicit MessageAnswerer(bool ok = true) : m_ok(ok)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(1);
+    }
+    std::vector<QStringList> seen;
+    void SetAnswers(std::vector<bool> answers) { m_answers = std::move(answers); }
+
+private:
+    void Poll()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* msg = qobject_cast<CMessageDlg*>(w);
+            if (!msg || !msg->isVisible() || !msg->IsModal())
+                continue;
+            QStringList lines;
+            for (int i = 0; i < msg->m_nLineCount; ++i)
+                lines << QString::fromUtf8(msg->m_szLines[i]);
+            seen.push_back(lines);
+            bool ok = m_ok;
+            if (!m_answers.empty()) {
+                ok = m_answers.front();
+                m_answers.erase(m_answers.begin());
+            }
+            Key(msg, ok ? Qt::Key_Return : Qt::Key_Escape);
+            return;
+        }
+    }
+    QTimer m_timer;
+    bool m_ok;
+    std::vector<bool> m_answers;
+};
+
+class ConnectDlgTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ResetHistoryWarning();
+        m_store = std::make_unique<SettingsStore>(m_dir.path() + "/settings.reg");
+        m_env.pStore = m_store.get();
+        m_env.location = fs::path(m_dir.path().toStdString()) / "H264";
+        m_env.now = [this] { return m_now++; };
+        m_env.resolve = [](const std::string& a) { return a == "recorder.lan" ? std::string("10.9.8.7") : a; };
+    }
+
+    // Opens the dialog; `inside` runs once it is up.
+    int Run(CConnectDlg& dlg, std::function<void()> inside)
+    {
+        QTimer::singleShot(0, [inside] { inside(); });
+        return dlg.DoModal();
+    }
+
+    std::size_t HistorySize() const
+    {
+        std::error_code ec;
+        const auto size = fs::file_size(ConnectHistoryPath(m_env.location), ec);
+        return ec ? 0 : std::size_t(size);
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<SettingsStore> m_store;
+    ConnectDlgEnv m_env;
+    std::uint32_t m_now = 1000;
+};
+
+} // namespace
+
+TEST_F(ConnectDlgTest, FirstRunUsesDefaultPortThenTheStoredOne)
+{
+    {
+        CConnectDlg dlg(nullptr, 230, m_env);
+        const int result = Run(dlg, [&] {
+            EXPECT_EQ(dlg.size(), QSize(356, 182));
+            EXPECT_EQ(dlg.GetLayeredAlpha(), 230);
+            EXPECT_EQ(dlg.PortEdit().GetWindowText(), "");
+            EXPECT_FALSE(dlg.PortEdit().isEnabled());
+            EXPECT_TRUE(dlg.Button(CConnectDlg::IDC_MODIFY).isVisible());
+            EXPECT_FALSE(dlg.Button(CConnectDlg::IDC_DEFAULT).isVisible());
+            EXPECT_EQ(dlg.AddressEdit().geometry(), QRect(130, 23, 152, 16));
+            EXPECT_TRUE(dlg.PasswordEdit().IsPasswordStyle());
+            TypeInto(dlg.AddressEdit(), "010.001.002.003");
+            TypeInto(dlg.IdEdit(), "admin");
+            TypeInto(dlg.PasswordEdit(), "pw123456789");
+            TypeInto(dlg.DescriptionEdit(), "Lobby");
+            Key(dlg.DescriptionEdit().LineEdit(), Qt::Key_Return);
+        });
+        ASSERT_EQ(result, IDOK);
+        EXPECT_EQ(dlg.GetAddress(), "010.001.002.003");
+        EXPECT_EQ(dlg.GetPort(), 2000);
+        EXPECT_EQ(dlg.GetID(), "admin");
+        EXPECT_EQ(dlg.GetPassword(), "pw123456");
+        EXPECT_EQ(dlg.GetDescription(), "Lobby");
+    }
+    EXPECT_EQ(m_store->QueryDword(kServerIPKey, "Port"), 2000u);
+    EXPECT_EQ(HistorySize(), 8u + CONNECT_INFO_RECORD_SIZE);
+
+    CConnectDlg again(nullptr, 255, m_env);
+    const int result = Run(again, [&] {
+        EXPECT_EQ(again.AddressEdit().GetWindowText(), "010.001.002.003");
+        EXPECT_EQ(again.PortEdit().GetWindowText(), "2000");
+        EXPECT_TRUE(again.PortEdit().isEnabled());
+        EXPECT_TRUE(again.Button(CConnectDlg::IDC_DEFAULT).isVisible());
+        EXPECT_EQ(again.IdEdit().GetWindowText(), "admin");
+        EXPECT_EQ(again.PasswordEdit().GetWindowText(), ""); // never kept
+        EXPECT_EQ(again.DescriptionEdit().GetWindowText(), "Lobby");
+        Key(&again, Qt::Key_Return);
+    });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(HistorySize(), 8u + CONNECT_INFO_RECORD_SIZE); // the same recorder: refreshed, not added
+}
+
+TEST_F(ConnectDlgTest, PortButtonsRewriteThePortAndEmptyTheDescription)
+{
+    SaveServerSetting(*m_store, "cam", 3000, "u", "old text");
+    CConnectDlg dlg(nullptr, 255, m_env);
+    const int result = Run(dlg, [&] {
+        EXPECT_EQ(dlg.DescriptionEdit().GetWindowText(), "old text");
+        Click(dlg, CConnectDlg::IDC_DEFAULT);
+        EXPECT_EQ(dlg.PortEdit().GetWindowText(), "2000");
+        EXPECT_FALSE(dlg.PortEdit().isEnabled());
+        EXPECT_EQ(dlg.DescriptionEdit().GetWindowText(), "");
+        EXPECT_TRUE(dlg.IsDefaultPort());
+
+        dlg.DescriptionEdit().SetWindowText("again");
+        Click(dlg, CConnectDlg::IDC_MODIFY);
+        EXPECT_EQ(dlg.PortEdit().GetWindowText(), "");
+        EXPECT_TRUE(dlg.PortEdit().isEnabled());
+        EXPECT_EQ(dlg.DescriptionEdit().GetWindowText(), "");
+
+        // A port out of range keeps the dialog open with the port emptied; nothing is written.
+        TypeInto(dlg.PortEdit(), "65535");
+        Click(dlg, IDOK);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.PortEdit().GetWindowText(), "");
+        TypeInto(dlg.PortEdit(), "x");
+        Click(dlg, IDOK);
+        EXPECT_TRUE(dlg.isVisible());
+        TypeInto(dlg.PortEdit(), "8080");
+        Click(dlg, IDOK);
+    });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(dlg.GetPort(), 8080);
+    EXPECT_EQ(m_store->QueryDword(kServerIPKey, "Port"), 8080u);
+}
+
+TEST_F(ConnectDlgTest, HostNameIsStoredAsTypedAndHandedOverResolved)
+{
+    CConnectDlg dlg(nullptr, 255, m_env);
+    const int result = Run(dlg, [&] {
+        TypeInto(dlg.AddressEdit(), "recorder.lan");
+        Click(dlg, IDOK);
+    });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(dlg.GetAddress(), "10.9.8.7");
+    EXPECT_EQ(m_store->QueryString(kServerIPKey, "IP", 260), "recorder.lan");
+    ConnectHistoryBook book;
+    ASSERT_EQ(book.LoadHistory(ConnectHistoryPath(m_env.location)), ConnectHistoryBook::LoadResult::Loaded);
+    EXPECT_STREQ(book.Entry(0).szAddress, "recorder.lan");
+}
+
+TEST_F(ConnectDlgTest, AddressLongerThanTheHostFieldIsRefused)
+{
+    MessageAnswerer answers;
+    CConnectDlg dlg(nullptr, 255, m_env);
+    const QString longName = QString(CONNECT_HOST_FIELD, QChar('a'));
+    const int result = Run(dlg, [&] {
+        TypeInto(dlg.AddressEdit(), longName);
+        Click(dlg, IDOK);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(dlg.AddressEdit().GetWindowText(), longName); // not cut
+        Key(&dlg, Qt::Key_Escape);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].value(0), "The address is too long.");
+    EXPECT_EQ(HistorySize(), 0u);
+    EXPECT_FALSE(m_store->QueryString(kServerIPKey, "IP", 260).has_value());
+}
+
+TEST_F(ConnectDlgTest, UnwritableHistoryDoesNotStopTheConnectionAndIsToldOnce)
+{
+    MessageAnswerer answers;
+    std::ofstream(m_dir.path().toStdString() + "/blocked") << "x";
+    m_env.location = fs::path(m_dir.path().toStdString()) / "blocked"; // no Log folder can exist here
+    for (int i = 0; i < 2; ++i) {
+        CConnectDlg dlg(nullptr, 255, m_env);
+        const int result = Run(dlg, [&] {
+            dlg.AddressEdit().SetWindowText("10.0.0.5");
+            Click(dlg, IDOK);
+        });
+        EXPECT_EQ(result, IDOK);
+        EXPECT_EQ(dlg.GetAddress(), "10.0.0.5");
+    }
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].value(1), "Your data goes unrecorded.");
+}
+
+TEST_F(ConnectDlgTest, FullHistoryStillConnects)
+{
+    ConnectHistoryBook book;
+    for (int i = 0; i < MAX_CONNECT_HISTORY; ++i) {
+        ConnectInfoRecord r;
+        r.SetAddress("h" + std::to_string(i));
+        r.nPort = 2000;
+        r.nLastUse = 1;
+        book.Append(r);
+    }
+    ASSERT_TRUE(book.SaveHistory(ConnectHistoryPath(m_env.location)));
+    MessageAnswerer answers;
+    CConnectDlg dlg(nullptr, 255, m_env);
+    const int result = Run(dlg, [&] {
+        TypeInto(dlg.AddressEdit(), "newcomer");
+        Click(dlg, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0], (QStringList{"Connection lists are Full...", "Your data goes unrecorded."}));
+    EXPECT_EQ(HistorySize(), 8u + MAX_CONNECT_HISTORY * CONNECT_INFO_RECORD_SIZE);
+}
+
+TEST_F(ConnectDlgTest, PassSaveNoKeepsIdAndPasswordEmpty)
+{
+    m_store->SetString(kServerIPKey, "ID", "admin"); // an ID is stored, but no port: the default-port state
+    ConnectHistoryBook book;
+    ConnectInfoRecord r;
+    r.SetAddress("10.0.0.9");
+    r.nPort = 2001;
+    r.SetID("keeper");
+    r.SetDescription("gate");
+    r.nLastUse = 5;
+    book.Append(r);
+    ASSERT_TRUE(book.SaveHistory(ConnectHistoryPath(m_env.location)));
+    m_env.bPassSave = false;
+
+    CConnectDlg dlg(nullptr, 255, m_env);
+    const int result = Run(dlg, [&] {
+        EXPECT_EQ(dlg.IdEdit().GetWindowText(), "");
+        EXPECT_EQ(dlg.PasswordEdit().GetWindowText(), "");
+        // Pick the entry from the address book.
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* list = qobject_cast<CConnectListDlg*>(w); list && list->isVisible()) {
+                    EXPECT_EQ(list->List().GetColumnCount(), 3);
+                    EXPECT_EQ(list->List().GetItemText(0, 2), "gate");
+                    list->List().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+                    Key(list, Qt::Key_Return);
+                }
+            }
+        });
+        Click(dlg, CConnectDlg::IDC_HISTORY);
+        EXPECT_EQ(dlg.AddressEdit().GetWindowText(), "10.0.0.9");
+        EXPECT_EQ(dlg.PortEdit().GetWindowText(), "2001");
+        EXPECT_FALSE(dlg.PortEdit().isEnabled()); // still the default-port state
+        EXPECT_EQ(dlg.IdEdit().GetWindowText(), "");
+        EXPECT_EQ(dlg.DescriptionEdit().GetWindowText(), "gate");
+        Click(dlg, IDOK);
+    });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(dlg.GetPort(), 2000); // the default-port state still connects to 2000
+    EXPECT_EQ(dlg.GetID(), "");
+    EXPECT_EQ(m_store->QueryString(kServerIPKey, "ID", 16), "");
+    // The ID is still stored in the history.
+    ASSERT_EQ(book.LoadHistory(ConnectHistoryPath(m_env.location)), ConnectHistoryBook::LoadResult::Loaded);
+    EXPECT_STREQ(book.Entry(1).szID, "keeper");
+}
