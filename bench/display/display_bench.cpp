@@ -17,6 +17,8 @@
 #include "video/DisplayHost.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 extern "C" {
@@ -261,11 +263,12 @@ struct EmulatorProcess {
     }
 };
 
-void Pump(Clock::duration d)
+// Runs the UI thread's event loop as the program does: blocked until events come.
+void Pump(std::chrono::milliseconds d)
 {
-    const auto end = Clock::now() + d;
-    while (Clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    QTimer::singleShot(int(d.count()), &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 template <class F> bool PumpUntil(F f, Clock::duration cap)
@@ -274,7 +277,7 @@ template <class F> bool PumpUntil(F f, Clock::duration cap)
     while (!f()) {
         if (Clock::now() > end)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        Pump(std::chrono::milliseconds(50));
     }
     return true;
 }
