@@ -3,11 +3,20 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <atomic>
+#include <cstdlib>
 
 namespace platform {
 
 namespace {
 std::atomic<int> g_osClass{-1};
+}
+
+void PrepareQtEnvironment()
+{
+    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
+    setenv("QT_SCALE_FACTOR", "1", 0);
+    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "xcb", 0);
 }
 
 int GetOSVersionClass()

@@ -9,6 +9,12 @@
 
 namespace platform {
 
+// Call first in main, before the QApplication exists: windows are laid out in
+// absolute pixels (no high-DPI scaling), and on a Wayland session with X
+// available the program runs on X11, where it may place its own windows
+// (dragging, snapping). Settings already in the environment are kept.
+void PrepareQtEnvironment();
+
 // The OS version class the start-up check reads: 3 or more means the system is
 // refused. Linux always passes (class 0); tests inject a refusal.
 int GetOSVersionClass();

@@ -159,8 +159,9 @@ public:
     void Invalidate(bool erase = true);
     void SetFocus() { setFocus(Qt::OtherFocusReason); }
 
-    void SetWindowText(const QString& text);
-    QString GetWindowText() const { return m_text; }
+    // Virtual so controls with their own text store (Edit) keep it in step.
+    virtual void SetWindowText(const QString& text);
+    virtual QString GetWindowText() const { return m_text; }
     unsigned GetStyle() const { return m_style; }
     void ModifyStyle(unsigned remove, unsigned add) { m_style = (m_style & ~remove) | add; }
 

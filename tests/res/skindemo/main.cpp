@@ -4,6 +4,7 @@
 // strip and filters keys like the program's windows.
 #include "platform/Dialog.h"
 #include "platform/Resources.h"
+#include "platform/System.h"
 #include "ui/ImageButton.h"
 #include "ui/SkinHelper.h"
 
@@ -80,7 +81,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    platform::PrepareQtEnvironment();
     QApplication app(argc, argv);
     CSkinDemoDlg dlg;
     return dlg.DoModal() == platform::IDOK ? 0 : 1;
