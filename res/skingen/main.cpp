@@ -288,9 +288,17 @@ QImage Render(const Spec& s)
             p.setFont(LabelFont(int(s.height * 0.55)));
             p.drawText(r, Qt::AlignCenter, s.label);
         } else { // "button" (label drawn as a glyph name or as text)
+            // "glyph@#RRGGBB": the rounded corners show that backdrop instead
+            // of magenta (buttons on a window that has no colour-key holes).
+            QString glyph = s.label;
+            const qsizetype at = glyph.lastIndexOf(QLatin1String("@#"));
+            if (at >= 0) {
+                p.fillRect(r, QColor(glyph.mid(at + 1)));
+                glyph.truncate(at);
+            }
             DrawRaised(p, QRectF(r), face, edge);
             QRectF inner = QRectF(r).adjusted(3, 3, -3, -3);
-            DrawGlyph(p, s.label, inner, ink);
+            DrawGlyph(p, glyph, inner, ink);
         }
         p.restore();
     }

@@ -1017,7 +1017,7 @@ void CViewerDlg::ReportDecoderInitError()
 {
     if (m_bDecoderErrorShown.exchange(true))
         return;
-    RunOnUiThread([this] { QMessageBox::warning(this, QString(), QStringLiteral("H.264 Decoder Init Error !")); });
+    RunOnUiThread([this] { QMessageBox::warning(this, QString(), QString::fromLatin1(CChannelDecoder::kInitErrorText)); });
 }
 
 bool CViewerDlg::IsLive()

@@ -83,7 +83,12 @@ TEST_F(ResourceLibrary, ButtonStripsDrawEachStateDifferently)
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j)
             EXPECT_NE(centre[i], centre[j]) << "frames " << i << " and " << j;
-    EXPECT_EQ(b.Image().pixel(0, 0), qRgb(255, 0, 255)) << "rounded corners are holes";
+    // The main window has no colour-key holes: its buttons' rounded corners
+    // show the face behind them; a pop-up's buttons keep magenta holes.
+    EXPECT_EQ(b.Image().pixel(0, 0), qRgb(0x1F, 0x29, 0x33)) << "main window corners show the face";
+    Bitmap popup = Resources::Instance().LoadBitmap(2009);
+    ASSERT_FALSE(popup.IsNull());
+    EXPECT_EQ(popup.Image().pixel(0, 0), qRgb(255, 0, 255)) << "rounded corners are holes";
 }
 
 TEST_F(ResourceLibrary, EveryListedTextLoads)
