@@ -66,8 +66,6 @@ unsigned VirtualKeyFromQt(int key, Qt::KeyboardModifiers mods)
 Window::Window(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
-    if (!parent)
-        setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
 Window::~Window()
@@ -328,7 +326,7 @@ void Window::mousePressEvent(QMouseEvent* e)
         // The drag area acts as a caption: the press moves the window and is
         // not seen as a click.
         m_dragging = true;
-        m_dragOffset = e->globalPosition().toPoint() - pos();
+        m_dragOffset = pt; // the grabbed point stays under the mouse
         return;
     }
     unsigned flags = MouseFlags(e->buttons(), e->modifiers());
@@ -357,7 +355,7 @@ void Window::mouseDoubleClickEvent(QMouseEvent* e)
     QPoint pt = e->position().toPoint();
     if (e->button() == Qt::LeftButton && !m_dragRect.IsEmpty() && m_dragRect.PtInRect(pt)) {
         m_dragging = true;
-        m_dragOffset = e->globalPosition().toPoint() - pos();
+        m_dragOffset = pt;
         return;
     }
     unsigned flags = MouseFlags(e->buttons(), e->modifiers());
@@ -370,7 +368,9 @@ void Window::mouseDoubleClickEvent(QMouseEvent* e)
 void Window::mouseMoveEvent(QMouseEvent* e)
 {
     if (m_dragging) {
-        QPoint target = e->globalPosition().toPoint() - m_dragOffset;
+        // Top-level windows move in screen coordinates, children in their parent's.
+        QPoint global = e->globalPosition().toPoint();
+        QPoint target = (isWindow() || !parentWidget() ? global : parentWidget()->mapFromGlobal(global)) - m_dragOffset;
         ApplyMove(WindowPos{target.x(), target.y(), width(), height()});
         return;
     }

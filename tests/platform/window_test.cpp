@@ -295,6 +295,16 @@ TEST(WindowDrag, DragRectMovesWindowThroughItsPositionRule)
     SendMouse(&w, QEvent::MouseButtonPress, QPoint(10, 60));
     SendMouse(&w, QEvent::MouseMove, QPoint(50, 90), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(w.pos(), after);
+    SendMouse(&w, QEvent::MouseButtonRelease, QPoint(50, 90));
+
+    // A child window with a drag area moves within its parent.
+    SnapWindow child;
+    child.Create("", WS_VISIBLE, Rect(20, 40, 60, 70), &w, 5);
+    child.SetDragRect(Rect(0, 0, 40, 10));
+    SendMouse(&child, QEvent::MouseButtonPress, QPoint(5, 5));
+    SendMouse(&child, QEvent::MouseMove, QPoint(15, 8), Qt::NoButton, Qt::LeftButton);
+    SendMouse(&child, QEvent::MouseButtonRelease, QPoint(15, 8));
+    EXPECT_EQ(child.pos(), QPoint(30, 43));
 }
 
 namespace {
