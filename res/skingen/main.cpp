@@ -209,7 +209,8 @@ void DrawGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor
 
 void DrawPanel(QPainter& p, const QRect& r, const QString& label)
 {
-    // label: which outer edges this piece carries ("LTRB" letters), then
+    // label: which outer edges this piece carries ("LTRB" letters, plus 't'/'b'
+    // for a separator groove along its top/bottom), then
     // optionally ",y,H": its top within a face of height H, so stacked pieces
     // share one gradient; then optionally ",#RRGGBB": the colour of the cut
     // corners instead of magenta (a window that cuts its shape by colour).
@@ -227,6 +228,9 @@ void DrawPanel(QPainter& p, const QRect& r, const QString& label)
     if (edges.contains('R')) p.drawLine(r.right(), r.top(), r.right(), r.bottom());
     if (edges.contains('T')) p.drawLine(r.left(), r.top(), r.right(), r.top());
     if (edges.contains('B')) p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    // 't' / 'b': a separator groove at the piece's top / bottom (band edges).
+    if (edges.contains('t')) { p.setPen(kPanel.darker(140)); p.drawLine(r.left(), r.top(), r.right(), r.top()); p.setPen(kEdge); p.drawLine(r.left(), r.top() + 1, r.right(), r.top() + 1); }
+    if (edges.contains('b')) { p.setPen(kEdge); p.drawLine(r.left(), r.bottom() - 1, r.right(), r.bottom() - 1); p.setPen(kPanel.darker(140)); p.drawLine(r.left(), r.bottom(), r.right(), r.bottom()); }
     // Outer corners are rounded: the pixels outside the curve are holes.
     const int rad = 6;
     auto corner = [&](int cx, int cy, int sx, int sy) {
