@@ -7,6 +7,7 @@
 #include "platform/Paths.h"
 #include "platform/Resources.h"
 #include "platform/ScreenSaver.h"
+#include "tools/ConnectDlg.h"
 #include "video/ChannelDecoder.h"
 #include "video/DisplayDlg.h"
 
@@ -800,10 +801,8 @@ void CViewerDlg::OnConnect()
         DoDisconnect();
         return;
     }
-    if (!m_env.connectDialog)
-        return;
     ConnectRequest req;
-    const int result = m_env.connectDialog(req);
+    const int result = m_env.connectDialog ? m_env.connectDialog(req) : RunConnectDlg(req);
     if (result == platform::IDOK) {
         m_pNetClient = new CNetClient(this, this);
         CopyField(m_pNetClient->m_szHost, sizeof m_pNetClient->m_szHost, req.host);
@@ -814,6 +813,25 @@ void CViewerDlg::OnConnect()
         m_pNetClient->Connect();
     }
     WipeString(req.password);
+}
+
+int CViewerDlg::RunConnectDlg(ConnectRequest& req)
+{
+    ConnectDlgEnv env;
+    env.pStore = m_store.get();
+    env.location = m_settings.Location;
+    env.bPassSave = m_bPassSave != 0;
+    env.nMessageOpacity = m_settings.Opacity[OPACITY_MESSAGE];
+    CConnectDlg dlg(this, m_settings.Opacity[OPACITY_CONNECT], env);
+    const int result = dlg.DoModal();
+    if (result == platform::IDOK) {
+        req.host = dlg.GetAddress().toStdString();
+        req.port = dlg.GetPort();
+        req.user = dlg.GetID().toStdString();
+        req.password = dlg.GetPassword().toStdString();
+        req.description = dlg.GetDescription().toStdString();
+    }
+    return result;
 }
 
 void CViewerDlg::OnLocalSearch()

@@ -107,7 +107,7 @@ struct ViewerEnvironment {
     unsigned languageId = 0; // 0: the system's language
     int stopPauseMs = 100;   // pause after each stop request at Quit
     // The connect dialog: fills the request, returns IDOK to connect. Unset:
-    // there is no connect dialog yet and nothing connects.
+    // the program's own connect dialog (CConnectDlg) asks the operator.
     std::function<int(ConnectRequest&)> connectDialog;
     // The local search window (run modally). Unset: nothing opens.
     std::function<void()> localSearch;
@@ -180,6 +180,8 @@ public:
 
     // ---- commands handled here
     void OnConnect();
+    // The connect dialog, when the environment brings no stand-in for it.
+    int RunConnectDlg(ConnectRequest& req);
     void OnLocalSearch();
     void OnQuit();
     void OnSound();

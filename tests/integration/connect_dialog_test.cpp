@@ -1,0 +1,129 @@
+// The operator's way in: the program starts, the connect dialog comes up, the
+// recorder's address, port, ID and password are typed, Enter connects, and
+// the program logs in to the emulated recorder on loopback.
+#include "RecorderEmulator.h"
+
+#include "core/ViewerDlg.h"
+#include "net/NetClient.h"
+#include "platform/Mixer.h"
+#include "platform/Resources.h"
+#include "platform/SettingsStore.h"
+#include "tools/ConnectDlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::unique_ptr<platform::MixerBackend> NoCard() { return nullptr; }
+
+void Key(QWidget* target, int key, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+void TypeInto(platform::Edit& edit, const QString& text)
+{
+    for (QChar c : text)
+        Key(edit.LineEdit(), c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode(), QString(c));
+}
+
+template <class Pred>
+bool WaitUntil(Pred pred, std::chrono::seconds limit = std::chrono::seconds(20))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(ConnectDialogEndToEnd, TypedRecorderIsConnectedAndLoggedIn)
+{
+    emu::EmulatorConfig config;
+    config.port = 0;
+    config.media = false;
+    emu::RecorderEmulator emulator(config);
+    ASSERT_TRUE(emulator.Start());
+
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    for (const char* sub : {"cur", "sys", "home"})
+        QDir(tmp.path()).mkpath(sub);
+    ViewerEnvironment env;
+    env.currentFolder = tmp.path() + "/cur";
+    env.systemFolder = tmp.path() + "/sys";
+    env.homeDir = tmp.path() + "/home";
+    env.settingsFile = tmp.path() + "/settings.reg";
+    env.portable = 0;
+    env.stopPauseMs = 0;
+    env.languageId = 1033;
+    platform::Mixer::SetFactoryForTests(&NoCard);
+    platform::Resources::Instance().Open(platform::Resources::DefaultPath());
+
+    // The connect dialog opens while the main window starts; fill it like an operator.
+    bool filled = false;
+    QTimer operatorHands;
+    QObject::connect(&operatorHands, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dlg = qobject_cast<CConnectDlg*>(w);
+            if (filled || !dlg || !dlg->isVisible())
+                continue;
+            filled = true;
+            TypeInto(dlg->AddressEdit(), "127.0.0.1");
+            Key(&dlg->Button(CConnectDlg::IDC_MODIFY), Qt::Key_Space); // leave the default port
+            TypeInto(dlg->PortEdit(), QString::number(emulator.Port()));
+            TypeInto(dlg->IdEdit(), "admin");
+            TypeInto(dlg->PasswordEdit(), "admin");
+            TypeInto(dlg->DescriptionEdit(), "Loopback recorder");
+            Key(dlg->PasswordEdit().LineEdit(), Qt::Key_Return);
+        }
+    });
+    operatorHands.start(1);
+
+    auto viewer = std::make_unique<CViewerDlg>(nullptr, env);
+    viewer->Create(nullptr);
+    operatorHands.stop();
+    ASSERT_TRUE(filled);
+    ASSERT_NE(viewer->m_pNetClient, nullptr);
+    EXPECT_STREQ(viewer->m_pNetClient->m_szHost, "127.0.0.1");
+    EXPECT_EQ(viewer->m_pNetClient->m_nPort, emulator.Port());
+    EXPECT_STREQ(viewer->m_pNetClient->m_szUser, "admin");
+    EXPECT_STREQ(viewer->m_pNetClient->m_szDescription, "Loopback recorder");
+    EXPECT_TRUE(WaitUntil([&] { return viewer->m_pNetClient && viewer->m_pNetClient->m_bLoggedIn.load(); }));
+
+    // The last server and the history were written, without the password.
+    platform::SettingsStore store(env.settingsFile);
+    EXPECT_EQ(store.QueryString(kServerIPKey, "IP", 260), "127.0.0.1");
+    EXPECT_EQ(store.QueryDword(kServerIPKey, "Port"), std::uint32_t(emulator.Port()));
+    ConnectHistoryBook book;
+    ASSERT_EQ(book.LoadHistory(ConnectHistoryPath(viewer->m_settings.Location)),
+              ConnectHistoryBook::LoadResult::Loaded);
+    ASSERT_EQ(book.Count(), 1);
+    EXPECT_EQ(book.Entry(0).nPort, std::uint32_t(emulator.Port()));
+    EXPECT_STREQ(book.Entry(0).szDescription, "Loopback recorder");
+
+    viewer->OnQuit();
+    EXPECT_EQ(viewer->m_pNetClient, nullptr);
+    QCoreApplication::processEvents();
+    viewer->DestroyWindow();
+    viewer.reset();
+    emulator.Stop();
+    platform::Mixer::SetFactoryForTests(nullptr);
+}
