@@ -1,5 +1,6 @@
 #include "tools/ConnectHistory.h"
 
+#include "net/NetSocket.h"
 #include "platform/SettingsStore.h"
 
 #include <algorithm>
@@ -65,47 +66,6 @@ void SetText(char* field, std::size_t size, const std::string& text)
 {
     std::memset(field, 0, size + 1);
     std::memcpy(field, text.data(), std::min(size, text.size()));
-}
-
-// The dotted-number rules the connection applies to an address before it
-// connects; the history matches addresses the same way.
-bool IsAllDotsAndDigits(const std::string& text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
-}
-
-long LeadingNumber(const std::string& text, std::size_t from, std::size_t to)
-{
-    long value = 0;
-    for (std::size_t i = from; i < to && i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > 100000)
-            break; // already out of range; stop before it grows
-    }
-    return value;
-}
-
-std::string NormalDotted(const std::string& text)
-{
-    const std::size_t npos = std::string::npos;
-    const std::size_t d1 = text.find('.');
-    const std::size_t d2 = text.find('.', d1 == npos ? 0 : d1 + 1);
-    const std::size_t d3 = text.find('.', d2 == npos ? 0 : d2 + 1);
-    long part[4];
-    part[0] = d1 == npos ? 0 : LeadingNumber(text, 0, d1);
-    part[1] = d2 == npos ? 0 : LeadingNumber(text, d1 == npos ? 0 : d1 + 1, d2);
-    part[2] = d3 == npos ? 0 : LeadingNumber(text, d2 == npos ? 0 : d2 + 1, d3);
-    part[3] = LeadingNumber(text, d3 == npos ? 0 : d3 + 1, text.size());
-    bool anyNonZero = false;
-    for (long p : part) {
-        if (p > 255)
-            return {};
-        anyNonZero = anyNonZero || p != 0;
-    }
-    if (!anyNonZero)
-        return {};
-    return std::to_string(part[0]) + '.' + std::to_string(part[1]) + '.' + std::to_string(part[2]) + '.' +
-           std::to_string(part[3]);
 }
 
 // An open file descriptor held exclusively for the time of one operation, as
@@ -255,11 +215,24 @@ std::string LowerAscii(const std::string& text)
     return out;
 }
 
+namespace {
+// The connection's own rewrite of a dotted address, on a copy big enough for
+// its longest result.
+std::string NormalDotted(const std::string& text)
+{
+    char buf[ConnectInfoRecord::ADDRESS_FIELD + 16] = {};
+    std::memcpy(buf, text.data(), std::min(text.size(), sizeof buf - 1));
+    NormalizeDottedIp(buf);
+    return buf;
+}
+} // namespace
+
 bool HistoryAddressesMatch(const std::string& a, const std::string& b)
 {
     std::string la = LowerAscii(a);
     std::string lb = LowerAscii(b);
-    if (IsAllDotsAndDigits(la) && IsAllDotsAndDigits(lb)) {
+    // Both dotted numbers: 010.001.002.003 names the same recorder as 10.1.2.3.
+    if (IsDottedNumber(la.c_str()) && IsDottedNumber(lb.c_str())) {
         la = NormalDotted(la);
         lb = NormalDotted(lb);
     }
@@ -506,7 +479,7 @@ bool IsValidConnectPort(int port)
 
 std::string ResolveConnectAddress(const std::string& address)
 {
-    if (address.empty() || IsAllDotsAndDigits(address))
+    if (address.empty() || IsDottedNumber(address.c_str()))
         return address;
     addrinfo hints {};
     hints.ai_family = AF_INET;
