@@ -3,20 +3,14 @@
 // folder, and the application object runs the main window.
 #include "core/ViewerApp.h"
 #include "platform/Resources.h"
+#include "platform/System.h"
 
 #include <QApplication>
 #include <QFont>
 
-#include <cstdlib>
-
 int main(int argc, char** argv)
 {
-    setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
-    setenv("QT_SCALE_FACTOR", "1", 1);
-    // Window dragging and the cut-away shape need X11 semantics; Wayland
-    // sessions run the program through XWayland.
-    if (!std::getenv("QT_QPA_PLATFORM") && std::getenv("DISPLAY"))
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    platform::PrepareQtEnvironment();
     QApplication app(argc, argv);
     QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
     QFont::insertSubstitution(QStringLiteral("Arial Bold"), QStringLiteral("Liberation Sans"));

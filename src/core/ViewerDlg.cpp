@@ -825,11 +825,12 @@ int CViewerDlg::RunConnectDlg(ConnectRequest& req)
     CConnectDlg dlg(this, m_settings.Opacity[OPACITY_CONNECT], env);
     const int result = dlg.DoModal();
     if (result == platform::IDOK) {
-        req.host = dlg.GetAddress().toStdString();
+        // Cut to the connection's fields on character boundaries.
+        req.host = ToFieldText(dlg.GetAddress(), sizeof m_pNetClient->m_szHost - 1);
         req.port = dlg.GetPort();
-        req.user = dlg.GetID().toStdString();
-        req.password = dlg.GetPassword().toStdString();
-        req.description = dlg.GetDescription().toStdString();
+        req.user = ToFieldText(dlg.GetID(), sizeof m_pNetClient->m_szUser - 1);
+        req.password = ToFieldText(dlg.GetPassword(), sizeof m_pNetClient->m_szPassword - 1);
+        req.description = ToFieldText(dlg.GetDescription(), sizeof m_pNetClient->m_szDescription - 1);
     }
     return result;
 }
