@@ -231,8 +231,18 @@ public:
     void ReportDecoderInitError() override { ++initErrors; }
     bool HasConnection() override { return connection; }
     bool IsLive() override { return live; }
-    bool IsVideoLoss(int) override { return videoLoss; }
-    bool IsCovertHidden(int) override { return covert; }
+    bool IsVideoLoss(int) override
+    {
+        const bool v = videoLoss;
+        ++videoLossChecks; // after reading: a waiter may change the flag once it sees the count
+        return v;
+    }
+    bool IsCovertHidden(int) override
+    {
+        const bool v = covert;
+        ++covertChecks;
+        return v;
+    }
     std::string GetCameraTitle(int) override { return cameraTitle; }
     int GetAudioMask() override { return audioMask; }
     int GetPlayState() override { return playState; }
@@ -249,7 +259,9 @@ public:
     int deinterlace = 0, audioMark = 0, audioMask = 0, playState = 3, playSpeed = 1;
     std::atomic<int> markMode{0}, initErrors{0};
     std::atomic<std::uint32_t> clock{0};
-    bool connection = true, live = true, videoLoss = false, covert = false, localEngine = true;
+    std::atomic<int> videoLossChecks{0}, covertChecks{0};
+    std::atomic<bool> videoLoss{false}, covert{false};
+    bool connection = true, live = true, localEngine = true;
 };
 
 std::unique_ptr<MediaRecord> Frame(int id, int kind, int w = 352, int h = 240, int seq = 1, std::size_t video = 64)
@@ -520,11 +532,11 @@ TEST_F(ChannelDecoderTest, VideoLossAndCovertChannelsShowNothingDuringLiveView)
     Start();
     dec->Feed(Frame(1, 1));
     dec->Feed(Frame(2, 0));
-    ASSERT_TRUE(WaitFor([&] { return dec->m_queue.IsEmpty(); }));
-    host.videoLoss = false;
+    ASSERT_TRUE(WaitFor([&] { return host.videoLossChecks == 2; }));
     host.covert = true;
+    host.videoLoss = false;
     dec->Feed(Frame(3, 1));
-    ASSERT_TRUE(WaitFor([&] { return dec->m_queue.IsEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return host.covertChecks == 1; }));
     host.covert = false;
     Settle();
     EXPECT_EQ(g_lib.Decoded(), (Ids{kSentinel}));
