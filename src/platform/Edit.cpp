@@ -189,7 +189,11 @@ void Edit::ApplyColors()
     QPalette pal = m_line->palette();
     pal.setColor(QPalette::Active, QPalette::Text, ToQColor(m_textColor));
     pal.setColor(QPalette::Inactive, QPalette::Text, ToQColor(m_textColor));
-    pal.setColor(QPalette::Base, ToQColor(m_backColor));
+    pal.setColor(QPalette::Active, QPalette::Base, ToQColor(m_backColor));
+    pal.setColor(QPalette::Inactive, QPalette::Base, ToQColor(m_backColor));
+    // A disabled field reads as such: greyed, as the system's edits are.
+    pal.setColor(QPalette::Disabled, QPalette::Base, QColor(200, 204, 208));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(110, 110, 110));
     m_line->setPalette(pal);
 }
 
