@@ -352,7 +352,7 @@ void CViewerDlg::StartServices()
 
     m_pMixer = std::make_unique<platform::Mixer>();
     const long vol = m_pMixer->GetVolume();
-    m_nSavedVolume = vol < 0 ? 0 : std::int32_t(vol);
+    m_nSavedVolume = vol < 0 ? -1 : std::int32_t(vol); // -1: unknown, left alone at the end
     m_bSavedMute = m_pMixer->GetMute() ? 1 : 0;
     m_pMixer->SetMute(false);
     m_bMuted = 0;
@@ -920,7 +920,8 @@ void CViewerDlg::Shutdown()
     // that no decoder is left.
     m_hH264Dll.Unload();
     if (m_pMixer) {
-        m_pMixer->SetVolume(unsigned(m_nSavedVolume));
+        if (m_nSavedVolume >= 0)
+            m_pMixer->SetVolume(unsigned(m_nSavedVolume));
         m_pMixer->SetMute(m_bSavedMute != 0);
         m_pMixer.reset();
     }

@@ -24,12 +24,13 @@ namespace {
 struct CardState {
     long volume = 12345;
     bool mute = true;
+    bool volumeUnknown = false; // the card cannot report its volume
 };
 CardState g_card;
 
 struct FakeCard : platform::MixerBackend {
     bool IsOpen() const override { return true; }
-    long GetVolume() override { return g_card.volume; }
+    long GetVolume() override { return g_card.volumeUnknown ? -1 : g_card.volume; }
     bool SetVolume(unsigned v) override
     {
         g_card.volume = long(v);
@@ -192,6 +193,17 @@ TEST_F(ViewerTest, StartsWithoutLibrariesOrSoundCard)
     EXPECT_TRUE(d.IsShutDown());
 }
 
+TEST_F(ViewerTest, UnknownStartVolumeIsNotRestoredAsSilence)
+{
+    g_card.volumeUnknown = true;
+    CViewerDlg& d = Start();
+    EXPECT_EQ(g_card.volume, 40000);
+    d.OnQuit();
+    d.DestroyWindow();
+    EXPECT_EQ(g_card.volume, 40000);
+    EXPECT_TRUE(g_card.mute); // the mute state was known and comes back
+}
+
 TEST_F(ViewerTest, PortableModeWritesNothingAndOpensLocalSearch)
 {
     env.portable = 1;
@@ -301,6 +313,10 @@ TEST_F(ViewerTest, ControlsInPlaceWithStartStates)
     EXPECT_EQ(d.TipText(344), ""); // no connection
     EXPECT_EQ(d.TipText(420), "");
     EXPECT_EQ(d.m_tip.TipTextFor(&d.m_btnQuit), "Quit");
+
+    // Dragged by its whole background; keys never end it.
+    EXPECT_EQ(d.GetDragRect(), platform::Rect(0, 0, 928, 698));
+    EXPECT_TRUE(d.HasKeyFilter());
 }
 
 TEST_F(ViewerTest, CornersCutWhereTheSkinMarksThem)
