@@ -17,6 +17,15 @@ std::map<int, const DialogTemplate*>& Templates()
     static std::map<int, const DialogTemplate*> t;
     return t;
 }
+// Skinned windows have no frame of the system's; a template with WS_CAPTION
+// asks for an ordinary captioned window.
+Qt::WindowFlags TopLevelFlags(const DialogTemplate* tpl, bool owned)
+{
+    Qt::WindowFlags f = owned ? Qt::Dialog : Qt::Window;
+    if (tpl && (tpl->style & WS_CAPTION) == WS_CAPTION)
+        return f | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    return f | Qt::FramelessWindowHint;
+}
 } // namespace
 
 void RegisterDialogTemplate(const DialogTemplate* tpl)
@@ -38,7 +47,7 @@ Dialog::Dialog(const DialogTemplate* tpl, QWidget* parent) : Window(parent), m_t
 {
     // Until created the object is not a window: keep it out of sight.
     if (parent)
-        setParent(parent, (tpl && (tpl->style & WS_CHILD)) ? Qt::Widget : Qt::Window | Qt::FramelessWindowHint);
+        setParent(parent, (tpl && (tpl->style & WS_CHILD)) ? Qt::WindowFlags(Qt::Widget) : TopLevelFlags(tpl, false));
     setVisible(false);
     Font f;
     f.CreatePointFont(8, FW_NORMAL, QStringLiteral("Arial"));
@@ -61,7 +70,7 @@ bool Dialog::CreateFromTemplate(QWidget* parent, bool modal)
     if (child)
         setParent(parent, Qt::Widget);
     else
-        setParent(parent, parent ? (Qt::Dialog | Qt::FramelessWindowHint) : (Qt::Window | Qt::FramelessWindowHint));
+        setParent(parent, TopLevelFlags(m_tpl, parent != nullptr));
     m_ended = false;
     m_result = 0;
     if (m_tpl) {

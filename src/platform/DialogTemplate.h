@@ -42,7 +42,8 @@ struct ControlTemplate {
 struct DialogTemplate {
     int id = 0;
     int cx = 0, cy = 0;
-    unsigned style = 0;        // WS_CHILD makes a child dialog (a page)
+    unsigned style = 0;        // WS_CHILD makes a child dialog (a page); WS_CAPTION a framed
+                               // window (skinned dialogs have no frame)
     const char* caption = "";
     std::vector<ControlTemplate> controls;
 };

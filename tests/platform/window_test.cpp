@@ -179,6 +179,24 @@ TEST(DialogModal, ControlsComeFromTheTemplate)
     EXPECT_FALSE(dlg.member.IsCreated());
 }
 
+TEST(DialogModal, SkinnedDialogsAreFramelessCaptionedOnesAreNot)
+{
+    TestDialog skinned(&kTpl);
+    skinned.onInit = [](TestDialog& d) {
+        EXPECT_TRUE(d.windowFlags() & Qt::FramelessWindowHint);
+        d.EndDialog(1);
+    };
+    skinned.DoModal();
+    static const DialogTemplate captioned{901, 100, 80, WS_POPUP | WS_CAPTION | WS_SYSMENU, "Viewer", {}};
+    TestDialog framed(&captioned);
+    framed.onInit = [](TestDialog& d) {
+        EXPECT_FALSE(d.windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Viewer"));
+        d.EndDialog(1);
+    };
+    framed.DoModal();
+}
+
 TEST(DialogKeys, EnterAndEscapeEndUnfilteredDialogs)
 {
     for (auto [key, code] : {std::pair{Qt::Key_Return, IDOK}, std::pair{Qt::Key_Escape, IDCANCEL}}) {
