@@ -1,5 +1,6 @@
 #include "tools/ConnectDlg.h"
 
+#include "net/NetClient.h"
 #include "platform/Resources.h"
 #include "ui/MessageDlg.h"
 
@@ -8,6 +9,9 @@
 #include <ctime>
 
 using namespace platform;
+
+// The address handed over must fit the connection's host field whole.
+static_assert(CONNECT_HOST_FIELD == sizeof(CNetClient::m_szHost));
 
 namespace {
 
