@@ -17,6 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -361,10 +365,24 @@ TEST_F(ViewerTest, EnterEscapeAndAltF4DoNotCloseIt)
 
 TEST_F(ViewerTest, QuitEndsTheConnectionBeforeTheDisplay)
 {
-    std::string password;
+    // A peer that takes the connection into its backlog and never answers, so
+    // the connection is still there, waiting for HELLO's answer, when Quit runs.
+    // (A refused connect would be cleaned up by its queued notice at any moment.)
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const int port = ntohs(addr.sin_port);
+    struct Closer { int fd; ~Closer() { ::close(fd); } } closer{listener};
+
     env.connectDialog = [&](ConnectRequest& r) {
         r.host = "127.0.0.1";
-        r.port = 1; // nothing listens: the connect fails on its own thread
+        r.port = port;
         r.user = "admin";
         r.password = "secret";
         return platform::IDOK;
