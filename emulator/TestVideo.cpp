@@ -85,7 +85,8 @@ void DrawPattern(int channel, int index, int fps, int width, int height, std::ui
     const int scale = width >= 704 ? 6 : 3;
     char label[16];
     std::snprintf(label, sizeof(label), "CH%d", channel + 1);
-    DrawText(y, width, height, width / 16, height / 12, scale, label);
+    // Below the tile title the viewer draws over the top edge.
+    DrawText(y, width, height, width / 16, height / 4, scale, label);
     const int tenths = fps > 0 ? index * 10 / fps : 0;
     char clock[24];
     std::snprintf(clock, sizeof(clock), "%02d:%02d.%d", tenths / 600 % 60, tenths / 10 % 60, tenths % 10);
