@@ -1,6 +1,11 @@
 #include "video/ColorConvert.h"
 
 #include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -38,6 +43,79 @@ inline void StorePixel(std::uint8_t* p, int yv, const Chroma& c)
     p[2] = Clamp8(Sat16(yy + c.r) >> 6);
 }
 
+#if defined(__SSE2__)
+// The same formula sixteen pixels at a time in 16-bit lanes. Every term fits
+// 16 bits (74 * (Y - 16), 129 * U', 102 * V', 25 * U' + 52 * V'), so the
+// saturating adds are exactly Sat16 of the sums, the arithmetic shift is the
+// scalar >> 6 and the unsigned pack is Clamp8.
+inline __m128i Luma(__m128i y8)
+{
+    return _mm_mullo_epi16(_mm_sub_epi16(y8, _mm_set1_epi16(16)), _mm_set1_epi16(74));
+}
+
+// Writes sixteen pixels (blue, green, red) from their planar bytes without
+// touching the byte after the last one.
+inline void StoreBgr16(std::uint8_t* o, __m128i b, __m128i g, __m128i r)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
+    const __m128i r0Lo = _mm_unpacklo_epi8(r, zero), r0Hi = _mm_unpackhi_epi8(r, zero);
+    alignas(16) std::uint32_t px[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(px + 0), _mm_unpacklo_epi16(bgLo, r0Lo));
+    _mm_store_si128(reinterpret_cast<__m128i*>(px + 4), _mm_unpackhi_epi16(bgLo, r0Lo));
+    _mm_store_si128(reinterpret_cast<__m128i*>(px + 8), _mm_unpacklo_epi16(bgHi, r0Hi));
+    _mm_store_si128(reinterpret_cast<__m128i*>(px + 12), _mm_unpackhi_epi16(bgHi, r0Hi));
+    // Four bytes a pixel, each overlapping the next pixel's first byte (which
+    // that pixel then writes); the last pixel writes its three bytes only.
+    for (int i = 0; i < 15; ++i)
+        std::memcpy(o + 3 * i, px + i, 4);
+    std::memcpy(o + 45, px + 15, 3);
+}
+
+inline void ConvertRow16(std::uint8_t* o, const std::uint8_t* yp, __m128i cbLo, __m128i cbHi, __m128i cgLo,
+                         __m128i cgHi, __m128i crLo, __m128i crHi)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i y8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(yp));
+    const __m128i yyLo = Luma(_mm_unpacklo_epi8(y8, zero)), yyHi = Luma(_mm_unpackhi_epi8(y8, zero));
+    const __m128i b = _mm_packus_epi16(_mm_srai_epi16(_mm_adds_epi16(yyLo, cbLo), 6),
+                                       _mm_srai_epi16(_mm_adds_epi16(yyHi, cbHi), 6));
+    const __m128i g = _mm_packus_epi16(_mm_srai_epi16(_mm_subs_epi16(yyLo, cgLo), 6),
+                                       _mm_srai_epi16(_mm_subs_epi16(yyHi, cgHi), 6));
+    const __m128i r = _mm_packus_epi16(_mm_srai_epi16(_mm_adds_epi16(yyLo, crLo), 6),
+                                       _mm_srai_epi16(_mm_adds_epi16(yyHi, crHi), 6));
+    StoreBgr16(o, b, g, r);
+}
+
+// Converts whole blocks of sixteen pixels of one row pair (o1 null: one row
+// only); returns the first pixel left for the scalar code.
+int ConvertBlocks(std::uint8_t* o0, std::uint8_t* o1, const std::uint8_t* y0, const std::uint8_t* y1,
+                  const std::uint8_t* ur, const std::uint8_t* vr, int width)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bias = _mm_set1_epi16(128);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        std::uint64_t u64, v64;
+        std::memcpy(&u64, ur + x / 2, 8);
+        std::memcpy(&v64, vr + x / 2, 8);
+        const __m128i du = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(u64)), zero), bias);
+        const __m128i dv = _mm_sub_epi16(_mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(v64)), zero), bias);
+        const __m128i cb = _mm_mullo_epi16(du, _mm_set1_epi16(129));
+        const __m128i cr = _mm_mullo_epi16(dv, _mm_set1_epi16(102));
+        const __m128i cg = _mm_adds_epi16(_mm_mullo_epi16(du, _mm_set1_epi16(25)), _mm_mullo_epi16(dv, _mm_set1_epi16(52)));
+        // Each chroma term serves two neighbouring pixels.
+        const __m128i cbLo = _mm_unpacklo_epi16(cb, cb), cbHi = _mm_unpackhi_epi16(cb, cb);
+        const __m128i cgLo = _mm_unpacklo_epi16(cg, cg), cgHi = _mm_unpackhi_epi16(cg, cg);
+        const __m128i crLo = _mm_unpacklo_epi16(cr, cr), crHi = _mm_unpackhi_epi16(cr, cr);
+        ConvertRow16(o0 + 3 * x, y0 + x, cbLo, cbHi, cgLo, cgHi, crLo, crHi);
+        if (o1)
+            ConvertRow16(o1 + 3 * x, y1 + x, cbLo, cbHi, cgLo, cgHi, crLo, crHi);
+    }
+    return x;
+}
+#endif
+
 } // namespace
 
 void ConvertYuvPixelToBGR(int y, int u, int v, std::uint8_t bgr[3])
@@ -62,6 +140,9 @@ void ConvertYV12ToBGR24(std::uint8_t* out, int outRowWidth,
         std::uint8_t* o0 = out + static_cast<std::ptrdiff_t>(row) * outStride;
         std::uint8_t* o1 = o0 + outStride;
         int x = 0;
+#if defined(__SSE2__)
+        x = ConvertBlocks(o0, pair ? o1 : nullptr, y0, y1, ur, vr, width);
+#endif
         for (; x + 1 < width; x += 2) {
             const Chroma c = MakeChroma(ur[x / 2], vr[x / 2]);
             StorePixel(o0 + 3 * x, y0[x], c);
