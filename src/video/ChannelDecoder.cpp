@@ -70,6 +70,7 @@ CChannelDecoder::CChannelDecoder(DecoderHost* owner, int channel)
 CChannelDecoder::~CChannelDecoder()
 {
     m_bStop = true;
+    m_queue.SetEvent();
     if (m_thread.joinable())
         m_thread.join();
     m_queue.Clear();
@@ -88,11 +89,14 @@ void CChannelDecoder::DestroyWindow()
     m_bStop = true;
     m_bDestroyed = true;
     m_queue.Clear();
+    m_queue.SetEvent(); // an idle thread wakes and sees the stop flag
 }
 
 bool CChannelDecoder::WaitForThreadEnd(std::chrono::milliseconds cap)
 {
     const auto until = std::chrono::steady_clock::now() + cap;
+    if (m_bStop)
+        m_queue.SetEvent(); // an idle thread wakes and sees the stop flag
     while (m_dwThreadId != 0) {
         if (std::chrono::steady_clock::now() >= until)
             return false;
@@ -127,7 +131,6 @@ void CChannelDecoder::DecodeProc()
 
 void CChannelDecoder::Run(DecoderDisplay* display, const DecoderFunctions* lib)
 {
-    using namespace std::chrono_literals;
     DecoderHost* host = m_pOwner;
     const int ch = m_nChannel;
     std::vector<unsigned char> frame(kFrameBufferBytes, 0);
@@ -156,10 +159,15 @@ void CChannelDecoder::Run(DecoderDisplay* display, const DecoderFunctions* lib)
     const char* label = mode >= 1 && mode <= 3 ? m_szLabel[mode - 1] : "";
 
     while (!m_bStop) {
-        m_queue.Wait(10ms);
         const int count = m_queue.GetCount();
         if (count <= WorkQueue::kFixedEntries) {
-            std::this_thread::sleep_for(10ms);
+            // Sleep until a producer sets the event. The event is cleared
+            // before the queue is looked at again, so a record pushed in
+            // between still wakes the wait; the timeout bounds how long a
+            // stop request set without the event goes unseen.
+            m_queue.ResetEvent();
+            if (m_queue.GetCount() <= WorkQueue::kFixedEntries && !m_bStop)
+                m_queue.Wait(kIdleWait);
             continue;
         }
         std::unique_ptr<MediaRecord> rec = m_queue.Pop();
