@@ -142,8 +142,16 @@ bool CTileScaler::Prepare(int srcW, int srcH, int srcFormat, int dstW, int dstH,
     // Full-resolution chroma input: with packed RGB the default averages pixel
     // pairs, which reads one pixel past an odd-width row (the next line's edge
     // bleeds into the tile's right column).
-    m_ctx = sws_getCachedContext(m_ctx, srcW, srcH, AVPixelFormat(srcFormat), dstW, dstH, AV_PIX_FMT_RGB32,
-                                 SWS_FAST_BILINEAR | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+    // The context is kept while sizes and format stay: libswscale's own cache
+    // compares the flags it adjusted during set-up with the ones asked for and
+    // would build a new context for every picture.
+    const Setup setup{srcW, srcH, srcFormat, dstW, dstH};
+    if (!m_ctx || !(setup == m_setup)) {
+        sws_freeContext(m_ctx);
+        m_ctx = sws_getContext(srcW, srcH, AVPixelFormat(srcFormat), dstW, dstH, AV_PIX_FMT_RGB32,
+                               SWS_FAST_BILINEAR | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
+        m_setup = setup;
+    }
     if (!m_ctx)
         return false;
     if (out.width() != dstW || out.height() != dstH || out.format() != QImage::Format_RGB32)

@@ -94,5 +94,10 @@ public:
 
 private:
     bool Prepare(int srcW, int srcH, int srcFormat, int dstW, int dstH, QImage& out);
+    struct Setup {
+        int srcW = 0, srcH = 0, srcFormat = -1, dstW = 0, dstH = 0;
+        bool operator==(const Setup&) const = default;
+    };
     SwsContext* m_ctx = nullptr;
+    Setup m_setup;
 };
