@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -421,10 +422,22 @@ void CDisplayDlg::EnsureChannelSurface(int channel, int width, int height)
         m_tiles[channel].surface.Ensure(width, height);
 }
 
+unsigned char* CDisplayDlg::Spare(Tile& t)
+{
+    if (!t.spare)
+        t.spare.reset(new (std::nothrow) unsigned char[kPictureBufferSize]);
+    return t.spare.get();
+}
+
 void CDisplayDlg::FlipRgbPicture(int channel, int width, int height)
 {
-    if (ValidChannel(channel))
-        ::FlipRgbPicture(m_tiles[channel].picture.get(), width, height, m_tiles[channel].scratch);
+    if (!ValidChannel(channel))
+        return;
+    Tile& t = m_tiles[channel];
+    if (!t.picture || !IsDrawablePictureSize(width, height, false) || !Spare(t))
+        return;
+    ::FlipRgbPictureTo(t.spare.get(), t.picture.get(), width, height);
+    t.picture.swap(t.spare);
 }
 
 void CDisplayDlg::DoubleFieldLines(int channel, int width, int height, int rgb, int method)
@@ -533,7 +546,10 @@ bool CDisplayDlg::CopyPictureToSurface(Tile& t, int channel, bool keep)
         return false;
     if (!keep && IsFieldPicture(t.height) && IsDrawablePictureSize(t.width, t.height, true)) {
         const bool secondField = m_pHost ? m_pHost->GetDeinterlace(channel) != 0 : false;
-        WeaveYuvPicture(t.picture.get(), t.width, t.height, secondField, t.scratch);
+        if (Spare(t)) {
+            WeaveYuvPictureTo(t.spare.get(), t.picture.get(), t.width, t.height, secondField);
+            t.picture.swap(t.spare);
+        }
     }
     if (m_nPictureKind != kPictureKindYuv)
         return false;

@@ -146,6 +146,10 @@ private:
     struct Tile {
         std::mutex lock;
         std::unique_ptr<unsigned char[]> picture;
+        // A second picture buffer: flipping and weaving write into it and the
+        // two change places, which saves copying the result back. Both live as
+        // long as the tile, so a pointer to either never dangles.
+        std::unique_ptr<unsigned char[]> spare;
         int width = 360, height = 240;
         std::atomic<std::uint32_t> time{0};
         std::atomic<int> audioState{-1};
@@ -156,7 +160,6 @@ private:
         // Under the tile lock.
         CYuvSurface surface;
         CTileScaler scaler;
-        std::vector<std::uint8_t> scratch;
         QImage frame;                // the picture at the tile's size
         std::uint64_t generation = 0; // bumps with every new picture in the buffer
         std::uint64_t frameGeneration = ~0ull;
@@ -167,6 +170,8 @@ private:
     };
 
     bool ValidChannel(int channel) const { return channel >= 0 && channel < kDisplayChannels; }
+    // The tile's spare picture buffer (allocated on first use); null when it cannot be had.
+    static unsigned char* Spare(Tile& t);
     // YUV path: weave (unless `keep`) and copy the picture into the tile's
     // planes. False when nothing may be drawn.
     bool CopyPictureToSurface(Tile& t, int channel, bool keep);

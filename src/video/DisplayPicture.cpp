@@ -37,20 +37,26 @@ void FlipRgbPicture(std::uint8_t* picture, int width, int height, std::vector<st
 {
     if (!picture || !IsDrawablePictureSize(width, height, false))
         return;
-    const std::size_t line = std::size_t(width) * 3;
-    const std::size_t bytes = line * std::size_t(height);
+    const std::size_t bytes = RgbPictureBytes(width, height);
     scratch.resize(bytes);
     std::memcpy(scratch.data(), picture, bytes);
-    const std::uint8_t* src = scratch.data();
+    FlipRgbPictureTo(picture, scratch.data(), width, height);
+}
+
+void FlipRgbPictureTo(std::uint8_t* dst, const std::uint8_t* src, int width, int height)
+{
+    if (!dst || !src || !IsDrawablePictureSize(width, height, false))
+        return;
+    const std::size_t line = std::size_t(width) * 3;
     if (IsFieldPicture(height)) {
         const int half = height / 2;
         for (int i = 0; i < half; ++i) {
-            std::memcpy(picture + line * std::size_t(height - 1 - 2 * i), src + line * std::size_t(i), line);
-            std::memcpy(picture + line * std::size_t(height - 2 - 2 * i), src + line * std::size_t(half + i), line);
+            std::memcpy(dst + line * std::size_t(height - 1 - 2 * i), src + line * std::size_t(i), line);
+            std::memcpy(dst + line * std::size_t(height - 2 - 2 * i), src + line * std::size_t(half + i), line);
         }
     } else {
         for (int i = 0; i < height; ++i)
-            std::memcpy(picture + line * std::size_t(height - 1 - i), src + line * std::size_t(i), line);
+            std::memcpy(dst + line * std::size_t(height - 1 - i), src + line * std::size_t(i), line);
     }
 }
 
@@ -84,15 +90,22 @@ void WeaveYuvPicture(std::uint8_t* picture, int width, int height, bool secondFi
 {
     if (!picture || !IsFieldPicture(height) || !IsDrawablePictureSize(width, height, true))
         return;
+    const std::size_t bytes = YuvPictureBytes(width, height);
+    scratch.resize(bytes);
+    WeaveYuvPictureTo(scratch.data(), picture, width, height, secondField);
+    std::memcpy(picture, scratch.data(), bytes);
+}
+
+void WeaveYuvPictureTo(std::uint8_t* dst, const std::uint8_t* src, int width, int height, bool secondField)
+{
+    if (!dst || !src || !IsFieldPicture(height) || !IsDrawablePictureSize(width, height, true))
+        return;
     const std::size_t ySize = std::size_t(width) * std::size_t(height);
     const std::size_t cLine = std::size_t(width / 2);
     const std::size_t cSize = cLine * std::size_t(height / 2);
-    scratch.resize(ySize + 2 * cSize);
-    std::uint8_t* out = scratch.data();
-    WeavePlane(out, picture, std::size_t(width), height / 2, secondField);
-    WeavePlane(out + ySize, picture + ySize, cLine, height / 4, secondField);
-    WeavePlane(out + ySize + cSize, picture + ySize + cSize, cLine, height / 4, secondField);
-    std::memcpy(picture, out, ySize + 2 * cSize);
+    WeavePlane(dst, src, std::size_t(width), height / 2, secondField);
+    WeavePlane(dst + ySize, src + ySize, cLine, height / 4, secondField);
+    WeavePlane(dst + ySize + cSize, src + ySize + cSize, cLine, height / 4, secondField);
 }
 
 void CYuvSurface::Ensure(int width, int height)

@@ -41,6 +41,8 @@ PictureCrop CropFor(int width, int height, bool yuvPath);
 // Turns the picture bottom-up; pictures of 480 or 576 lines get their two
 // fields woven on the way. `scratch` is reused between calls.
 void FlipRgbPicture(std::uint8_t* picture, int width, int height, std::vector<std::uint8_t>& scratch);
+// The same into another buffer (which must not overlap the picture).
+void FlipRgbPictureTo(std::uint8_t* dst, const std::uint8_t* src, int width, int height);
 // Every odd buffer line becomes a copy of the even line below it: after the
 // flip this shows the second field's lines twice (de-interlacing by doubling).
 void DoubleFieldLines(std::uint8_t* picture, int width, int height);
@@ -52,6 +54,9 @@ void DoubleFieldLines(std::uint8_t* picture, int width, int height);
 // with height / 4 line pairs. Other heights are left alone.
 void WeaveYuvPicture(std::uint8_t* picture, int width, int height, bool secondField,
                      std::vector<std::uint8_t>& scratch);
+// The same into another buffer (which must not overlap the picture); other
+// heights write nothing.
+void WeaveYuvPictureTo(std::uint8_t* dst, const std::uint8_t* src, int width, int height, bool secondField);
 
 // A tile's YV12 planes (Y, then V, then U), the size the stream announced at
 // its last key picture.
