@@ -53,23 +53,37 @@ inline __m128i Luma(__m128i y8)
     return _mm_mullo_epi16(_mm_sub_epi16(y8, _mm_set1_epi16(16)), _mm_set1_epi16(74));
 }
 
-// Writes sixteen pixels (blue, green, red) from their planar bytes without
-// touching the byte after the last one.
+// Four pixels of blue, green, red, 0 (one a 32-bit lane) packed into the low
+// 12 bytes: each 64-bit half drops the zero byte of its first pixel, then the
+// upper half moves down next to the lower one.
+inline __m128i Pack4(__m128i bgr0)
+{
+    const __m128i keep = _mm_set1_epi64x(0x0000000000FFFFFF);
+    const __m128i halves = _mm_or_si128(_mm_and_si128(bgr0, keep),
+                                        _mm_andnot_si128(keep, _mm_srli_epi64(bgr0, 8)));
+    const __m128i low = _mm_set_epi32(0, 0, -1, -1);
+    return _mm_or_si128(_mm_and_si128(halves, low), _mm_srli_si128(_mm_andnot_si128(low, halves), 2));
+}
+
+// Writes sixteen pixels (blue, green, red) from their planar bytes, 48 bytes,
+// without touching the byte after the last one.
 inline void StoreBgr16(std::uint8_t* o, __m128i b, __m128i g, __m128i r)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i bgLo = _mm_unpacklo_epi8(b, g), bgHi = _mm_unpackhi_epi8(b, g);
     const __m128i r0Lo = _mm_unpacklo_epi8(r, zero), r0Hi = _mm_unpackhi_epi8(r, zero);
-    alignas(16) std::uint32_t px[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(px + 0), _mm_unpacklo_epi16(bgLo, r0Lo));
-    _mm_store_si128(reinterpret_cast<__m128i*>(px + 4), _mm_unpackhi_epi16(bgLo, r0Lo));
-    _mm_store_si128(reinterpret_cast<__m128i*>(px + 8), _mm_unpacklo_epi16(bgHi, r0Hi));
-    _mm_store_si128(reinterpret_cast<__m128i*>(px + 12), _mm_unpackhi_epi16(bgHi, r0Hi));
-    // Four bytes a pixel, each overlapping the next pixel's first byte (which
-    // that pixel then writes); the last pixel writes its three bytes only.
-    for (int i = 0; i < 15; ++i)
-        std::memcpy(o + 3 * i, px + i, 4);
-    std::memcpy(o + 45, px + 15, 3);
+    const __m128i p0 = Pack4(_mm_unpacklo_epi16(bgLo, r0Lo));
+    const __m128i p1 = Pack4(_mm_unpackhi_epi16(bgLo, r0Lo));
+    const __m128i p2 = Pack4(_mm_unpacklo_epi16(bgHi, r0Hi));
+    const __m128i p3 = Pack4(_mm_unpackhi_epi16(bgHi, r0Hi));
+    // Three 16-byte stores whose last four bytes the next store overwrites,
+    // then the last twelve bytes as eight and four.
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), p0);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 12), p1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 24), p2);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 36), p3);
+    const std::uint32_t last = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(p3, 8)));
+    std::memcpy(o + 44, &last, 4);
 }
 
 inline void ConvertRow16(std::uint8_t* o, const std::uint8_t* yp, __m128i cbLo, __m128i cbHi, __m128i cgLo,
