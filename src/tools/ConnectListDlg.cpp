@@ -45,13 +45,17 @@ void CenterOnScreen(Window& w)
 
 std::string ToFieldText(const QString& text, std::size_t maxBytes)
 {
-    QString cut = text;
-    QByteArray bytes = cut.toUtf8();
-    while (std::size_t(bytes.size()) > maxBytes) {
-        cut.chop(1);
-        bytes = cut.toUtf8();
-    }
-    return bytes.toStdString();
+    // Cut the UTF-8 bytes, backing off to the start of a character. Chopping
+    // the QString instead could split a surrogate pair, whose lone half then
+    // encodes as a replacement character that lands in the file.
+    std::string bytes = text.toUtf8().toStdString();
+    if (bytes.size() <= maxBytes)
+        return bytes;
+    std::size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+        --end;
+    bytes.resize(end);
+    return bytes;
 }
 
 void WarnHistoryOnce(QWidget* parent, const ConnectDlgEnv& env, const QString& line1)

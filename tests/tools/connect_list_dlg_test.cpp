@@ -106,6 +106,16 @@ protected:
 
 } // namespace
 
+TEST(ConnectFieldText, CutsOnWholeCharacters)
+{
+    const QString emoji = QString::fromUcs4(U"\U0001F600"); // four UTF-8 bytes, a surrogate pair in UTF-16
+    EXPECT_EQ(ToFieldText(QString(252, QChar('a')) + emoji, 255), std::string(252, 'a'));
+    EXPECT_EQ(ToFieldText(QString(251, QChar('a')) + emoji, 255), std::string(251, 'a') + "\xF0\x9F\x98\x80");
+    EXPECT_EQ(ToFieldText(QString(3, QChar(0x00E9)), 5), "\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(ToFieldText("short", 255), "short");
+    EXPECT_EQ(ToFieldText("abc", 0), "");
+}
+
 TEST_F(ConnectListDlgTest, PickHandsOverTheEntryWithoutPassword)
 {
     WriteHistory({Record("old", 2000, 1, "first"), Record("Cam.Lan", 3001, 9, "newest")});
