@@ -53,12 +53,15 @@ void CMessageDlg::SetLine(int index, const QString& text)
 {
     if (index < 0 || index >= kMaxLines)
         return;
-    // Keep whole characters within the fixed field and always a terminator.
+    // Keep whole characters within the fixed field and always a terminator:
+    // cut the UTF-8 bytes at the start of a character (chopping UTF-16 units
+    // could leave half a surrogate pair, shown as a replacement character).
     QByteArray bytes = text.toUtf8();
-    while (bytes.size() > kLineChars - 1) {
-        QString shorter = QString::fromUtf8(bytes);
-        shorter.chop(1);
-        bytes = shorter.toUtf8();
+    if (bytes.size() > kLineChars - 1) {
+        qsizetype end = kLineChars - 1;
+        while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0) == 0x80)
+            --end;
+        bytes.truncate(end);
     }
     std::memset(m_szLines[index], 0, kLineChars);
     std::memcpy(m_szLines[index], bytes.constData(), size_t(bytes.size()));

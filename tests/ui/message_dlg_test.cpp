@@ -5,7 +5,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <string>
 
 using namespace platform;
 
@@ -99,6 +101,9 @@ TEST(MessageDlgTest, OneLineAndLongTextStayInTheirField)
     CMessageDlg dlg(nullptr, 255);
     dlg.SetLine(0, QString(400, QChar(0x00E9))); // two UTF-8 bytes each
     EXPECT_EQ(std::strlen(dlg.m_szLines[0]), 258u); // whole characters, terminated
+    // A character outside the BMP across the limit goes whole, not as a replacement character.
+    dlg.SetLine(0, QString(256, QChar('a')) + QString::fromUcs4(U"\U0001F600"));
+    EXPECT_STREQ(dlg.m_szLines[0], std::string(256, 'a').c_str());
     dlg.SetLine(0, "Connection lists are Full...");
     EXPECT_EQ(dlg.m_nLineWidths[0], CMessageDlg::MeasureLineWidth("Connection lists are Full..."));
     EXPECT_GT(dlg.m_nLineWidths[0], 0);
