@@ -188,8 +188,12 @@ TEST_F(ImageButtons, TextButtonWithoutWindowFontKeepsNone)
 {
     CTextImageButton t;
     t.SetFont(9, 0, FW_BOLD, "Arial Bold"); // not a window, no font: nothing happens
-    t.SetText(4, "OK", 0);
-    t.grab();
+    EXPECT_FALSE(t.HasWindowFont());
+    // The caption still draws, in the DC's own font.
+    t.resize(30, 20);
+    t.m_crText[0] = RGB(255, 0, 0);
+    t.SetText(0, "\u2588\u2588\u2588\u2588\u2588\u2588", 1);
+    EXPECT_EQ(t.grab().toImage().pixelColor(15, 10), QColor(255, 0, 0));
 }
 
 TEST_F(ImageButtons, DayButtonHoverNeedsDataAndStateTwoDrawsFrameOne)
