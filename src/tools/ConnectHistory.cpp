@@ -378,12 +378,26 @@ bool ConnectHistoryBook::Append(const ConnectInfoRecord& record)
     return true;
 }
 
+namespace {
+// Equal in ASCII lower case, compared in place: an import runs this against
+// every held entry for every record it reads, so no copies are made.
+bool EqualLowerAscii(const char* a, const char* b)
+{
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    for (; *a && *b; ++a, ++b) {
+        if (lower(*a) != lower(*b))
+            return false;
+    }
+    return *a == *b;
+}
+} // namespace
+
 bool ConnectHistoryBook::MergeImportedRecord(const ConnectInfoRecord& record, const ImportPrompts& prompts)
 {
-    const std::string address = LowerAscii(record.szAddress);
     for (ConnectInfoRecord& entry : m_entries) {
-        if (entry.nPort != record.nPort || LowerAscii(entry.szAddress) != address)
+        if (entry.nPort != record.nPort || !EqualLowerAscii(entry.szAddress, record.szAddress))
             continue;
+        const std::string address = LowerAscii(record.szAddress);
         if (m_nImportAnswer == 0)
             m_nImportAnswer = (prompts.OverwriteAll && prompts.OverwriteAll()) ? 1 : 2;
         if (m_nImportAnswer == 1 || (prompts.OverwriteOne && prompts.OverwriteOne(address, record.nPort)))
