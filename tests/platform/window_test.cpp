@@ -127,6 +127,10 @@ protected:
         ++inits;
         if (onInit)
             onInit(*this);
+        // A failed assertion in onInit skips its EndDialog: end here, so the
+        // test fails instead of running the dialog for ever.
+        if (testing::Test::HasFatalFailure())
+            EndDialog(-1);
         return true;
     }
     LRESULT OnMessage(unsigned msg, WPARAM w, LPARAM) override

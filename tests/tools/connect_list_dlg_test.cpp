@@ -96,7 +96,13 @@ protected:
     }
     int Run(CConnectListDlg& dlg, std::function<void()> inside)
     {
-        QTimer::singleShot(0, [inside] { inside(); });
+        QTimer::singleShot(0, [inside, &dlg] {
+            inside();
+            // A failed assertion returns before the dialog is answered: end it,
+            // so the test reports the failure instead of waiting for ever.
+            if (testing::Test::HasFatalFailure())
+                dlg.EndDialog(-1);
+        });
         return dlg.DoModal();
     }
 
