@@ -26,6 +26,11 @@ QString Resources::DefaultPath()
 bool Resources::Open(const QString& path)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    return OpenLocked(path);
+}
+
+bool Resources::OpenLocked(const QString& path)
+{
     if (!m_path.isEmpty())
         QResource::unregisterResource(m_path, QString::fromLatin1(kRoot));
     m_path.clear();
@@ -50,12 +55,11 @@ bool Resources::IsOpen()
 
 void Resources::EnsureOpen()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_tried)
-            return;
-    }
-    Open(DefaultPath());
+    // Checked and opened under one lock: two first users on different threads
+    // must not both open, nor may a late default open replace an explicit Open.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_tried)
+        OpenLocked(DefaultPath());
 }
 
 QString Resources::LoadString(unsigned id)

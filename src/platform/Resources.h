@@ -40,6 +40,7 @@ public:
 private:
     Resources() = default;
     void EnsureOpen();
+    bool OpenLocked(const QString& path); // m_mutex held
     void ParseStrings(const QByteArray& data);
 
     std::mutex m_mutex;
