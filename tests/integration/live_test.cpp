@@ -27,11 +27,12 @@ std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& v, std::size_t 
 }
 
 // A message that the receive thread handles after everything sent before it.
+// It asks for the opposite of the connection's present recording state, so the
+// wait below only ends once this very message has been handled (a fixed
+// alternation would sometimes ask for the state already there and wait for nothing).
 void Sync(Rig& rig)
 {
-    static std::uint32_t state = 49;
-    state = state == 49 ? 50 : 49; // REC_ON_ACK 49 records, 50 does not
-    const std::uint32_t want = state;
+    const std::uint32_t want = rig.client->m_bRecording.load() ? 50 : 49; // REC_ON_ACK 49 records, 50 does not
     std::vector<std::uint8_t> p(4);
     WriteBe32(p.data(), want);
     ASSERT_TRUE(rig.emulator.SendMessage(REC_ON_ACK, p));
