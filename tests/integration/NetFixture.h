@@ -79,11 +79,15 @@ public:
         m_thread = std::thread([this] {
             while (!m_stop.load()) {
                 m_queue.Wait(std::chrono::milliseconds(5));
-                while (auto r = m_queue.Pop()) {
-                    if (m_discard.load())
-                        continue;
+                // Taken and kept under one lock, so Drained() never sees a
+                // record that has left the queue but is not counted yet.
+                for (;;) {
                     std::lock_guard<std::mutex> lock(m_lock);
-                    m_records.push_back(std::move(r));
+                    auto r = m_queue.Pop();
+                    if (!r)
+                        break;
+                    if (!m_discard.load())
+                        m_records.push_back(std::move(r));
                 }
                 m_queue.ResetEvent();
                 if (!m_queue.IsEmpty())
@@ -111,6 +115,19 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_lock);
         return m_records.size();
+    }
+    // True when everything fed so far has been taken (and kept or dropped).
+    bool Drained() const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_queue.IsEmpty();
+    }
+    // The count once the queue is drained: what a "nothing more arrived" check
+    // must read, since a record just fed may not have been taken yet.
+    std::size_t SettledCount() const
+    {
+        WaitUntil([this] { return Drained(); });
+        return Count();
     }
     std::vector<std::vector<std::uint8_t>> Data() const
     {

@@ -160,7 +160,7 @@ TEST(LiveView, FrameInThreeFragmentsIsQueuedOnceOnTheLast)
     ASSERT_TRUE(rig.emulator.SendMessage(LIVE_DATA, Slice(frame, 0, 400)));
     ASSERT_TRUE(rig.emulator.SendMessage(LIVE_DATA, Slice(frame, 400, 400)));
     Sync(rig);
-    EXPECT_EQ(d->Count(), 0u);
+    EXPECT_EQ(d->SettledCount(), 0u);
     ASSERT_TRUE(rig.emulator.SendMessage(LIVE_DATA, Slice(frame, 800, 240), MSG_LAST_FRAGMENT, 1700000000u));
     Sync(rig);
     ASSERT_TRUE(WaitUntil([&] { return d->Count() == 1; }));
@@ -189,7 +189,7 @@ TEST(LiveView, HalfFrameFromBeforeAStopAndBadSignaturesAreDropped)
     Sync(rig);
     ASSERT_TRUE(WaitUntil([&] { return d->Count() >= 1; }));
     Sync(rig);
-    EXPECT_EQ(d->Count(), 1u);
+    EXPECT_EQ(d->SettledCount(), 1u);
     EXPECT_EQ(d->Data().front(), b);
 }
 
@@ -219,7 +219,7 @@ TEST(LiveView, OversizeAndInconsistentFramesAreDroppedAndTheStreamGoesOn)
     Sync(rig);
     ASSERT_TRUE(WaitUntil([&] { return d->Count() >= 1; }));
     Sync(rig);
-    EXPECT_EQ(d->Count(), 1u);
+    EXPECT_EQ(d->SettledCount(), 1u);
     EXPECT_EQ(d->Data().front(), good);
     EXPECT_TRUE(rig.client->IsReceiving());
 }
@@ -282,7 +282,7 @@ TEST(LiveView, AudioBlockChoice)
     WriteLe32(shortAudio.data() + 24, 0x0008);
     ASSERT_TRUE(rig.emulator.SendMessage(LIVE_DATA, shortAudio, MSG_LAST_FRAGMENT));
     Sync(rig);
-    EXPECT_EQ(fresh->Count(), 1u);
+    EXPECT_EQ(fresh->SettledCount(), 1u);
 }
 
 TEST(LiveView, ChannelInfoAppliesHiddenChannelsAndVideoLoss)
