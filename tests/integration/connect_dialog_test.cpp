@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -59,6 +61,7 @@ TEST(ConnectDialogEndToEnd, TypedRecorderIsConnectedAndLoggedIn)
     emu::EmulatorConfig config;
     config.port = 0;
     config.media = false;
+    config.password = "pw7sec"; // unlike the user name, so a leak of it can be told apart
     emu::RecorderEmulator emulator(config);
     ASSERT_TRUE(emulator.Start());
 
@@ -90,7 +93,7 @@ TEST(ConnectDialogEndToEnd, TypedRecorderIsConnectedAndLoggedIn)
             Key(&dlg->Button(CConnectDlg::IDC_MODIFY), Qt::Key_Space); // leave the default port
             TypeInto(dlg->PortEdit(), QString::number(emulator.Port()));
             TypeInto(dlg->IdEdit(), "admin");
-            TypeInto(dlg->PasswordEdit(), "admin");
+            TypeInto(dlg->PasswordEdit(), "pw7sec");
             TypeInto(dlg->DescriptionEdit(), "Loopback recorder");
             Key(dlg->PasswordEdit().LineEdit(), Qt::Key_Return);
         }
@@ -118,6 +121,15 @@ TEST(ConnectDialogEndToEnd, TypedRecorderIsConnectedAndLoggedIn)
     ASSERT_EQ(book.Count(), 1);
     EXPECT_EQ(book.Entry(0).nPort, std::uint32_t(emulator.Port()));
     EXPECT_STREQ(book.Entry(0).szDescription, "Loopback recorder");
+    QDirIterator files(tmp.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    int filesRead = 0;
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        EXPECT_FALSE(file.readAll().contains("pw7sec")) << file.fileName().toStdString();
+        ++filesRead;
+    }
+    EXPECT_GE(filesRead, 2); // the settings and the history at least
 
     viewer->OnQuit();
     EXPECT_EQ(viewer->m_pNetClient, nullptr);
