@@ -26,6 +26,13 @@ void SleepMs(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// Clears a buffer that held the password. explicit_bzero, because a plain
+// memset just before the buffer goes out of scope may be dropped by the compiler.
+void WipeSecret(void* p, std::size_t n)
+{
+    explicit_bzero(p, n);
+}
+
 } // namespace
 
 HelloInfo DecodeHelloInfo(const std::uint8_t* payload)
@@ -181,7 +188,7 @@ void CNetClient::ConnectProc()
     int err = raw.Connect(address, m_nPort, m_timeouts.nConnectMs, &m_bAbortConnect);
     if (err != 0 || m_bAbortConnect.load()) {
         m_sock->Close();
-        std::memset(hello, 0, sizeof(hello));
+        WipeSecret(hello, sizeof(hello));
         if (!m_bAbortConnect.load()) {
             int code;
             switch (err) {
@@ -203,6 +210,7 @@ void CNetClient::ConnectProc()
     {
         std::lock_guard<std::mutex> lock(m_threadLock);
         if (m_bDestroyed.load()) {
+            WipeSecret(hello, sizeof(hello));
             m_nConnectThreadId = 0;
             return;
         }
@@ -214,7 +222,7 @@ void CNetClient::ConnectProc()
     DebugTrace("Send... HELLO\n");
     MsgHeader h = MakeMsgHeader(HELLO, HELLO_PAYLOAD_SIZE);
     SendPacket(m_sock.get(), &h, hello, HELLO_PAYLOAD_SIZE);
-    std::memset(hello, 0, sizeof(hello));
+    WipeSecret(hello, sizeof(hello));
     m_pHost->SetLoginTimer(static_cast<unsigned>(m_timeouts.nLoginMs));
     m_nConnectThreadId = 0;
 }
