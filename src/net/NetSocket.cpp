@@ -17,7 +17,7 @@ bool NetSocket::SendBlock(const void* data, std::size_t n)
     std::lock_guard<std::mutex> lock(m_sendLock);
     if (!m_socket.IsValid())
         return false;
-    return m_socket.SendAll(data, n, m_nSendTimeoutMs.load());
+    return m_socket.SendAll(data, n, m_nSendTimeoutMs.load(), &m_waker, &m_bStop);
 }
 
 bool NetSocket::ReadExact(void* buffer, std::size_t n)

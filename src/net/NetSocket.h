@@ -27,7 +27,8 @@ public:
     bool IsOpen() const { return m_socket.IsValid(); }
 
     // Sends a block whole under the send lock. False when the socket is closed,
-    // the send fails or the peer takes no data for the send time limit.
+    // the send fails, the peer takes no data for the send time limit or a stop
+    // is requested while it waits for room.
     bool SendBlock(const void* data, std::size_t n);
 
     // Reads exactly n bytes. False on error, orderly close (0 bytes), the read

@@ -174,7 +174,8 @@ long Socket::RecvSome(void* data, std::size_t n)
     return static_cast<long>(recv(Fd(), data, n, MSG_DONTWAIT));
 }
 
-bool Socket::SendAll(const void* data, std::size_t n, int timeoutMs)
+bool Socket::SendAll(const void* data, std::size_t n, int timeoutMs, const SocketWaker* waker,
+                     const std::atomic<bool>* abort)
 {
     const auto* p = static_cast<const std::uint8_t*>(data);
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -187,11 +188,20 @@ bool Socket::SendAll(const void* data, std::size_t n, int timeoutMs)
         }
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             return false;
+        if (abort && abort->load())
+            return false;
         int left = RemainingMs(deadline);
         if (left == 0)
             return false;
-        pollfd pfd{Fd(), POLLOUT, 0};
-        if (poll(&pfd, 1, left) < 0 && errno != EINTR)
+        // A peer that takes no data must not hold a sender (and the send lock)
+        // past a stop request: the waker ends the wait, the loop sees *abort.
+        pollfd pfd[2] = {{Fd(), POLLOUT, 0}, {-1, POLLIN, 0}};
+        nfds_t count = 1;
+        if (waker && waker->Fd() >= 0) {
+            pfd[1].fd = waker->Fd();
+            count = 2;
+        }
+        if (poll(pfd, count, left) < 0 && errno != EINTR)
             return false;
     }
     return true;

@@ -61,9 +61,11 @@ public:
     // moved, 0 for an orderly close (receive), or -1 with errno set.
     long SendSome(const void* data, std::size_t n);
     long RecvSome(void* data, std::size_t n);
-    // Sends everything, waiting for room up to timeoutMs in total.
-    // False on error or time-out.
-    bool SendAll(const void* data, std::size_t n, int timeoutMs);
+    // Sends everything, waiting for room up to timeoutMs in total. The wait
+    // also ends when the waker fires with *abort set. False on error, time-out
+    // or abort.
+    bool SendAll(const void* data, std::size_t n, int timeoutMs, const SocketWaker* waker = nullptr,
+                 const std::atomic<bool>* abort = nullptr);
 
     // Waits until data (or a close) can be read, the waker fires or the time ends.
     WaitResult WaitReadable(int timeoutMs, const SocketWaker* waker = nullptr) const;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -135,6 +137,21 @@ TEST(Framing, SendPacketWritesOneWholeMessage)
     const std::uint8_t want[36] = {0, 0, 0x8E, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0x2C, 0, 1,
                                    0, 0, 0x8E, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(0, std::memcmp(got, want, sizeof(want)));
+}
+
+TEST(Framing, StopEndsASendThePeerDoesNotTake)
+{
+    Pair p;
+    p.sock.m_nSendTimeoutMs = 180000;
+    // Far more than the socket buffers hold, and the peer never reads.
+    std::vector<std::uint8_t> block(16u << 20, 0x5A);
+    auto sending = std::async(std::launch::async, [&] { return p.sock.SendBlock(block.data(), block.size()); });
+    p.sock.RequestStop();
+    const bool ended = sending.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(ended); // not the 180-s send limit
+    close(p.peer);      // ends the send in any case, so a failure does not hang here
+    p.peer = dup(0);
+    EXPECT_FALSE(sending.get());
 }
 
 TEST(Framing, OrderlyCloseAndStopEndReads)
