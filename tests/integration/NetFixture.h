@@ -275,7 +275,7 @@ public:
     FakeDisplay display;
     std::map<int, std::shared_ptr<FakeConsumer>> decoders;
     std::shared_ptr<FakeConsumer> audioPlayer;
-    int audioPlayersMade = 0;
+    std::atomic<int> audioPlayersMade{0}; // written by the receive thread, read by the test
 };
 
 // Timeouts for tests: the design's limits shortened where a test waits on them.

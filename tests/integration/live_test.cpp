@@ -262,7 +262,7 @@ TEST(LiveView, AudioBlockChoice)
     EXPECT_EQ(rig.client->m_nAudioMask.load(), 0xFFFF);
 
     // Audio of another channel stops the player once; the shown channel brings a new one.
-    const int made = rig.host.audioPlayersMade;
+    const int made = rig.host.audioPlayersMade.load();
     ASSERT_TRUE(rig.emulator.SendMessage(LIVE_DATA, withBlocks(2, 0x0004, false), MSG_LAST_FRAGMENT));
     Sync(rig);
     EXPECT_TRUE(WaitUntil([&] { return rig.host.IsAudioSuspended(); }));
@@ -270,7 +270,7 @@ TEST(LiveView, AudioBlockChoice)
     ASSERT_TRUE(rig.emulator.SendMessage(LIVE_DATA, withBlocks(3, 0x0008, false), MSG_LAST_FRAGMENT));
     Sync(rig);
     EXPECT_TRUE(WaitUntil([&] { return !rig.host.IsAudioSuspended(); }));
-    EXPECT_EQ(rig.host.audioPlayersMade, made + 1);
+    EXPECT_EQ(rig.host.audioPlayersMade.load(), made + 1);
 
     // Audio bytes too short for the chosen block: nothing queued.
     auto fresh = rig.host.AudioPlayer();
