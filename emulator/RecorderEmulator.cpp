@@ -185,7 +185,6 @@ void RecorderEmulator::Serve(std::shared_ptr<Session> session)
             break;
     }
     session->closed = true;
-    m_streamMask = 0;
     if (session->media.joinable())
         session->media.join();
     {
@@ -194,9 +193,13 @@ void RecorderEmulator::Serve(std::shared_ptr<Session> session)
         session->socket.Close();
     }
     {
+        // Only the current session's end stops the stream: a session that ends
+        // late must not stop the one a reconnected client has started since.
         std::lock_guard<std::mutex> lock(m_lock);
-        if (m_session == session)
+        if (m_session == session) {
             m_session = nullptr;
+            m_streamMask = 0;
+        }
     }
     m_changed.notify_all();
 }
