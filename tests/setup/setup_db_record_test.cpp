@@ -167,9 +167,10 @@ TEST(SetupDbRecord, AccountBlockAndLiveChannelLayout)
 
     AccountBlock edited = acc;
     edited.enable[0] = 1;
+    b[5624 + 583 + 1] = 0xA5; // a value a write past the block would not leave by chance
     rec.SetAccounts(edited);
     EXPECT_EQ(b[5624 + 64], 1);
-    EXPECT_EQ(b[5624 + 583 + 1], 0); // first byte after the block (6208) untouched
+    EXPECT_EQ(b[5624 + 583 + 1], 0xA5); // first byte after the block (6208) untouched
 }
 
 std::vector<std::uint8_t> AnswerOf(const std::vector<std::uint8_t>& record)
