@@ -16,8 +16,6 @@ class QScrollBar;
 
 namespace platform {
 
-constexpr unsigned WM_NOTIFY = 0x004E;
-
 // List styles (window style bits).
 constexpr unsigned LVS_REPORT = 0x0001;
 constexpr unsigned LVS_SINGLESEL = 0x0004;

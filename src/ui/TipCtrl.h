@@ -16,7 +16,8 @@ namespace platform {
 class Window;
 }
 
-constexpr unsigned WM_NOTIFY = 0x004E;
+// The layer's message number, also by its plain name for the tip's owners.
+using platform::WM_NOTIFY;
 constexpr int TTN_NEEDTEXT = -520;
 // Tool flags: the tool is identified by its window, and the tip watches the mouse itself.
 constexpr unsigned TTF_IDISHWND = 0x0001;

@@ -1,4 +1,5 @@
 #include "ui/SkinListCtrl.h"
+#include "ui/TipCtrl.h" // its WM_NOTIFY must be the layer's, not a second one
 
 #include <QImage>
 #include <QMouseEvent>
