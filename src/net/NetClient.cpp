@@ -393,6 +393,14 @@ void CNetClient::DestroyWindow()
 {
     if (m_bDestroyed.exchange(true))
         return;
+    // Runs on the user-interface thread: the farewell messages below go out if
+    // the socket takes them at once, and no send (ours or the keep-alive
+    // thread's) waits for a recorder that stopped reading. Under the thread lock,
+    // so a connect thread that is just starting the receiver cannot clear it.
+    {
+        std::lock_guard<std::mutex> lock(m_threadLock);
+        m_sock->AbortWaitingSends();
+    }
     m_bAbortConnect = true;
     m_pHost->SetButtonState(IDC_BTN_CONNECT, 0);
 

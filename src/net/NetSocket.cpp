@@ -17,7 +17,7 @@ bool NetSocket::SendBlock(const void* data, std::size_t n)
     std::lock_guard<std::mutex> lock(m_sendLock);
     if (!m_socket.IsValid())
         return false;
-    return m_socket.SendAll(data, n, m_nSendTimeoutMs.load(), &m_waker, &m_bStop);
+    return m_socket.SendAll(data, n, m_nSendTimeoutMs.load(), &m_sendWaker, &m_bSendAbort);
 }
 
 bool NetSocket::ReadExact(void* buffer, std::size_t n)
@@ -57,12 +57,21 @@ void NetSocket::RequestStop()
 {
     m_bStop = true;
     m_waker.Wake();
+    AbortWaitingSends();
+}
+
+void NetSocket::AbortWaitingSends()
+{
+    m_bSendAbort = true;
+    m_sendWaker.Wake();
 }
 
 void NetSocket::ClearStop()
 {
     m_bStop = false;
+    m_bSendAbort = false;
     m_waker.Clear();
+    m_sendWaker.Clear();
 }
 
 void NetSocket::Close()

@@ -37,6 +37,11 @@ public:
 
     // Asks every read and wait to give up, and wakes the reader.
     void RequestStop();
+    // From now on a send goes out only where the socket has room for it at
+    // once: one waiting for a peer that takes no data gives up, and so does
+    // every later one. Reads go on. Shutting down uses it, so a recorder that
+    // stopped reading cannot hold the user-interface thread for the send limit.
+    void AbortWaitingSends();
     void ClearStop();
     bool StopRequested() const { return m_bStop.load(); }
     platform::SocketWaker& Waker() { return m_waker; }
@@ -53,7 +58,9 @@ private:
     platform::Socket m_socket;
     std::mutex m_sendLock;
     platform::SocketWaker m_waker;
+    platform::SocketWaker m_sendWaker; // wakes senders only, so readers do not spin on it
     std::atomic<bool> m_bStop{false};
+    std::atomic<bool> m_bSendAbort{false};
 };
 
 using NetSocketPtr = std::shared_ptr<NetSocket>;

@@ -168,3 +168,27 @@ TEST(Framing, OrderlyCloseAndStopEndReads)
     EXPECT_FALSE(LoopReceive(&q.sock, buf, 16)); // a stop wakes the read at once
     stopper.join();
 }
+
+TEST(Framing, AbortedSendsGiveUpButReadsAndSendsThatFitGoOn)
+{
+    Pair p;
+    p.sock.m_nSendTimeoutMs = 180000;
+    std::vector<std::uint8_t> block(16u << 20, 0x5A);
+    auto sending = std::async(std::launch::async, [&] { return p.sock.SendBlock(block.data(), block.size()); });
+    p.sock.AbortWaitingSends();
+    const bool ended = sending.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(ended); // not the 180-s send limit
+    close(p.peer);      // ends the send in any case, so a failure does not hang here
+    p.peer = dup(0);
+    EXPECT_FALSE(sending.get());
+    EXPECT_FALSE(p.sock.StopRequested()); // reading is not stopped
+
+    Pair q;
+    q.sock.AbortWaitingSends();
+    const std::uint8_t small[16] = {1, 2, 3};
+    EXPECT_TRUE(q.sock.SendBlock(small, sizeof small)); // room at once: it still goes out
+    q.Write({7, 8});
+    std::uint8_t got[2] = {};
+    EXPECT_TRUE(LoopReceive(&q.sock, got, 2));
+    EXPECT_EQ(got[1], 8);
+}
