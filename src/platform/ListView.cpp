@@ -129,6 +129,9 @@ bool ListView::SetItemState(int item, unsigned state, unsigned mask)
             Notify(i, old, m_rows[size_t(i)].state);
         }
     }
+    // The parent's handlers of those notices may have removed rows.
+    if (item >= GetItemCount())
+        return false;
     const unsigned old = m_rows[size_t(item)].state;
     const unsigned now = (old & ~mask) | (state & mask);
     if (now != old) {

@@ -109,6 +109,32 @@ TEST(SkinListTest, DrawsTextOnlyAfterSetStyleAndAlwaysInTheSameBoldFont)
     EXPECT_EQ(QColor(img.pixel(row.right - 3, row.top + 3)), QColor(255, 255, 255));
 }
 
+TEST(SkinListTest, OwnerMayClearTheListWhileARowLosesItsSelection)
+{
+    class Clearing : public ListOwner {
+    public:
+        CSkinListCtrl* list = nullptr;
+
+    protected:
+        LRESULT OnMessage(unsigned msg, WPARAM w, LPARAM l) override
+        {
+            ListOwner::OnMessage(msg, w, l);
+            if (msg == WM_NOTIFY && list)
+                list->DeleteAllItems();
+            return 0;
+        }
+    } owner;
+    owner.resize(300, 100);
+    CSkinListCtrl list;
+    MakeList(list, owner);
+    list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    owner.list = &list; // from now on every notice empties the list
+    EXPECT_FALSE(list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED));
+    EXPECT_EQ(list.GetItemCount(), 0);
+    ASSERT_EQ(owner.changes.size(), 2u);
+    EXPECT_EQ(owner.changes.back().iItem, 0); // only row 0's loss was told
+}
+
 TEST(SkinListTest, ClickSelectsAndFocusesOneRow)
 {
     ListOwner owner;
