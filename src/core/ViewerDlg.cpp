@@ -903,6 +903,9 @@ void CViewerDlg::StopAll()
 
 void CViewerDlg::OnDestroy()
 {
+    // The window can be destroyed without Quit: its workers still go before
+    // Shutdown unloads the decoder library they call into.
+    StopAll();
     platform::Dialog::OnDestroy();
     Shutdown();
 }

@@ -398,6 +398,37 @@ TEST_F(ViewerTest, QuitEndsTheConnectionBeforeTheDisplay)
     d.DestroyWindow();
 }
 
+TEST_F(ViewerTest, DestroyWithoutQuitEndsTheConnectionBeforeShutdown)
+{
+    // A peer that never answers keeps the connection waiting (see above).
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const int port = ntohs(addr.sin_port);
+    struct Closer { int fd; ~Closer() { ::close(fd); } } closer{listener};
+
+    env.connectDialog = [&](ConnectRequest& r) {
+        r.host = "127.0.0.1";
+        r.port = port;
+        r.user = "admin";
+        return platform::IDOK;
+    };
+    CViewerDlg& d = Start();
+    ASSERT_NE(d.m_pNetClient, nullptr);
+    d.DestroyWindow(); // no Quit first
+    EXPECT_TRUE(d.IsShutDown());
+    EXPECT_FALSE(d.m_hH264Dll.IsLoaded());
+    EXPECT_EQ(d.m_pNetClient, nullptr);
+    EXPECT_EQ(d.m_pDisplayDlg, nullptr);
+    QCoreApplication::processEvents();
+}
+
 TEST_F(ViewerTest, SettingsSurviveStartAndStop)
 {
     {
