@@ -62,8 +62,10 @@ void CSaveImageThread::ThreadProc()
                                      m_source.pictureIsYuv ? SnapshotPixels::YUV420 : SnapshotPixels::RGB24,
                                      m_nSaveFormat, folder, name, m_caption, platform::RGB(0, 255, 255));
     m_bSucceeded.store(ok);
+    m_bRunning.store(false);
+    // Done before the notice: the owner may look at IsDone and GetPath the
+    // moment it gets WM_SNAPSHOT_DONE. DestroyWindow still waits for this post.
+    m_bDone.store(true);
     if (m_pOwner)
         m_pOwner->PostMessage(WM_SNAPSHOT_DONE, static_cast<platform::WPARAM>(m_nChannel), ok ? 1 : 0);
-    m_bRunning.store(false);
-    m_bDone.store(true);
 }

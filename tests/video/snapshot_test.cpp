@@ -6,11 +6,13 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sys/resource.h>
 #include <thread>
@@ -353,6 +355,50 @@ TEST_F(SnapshotFiles, SaverThreadWritesIntoTheSavedFolder)
         EXPECT_EQ(m.msg, WM_SNAPSHOT_DONE);
         EXPECT_EQ(m.l, 1);
     }
+}
+
+// The owner of one saver that looks at it the moment the done notice arrives.
+class WatchingOwner : public platform::MessageTarget {
+public:
+    void PostMessage(unsigned msg, platform::WPARAM, platform::LPARAM) override
+    {
+        if (msg != WM_SNAPSHOT_DONE)
+            return;
+        CSaveImageThread* s = saver.load();
+        doneAtNotice = s && s->IsDone();
+        pathAtNotice = s ? s->GetPath() : std::string();
+        notices.fetch_add(1);
+    }
+    platform::LRESULT SendMessage(unsigned, platform::WPARAM, platform::LPARAM) override { return 0; }
+    std::atomic<CSaveImageThread*> saver{nullptr};
+    std::atomic<int> notices{0};
+    bool doneAtNotice = false;
+    std::string pathAtNotice;
+};
+
+TEST_F(SnapshotFiles, SaverIsDoneWhenItsNoticeArrives)
+{
+    WatchingOwner owner;
+    const auto pic = QuadrantPicture(704, 576);
+    // The saver waits in its clock until the owner knows it, so the notice
+    // always finds the pointer set.
+    std::promise<void> known;
+    std::shared_future<void> knownFuture = known.get_future().share();
+    CSaveImageThread::Source src;
+    src.location = Folder() + "/loc";
+    src.localTime = [knownFuture] {
+        knownFuture.wait_for(std::chrono::seconds(20));
+        return std::tm{};
+    };
+    CSaveImageThread saver(&owner, 0, 704, 576, "caption", pic.data(), pic.size(), SNAPSHOT_BMP, "gate", src);
+    owner.saver.store(&saver);
+    known.set_value();
+    for (int i = 0; i < 20000 && owner.notices.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    saver.DestroyWindow();
+    ASSERT_EQ(owner.notices.load(), 1);
+    EXPECT_TRUE(owner.doneAtNotice);
+    EXPECT_EQ(owner.pathAtNotice, Folder() + "/loc/Saved/gate_01.bmp");
 }
 
 } // namespace
