@@ -285,9 +285,19 @@ bool CSnapshotWriter::SaveFrame(const std::uint8_t* picture, std::size_t picture
         path += '/';
     path += name;
     path += SnapshotExtension(saveFormat);
+    // Written beside its place and renamed over it when whole: a full disk or a
+    // crash never leaves a cut-off picture, nor costs an older one of that name.
+    const std::string part = path + ".part";
+    bool ok;
     if (saveFormat == SNAPSHOT_BMP)
-        return WriteBmp(m_image, path);
-    if (saveFormat == SNAPSHOT_JPEG)
-        return WriteJpeg(m_image, path);
-    return WriteTiff(m_image, path);
+        ok = WriteBmp(m_image, part);
+    else if (saveFormat == SNAPSHOT_JPEG)
+        ok = WriteJpeg(m_image, part);
+    else
+        ok = WriteTiff(m_image, part);
+    if (ok && std::rename(part.c_str(), path.c_str()) != 0) {
+        std::remove(part.c_str());
+        ok = false;
+    }
+    return ok;
 }

@@ -300,6 +300,24 @@ TEST_F(SnapshotFiles, WriteErrorsLeaveNoPartialFile)
         EXPECT_FALSE(std::ifstream(Folder() + "/full" + ext).good()) << ext;
 }
 
+TEST_F(SnapshotFiles, FailedSaveKeepsTheOlderPictureOfThatName)
+{
+    ASSERT_TRUE(Save(SNAPSHOT_BMP, "gate"));
+    const auto before = ReadFile(Folder() + "/gate.bmp");
+    ASSERT_EQ(before.size(), SNAPSHOT_BMP_FILE_SIZE);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 2000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = Save(SNAPSHOT_BMP, "gate", 704, 576, "second");
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(ReadFile(Folder() + "/gate.bmp"), before);
+    EXPECT_FALSE(std::ifstream(Folder() + "/gate.bmp.part").good());
+}
+
 class Owner : public platform::MessageTarget {
 public:
     void PostMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override
