@@ -363,22 +363,36 @@ TEST_F(ViewerTest, EnterEscapeAndAltF4DoNotCloseIt)
     EXPECT_FALSE(d.IsShutDown());
 }
 
+// A loopback peer that takes connections into its backlog and never answers.
+struct SilentPeer {
+    int fd = -1;
+    int port = 0;
+    SilentPeer()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 4) == 0
+            && ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+            port = ntohs(addr.sin_port);
+    }
+    ~SilentPeer()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
 TEST_F(ViewerTest, QuitEndsTheConnectionBeforeTheDisplay)
 {
     // A peer that takes the connection into its backlog and never answers, so
     // the connection is still there, waiting for HELLO's answer, when Quit runs.
     // (A refused connect would be cleaned up by its queued notice at any moment.)
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    const int port = ntohs(addr.sin_port);
-    struct Closer { int fd; ~Closer() { ::close(fd); } } closer{listener};
+    SilentPeer peer;
+    ASSERT_GT(peer.port, 0);
+    const int port = peer.port;
 
     env.connectDialog = [&](ConnectRequest& r) {
         r.host = "127.0.0.1";
@@ -401,17 +415,9 @@ TEST_F(ViewerTest, QuitEndsTheConnectionBeforeTheDisplay)
 TEST_F(ViewerTest, DestroyWithoutQuitEndsTheConnectionBeforeShutdown)
 {
     // A peer that never answers keeps the connection waiting (see above).
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    const int port = ntohs(addr.sin_port);
-    struct Closer { int fd; ~Closer() { ::close(fd); } } closer{listener};
+    SilentPeer peer;
+    ASSERT_GT(peer.port, 0);
+    const int port = peer.port;
 
     env.connectDialog = [&](ConnectRequest& r) {
         r.host = "127.0.0.1";
