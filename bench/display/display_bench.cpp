@@ -11,6 +11,7 @@
 #include "net/MediaAdapters.h"
 #include "net/NetClient.h"
 #include "video/ChannelDecoder.h"
+#include "support/LiveDecoderHost.h"
 #include "video/DecoderHost.h"
 #include "video/DecoderLibrary.h"
 #include "video/DisplayDlg.h"
@@ -169,33 +170,8 @@ struct Shared {
     Stats stats;
 };
 
-class DecHost : public DecoderHost {
-public:
-    explicit DecHost(Shared& s) : m_s(s) {}
-    const DecoderFunctions* GetDecoderLibrary() override { return m_s.library.Functions(); }
-    DecoderDisplay* GetDisplay() override { return m_s.display; }
-    std::string LoadResString(int) override { return "Live"; }
-    std::string GetCameraName(int) override { return std::string(); }
-    int GetDeinterlace(int) override { return 0; }
-    void SetClockTime(std::uint32_t) override {}
-    int GetAudioMarkAll(int, int) override { return 0; }
-    void ReportDecoderInitError() override {}
-    bool HasConnection() override { return true; }
-    bool IsLive() override { return m_s.client && m_s.client->m_bLive.load(); }
-    bool IsVideoLoss(int) override { return false; }
-    bool IsCovertHidden(int) override { return false; }
-    std::string GetCameraTitle(int channel) override { return "Camera " + std::to_string(channel + 1); }
-    int GetAudioMask() override { return 0; }
-    int GetPlayState() override { return 0; }
-    int GetPlaySpeed() override { return 0; }
-    std::uint32_t GetPlaybackClockTime() override { return 0; }
-    bool HasLocalPlayback() override { return false; }
-    int GetLocalPlayMode() override { return 0; }
-    int GetLocalPlaySpeed() override { return 0; }
-    std::uint32_t GetLocalPlayClockTime() override { return 0; }
-
-private:
-    Shared& m_s;
+struct DecHost : LiveDecoderHost {
+    explicit DecHost(Shared& s) : LiveDecoderHost(s.library, s.display, s.client) {}
 };
 
 class NetHost : public NetClientHost, public DisplayHost {
