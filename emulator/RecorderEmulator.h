@@ -10,6 +10,7 @@
 // its arrival time. It can be told to misbehave.
 #include "platform/Socket.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -124,18 +125,56 @@ public:
 
 private:
     struct Session;
+
+    // The handler table: one entry per message id the emulator answers. Each
+    // concern lives in a file of its own (EmuLogin.cpp, EmuLive.cpp,
+    // EmuControl.cpp, ...) and adds its rows from its Register function, which
+    // the constructor calls. A handler runs on the session's serving thread;
+    // false ends the session. Ids without a row are recorded and not answered.
+    using Handler = bool (RecorderEmulator::*)(Session&, const ReceivedMessage&);
+    struct HandlerEntry {
+        int id;
+        Handler handler;
+    };
+    template <std::size_t N>
+    void AddHandlers(const HandlerEntry (&table)[N])
+    {
+        for (const HandlerEntry& e : table)
+            m_handlers[static_cast<std::size_t>(e.id & 0x1FF)] = e.handler;
+    }
+    bool Dispatch(Session& s, const ReceivedMessage& m);
+
+    // Core (RecorderEmulator.cpp).
     void AcceptLoop();
     void Serve(std::shared_ptr<Session> session);
-    void MediaLoop(std::shared_ptr<Session> session);
-    bool HandleMessage(Session& s, const ReceivedMessage& m);
     bool SendTo(Session& s, int id, const std::uint8_t* payload, std::size_t n, std::uint32_t word1Flags = 0,
                 std::uint32_t word3 = 0);
-    void SendLoginRecords(Session& s);
-    void SendChannelInfo(Session& s);
-    void SendRecStatus(Session& s);
-    std::vector<std::uint8_t> BuildHello() const;
     std::shared_ptr<Session> Current() const;
 
+    // Login, farewell and keep-alive (EmuLogin.cpp).
+    void RegisterLogin();
+    bool OnHello(Session& s, const ReceivedMessage& m);
+    bool OnBye(Session& s, const ReceivedMessage& m);
+    bool OnAlive(Session& s, const ReceivedMessage& m);
+    std::vector<std::uint8_t> BuildHello() const;
+    void SendLoginRecords(Session& s);
+
+    // Live view and the media stream (EmuLive.cpp).
+    void RegisterLive();
+    bool OnLiveReq(Session& s, const ReceivedMessage& m);
+    bool OnLiveStop(Session& s, const ReceivedMessage& m);
+    bool OnAudioOnOff(Session& s, const ReceivedMessage& m);
+    void SendChannelInfo(Session& s);
+    void MediaLoop(std::shared_ptr<Session> session);
+
+    // Recording and PTZ control (EmuControl.cpp).
+    void RegisterControl();
+    bool OnRecOn(Session& s, const ReceivedMessage& m);
+    bool OnRecOff(Session& s, const ReceivedMessage& m);
+    bool OnPtzChannel(Session& s, const ReceivedMessage& m);
+    void SendRecStatus(Session& s);
+
+    std::array<Handler, 512> m_handlers{};
     EmulatorConfig m_config;
     platform::Socket m_listener;
     platform::SocketWaker m_stopWaker;

@@ -1,0 +1,156 @@
+// Login, farewell and keep-alive: HELLO answered with HELLO48_ACK (or a BYE48
+// reason), the records a recorder sends right after a login, BYE48 and ALIVE_REQ.
+#include "RecorderEmulator.h"
+
+#include "EmuSession.h"
+#include "EmuWire.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace emu {
+
+void RecorderEmulator::RegisterLogin()
+{
+    static const HandlerEntry kTable[] = {
+        {kHello, &RecorderEmulator::OnHello},
+        {kBye48, &RecorderEmulator::OnBye},
+        {kAlive, &RecorderEmulator::OnAlive},
+    };
+    AddHandlers(kTable);
+}
+
+std::vector<std::uint8_t> RecorderEmulator::BuildHello() const
+{
+    std::vector<std::uint8_t> p(768, 0);
+    p[0] = 1;
+    p[1] = 0;
+    p[2] = m_config.product;
+    p[3] = m_config.versionMajor;
+    p[4] = m_config.versionMinor;
+    p[5] = 1;
+    p[6] = static_cast<std::uint8_t>(m_config.channels);
+    p[7] = 0;
+    const std::uint8_t mac[6] = {0x00, 0x1B, 0x4C, 0x10, 0x20, 0x30};
+    std::memcpy(p.data() + 8, mac, 6);
+    p[14] = m_config.subMajor;
+    p[15] = m_config.subMinor;
+    p[16] = m_config.featureA;
+    p[17] = m_config.featureB;
+    static const char* const names[6] = {"MAIN", "BOOT", "KERNEL", "FPGA", "FRONT", "WEB"};
+    for (int i = 0; i < 6; ++i) {
+        std::strncpy(reinterpret_cast<char*>(p.data() + 48 + 32 * i), names[i], 31);
+        PutBe32(p.data() + 688 + 4 * i, 1600000000u + static_cast<std::uint32_t>(i) * 1000u);
+    }
+    return p;
+}
+
+void RecorderEmulator::SendLoginRecords(Session& s)
+{
+    const int channels = m_config.channels;
+    std::vector<std::uint8_t> rights(584, 0);
+    for (int r = 0; r < 8; ++r)
+        rights[static_cast<std::size_t>(8 * r)] = 1; // account 0 holds every right
+    rights[64] = 1;
+    std::strncpy(reinterpret_cast<char*>(rights.data() + 72), m_config.user.c_str(), 31);
+    std::strncpy(reinterpret_cast<char*>(rights.data() + 328), m_config.password.c_str(), 31);
+    SendTo(s, kRightChange, rights.data(), rights.size());
+
+    std::vector<std::uint8_t> live(128, 1);
+    SendTo(s, kNetliveChChange, live.data(), live.size());
+
+    std::vector<std::uint8_t> db(596, 0);
+    PutBe32(db.data(), 1);
+    for (int ch = 0; ch < 16; ++ch)
+        std::snprintf(reinterpret_cast<char*>(db.data() + 20 + 32 * ch), 32, "CAMERA%d", ch + 1);
+    SendTo(s, kDbChange, db.data(), db.size());
+
+    std::vector<std::uint8_t> etc(320, 0);
+    etc[0] = 1;
+    SendTo(s, kSysEtcInfo, etc.data(), etc.size());
+
+    std::vector<std::uint8_t> etcEx(3200, 0);
+    std::strncpy(reinterpret_cast<char*>(etcEx.data()), "English", 15);
+    std::strncpy(reinterpret_cast<char*>(etcEx.data() + 1024), "PELCO-D", 15);
+    std::strncpy(reinterpret_cast<char*>(etcEx.data() + 1040), "PELCO-P", 15);
+    SendTo(s, kSysEtcInfoEx, etcEx.data(), etcEx.size());
+
+    std::vector<std::uint8_t> dst(1204, 0);
+    SendTo(s, kDstInfo, dst.data(), dst.size());
+
+    SendRecStatus(s);
+
+    std::vector<std::uint8_t> cams(16, 0);
+    for (int ch = 0; ch < channels; ++ch)
+        cams[static_cast<std::size_t>(ch)] = 1;
+    SendTo(s, kCamInfoChange, cams.data(), cams.size());
+}
+
+bool RecorderEmulator::OnHello(Session& s, const ReceivedMessage& m)
+{
+    switch (m_config.misbehaviour) {
+    case Misbehaviour::Stall:
+        return true;
+    case Misbehaviour::CloseMidMessage: {
+        std::vector<std::uint8_t> hello = BuildHello();
+        std::vector<std::uint8_t> block(16 + hello.size());
+        PutBe32(block.data(), kHelloAck << 7);
+        PutBe32(block.data() + 4, static_cast<std::uint32_t>(hello.size()));
+        std::memcpy(block.data() + 16, hello.data(), hello.size());
+        std::lock_guard<std::mutex> lock(s.sendLock);
+        s.socket.SendAll(block.data(), 16 + hello.size() / 2, 5000);
+        return false;
+    }
+    case Misbehaviour::ShortPayload: {
+        std::vector<std::uint8_t> hello = BuildHello();
+        std::vector<std::uint8_t> block(16 + 100);
+        PutBe32(block.data(), kHelloAck << 7);
+        PutBe32(block.data() + 4, 768);
+        std::memcpy(block.data() + 16, hello.data(), 100);
+        std::lock_guard<std::mutex> lock(s.sendLock);
+        s.socket.SendAll(block.data(), block.size(), 5000);
+        return true; // and then silence
+    }
+    default:
+        break;
+    }
+    if (!m_config.answerHello)
+        return true;
+    if (m_config.byeReasonForHello != 0) {
+        std::uint8_t reason[4];
+        PutBe32(reason, static_cast<std::uint32_t>(m_config.byeReasonForHello));
+        SendTo(s, kBye48, reason, sizeof(reason));
+        return false;
+    }
+    const std::string user = m.PayloadSize() >= 32 ? FieldText(m.Payload(), 16) : std::string();
+    const std::string pass = m.PayloadSize() >= 32 ? FieldText(m.Payload() + 16, 16) : std::string();
+    if (user != LowerLoginField(m_config.user) || pass != LowerLoginField(m_config.password)) {
+        std::uint8_t reason[4];
+        PutBe32(reason, static_cast<std::uint32_t>(m_config.badLoginReason));
+        SendTo(s, kBye48, reason, sizeof(reason));
+        return false;
+    }
+    std::vector<std::uint8_t> hello = BuildHello();
+    hello.resize(static_cast<std::size_t>(std::clamp(m_config.helloLength, 0, 65535)), 0);
+    SendTo(s, kHelloAck, hello.data(), hello.size());
+    if (m_config.sendLoginRecords)
+        SendLoginRecords(s);
+    if (m_config.misbehaviour == Misbehaviour::OversizeRecord) {
+        std::vector<std::uint8_t> big(60000, 0);
+        PutBe32(big.data() + 4, 5);
+        SendTo(s, kRecStatus, big.data(), big.size());
+        SendRecStatus(s);
+    }
+    return true;
+}
+
+bool RecorderEmulator::OnBye(Session&, const ReceivedMessage&) { return false; }
+
+bool RecorderEmulator::OnAlive(Session& s, const ReceivedMessage&)
+{
+    SendTo(s, kAlive, nullptr, 0);
+    return true;
+}
+
+} // namespace emu

@@ -1,0 +1,23 @@
+#pragma once
+// One client connection of the emulator (internal to the emulator's files).
+// The serving thread reads and answers; the media thread streams; any thread
+// sends under sendLock, so messages never interleave on the socket.
+#include "RecorderEmulator.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace emu {
+
+struct RecorderEmulator::Session {
+    platform::Socket socket;
+    std::mutex sendLock;
+    std::atomic<bool> closed{false};
+    std::atomic<bool> audioOn{false};
+    std::atomic<bool> restartClips{false};
+    std::thread media;
+    std::uint32_t tonePhase[16] = {};
+};
+
+} // namespace emu
