@@ -8,7 +8,7 @@
 // lat_med_ms / lat_p99_ms = from a frame's arrival at its decoder's queue to
 // the paint of its tile; lost = frames that arrived but were never drawn.
 #include "TestVideo.h"
-#include "net/MediaAdapters.h"
+#include "core/MediaAdapters.h"
 #include "net/NetClient.h"
 #include "video/ChannelDecoder.h"
 #include "support/LiveDecoderHost.h"
@@ -166,6 +166,7 @@ private:
 struct Shared {
     DecoderLibrary library;
     CDisplayDlg* display = nullptr;
+    std::unique_ptr<CDisplayNetView> netView; // the connection's view of display
     CNetClient* client = nullptr;
     Stats stats;
 };
@@ -177,7 +178,7 @@ struct DecHost : LiveDecoderHost {
 class NetHost : public NetClientHost, public DisplayHost {
 public:
     NetHost(Shared& s, DecoderHost& dec) : m_s(s), m_dec(dec) {}
-    NetDisplay* GetDisplay() override { return m_s.display ? m_s.display->GetNetDisplay() : nullptr; }
+    NetDisplay* GetDisplay() override { return m_s.display ? m_s.netView.get() : nullptr; }
     std::shared_ptr<MediaConsumer> CreateChannelDecoder(int channel) override
     {
         return std::make_shared<TimedConsumer>(
@@ -282,6 +283,7 @@ void BM_EndToEnd(benchmark::State& state)
     display->SetDirectDrawMode(yuv);
     display->SetLayoutRects(0, 0, 815, 548, 1, platform::RGB(150, 150, 150));
     display->SelectLayout(14);
+    shared.netView = std::make_unique<CDisplayNetView>(*display);
     shared.display = display;
 
     NullOwner owner;
@@ -338,6 +340,7 @@ void BM_EndToEnd(benchmark::State& state)
     state.counters["fps_drawn"] = wall > 0 ? double(drawn) / wall : 0;
     state.counters["lost"] = double(std::max(0L, fed - drawn));
     shared.display = nullptr;
+    shared.netView.reset();
     delete display;
 }
 

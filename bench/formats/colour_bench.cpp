@@ -1,6 +1,6 @@
 // YV12 -> BGR24 conversion of one D1 picture (704 x 480), as the snapshot path
 // and the picture commands convert it.
-#include "video/ColorConvert.h"
+#include "media/ColorConvert.h"
 
 #include <benchmark/benchmark.h>
 

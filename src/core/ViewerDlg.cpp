@@ -2,7 +2,7 @@
 
 #include "core/EventLog.h"
 #include "core/TimeHelpers.h"
-#include "net/MediaAdapters.h"
+#include "core/MediaAdapters.h"
 #include "net/NetClient.h"
 #include "platform/Paths.h"
 #include "platform/Resources.h"
@@ -497,6 +497,7 @@ void CViewerDlg::InitDisplayAndSettings()
         m_pDisplayDlg->SetFocus();
     } else {
         m_pDisplayDlg = new CDisplayDlg(this, this);
+        m_pDisplayNetView = std::make_unique<CDisplayNetView>(*m_pDisplayDlg);
         m_pDisplayDlg->Create(this);
         m_pDisplayDlg->InitRendering(16);
         m_pDisplayDlg->SetDisplayFont(13, platform::FW_BOLD, "Arial Bold");
@@ -845,12 +846,6 @@ void CViewerDlg::OnLocalSearch()
     m_btnLSearch.SetState(0);
 }
 
-void CViewerDlg::Disconnect()
-{
-    // The connect thread calls this when the connect fails: only queue it.
-    RunOnUiThread([this] { DoDisconnect(); });
-}
-
 void CViewerDlg::DoDisconnect()
 {
     if (m_pNetClient) {
@@ -895,6 +890,7 @@ void CViewerDlg::StopAll()
     if (m_pDisplayDlg) {
         CDisplayDlg* display = m_pDisplayDlg;
         m_pDisplayDlg = nullptr;
+        m_pDisplayNetView.reset();
         display->DestroyWindow();
         delete display;
         pause();
@@ -997,135 +993,4 @@ void CViewerDlg::RunOnUiThread(std::function<void()> fn)
         fn();
     else
         QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
-}
-
-std::string CViewerDlg::GetCameraName(int channel)
-{
-    if (channel < 0 || channel >= kCameraNameCount)
-        return std::string();
-    const char* text = m_settings.CameraNameText[channel];
-    return std::string(text, strnlen(text, kCameraNameTextSize));
-}
-
-int CViewerDlg::GetDeinterlace(int channel)
-{
-    if (channel < 0 || channel >= kDeinterlaceCount)
-        return 0;
-    return m_settings.Deinterlace[channel];
-}
-
-int CViewerDlg::GetAudioMarkAll(int mode, int channel)
-{
-    if (mode == 1 || mode == 2) {
-        CNetClient* client = m_pNetClient;
-        if (!client)
-            return -1;
-        const int mask = client->m_nAudioMask;
-        if (channel < 0 || channel > 15 || !(mask & (1 << channel)))
-            return 0;
-        return channel == m_nAudioChannel ? 2 : 1;
-    }
-    if (mode == 3) {
-        if (!m_pLocalPlay)
-            return -1;
-        const LocalPlayItem* item = m_pPlayItem;
-        if (!item || item->bAudio != 1 || channel < 0 || channel > 15 || !(item->dwAudioMask & (1u << channel)))
-            return 0;
-        return channel == m_nAudioChannel ? 2 : 1;
-    }
-    return -1;
-}
-
-void CViewerDlg::ReportDecoderInitError()
-{
-    if (m_bDecoderErrorShown.exchange(true))
-        return;
-    RunOnUiThread([this] { QMessageBox::warning(this, QString(), QString::fromLatin1(CChannelDecoder::kInitErrorText)); });
-}
-
-bool CViewerDlg::IsLive()
-{
-    CNetClient* client = m_pNetClient;
-    return client && client->m_bLive;
-}
-
-bool CViewerDlg::IsVideoLoss(int channel)
-{
-    CNetClient* client = m_pNetClient;
-    return client && channel >= 0 && channel < 16 && ((client->m_dwChannelFlagMask >> channel) & 1);
-}
-
-int CViewerDlg::GetAudioMask()
-{
-    CNetClient* client = m_pNetClient;
-    return client ? client->m_nAudioMask.load() : 0;
-}
-
-void CViewerDlg::SetLayoutButtons(int mode)
-{
-    static const int kModes[9] = {0, 1, 2, 3, 5, 6, 7, 13, 14};
-    RunOnUiThread([this, mode] {
-        for (int i = 0; i < 9; ++i)
-            m_btnLayout[i].SetState(0);
-        for (int i = 0; i < 9; ++i)
-            if (kModes[i] == mode)
-                m_btnLayout[i].SetState(1);
-    });
-}
-
-DisplayLinkState CViewerDlg::GetLinkState()
-{
-    DisplayLinkState s;
-    CNetClient* client = m_pNetClient;
-    if (client) {
-        s.connected = true;
-        s.live = client->m_bLive;
-        s.playback = client->m_bRemotePlay;
-        s.subOther = client->m_bSubOther;
-        s.videoLossMask = client->m_dwChannelFlagMask;
-    }
-    return s;
-}
-
-DecoderDisplay* CViewerDlg::GetDecoderDisplay() { return m_pDisplayDlg; }
-
-NetDisplay* CViewerDlg::GetNetDisplay() { return m_pDisplayDlg ? m_pDisplayDlg->GetNetDisplay() : nullptr; }
-
-void CViewerDlg::SetButtonState(int id, int state)
-{
-    RunOnUiThread([this, id, state] {
-        if (CImageButton* b = Button(id))
-            b->SetState(state);
-    });
-}
-
-void CViewerDlg::EnableButton(int id, bool enable)
-{
-    RunOnUiThread([this, id, enable] {
-        if (CImageButton* b = Button(id))
-            b->Enable(enable);
-    });
-}
-
-void CViewerDlg::SetLoginTimer(unsigned ms)
-{
-    RunOnUiThread([this, ms] { SetTimer(TIMER_LOGIN_TIMEOUT, ms); });
-}
-
-void CViewerDlg::KillLoginTimer()
-{
-    RunOnUiThread([this] { KillTimer(TIMER_LOGIN_TIMEOUT); });
-}
-
-void CViewerDlg::ShowFatalMessage(const char* text)
-{
-    QString copy = QString::fromUtf8(text ? text : "");
-    RunOnUiThread([this, copy] { QMessageBox::warning(this, QString(), copy); });
-}
-
-std::shared_ptr<MediaConsumer> CViewerDlg::CreateChannelDecoder(int channel)
-{
-    if (channel < 0 || channel > 15)
-        return nullptr;
-    return MakeChannelDecoderConsumer(std::make_unique<CChannelDecoder>(static_cast<DecoderHost*>(this), channel));
 }

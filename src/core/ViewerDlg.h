@@ -11,9 +11,9 @@
 // screen saver.
 //
 // The main window is also what the channel decoders, the display window and
-// the connection see of the program (DecoderHost, DisplayHost, NetClientHost).
-// Those are called from worker threads: they read plain values or atomics and
-// queue anything that touches a widget to the UI thread.
+// the connection see of the program (DecoderHost, DisplayHost, NetClientHost,
+// in ViewerHosts.cpp). Those are called from worker threads: they read plain
+// values or atomics and queue anything that touches a widget to the UI thread.
 #include "core/Customisation.h"
 #include "core/LocalSettings.h"
 #include "net/NetClientHost.h"
@@ -42,6 +42,7 @@
 #include <string>
 
 class CDisplayDlg;
+class CDisplayNetView;
 class CNetClient;
 class CLocalPlayThread;
 class CClockDisplay;
@@ -205,6 +206,7 @@ public:
     CImageButton m_btnSave, m_btnLoad, m_btnAudio, m_btnLive, m_btnFirmUp, m_btnFull, m_btnVerInfo, m_btnReboot;
 
     CDisplayDlg* m_pDisplayDlg = nullptr;
+    std::unique_ptr<CDisplayNetView> m_pDisplayNetView; // the connection's view of m_pDisplayDlg
     CNetClient* m_pNetClient = nullptr;
     CLocalPlayThread* m_pLocalPlay = nullptr;
     CClockDisplay* m_pClock = nullptr;

@@ -2,7 +2,7 @@
 // thread per decoder, no reordering delay, so every call answers for its own
 // input with at most one picture.
 #include "h264dec/H264Dec.h"
-#include "video/ColorConvert.h"
+#include "media/ColorConvert.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -8,7 +8,7 @@
 // keep-alive thread (ALIVE_REQ every 10 s). DestroyWindow ends the connection
 // in order; the object itself may be deleted afterwards from the UI thread (its
 // destructor waits for any thread that is still finishing).
-#include "net/Media.h"
+#include "media/MediaRecord.h"
 #include "net/NetClientHost.h"
 #include "net/NetNotify.h"
 #include "net/NetSocket.h"

@@ -3,10 +3,9 @@
 //
 // The connection reports to the main window through a platform::MessageTarget
 // (WM_VIEWER_NOTIFY and friends, see net/NetNotify.h). Everything else it reads
-// or changes outside itself goes through the three small interfaces below, which
-// the main window (CViewerDlg), the display window (CDisplayDlg) and the media
-// consumers (CChannelDecoder, CAudioPlayThread, CBackupFileWriter) implement.
-// Tests implement them with fakes.
+// or changes outside itself goes through the two small interfaces below and the
+// media consumers (media/MediaConsumer.h). The main window implements them and
+// wraps the display window and the consumers it creates; tests use fakes.
 //
 // Threads: the connection calls these from its connect thread, its receive
 // thread and the UI thread. Implementations must be thread-safe, and anything
@@ -14,7 +13,7 @@
 // queued to the UI thread rather than done on the calling thread. None of them
 // may block waiting for the UI thread (the UI thread may be waiting for the
 // connection's threads to end).
-#include "net/Media.h"
+#include "media/MediaConsumer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -22,31 +21,6 @@
 #include <mutex>
 
 namespace platform { class MessageTarget; }
-
-// A consumer of media records with its own thread: a channel decoder, the audio
-// player or the backup writer.
-class MediaConsumer {
-public:
-    virtual ~MediaConsumer() = default;
-    // Queues one record (producer side). False when the consumer did not take it.
-    virtual bool Feed(std::unique_ptr<MediaRecord> record) = 0;
-    // Entries waiting, the two fixed entries included.
-    virtual int GetQueueCount() const = 0;
-    bool IsQueueEmpty() const { return GetQueueCount() <= WorkQueue::kFixedEntries; }
-    // The count the producer slows down by (backup writer: its last seen count).
-    virtual int GetThrottleCount() const { return GetQueueCount(); }
-    // Entries the queue holds before it drops its oldest; 0 when unbounded.
-    virtual std::size_t GetQueueLimit() const { return 0; }
-    // While set, the consumer frees queued records without processing them and
-    // the connection queues nothing to it.
-    virtual bool IsDiscarding() const = 0;
-    virtual void SetDiscard(bool discard) = 0;
-    // The lock under which a decoder draws its tile; the connection changes the
-    // channel's video-loss bit under it. Null when the consumer has none.
-    virtual std::mutex* GetDrawLock() { return nullptr; }
-    // Sets the stop byte and returns once the consumer's thread has ended.
-    virtual void StopAndWait() = 0;
-};
 
 // What the connection needs of the display window.
 class NetDisplay {

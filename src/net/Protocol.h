@@ -1,42 +1,14 @@
 #pragma once
-// The recorder's wire protocol: the 16-byte message header and the message ids.
+// The recorder's wire protocol: the message header as the client builds and
+// codes it, and the message ids.
 //
-// Every message is a MsgHeader (four 32-bit words, big-endian on the wire)
-// followed by its payload. Word 0 carries the message code: the id (0..511)
-// shifted left by 7, plus the audio flag in bit 3. Word 1 carries the payload
-// length in its low 16 bits and, on media messages, the last-fragment flag in
-// bit 30 (and the playback speed code in bits 16..21 of PLAY_DATA). Word 3 of
-// LIVE_DATA holds the frame time in seconds since 1970.
+// Every message is a MsgHeader (media/MsgHeader.h: four 32-bit words,
+// big-endian on the wire) followed by its payload.
+#include "media/ByteOrder.h"
+#include "media/MsgHeader.h"
+
 #include <cstddef>
 #include <cstdint>
-
-// Host-order copy of a message header. Encode/Decode convert to and from the
-// 16 big-endian bytes that travel on the wire.
-struct MsgHeader {
-    std::uint32_t nCode = 0;     // word 0: id << 7, audio flag in bit 3
-    std::uint32_t nLength = 0;   // word 1: payload length (bits 0..15), flags above
-    std::uint32_t nReserved = 0; // word 2
-    std::uint32_t nTime = 0;     // word 3: LIVE_DATA frame time, else 0
-};
-static_assert(sizeof(MsgHeader) == 16);
-
-constexpr std::size_t MSG_HEADER_SIZE = 16;
-constexpr int MSG_ID_COUNT = 512;
-
-constexpr std::uint32_t MSG_AUDIO_FLAG = 0x8;               // word 0 bit 3
-constexpr std::uint32_t MSG_LAST_FRAGMENT = 0x40000000u;    // word 1 bit 30
-constexpr std::uint32_t MSG_LENGTH_MASK = 0xFFFF;           // word 1 bits 0..15
-constexpr int MSG_SPEED_SHIFT = 16;                         // word 1 bits 16..21 (PLAY_DATA)
-constexpr std::uint32_t MSG_SPEED_MASK = 0x3F;
-constexpr int MSG_CHANNEL_SHIFT = 22;                       // word 1 bits 22..25 of a kept frame header
-constexpr std::uint32_t MSG_CHANNEL_MASK = 0xF;
-
-constexpr std::uint32_t MsgCode(int id) { return static_cast<std::uint32_t>(id & 0x1FF) << 7; }
-constexpr int MsgId(const MsgHeader& h) { return static_cast<int>((h.nCode >> 7) & 0x1FF); }
-constexpr bool MsgAudioFlag(const MsgHeader& h) { return (h.nCode & MSG_AUDIO_FLAG) != 0; }
-constexpr std::uint32_t MsgPayloadLength(const MsgHeader& h) { return h.nLength & MSG_LENGTH_MASK; }
-constexpr bool MsgIsLastFragment(const MsgHeader& h) { return (h.nLength & MSG_LAST_FRAGMENT) != 0; }
-constexpr int MsgSpeedCode(const MsgHeader& h) { return static_cast<int>((h.nLength >> MSG_SPEED_SHIFT) & MSG_SPEED_MASK); }
 
 // A header as the client builds it: code, length, words 2 and 3 zero.
 inline MsgHeader MakeMsgHeader(int id, std::uint32_t payloadLength, bool audio = false)
@@ -51,24 +23,6 @@ inline MsgHeader MakeMsgHeader(int id, std::uint32_t payloadLength, bool audio =
 void EncodeMsgHeader(const MsgHeader& h, std::uint8_t out[MSG_HEADER_SIZE]);
 // Reads 16 big-endian bytes into a host-order header.
 MsgHeader DecodeMsgHeader(const std::uint8_t in[MSG_HEADER_SIZE]);
-
-// Big-endian helpers for payload fields.
-inline std::uint32_t ReadBe32(const std::uint8_t* p)
-{
-    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
-}
-inline void WriteBe32(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = std::uint8_t(v >> 24); p[1] = std::uint8_t(v >> 16); p[2] = std::uint8_t(v >> 8); p[3] = std::uint8_t(v);
-}
-inline std::uint32_t ReadLe32(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-inline void WriteLe32(std::uint8_t* p, std::uint32_t v)
-{
-    p[0] = std::uint8_t(v); p[1] = std::uint8_t(v >> 8); p[2] = std::uint8_t(v >> 16); p[3] = std::uint8_t(v >> 24);
-}
 
 // Message ids (the code on the wire is id << 7). Where one id is used in both
 // directions the name says which way it is read.

@@ -9,7 +9,7 @@
 // them. A file that cannot be created or written ends the backup: the set is
 // left without its closing blocks (so no reader takes it for complete), later
 // records are discarded and the owner gets WM_TRANSFER_END with the error.
-#include "net/Media.h"
+#include "media/WorkQueue.h"
 #include "platform/Message.h"
 
 #include <array>

@@ -76,6 +76,12 @@ CChannelDecoder::~CChannelDecoder()
     m_queue.Clear();
 }
 
+void CChannelDecoder::SetStop()
+{
+    m_bStop = true;
+    m_queue.SetEvent(); // an idle thread wakes and sees the stop flag
+}
+
 bool CChannelDecoder::Feed(std::unique_ptr<MediaRecord> record)
 {
     if (!record || m_bDiscard || m_bDestroyed)

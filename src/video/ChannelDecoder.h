@@ -7,9 +7,9 @@
 //
 // Owners (the connection, the local playback engine) create one per channel
 // after setting the display mode, feed it with Feed, and stop it with:
-//   m_bDiscard = true; wait until m_queue.IsEmpty()      (connection only)
-//   m_bStop = true; WaitForThreadEnd(); DestroyWindow(); delete
-#include "net/Media.h"
+//   SetDiscard(true); wait until IsQueueEmpty()       (connection only)
+//   SetStop(); WaitForThreadEnd(); DestroyWindow(); delete
+#include "media/WorkQueue.h"
 
 #include <atomic>
 #include <chrono>
@@ -60,22 +60,36 @@ public:
 
     int GetChannel() const { return m_nChannel; }
 
+    // Sets the stop flag: the thread ends after the record in hand.
+    void SetStop();
+    bool IsRunning() const { return m_dwThreadId.load() != 0; }
+    // While set, every record taken from the queue is freed unseen and Feed
+    // takes nothing.
+    void SetDiscard(bool discard) { m_bDiscard = discard; }
+    bool IsDiscarding() const { return m_bDiscard.load(); }
+    // Entries waiting, the queue's two fixed entries included.
+    int GetQueueCount() const { return m_queue.GetCount(); }
+    bool IsQueueEmpty() const { return m_queue.IsEmpty(); }
+    std::size_t GetQueueLimit() const { return m_queue.GetLimit(); }
+    // Held by the connection while it records that this channel is flagged.
+    std::mutex& GetFlagLock() { return m_flagLock; }
+    // Held around every library call and the preparation of the picture; the
+    // main window's frame grabs take it to copy a consistent picture.
+    std::mutex& GetDecodeLock() { return m_decodeLock; }
+    bool IsWaitingForKey() const { return m_bWaitKey.load(); }
+
+private:
     // Set by the owner to end the thread; the thread sets it as it ends.
     std::atomic<bool> m_bStop{false};
     // Non-zero while the thread runs; cleared by the thread as its last action.
     std::atomic<std::uint32_t> m_dwThreadId{0};
-    // While set, every record taken from the queue is freed unseen.
     std::atomic<bool> m_bDiscard{false};
-    // Held by the connection while it records that this channel is flagged.
     std::mutex m_flagLock;
     WorkQueue m_queue;
-    // Held around every library call and the preparation of the picture; the
-    // main window's frame grabs take it to copy a consistent picture.
     std::mutex m_decodeLock;
     // While set, only a key picture is decoded.
     std::atomic<bool> m_bWaitKey{true};
 
-private:
     void DecodeProc();
     void Run(DecoderDisplay* display, const DecoderFunctions* lib);
 

@@ -361,27 +361,6 @@ void CDisplayDlg::ResetChannelState()
         t.hidden = false;
 }
 
-std::uint32_t CDisplayDlg::NetDisplayAdapter::GetActiveMask() const
-{
-    std::lock_guard<std::mutex> lock(m_d.m_layoutLock);
-    return m_d.m_layout.ActiveMask();
-}
-
-void CDisplayDlg::NetDisplayAdapter::SetPageCounts(const int counts[15])
-{
-    if (!counts)
-        return;
-    PageCountRow row{};
-    std::copy(counts, counts + kLayoutModes, row.begin());
-    m_d.SetPageCounts(row);
-}
-
-int CDisplayDlg::NetDisplayAdapter::GetPositionChannel(int pos) const
-{
-    std::lock_guard<std::mutex> lock(m_d.m_layoutLock);
-    return m_d.m_layout.ChannelAt(pos);
-}
-
 // ---------------------------------------------------------------- decoder services
 
 std::mutex& CDisplayDlg::TileLock(int channel)

@@ -13,7 +13,6 @@
 // OnPaint). The receive and playback threads change layout, masks and modes;
 // those live behind a small lock of their own that is always taken after a
 // tile lock, never before one, and never held while waiting for anything.
-#include "net/NetClientHost.h"
 #include "platform/Dialog.h"
 #include "platform/Gdi.h"
 #include "video/DecoderDisplay.h"
@@ -105,8 +104,6 @@ public:
     int GetPictureKind() const { return m_nPictureKind; }
     // A copy of the layout state (tests, the snapshot code).
     CDisplayLayout LayoutSnapshot();
-    // What the connection sees of the display (its NetDisplay interface).
-    NetDisplay* GetNetDisplay() { return &m_netDisplay; }
     // The connection is gone: the hidden flags it set no longer hold.
     void ResetChannelState();
 
@@ -195,38 +192,6 @@ private:
     DisplayHost* m_pHost;
     std::array<Tile, kDisplayChannels> m_tiles;
     std::mutex m_spareLock; // returned for a bad channel number
-
-    // The connection's interface, forwarding to the window's own operations
-    // (whose names and results differ slightly from the interface's).
-    class NetDisplayAdapter : public NetDisplay {
-    public:
-        explicit NetDisplayAdapter(CDisplayDlg& d) : m_d(d) {}
-        bool SetActiveChannels(std::uint32_t mask, bool reset) override
-        {
-            return m_d.SetActiveChannels(std::uint16_t(mask & 0xFFFF), reset);
-        }
-        std::uint32_t GetActiveMask() const override;
-        void SelectLayout(int mode) override { m_d.SelectLayout(mode); }
-        void SetPageCounts(const int counts[15]) override;
-        void SetDisplayMode(int mode) override { m_d.SetDisplayMode(mode); }
-        void ClearDrawnMask() override { m_d.ClearDrawnMask(); }
-        void Repaint() override { m_d.RequestRepaintAll(); }
-        bool IsChannelHidden(int channel) const override { return m_d.IsChannelHidden(channel); }
-        int GetPositionChannel(int pos) const override;
-        int GetSingleViewChannel(std::uint32_t mask, int* block) override
-        {
-            return m_d.GetSingleViewChannel(mask, block);
-        }
-        bool IsSingleViewChannel(int channel, std::uint32_t mask) override
-        {
-            return m_d.IsSingleViewChannel(channel, mask);
-        }
-        void ResetChannelState() override { m_d.ResetChannelState(); }
-
-    private:
-        CDisplayDlg& m_d;
-    };
-    NetDisplayAdapter m_netDisplay{*this};
 
     mutable std::mutex m_layoutLock;
     CDisplayLayout m_layout;

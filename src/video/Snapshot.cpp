@@ -1,6 +1,6 @@
 #include "video/Snapshot.h"
 
-#include "video/ColorConvert.h"
+#include "media/ColorConvert.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // program's folder, fed streams encoded here, its pictures compared with the
 // pictures that went in.
 #include "h264dec/StreamMaker.h"
-#include "video/ColorConvert.h"
+#include "media/ColorConvert.h"
 #include "video/DecoderLibrary.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // must show its own channel's hue, on both drawing paths.
 #include "NetFixture.h"
 
-#include "net/MediaAdapters.h"
+#include "core/MediaAdapters.h"
 #include "video/ChannelDecoder.h"
 #include "support/LiveDecoderHost.h"
 #include "video/DecoderHost.h"
@@ -81,6 +81,7 @@ bool PumpUntil(auto condition, std::chrono::milliseconds cap = std::chrono::mill
 struct Shared {
     DecoderLibrary library;
     CDisplayDlg* display = nullptr;
+    std::unique_ptr<CDisplayNetView> netView; // the connection's view of display
     CNetClient* client = nullptr;
 };
 
@@ -91,7 +92,7 @@ struct DecHost : LiveDecoderHost {
 class NetHost : public NetClientHost, public DisplayHost {
 public:
     NetHost(Shared& s, DecoderHost& dec) : m_s(s), m_dec(dec) {}
-    NetDisplay* GetDisplay() override { return m_s.display ? m_s.display->GetNetDisplay() : nullptr; }
+    NetDisplay* GetDisplay() override { return m_s.display ? m_s.netView.get() : nullptr; }
     std::shared_ptr<MediaConsumer> CreateChannelDecoder(int channel) override
     {
         return MakeChannelDecoderConsumer(std::make_unique<CChannelDecoder>(&m_dec, channel));
@@ -124,6 +125,7 @@ void RunLive(bool yuv)
     display->SetDirectDrawMode(yuv);
     display->SetLayoutRects(0, 0, 815, 548, 1, platform::RGB(150, 150, 150));
     display->SelectLayout(14);
+    shared.netView = std::make_unique<CDisplayNetView>(*display);
     shared.display = display;
 
     emu::EmulatorConfig config;
@@ -166,6 +168,7 @@ void RunLive(bool yuv)
     shared.client = nullptr;
     emulator.Stop();
     shared.display = nullptr;
+    shared.netView.reset();
     delete display;
 }
 

@@ -192,3 +192,25 @@ TEST(Framing, AbortedSendsGiveUpButReadsAndSendsThatFitGoOn)
     EXPECT_TRUE(LoopReceive(&q.sock, got, 2));
     EXPECT_EQ(got[1], 8);
 }
+
+TEST(MsgHeaderCodec, BigEndianRoundTrip)
+{
+    MsgHeader h = MakeMsgHeader(ALIVE_REQ, 0);
+    std::uint8_t b[16];
+    EncodeMsgHeader(h, b);
+    const std::uint8_t alive[16] = {0, 0, 0xFF, 0x80};
+    EXPECT_EQ(0, std::memcmp(b, alive, 16));
+
+    h.nCode = MsgCode(LIVE_DATA) | MSG_AUDIO_FLAG | 0x5;
+    h.nLength = MSG_LAST_FRAGMENT | (0x2Au << MSG_SPEED_SHIFT) | 1234;
+    h.nTime = 0x01020304;
+    EncodeMsgHeader(h, b);
+    MsgHeader back = DecodeMsgHeader(b);
+    EXPECT_EQ(MsgId(back), LIVE_DATA);
+    EXPECT_TRUE(MsgAudioFlag(back));
+    EXPECT_TRUE(MsgIsLastFragment(back));
+    EXPECT_EQ(MsgPayloadLength(back), 1234u);
+    EXPECT_EQ(MsgSpeedCode(back), 0x2A);
+    EXPECT_EQ(back.nTime, 0x01020304u);
+    EXPECT_EQ(b[12], 1);
+}

@@ -301,7 +301,7 @@ protected:
             g_lib.released = true;
         }
         g_lib.cv.notify_all();
-        dec->m_bStop = true;
+        dec->SetStop();
         EXPECT_TRUE(dec->WaitForThreadEnd());
         dec->DestroyWindow();
         dec.reset();
@@ -391,13 +391,13 @@ TEST_F(ChannelDecoderTest, LongQueueSkipsToTheNextKeyPicture)
             dec->Feed(Frame(i, kind));
             all.push_back(i);
         }
-        ASSERT_EQ(dec->m_queue.GetCount(), c.waiting + 2);
+        ASSERT_EQ(dec->GetQueueCount(), c.waiting + 2);
         {
             std::lock_guard<std::mutex> l(g_lib.m);
             g_lib.released = true;
         }
         g_lib.cv.notify_all();
-        ASSERT_TRUE(WaitFor([&] { return dec->m_queue.IsEmpty(); })); // the sentinel must not lengthen the queue
+        ASSERT_TRUE(WaitFor([&] { return dec->IsQueueEmpty(); })); // the sentinel must not lengthen the queue
         Settle();
         all.push_back(kSentinel);
         if (c.skips)
@@ -596,14 +596,14 @@ TEST_F(ChannelDecoderTest, DiscardEmptiesTheQueueAndDestroyFreesWhatIsLeft)
     ASSERT_TRUE(WaitFor([] { std::lock_guard<std::mutex> l(g_lib.m); return g_lib.blocked; }));
     for (int i = 1; i <= 40; ++i)
         dec->Feed(Frame(i, 0));
-    dec->m_bDiscard = true;
+    dec->SetDiscard(true);
     EXPECT_FALSE(dec->Feed(Frame(41, 0)));
     {
         std::lock_guard<std::mutex> l(g_lib.m);
         g_lib.released = true;
     }
     g_lib.cv.notify_all();
-    ASSERT_TRUE(WaitFor([&] { return dec->m_queue.IsEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return dec->IsQueueEmpty(); }));
     EXPECT_EQ(g_lib.Decoded(), (Ids{0}));
     Stop();
 
@@ -616,16 +616,16 @@ TEST_F(ChannelDecoderTest, DiscardEmptiesTheQueueAndDestroyFreesWhatIsLeft)
     ASSERT_TRUE(WaitFor([] { std::lock_guard<std::mutex> l(g_lib.m); return g_lib.blocked; }));
     for (int i = 1; i <= 10; ++i)
         dec->Feed(Frame(i, 0));
-    dec->m_bStop = true;
+    dec->SetStop();
     {
         std::lock_guard<std::mutex> l(g_lib.m);
         g_lib.released = true;
     }
     g_lib.cv.notify_all();
     ASSERT_TRUE(dec->WaitForThreadEnd());
-    EXPECT_EQ(dec->m_queue.GetCount(), 12);
+    EXPECT_EQ(dec->GetQueueCount(), 12);
     dec->DestroyWindow();
-    EXPECT_EQ(dec->m_queue.GetCount(), 2);
+    EXPECT_EQ(dec->GetQueueCount(), 2);
     EXPECT_FALSE(dec->Feed(Frame(1, 1)));
     EXPECT_EQ(g_lib.Decoded(), (Ids{0}));
     dec.reset();
@@ -697,7 +697,7 @@ TEST_F(ChannelDecoderTest, RealLibraryIntoTheDisplayWindow)
         r->data.insert(r->data.end(), recs[i].bytes.begin(), recs[i].bytes.end());
         ASSERT_TRUE(dec->Feed(std::move(r)));
     }
-    ASSERT_TRUE(WaitFor([&] { return dec->m_queue.IsEmpty(); }));
+    ASSERT_TRUE(WaitFor([&] { return dec->IsQueueEmpty(); }));
     Stop(); // the last record has been handled once the thread has ended
 
     int w = 0, h = 0;

@@ -1,4 +1,4 @@
-#include "video/ColorConvert.h"
+#include "media/ColorConvert.h"
 #include "video/SaveImageThread.h"
 #include "video/Snapshot.h"
 

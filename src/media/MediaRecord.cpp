@@ -1,26 +1,7 @@
-#include "net/Media.h"
+#include "media/MediaRecord.h"
 
 #include <bit>
 #include <cstring>
-#include <thread>
-
-void EncodeMsgHeader(const MsgHeader& h, std::uint8_t out[MSG_HEADER_SIZE])
-{
-    WriteBe32(out, h.nCode);
-    WriteBe32(out + 4, h.nLength);
-    WriteBe32(out + 8, h.nReserved);
-    WriteBe32(out + 12, h.nTime);
-}
-
-MsgHeader DecodeMsgHeader(const std::uint8_t in[MSG_HEADER_SIZE])
-{
-    MsgHeader h;
-    h.nCode = ReadBe32(in);
-    h.nLength = ReadBe32(in + 4);
-    h.nReserved = ReadBe32(in + 8);
-    h.nTime = ReadBe32(in + 12);
-    return h;
-}
 
 bool RecordHeader::HasExactSignature() const
 {
@@ -129,66 +110,4 @@ void CopyBoundedText(char* dst, std::size_t dstSize, const void* src, std::size_
         ++len;
     std::memcpy(dst, s, len);
     std::memset(dst + len, 0, dstSize - len);
-}
-
-WorkQueue::WorkQueue(std::size_t limit) : m_limit(limit) {}
-
-std::size_t WorkQueue::Push(std::unique_ptr<MediaRecord> record)
-{
-    std::size_t dropped = 0;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_list.push_back(std::move(record));
-        while (m_limit != 0 && m_list.size() > m_limit) {
-            m_list.pop_front();
-            ++dropped;
-        }
-        m_dropped += dropped;
-    }
-    m_event.Set();
-    std::this_thread::yield();
-    return dropped;
-}
-
-std::unique_ptr<MediaRecord> WorkQueue::Pop()
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (m_list.empty())
-        return nullptr;
-    std::unique_ptr<MediaRecord> r = std::move(m_list.front());
-    m_list.pop_front();
-    return r;
-}
-
-int WorkQueue::GetCount() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return static_cast<int>(m_list.size()) + kFixedEntries;
-}
-
-void WorkQueue::Clear()
-{
-    std::deque<std::unique_ptr<MediaRecord>> gone;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        gone.swap(m_list);
-    }
-}
-
-std::size_t WorkQueue::GetLimit() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_limit;
-}
-
-void WorkQueue::SetLimit(std::size_t limit)
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    m_limit = limit;
-}
-
-std::uint64_t WorkQueue::GetDropped() const
-{
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_dropped;
 }

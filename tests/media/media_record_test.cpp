@@ -1,4 +1,4 @@
-#include "net/Media.h"
+#include "media/MediaRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -105,28 +105,6 @@ TEST(VideoSize, Table)
         EXPECT_EQ(IsValidVideoSize(c.w, c.h), c.ok) << c.w << "x" << c.h;
 }
 
-TEST(MsgHeaderCodec, BigEndianRoundTrip)
-{
-    MsgHeader h = MakeMsgHeader(ALIVE_REQ, 0);
-    std::uint8_t b[16];
-    EncodeMsgHeader(h, b);
-    const std::uint8_t alive[16] = {0, 0, 0xFF, 0x80};
-    EXPECT_EQ(0, std::memcmp(b, alive, 16));
-
-    h.nCode = MsgCode(LIVE_DATA) | MSG_AUDIO_FLAG | 0x5;
-    h.nLength = MSG_LAST_FRAGMENT | (0x2Au << MSG_SPEED_SHIFT) | 1234;
-    h.nTime = 0x01020304;
-    EncodeMsgHeader(h, b);
-    MsgHeader back = DecodeMsgHeader(b);
-    EXPECT_EQ(MsgId(back), LIVE_DATA);
-    EXPECT_TRUE(MsgAudioFlag(back));
-    EXPECT_TRUE(MsgIsLastFragment(back));
-    EXPECT_EQ(MsgPayloadLength(back), 1234u);
-    EXPECT_EQ(MsgSpeedCode(back), 0x2A);
-    EXPECT_EQ(back.nTime, 0x01020304u);
-    EXPECT_EQ(b[12], 1);
-}
-
 TEST(RecordHeaderTest, SignatureAndBoundedTitle)
 {
     RecordHeader r;
@@ -139,53 +117,4 @@ TEST(RecordHeaderTest, SignatureAndBoundedTitle)
     char title[32];
     CopyBoundedText(title, sizeof(title), r.bytes + RecordHeader::kTitle, RecordHeader::kTitleSize);
     EXPECT_EQ(std::strlen(title), 31u);
-}
-
-TEST(WorkQueueTest, CountsFixedEntriesAndDropsOldestWhenFull)
-{
-    WorkQueue q(3);
-    EXPECT_EQ(q.GetCount(), 2);
-    EXPECT_TRUE(q.IsEmpty());
-    for (int i = 0; i < 5; ++i) {
-        auto r = std::make_unique<MediaRecord>();
-        r->info.nSequence = i;
-        q.Push(std::move(r));
-    }
-    EXPECT_EQ(q.GetCount(), 5);
-    EXPECT_EQ(q.GetDropped(), 2u);
-    EXPECT_TRUE(q.GetEvent().IsSet());
-    EXPECT_EQ(q.Pop()->info.nSequence, 2);
-    q.Clear();
-    EXPECT_EQ(q.GetCount(), 2);
-    EXPECT_EQ(q.Pop(), nullptr);
-}
-
-TEST(WorkQueueTest, FifoUnderProducerConsumerStress)
-{
-    WorkQueue q(0); // unbounded: every entry must arrive, in order
-    constexpr int kCount = 20000;
-    std::atomic<bool> failed{false};
-    std::thread consumer([&] {
-        int expected = 0;
-        while (expected < kCount) {
-            q.Wait(std::chrono::milliseconds(10));
-            while (auto r = q.Pop()) {
-                if (r->info.nSequence != expected)
-                    failed = true;
-                ++expected;
-            }
-            q.ResetEvent();
-            // An entry pushed between the last Pop and the reset still counts.
-            if (!q.IsEmpty())
-                q.SetEvent();
-        }
-    });
-    for (int i = 0; i < kCount; ++i) {
-        auto r = std::make_unique<MediaRecord>();
-        r->info.nSequence = i;
-        q.Push(std::move(r));
-    }
-    consumer.join();
-    EXPECT_FALSE(failed);
-    EXPECT_EQ(q.GetCount(), 2);
 }

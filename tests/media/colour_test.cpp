@@ -1,4 +1,4 @@
-#include "video/ColorConvert.h"
+#include "media/ColorConvert.h"
 
 #include <gtest/gtest.h>
 

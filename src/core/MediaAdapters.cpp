@@ -1,8 +1,10 @@
-#include "net/MediaAdapters.h"
+#include "core/MediaAdapters.h"
 
 #include "video/BackupFileWriter.h"
 #include "video/ChannelDecoder.h"
+#include "video/DisplayDlg.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -13,17 +15,17 @@ public:
     explicit ChannelDecoderConsumer(std::unique_ptr<CChannelDecoder> d) : m_decoder(std::move(d)) {}
     ~ChannelDecoderConsumer() override { StopAndWait(); }
     bool Feed(std::unique_ptr<MediaRecord> record) override { return m_decoder->Feed(std::move(record)); }
-    int GetQueueCount() const override { return m_decoder->m_queue.GetCount(); }
-    std::size_t GetQueueLimit() const override { return m_decoder->m_queue.GetLimit(); }
-    bool IsDiscarding() const override { return m_decoder->m_bDiscard.load(); }
-    void SetDiscard(bool discard) override { m_decoder->m_bDiscard = discard; }
-    std::mutex* GetDrawLock() override { return &m_decoder->m_flagLock; }
+    int GetQueueCount() const override { return m_decoder->GetQueueCount(); }
+    std::size_t GetQueueLimit() const override { return m_decoder->GetQueueLimit(); }
+    bool IsDiscarding() const override { return m_decoder->IsDiscarding(); }
+    void SetDiscard(bool discard) override { m_decoder->SetDiscard(discard); }
+    std::mutex* GetDrawLock() override { return &m_decoder->GetFlagLock(); }
     void StopAndWait() override
     {
         if (m_stopped)
             return;
         m_stopped = true;
-        m_decoder->m_bStop = true;
+        m_decoder->SetStop();
         m_decoder->WaitForThreadEnd();
         m_decoder->DestroyWindow();
     }
@@ -78,3 +80,46 @@ std::shared_ptr<MediaConsumer> MakeBackupWriterConsumer(std::unique_ptr<CBackupF
         return nullptr;
     return std::make_shared<BackupWriterConsumer>(std::move(writer));
 }
+
+// ---- the display window as the connection sees it
+
+bool CDisplayNetView::SetActiveChannels(std::uint32_t mask, bool reset)
+{
+    return m_display.SetActiveChannels(std::uint16_t(mask & 0xFFFF), reset);
+}
+
+std::uint32_t CDisplayNetView::GetActiveMask() const
+{
+    std::uint16_t mask = 0;
+    m_display.GetActiveMask(&mask);
+    return mask;
+}
+
+void CDisplayNetView::SelectLayout(int mode) { m_display.SelectLayout(mode); }
+
+void CDisplayNetView::SetPageCounts(const int counts[15])
+{
+    if (!counts)
+        return;
+    PageCountRow row{};
+    std::copy(counts, counts + kLayoutModes, row.begin());
+    m_display.SetPageCounts(row);
+}
+
+void CDisplayNetView::SetDisplayMode(int mode) { m_display.SetDisplayMode(mode); }
+void CDisplayNetView::ClearDrawnMask() { m_display.ClearDrawnMask(); }
+void CDisplayNetView::Repaint() { m_display.RequestRepaintAll(); }
+bool CDisplayNetView::IsChannelHidden(int channel) const { return m_display.IsChannelHidden(channel); }
+int CDisplayNetView::GetPositionChannel(int pos) const { return m_display.GetChannelAt(pos); }
+
+int CDisplayNetView::GetSingleViewChannel(std::uint32_t mask, int* block)
+{
+    return m_display.GetSingleViewChannel(mask, block);
+}
+
+bool CDisplayNetView::IsSingleViewChannel(int channel, std::uint32_t mask)
+{
+    return m_display.IsSingleViewChannel(channel, mask);
+}
+
+void CDisplayNetView::ResetChannelState() { m_display.ResetChannelState(); }

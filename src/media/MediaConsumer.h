@@ -1,0 +1,39 @@
+#pragma once
+// What a producer (the connection's receive thread, the local playback) sees
+// of a consumer of media records: a channel decoder, the audio player or the
+// backup writer, each with a thread and a WorkQueue of its own.
+//
+// Threads: Feed and the queue queries come from the producer's thread; the
+// discard flag, the draw lock and StopAndWait from whoever owns the consumer.
+// Implementations are thread-safe.
+#include "media/MediaRecord.h"
+#include "media/WorkQueue.h"
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+
+// A consumer of media records with its own thread: a channel decoder, the audio
+// player or the backup writer.
+class MediaConsumer {
+public:
+    virtual ~MediaConsumer() = default;
+    // Queues one record (producer side). False when the consumer did not take it.
+    virtual bool Feed(std::unique_ptr<MediaRecord> record) = 0;
+    // Entries waiting, the two fixed entries included.
+    virtual int GetQueueCount() const = 0;
+    bool IsQueueEmpty() const { return GetQueueCount() <= WorkQueue::kFixedEntries; }
+    // The count the producer slows down by (backup writer: its last seen count).
+    virtual int GetThrottleCount() const { return GetQueueCount(); }
+    // Entries the queue holds before it drops its oldest; 0 when unbounded.
+    virtual std::size_t GetQueueLimit() const { return 0; }
+    // While set, the consumer frees queued records without processing them and
+    // the connection queues nothing to it.
+    virtual bool IsDiscarding() const = 0;
+    virtual void SetDiscard(bool discard) = 0;
+    // The lock under which a decoder draws its tile; the connection changes the
+    // channel's video-loss bit under it. Null when the consumer has none.
+    virtual std::mutex* GetDrawLock() { return nullptr; }
+    // Sets the stop byte and returns once the consumer's thread has ended.
+    virtual void StopAndWait() = 0;
+};
