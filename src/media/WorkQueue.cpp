@@ -1,14 +1,14 @@
 #include "media/WorkQueue.h"
 
-#include <thread>
-
 WorkQueue::WorkQueue(std::size_t limit) : m_limit(limit) {}
 
 std::size_t WorkQueue::Push(std::unique_ptr<MediaRecord> record)
 {
     std::size_t dropped = 0;
+    bool wasEmpty;
     {
         std::lock_guard<std::mutex> lock(m_lock);
+        wasEmpty = m_list.empty();
         m_list.push_back(std::move(record));
         while (m_limit != 0 && m_list.size() > m_limit) {
             m_list.pop_front();
@@ -16,8 +16,8 @@ std::size_t WorkQueue::Push(std::unique_ptr<MediaRecord> record)
         }
         m_dropped += dropped;
     }
-    m_event.Set();
-    std::this_thread::yield();
+    if (wasEmpty)
+        m_ready.notify_one();
     return dropped;
 }
 
@@ -29,6 +29,30 @@ std::unique_ptr<MediaRecord> WorkQueue::Pop()
     std::unique_ptr<MediaRecord> r = std::move(m_list.front());
     m_list.pop_front();
     return r;
+}
+
+std::unique_ptr<MediaRecord> WorkQueue::PopWait(std::chrono::milliseconds timeout, int* count)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (m_list.empty() && !m_wake)
+        m_ready.wait_for(lock, timeout, [this] { return !m_list.empty() || m_wake; });
+    m_wake = false;
+    if (m_list.empty())
+        return nullptr;
+    if (count)
+        *count = static_cast<int>(m_list.size()) + kFixedEntries;
+    std::unique_ptr<MediaRecord> r = std::move(m_list.front());
+    m_list.pop_front();
+    return r;
+}
+
+void WorkQueue::Wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_wake = true;
+    }
+    m_ready.notify_all();
 }
 
 int WorkQueue::GetCount() const

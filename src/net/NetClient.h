@@ -12,6 +12,7 @@
 #include "net/NetClientHost.h"
 #include "net/NetNotify.h"
 #include "net/NetSocket.h"
+#include "platform/Event.h"
 
 #include <array>
 #include <atomic>

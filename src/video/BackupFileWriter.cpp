@@ -139,7 +139,7 @@ void CBackupFileWriter::DestroyWindow()
     m_bStop.store(true);
     m_bDiscard.store(true);
     m_queue.Clear();
-    m_queue.SetEvent();
+    m_queue.Wake();
     if (m_thread.joinable())
         m_thread.join();
     m_queue.Clear();
@@ -158,6 +158,7 @@ void CBackupFileWriter::Fail(BackupError error)
     m_nError.compare_exchange_strong(expected, error);
     m_bDiscard.store(true);
     m_bStop.store(true);
+    m_queue.Wake();
 }
 
 void CBackupFileWriter::WriterProc()
@@ -172,25 +173,15 @@ void CBackupFileWriter::WriterProc()
         Fail(BACKUP_CREATE_FAILED);
 
     while (!m_bStop.load()) {
-        // Wait only when nothing is queued, so a backlog drains at disk speed.
-        if (m_queue.GetCount() <= WorkQueue::kFixedEntries)
-            m_queue.Wait(std::chrono::milliseconds(2));
-        const int count = m_queue.GetCount();
-        m_nLastQueueCount.store(count);
-        if (count <= WorkQueue::kFixedEntries) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // A backlog drains at disk speed: the wait only blocks while nothing is queued.
+        int count = WorkQueue::kFixedEntries;
+        std::unique_ptr<MediaRecord> record = m_queue.PopWait(kIdleWait, &count);
+        m_nLastQueueCount.store(record ? count : WorkQueue::kFixedEntries);
+        if (!record)
             continue;
-        }
-        std::unique_ptr<MediaRecord> record = m_queue.Pop();
-        if (!record) {
-            m_queue.ResetEvent();
-            continue;
-        }
         if (!WriteRecord(*record))
             break;
         std::memcpy(current.bytes, record->data.data(), std::min(record->data.size(), RECORD_HEADER_SIZE));
-        if (m_queue.GetCount() <= WorkQueue::kFixedEntries)
-            m_queue.ResetEvent();
     }
 
     if (GetError() == BACKUP_OK) {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,6 +61,10 @@ public:
         std::function<std::uint32_t()> clock;
     };
 
+    // The longest the idle thread sleeps before it looks at its stop flag again
+    // (a stop wakes it at once; this only bounds a stop set some other way).
+    static constexpr std::chrono::milliseconds kIdleWait{500};
+
     // owner: gets the transfer messages. location: the save location; the sets
     // go into its Download folder. baseName: as the operator typed it, may be
     // empty; path separators and ".." in it are replaced, so the sets always
@@ -82,7 +87,11 @@ public:
     int GetQueueCount() const { return m_queue.GetCount(); }
 
     // The owner's stop: the thread closes the set and ends after its current frame.
-    void SetStop() { m_bStop.store(true); }
+    void SetStop()
+    {
+        m_bStop.store(true);
+        m_queue.Wake();
+    }
     // False once the thread has ended (its last store).
     bool IsThreadRunning() const { return m_bRunning.load(); }
     // Stops the thread without waiting for queued records, frees them and joins.

@@ -70,7 +70,7 @@ CChannelDecoder::CChannelDecoder(DecoderHost* owner, int channel)
 CChannelDecoder::~CChannelDecoder()
 {
     m_bStop = true;
-    m_queue.SetEvent();
+    m_queue.Wake();
     if (m_thread.joinable())
         m_thread.join();
     m_queue.Clear();
@@ -79,7 +79,7 @@ CChannelDecoder::~CChannelDecoder()
 void CChannelDecoder::SetStop()
 {
     m_bStop = true;
-    m_queue.SetEvent(); // an idle thread wakes and sees the stop flag
+    m_queue.Wake(); // an idle thread wakes and sees the stop flag
 }
 
 bool CChannelDecoder::Feed(std::unique_ptr<MediaRecord> record)
@@ -95,14 +95,14 @@ void CChannelDecoder::DestroyWindow()
     m_bStop = true;
     m_bDestroyed = true;
     m_queue.Clear();
-    m_queue.SetEvent(); // an idle thread wakes and sees the stop flag
+    m_queue.Wake(); // an idle thread wakes and sees the stop flag
 }
 
 bool CChannelDecoder::WaitForThreadEnd(std::chrono::milliseconds cap)
 {
     const auto until = std::chrono::steady_clock::now() + cap;
     if (m_bStop)
-        m_queue.SetEvent(); // an idle thread wakes and sees the stop flag
+        m_queue.Wake(); // an idle thread wakes and sees the stop flag
     while (m_dwThreadId != 0) {
         if (std::chrono::steady_clock::now() >= until)
             return false;
@@ -165,22 +165,10 @@ void CChannelDecoder::Run(DecoderDisplay* display, const DecoderFunctions* lib)
     const char* label = mode >= 1 && mode <= 3 ? m_szLabel[mode - 1] : "";
 
     while (!m_bStop) {
-        const int count = m_queue.GetCount();
-        if (count <= WorkQueue::kFixedEntries) {
-            // Sleep until a producer sets the event. The event is cleared
-            // before the queue is looked at again, so a record pushed in
-            // between still wakes the wait; the timeout bounds how long a
-            // stop request set without the event goes unseen.
-            m_queue.ResetEvent();
-            if (m_queue.GetCount() <= WorkQueue::kFixedEntries && !m_bStop)
-                m_queue.Wait(kIdleWait);
+        int count = 0;
+        std::unique_ptr<MediaRecord> rec = m_queue.PopWait(kIdleWait, &count);
+        if (!rec)
             continue;
-        }
-        std::unique_ptr<MediaRecord> rec = m_queue.Pop();
-        if (!rec) {
-            m_queue.ResetEvent();
-            continue;
-        }
         if (m_bDiscard)
             continue; // freed unseen
         if (!host || !display)
@@ -214,8 +202,7 @@ void CChannelDecoder::Run(DecoderDisplay* display, const DecoderFunctions* lib)
             || w <= 0 || h <= 0 || w > H264DEC_MAX_WIDTH || h > H264DEC_MAX_HEIGHT) {
             keySeen = false;
             m_bWaitKey = true;
-            m_queue.ResetEvent();
-            continue;
+                        continue;
         }
 
         // Admission: a new stream or a new picture size waits for a key picture.
@@ -237,8 +224,7 @@ void CChannelDecoder::Run(DecoderDisplay* display, const DecoderFunctions* lib)
         if (!admitted) {
             if (kind != 1) {
                 m_bWaitKey = true;
-                m_queue.ResetEvent();
-                continue;
+                                continue;
             }
             m_bWaitKey = false;
             std::memcpy(frame.data(), rec->data.data(), frameBytes);
@@ -263,15 +249,13 @@ void CChannelDecoder::Run(DecoderDisplay* display, const DecoderFunctions* lib)
             decode = !m_bWaitKey;
         }
         if (!decode) {
-            m_queue.ResetEvent();
-            continue;
+                        continue;
         }
 
         try {
             unsigned char* picture = display->GetPictureBuffer(ch);
             if (!picture) {
-                m_queue.ResetEvent();
-                continue;
+                                continue;
             }
             bool drawn = false;
             {
@@ -315,8 +299,7 @@ void CChannelDecoder::Run(DecoderDisplay* display, const DecoderFunctions* lib)
                 }
             }
             if (!drawn) {
-                m_queue.ResetEvent();
-                continue;
+                                continue;
             }
 
             // Title and status line.
@@ -381,12 +364,10 @@ void CChannelDecoder::Run(DecoderDisplay* display, const DecoderFunctions* lib)
                 display->MarkChannelDrawn(ch);
                 display->DrawChannel(ch);
             }
-            m_queue.ResetEvent();
-        } catch (...) {
+                    } catch (...) {
             // A failure with one picture must not end the channel: the locks
             // are released by their guards and the next record is taken.
-            m_queue.ResetEvent();
-        }
+                    }
     }
 
     if (display)

@@ -39,8 +39,9 @@ public:
     static constexpr const char* kInitErrorText = "H.264 Decoder Init Error !";
     // Caption room: the longest camera name, the "CH%d " prefix and "...".
     static constexpr std::size_t kCaptionBytes = 260 + 8 + 4;
-    // The longest an idle thread sleeps before it looks at the stop flag again.
-    static constexpr std::chrono::milliseconds kIdleWait{20};
+    // The longest an idle thread sleeps before it looks at the stop flag again
+    // (a stop wakes it at once; this only bounds a stop set some other way).
+    static constexpr std::chrono::milliseconds kIdleWait{500};
 
     CChannelDecoder(DecoderHost* owner, int channel);
     // Stops the thread if the owner has not (waiting for the frame in hand).

@@ -78,26 +78,23 @@ public:
     {
         m_thread = std::thread([this] {
             while (!m_stop.load()) {
-                m_queue.Wait(std::chrono::milliseconds(5));
-                // Taken and kept under one lock, so Drained() never sees a
-                // record that has left the queue but is not counted yet.
-                for (;;) {
-                    std::lock_guard<std::mutex> lock(m_lock);
-                    auto r = m_queue.Pop();
-                    if (!r)
-                        break;
-                    if (!m_discard.load())
-                        m_records.push_back(std::move(r));
-                }
-                m_queue.ResetEvent();
-                if (!m_queue.IsEmpty())
-                    m_queue.SetEvent();
+                auto r = m_queue.PopWait(std::chrono::seconds(1));
+                if (!r)
+                    continue;
+                std::lock_guard<std::mutex> lock(m_lock);
+                if (!m_discard.load())
+                    m_records.push_back(std::move(r));
+                ++m_handled;
             }
         });
     }
     ~FakeConsumer() override { StopAndWait(); }
     bool Feed(std::unique_ptr<MediaRecord> record) override
     {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            ++m_fed;
+        }
         m_queue.Push(std::move(record));
         return true;
     }
@@ -108,6 +105,7 @@ public:
     void StopAndWait() override
     {
         m_stop = true;
+        m_queue.Wake();
         if (m_thread.joinable())
             m_thread.join();
     }
@@ -120,7 +118,7 @@ public:
     bool Drained() const
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        return m_queue.IsEmpty();
+        return m_handled == m_fed;
     }
     // The count once the queue is drained: what a "nothing more arrived" check
     // must read, since a record just fed may not have been taken yet.
@@ -156,6 +154,7 @@ private:
     std::mutex m_drawLock;
     mutable std::mutex m_lock;
     std::vector<std::unique_ptr<MediaRecord>> m_records;
+    std::size_t m_fed = 0, m_handled = 0; // under m_lock
     std::thread m_thread;
 };
 
