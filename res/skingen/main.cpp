@@ -250,6 +250,106 @@ void DrawPanel(QPainter& p, const QRect& r, const QString& label)
     if (edges.contains('R') && edges.contains('B')) corner(r.right(), r.bottom(), -1, -1);
 }
 
+// The tick box: a rounded square drawn without antialiasing, so its outline
+// is exactly the black part of the "tickmask" bitmap; "on" adds the tick.
+QPainterPath TickBoxPath(const QRect& r)
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    return path;
+}
+
+void DrawTickBox(QPainter& p, const QRect& r, bool on)
+{
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(on ? kAccent.lighter(125) : kEdge, 1));
+    p.setBrush(on ? kAccent : kButton);
+    p.drawPath(TickBoxPath(r));
+    if (!on)
+        return;
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QPen pen(QColor(0x10, 0x2A, 0x43), std::max(1.5, r.width() / 7.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const qreal w = r.width(), h = r.height();
+    QPolygonF tick;
+    tick << QPointF(r.left() + w * 0.25, r.top() + h * 0.52) << QPointF(r.left() + w * 0.43, r.top() + h * 0.72)
+         << QPointF(r.left() + w * 0.76, r.top() + h * 0.30);
+    p.drawPolyline(tick);
+}
+
+void DrawTickMask(QPainter& p, const QRect& r)
+{
+    p.fillRect(r, Qt::white);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::black);
+    p.drawPath(TickBoxPath(r));
+}
+
+// A grid of cells (label "cell width,cell height,look"): the grid editors'
+// backgrounds and marked-cell overlays, and the schedule's state pictures.
+// A cell of the overlay is copied one to one over the same cell of the
+// background, so both share the grid lines.
+void DrawCells(QPainter& p, const QRect& r, const QString& label)
+{
+    const QStringList parts = label.split(QLatin1Char(','));
+    const int cw = std::max(1, parts.value(0).toInt()), ch = std::max(1, parts.value(1).toInt());
+    const QString look = parts.value(2);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (look == "idle" || look == "marked" || look == "dark") {
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        if (look == "idle") {
+            g.setColorAt(0, kPanel.lighter(118));
+            g.setColorAt(1, kPanel.darker(112));
+        } else if (look == "marked") {
+            g.setColorAt(0, kAccent.darker(150));
+            g.setColorAt(1, kAccent.darker(190));
+        } else {
+            g.setColorAt(0, QColor(0x0B, 0x0F, 0x14));
+            g.setColorAt(1, QColor(0x05, 0x07, 0x0A));
+        }
+        p.fillRect(r, g);
+        // Small cells get a line every few cells only, so the grid stays quiet.
+        const int step = std::max(1, 16 / std::min(cw, ch));
+        p.setPen(look == "marked" ? kAccent : (look == "dark" ? kPanel : kEdge));
+        for (int x = r.left() + cw * step - 1; x < r.right(); x += cw * step)
+            p.drawLine(x, r.top(), x, r.bottom());
+        for (int y = r.top() + ch * step - 1; y < r.bottom(); y += ch * step)
+            p.drawLine(r.left(), y, r.right(), y);
+        if (look == "idle") {
+            // No picture yet: a camera in the middle of the grid.
+            const qreal side = std::min(r.width(), r.height()) / 4.0;
+            const QRectF box(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
+            p.fillRect(box.adjusted(-4, -4, 4, 4), kPanel);
+            DrawGlyph(p, QStringLiteral("camera"), box, kEdge.lighter(130));
+        }
+        return;
+    }
+    // Schedule states: each cell an inset block, the gaps the panel colour.
+    p.fillRect(r, kPanel);
+    QColor fill = kDisabledFace, second, edge = kEdge;
+    if (look == "on" || look == "motion") { fill = kAccent; edge = kAccent.lighter(120); }
+    else if (look == "plain") { fill = kButton.lighter(130); edge = kText.darker(150); }
+    else if (look == "alarm") { fill = kAlert; edge = kAlert.lighter(120); }
+    else if (look == "both") { fill = kAlert; second = kAccent; edge = kText.darker(130); }
+    for (int y = r.top(); y + ch <= r.bottom() + 1; y += ch)
+        for (int x = r.left(); x + cw <= r.right() + 1; x += cw) {
+            const QRect cell(x + 1, y + 1, cw - 2, ch - 2);
+            p.fillRect(cell, fill);
+            if (second.isValid()) {
+                QPolygon half;
+                half << cell.topRight() << cell.bottomRight() << cell.bottomLeft();
+                p.setPen(Qt::NoPen);
+                p.setBrush(second);
+                p.drawPolygon(half);
+            }
+            p.setPen(edge);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(cell.adjusted(0, 0, -1, -1));
+        }
+}
+
 QImage Render(const Spec& s)
 {
     QImage img(s.width * s.frames, s.height, QImage::Format_RGB32);
@@ -286,6 +386,12 @@ QImage Render(const Spec& s)
         } else if (s.kind == "icon16") {
             p.fillRect(r, kMagenta);
             DrawGlyph(p, s.label, QRectF(r).adjusted(1, 1, -1, -1), f == 0 ? kText : ink);
+        } else if (s.kind == "tick") {
+            DrawTickBox(p, r, s.label == "on");
+        } else if (s.kind == "tickmask") {
+            DrawTickMask(p, r);
+        } else if (s.kind == "cells") {
+            DrawCells(p, r, s.label);
         } else if (s.kind == "text") {
             p.fillRect(r, kPanel);
             p.setPen(kText);

@@ -77,14 +77,21 @@ void Static::OnPaint(Dc& dc)
 Window* CreateTemplateControl(const ControlTemplate& ct, Window* parent)
 {
     Window* w = nullptr;
+    unsigned typeBits = 0;
     switch (ct.kind) {
     case ControlKind::Button: w = new Button(parent); break;
+    case ControlKind::CheckBox: w = new Button(parent); typeBits = BS_AUTOCHECKBOX; break;
+    case ControlKind::RadioButton: w = new Button(parent); typeBits = BS_AUTORADIOBUTTON; break;
     case ControlKind::Static: w = new Static(parent); break;
     case ControlKind::Edit: w = new Edit(parent); break;
     case ControlKind::ListView: w = new ListView(parent); break;
     default: w = new Window(parent); break;
     }
     unsigned style = ct.style | WS_CHILD | (ct.hidden ? 0 : WS_VISIBLE) | (ct.disabled ? WS_DISABLED : 0);
+    // A check box or radio entry without button type bits is the automatic kind,
+    // which is what the program's image check boxes are subclassed from.
+    if (typeBits && (style & BS_TYPEMASK) == 0)
+        style |= typeBits;
     w->Create(QString::fromUtf8(ct.text), style, Rect(ct.x, ct.y, ct.x + ct.cx, ct.y + ct.cy), parent, ct.id);
     return w;
 }

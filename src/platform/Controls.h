@@ -5,6 +5,16 @@
 
 namespace platform {
 
+// Button messages: the check state (BST_UNCHECKED / BST_CHECKED) and the
+// pushed look (BST_PUSHED in the state, nonzero wParam in BM_SETSTATE).
+constexpr unsigned BM_GETCHECK = 0x00F0;
+constexpr unsigned BM_SETCHECK = 0x00F1;
+constexpr unsigned BM_GETSTATE = 0x00F2;
+constexpr unsigned BM_SETSTATE = 0x00F3;
+constexpr unsigned BST_UNCHECKED = 0x0;
+constexpr unsigned BST_CHECKED = 0x1;
+constexpr unsigned BST_PUSHED = 0x4;
+
 // Push button. A press followed by a release inside the button sends the
 // parent WM_COMMAND with (id, BN_CLICKED); Space does the same with the focus.
 // With BS_OWNERDRAW the button draws nothing of its own: the program's button

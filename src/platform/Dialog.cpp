@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -80,6 +81,7 @@ bool Dialog::CreateFromTemplate(QWidget* parent, bool modal)
         for (const ControlTemplate& ct : m_tpl->controls) {
             Window* w = CreateTemplateControl(ct, this);
             m_controls.push_back(w);
+            m_order.emplace_back(w);
         }
     }
     SetCreated(true);
@@ -105,6 +107,7 @@ void Dialog::TearDown()
     for (Window* w : m_controls)
         delete w; // placeholders only: subclassed members were taken out of the list
     m_controls.clear();
+    m_order.clear();
     // Member controls stay objects of the dialog but stop being windows.
     for (QObject* o : children()) {
         if (auto* w = qobject_cast<Window*>(o)) {
@@ -193,9 +196,28 @@ bool Dialog::SubclassDlgItem(int id, Window* control)
     control->PreSubclassWindow();
     control->setVisible(!placeholder->isHidden());
     QWidget::setTabOrder(placeholder, control);
+    for (QPointer<Window>& entry : m_order) {
+        if (entry == placeholder)
+            entry = control;
+    }
     delete placeholder;
     m_controls.erase(m_controls.begin() + long(index));
     return true;
+}
+
+std::vector<Window*> Dialog::GetDlgItems() const
+{
+    std::vector<Window*> items;
+    for (const QPointer<Window>& w : m_order) {
+        if (w && w->parentWidget() == this)
+            items.push_back(w);
+    }
+    const size_t fromTemplate = items.size();
+    for (Window* w : Window::GetDlgItems()) {
+        if (std::find(items.begin(), items.begin() + long(fromTemplate), w) == items.begin() + long(fromTemplate))
+            items.push_back(w);
+    }
+    return items;
 }
 
 bool Dialog::OnInitDialog() { return true; }

@@ -23,6 +23,7 @@
 #include "platform/DialogTemplate.h"
 #include "platform/Window.h"
 
+#include <QPointer>
 #include <vector>
 
 class QEventLoop;
@@ -52,6 +53,9 @@ public:
 
     const DialogTemplate* Template() const { return m_tpl; }
     bool SubclassDlgItem(int id, Window* control);
+    // Template order (the tab order and the groups of WS_GROUP), subclassed
+    // members in their placeholder's place, then controls made in code.
+    std::vector<Window*> GetDlgItems() const override;
 
 protected:
     // Return true to let the layer put the focus on the first control.
@@ -76,6 +80,9 @@ private:
     bool m_ended = false;
     bool m_autoDelete = false;
     std::vector<Window*> m_controls; // made from the template, in table order
+    // Every template control in table order; a subclassed member replaces its
+    // placeholder here. QPointer: a member may be deleted before the dialog.
+    std::vector<QPointer<Window>> m_order;
 };
 
 } // namespace platform

@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace platform {
 
 namespace {
@@ -82,6 +84,35 @@ Window* Window::GetDlgItem(int id) const
             return w;
     }
     return nullptr;
+}
+
+std::vector<Window*> Window::GetDlgItems() const
+{
+    std::vector<Window*> items;
+    for (QObject* o : children()) {
+        auto* w = qobject_cast<Window*>(o);
+        if (w && !w->isWindow())
+            items.push_back(w);
+    }
+    return items;
+}
+
+Window* Window::GetNextDlgGroupItem(Window* ctl, bool previous) const
+{
+    const std::vector<Window*> items = GetDlgItems();
+    const auto it = std::find(items.begin(), items.end(), ctl);
+    if (!ctl || it == items.end())
+        return nullptr;
+    const size_t at = size_t(it - items.begin());
+    size_t first = at;
+    while (first > 0 && !(items[first]->GetStyle() & WS_GROUP))
+        --first;
+    size_t end = at + 1;
+    while (end < items.size() && !(items[end]->GetStyle() & WS_GROUP))
+        ++end;
+    if (previous)
+        return items[at == first ? end - 1 : at - 1];
+    return items[at + 1 == end ? first : at + 1];
 }
 
 Window* Window::GetParent() const { return qobject_cast<Window*>(parentWidget()); }

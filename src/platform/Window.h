@@ -31,6 +31,7 @@
 
 #include <QWidget>
 #include <map>
+#include <vector>
 
 namespace platform {
 
@@ -52,8 +53,13 @@ constexpr unsigned WS_CAPTION = 0x00C00000u;
 constexpr unsigned WS_SYSMENU = 0x00080000u;
 constexpr unsigned WS_DISABLED = 0x08000000u;
 constexpr unsigned WS_TABSTOP = 0x00010000u;
+constexpr unsigned WS_GROUP = 0x00020000u; // the first control of a dialog group
 constexpr unsigned BS_PUSHBUTTON = 0x0;
 constexpr unsigned BS_DEFPUSHBUTTON = 0x1;
+constexpr unsigned BS_CHECKBOX = 0x2;
+constexpr unsigned BS_AUTOCHECKBOX = 0x3;
+constexpr unsigned BS_RADIOBUTTON = 0x4;
+constexpr unsigned BS_AUTORADIOBUTTON = 0x9;
 constexpr unsigned BS_OWNERDRAW = 0xB;
 constexpr unsigned BS_TYPEMASK = 0xF;
 constexpr unsigned SS_LEFT = 0x0;
@@ -124,6 +130,17 @@ public:
     Window* GetDlgItem(int id) const;
     // The parent window (a platform::Window), or null.
     Window* GetParent() const;
+    // The controls of this window in dialog order: a dialog's template order
+    // (which is also its tab order), subclassed members in their template
+    // control's place, then controls made in code in creation order.
+    virtual std::vector<Window*> GetDlgItems() const;
+    // The next (or, with `previous`, the previous) control of ctl's group.
+    // A group starts at a control with WS_GROUP (or at the first control) and
+    // runs up to the next control with WS_GROUP; the step wraps around inside
+    // the group, so a group of one answers ctl itself. Hidden and disabled
+    // controls count as members: a group's members are told of a change even
+    // while they cannot be used. Null when ctl is not a control of this window.
+    Window* GetNextDlgGroupItem(Window* ctl, bool previous = false) const;
     // A window's "handle" as messages carry it (e.g. wParam of a notification).
     WPARAM GetSafeHwnd() const { return reinterpret_cast<WPARAM>(this); }
     static Window* FromHandle(WPARAM h) { return reinterpret_cast<Window*>(h); }

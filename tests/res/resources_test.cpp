@@ -109,3 +109,22 @@ TEST(ProgramBitmaps, LogoVideoLossAndIdlePicturesBesideTheProgram)
         EXPECT_EQ(img.size(), QSize(c.w, c.h)) << c.file;
     }
 }
+
+TEST_F(ResourceLibrary, TickBoxFacesFillExactlyTheirMaskShape)
+{
+    // The tick box is cut by mask 1694 (black inside): a face pixel outside the
+    // shape would never show, a hole inside it would show magenta.
+    const Bitmap mask = Resources::Instance().LoadBitmap(1694);
+    ASSERT_FALSE(mask.IsNull());
+    for (unsigned face : {1692u, 1693u}) {
+        const Bitmap b = Resources::Instance().LoadBitmap(face);
+        ASSERT_EQ(b.Image().size(), mask.Image().size()) << face;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) {
+                const QRgb m = mask.Image().pixel(x, y);
+                ASSERT_TRUE(m == qRgb(0, 0, 0) || m == qRgb(255, 255, 255)) << x << "," << y;
+                EXPECT_EQ(b.Image().pixel(x, y) != qRgb(255, 0, 255), m == qRgb(0, 0, 0))
+                    << face << " at " << x << "," << y;
+            }
+    }
+}
