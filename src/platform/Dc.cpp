@@ -173,6 +173,18 @@ void Dc::FrameRect(const Rect& r, COLORREF color)
     m_painter->restore();
 }
 
+void Dc::DrawFocusRect(const Rect& r)
+{
+    if (!m_painter || r.IsEmpty())
+        return;
+    m_painter->save();
+    m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    m_painter->setPen(QPen(Qt::white, 1, Qt::DotLine));
+    m_painter->setBrush(Qt::NoBrush);
+    m_painter->drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+    m_painter->restore();
+}
+
 void Dc::LineTo(int x, int y)
 {
     if (m_painter) {

@@ -78,6 +78,9 @@ public:
     // Outline with the current pen; the inside is left as it is.
     void Rectangle(int left, int top, int right, int bottom);
     void FrameRect(const Rect& r, COLORREF color);
+    // The dotted focus frame on r's edge pixels, drawn inverting: drawing it
+    // twice removes it.
+    void DrawFocusRect(const Rect& r);
     void MoveTo(int x, int y) { m_cur = QPoint(x, y); }
     void LineTo(int x, int y);
 

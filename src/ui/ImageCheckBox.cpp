@@ -4,7 +4,6 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QVector>
 
 #include <algorithm>
@@ -91,20 +90,6 @@ void DrawEdge(Dc& dc, const Rect& r, bool raised)
         Line(dc, rr, t, rr, b + 1, dark);
         Line(dc, l, b, rr, b, dark);
     }
-}
-
-// The dotted focus frame, drawn inverting as the system draws it.
-void DrawFocusFrame(Dc& dc, const Rect& r)
-{
-    QPainter* p = dc.Painter();
-    if (!p || r.IsEmpty())
-        return;
-    p->save();
-    p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p->setPen(QPen(Qt::white, 1, Qt::DotLine));
-    p->setBrush(Qt::NoBrush);
-    p->drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
-    p->restore();
 }
 
 } // namespace
@@ -383,7 +368,7 @@ void CImageCheckBox::OnPaint(Dc& paintDc)
     if (down)
         text.Offset(1, 1);
     else if (focused && m_nFocusMargin > 0)
-        DrawFocusFrame(paintDc, Rect(m_nFocusMargin, m_nFocusMargin, rc.right - m_nFocusMargin,
+        paintDc.DrawFocusRect(Rect(m_nFocusMargin, m_nFocusMargin, rc.right - m_nFocusMargin,
                                      rc.bottom - m_nFocusMargin));
     DrawCaption(paintDc, text, false);
 }

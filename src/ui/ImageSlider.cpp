@@ -4,7 +4,6 @@
 
 #include <QEvent>
 #include <QFocusEvent>
-#include <QPainter>
 
 #include <algorithm>
 #include <cstdlib>
@@ -237,16 +236,7 @@ void CImageSlider::DrawBitmap(Dc& dc, int x, int y, int w, int h, const Bitmap& 
 
 void CImageSlider::DrawFocusRect(Dc& dc)
 {
-    // Inverted dotted frame: drawing it twice removes it.
-    QPainter* p = dc.Painter();
-    if (!p || m_rect.IsEmpty()) return;
-    p->save();
-    p->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    QPen pen(Qt::white, 1, Qt::DotLine);
-    p->setPen(pen);
-    p->setBrush(Qt::NoBrush);
-    p->drawRect(QRect(m_rect.left, m_rect.top, m_rect.Width() - 1, m_rect.Height() - 1));
-    p->restore();
+    dc.DrawFocusRect(m_rect); // inverting: drawing it twice removes it
 }
 
 bool CImageSlider::OnEraseBkgnd(Dc&)
