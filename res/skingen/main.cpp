@@ -321,7 +321,6 @@ void DrawCells(QPainter& p, const QRect& r, const QString& label)
             // No picture yet: a camera in the middle of the grid.
             const qreal side = std::min(r.width(), r.height()) / 4.0;
             const QRectF box(r.center().x() - side / 2, r.center().y() - side / 2, side, side);
-            p.fillRect(box.adjusted(-4, -4, 4, 4), kPanel);
             DrawGlyph(p, QStringLiteral("camera"), box, kEdge.lighter(130));
         }
         return;
