@@ -2,7 +2,9 @@
 // Dialog templates as tables: each dialog class keeps its template (control
 // id, kind, place, style bits, text) in its own source file and hands it to
 // platform::Dialog. Controls are created in table order, which is also the tab
-// order. Places are client pixels.
+// order; a control with WS_GROUP starts a group that runs up to the next one
+// (Window::GetNextDlgGroupItem walks it). CheckBox and RadioButton entries
+// without button type bits are automatic ones. Places are client pixels.
 //
 //   static const platform::DialogTemplate kTemplate{
 //       210, 300, 120, platform::WS_POPUP, "Password",
