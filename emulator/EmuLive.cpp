@@ -104,7 +104,7 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
         return;
     std::vector<std::shared_ptr<const EncodedClip>> clips;
     for (int ch = 0; ch < m_config.channels; ++ch)
-        clips.push_back(GetChannelClip(ch, m_config.videoWidth, m_config.videoHeight, m_config.fps, m_config.clipFrames));
+        clips.push_back(GetChannelClip(ch, m_config.videoWidth, m_config.videoHeight, m_config.fps, m_config.clipFrames, m_config.texture));
     std::size_t position[16] = {};
     const auto period = std::chrono::microseconds(1000000 / std::max(1, m_config.fps));
     auto next = std::chrono::steady_clock::now();

@@ -32,7 +32,7 @@ bool RecorderEmulator::Start()
     if (m_config.media) {
         // Encoded once, up front, so streaming costs no encoding time.
         for (int ch = 0; ch < m_config.channels; ++ch)
-            if (!GetChannelClip(ch, m_config.videoWidth, m_config.videoHeight, m_config.fps, m_config.clipFrames))
+            if (!GetChannelClip(ch, m_config.videoWidth, m_config.videoHeight, m_config.fps, m_config.clipFrames, m_config.texture))
                 return false;
     }
     if (!m_listener.Listen(m_config.bindAddress, m_config.port))

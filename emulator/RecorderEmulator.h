@@ -8,6 +8,7 @@
 // honours BYE48, streams live H.264 video and mu-law audio on LIVE_REQ, answers
 // the recording and PTZ requests, and records every message it receives with
 // its arrival time. It can be told to misbehave.
+#include "TestVideo.h"
 #include "platform/Socket.h"
 
 #include <array>
@@ -64,6 +65,7 @@ struct EmulatorConfig {
     int videoHeight = 240;
     int fps = 15;
     int clipFrames = 30;
+    ClipTexture texture = ClipTexture::Pattern;
     int fragmentSize = 8192;
     bool audio = true;
     std::uint16_t videoLossMask = 0;

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -95,8 +96,24 @@ void DrawPattern(int channel, int index, int fps, int width, int height, std::ui
 
 namespace {
 
-std::shared_ptr<EncodedClip> EncodeClip(int channel, int width, int height, int fps, int frameCount)
+// Sensor noise over a picture: every sample moves by a small amount that
+// changes from picture to picture (a fixed generator, so clips repeat).
+void AddSensorNoise(std::uint8_t* plane, std::size_t size, int amplitude, std::uint32_t seed)
 {
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (std::size_t i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const int n = int(x % unsigned(2 * amplitude + 1)) - amplitude;
+        plane[i] = static_cast<std::uint8_t>(std::clamp(plane[i] + n, 16, 235));
+    }
+}
+
+std::shared_ptr<EncodedClip> EncodeClip(int channel, int width, int height, int fps, int frameCount,
+                                        ClipTexture texture)
+{
+    const bool camera = texture == ClipTexture::Camera;
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     if (!codec)
         codec = avcodec_find_encoder(AV_CODEC_ID_H264);
@@ -112,7 +129,7 @@ std::shared_ptr<EncodedClip> EncodeClip(int channel, int width, int height, int 
     ctx->pix_fmt = AV_PIX_FMT_YUV420P;
     ctx->gop_size = frameCount;
     ctx->max_b_frames = 0;
-    ctx->bit_rate = width >= 704 ? 1000000 : 400000;
+    ctx->bit_rate = camera ? (width >= 704 ? 1500000 : 600000) : (width >= 704 ? 1000000 : 400000);
     ctx->thread_count = 1;
     av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
     av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);
@@ -147,6 +164,12 @@ std::shared_ptr<EncodedClip> EncodeClip(int channel, int width, int height, int 
     for (int i = 0; i < frameCount; ++i) {
         av_frame_make_writable(frame);
         DrawPattern(channel, i, fps, width, height, yp.data(), up.data(), vp.data());
+        if (camera) {
+            const std::uint32_t seed = std::uint32_t(channel * 1000 + i);
+            AddSensorNoise(yp.data(), yp.size(), 6, seed);
+            AddSensorNoise(up.data(), up.size(), 2, seed + 500);
+            AddSensorNoise(vp.data(), vp.size(), 2, seed + 700);
+        }
         for (int r = 0; r < height; ++r)
             std::memcpy(frame->data[0] + r * frame->linesize[0], yp.data() + r * width, static_cast<std::size_t>(width));
         for (int r = 0; r < height / 2; ++r) {
@@ -172,18 +195,19 @@ std::shared_ptr<EncodedClip> EncodeClip(int channel, int width, int height, int 
 
 } // namespace
 
-std::shared_ptr<const EncodedClip> GetChannelClip(int channel, int width, int height, int fps, int frameCount)
+std::shared_ptr<const EncodedClip> GetChannelClip(int channel, int width, int height, int fps, int frameCount,
+                                                  ClipTexture texture)
 {
     static std::mutex lock;
-    static std::map<std::tuple<int, int, int, int, int>, std::shared_ptr<const EncodedClip>> cache;
-    const auto key = std::make_tuple(channel, width, height, fps, frameCount);
+    static std::map<std::tuple<int, int, int, int, int, int>, std::shared_ptr<const EncodedClip>> cache;
+    const auto key = std::make_tuple(channel, width, height, fps, frameCount, int(texture));
     {
         std::lock_guard<std::mutex> guard(lock);
         auto it = cache.find(key);
         if (it != cache.end())
             return it->second;
     }
-    std::shared_ptr<const EncodedClip> clip = EncodeClip(channel, width, height, fps, frameCount);
+    std::shared_ptr<const EncodedClip> clip = EncodeClip(channel, width, height, fps, frameCount, texture);
     std::lock_guard<std::mutex> guard(lock);
     cache[key] = clip;
     return clip;

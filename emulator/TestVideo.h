@@ -22,9 +22,16 @@ struct EncodedClip {
     std::vector<EncodedFrame> frames;
 };
 
+// What a clip looks like to the encoder.
+enum class ClipTexture {
+    Pattern, // the clean test pattern (about 1 Mbit/s at D1)
+    Camera,  // the pattern under a camera sensor's noise, at about 1.5 Mbit/s per channel
+};
+
 // Encodes (or returns from a process-wide cache) the clip of one channel.
 // Null when no H.264 encoder is available.
-std::shared_ptr<const EncodedClip> GetChannelClip(int channel, int width, int height, int fps, int frameCount);
+std::shared_ptr<const EncodedClip> GetChannelClip(int channel, int width, int height, int fps, int frameCount,
+                                                  ClipTexture texture = ClipTexture::Pattern);
 
 // Draws the pattern of one channel at picture index into YUV 4:2:0 planes.
 void DrawPattern(int channel, int index, int fps, int width, int height, std::uint8_t* y, std::uint8_t* u,

@@ -29,6 +29,7 @@ void Usage()
         "  --fps N           frames per second per channel (default 15)\n"
         "  --fragment N      bytes per media fragment (default 8192)\n"
         "  --no-audio        frames without audio\n"
+        "  --camera          pictures with a camera's sensor noise (about 1.5 Mbit/s per D1 channel)\n"
         "  --video-loss MASK channels (hex mask) that report video loss\n");
 }
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv)
         else if (a == "--fps") config.fps = std::atoi(next());
         else if (a == "--fragment") config.fragmentSize = std::atoi(next());
         else if (a == "--no-audio") config.audio = false;
+        else if (a == "--camera") config.texture = emu::ClipTexture::Camera;
         else if (a == "--video-loss") config.videoLossMask = static_cast<std::uint16_t>(std::strtoul(next(), nullptr, 16));
         else if (a == "--help" || a == "-h") { Usage(); return 0; }
         else {

@@ -1,17 +1,28 @@
-// Live view end to end, sixteen D1 channels at 30 pictures a second:
-//  - PlainDecode: libavcodec alone decoding the same sixteen streams (one
-//    video second per iteration), the baseline of the client's cost.
-//  - EndToEnd/1 (YUV path) and /0 (RGB path): the emulator runs as a child
-//    process; this process runs the real connection, sixteen channel decoders
-//    and the display window (offscreen) for a few seconds of video.
+// Live view end to end, sixteen D1 channels at 30 pictures a second, for two
+// kinds of stream: the emulator's clean test pattern and camera-like pictures
+// (the pattern under sensor noise, about 1.5 Mbit/s per channel).
+//  - PlainDecode/<texture>: libavcodec alone decoding the same sixteen
+//    streams, after a warm-up, for as many seconds of video as the end-to-end
+//    runs: the baseline of the client's cost.
+//  - EndToEnd/<path>/<texture>: the emulator runs as a child process (its CPU
+//    is not counted); this process runs the real connection, sixteen channel
+//    decoders and the display window (offscreen) on the YUV or RGB path.
 // Counters: cpu_ms_per_s = this process's CPU milliseconds per second of video;
-// lat_med_ms / lat_p99_ms = from a frame's arrival at its decoder's queue to
-// the paint of its tile; lost = frames that arrived but were never drawn.
+// lat_p50_ms / lat_p99_ms = from a frame's arrival at its decoder's queue to
+// the paint of its tile; lost = frames that arrived but never reached their
+// tile; unpainted = frames that reached their tile but were replaced before a
+// paint showed them.
+//
+// Run from the build's bin folder:
+//   kelm_bench_display [--seconds=N] [--cores=N] [benchmark flags]
+// --seconds: seconds of video measured per run (default 5; 30 for the lost-frame target)
+// --cores:   run this process on its first N allowed cores (the emulator keeps all of them)
+// At the end a report gives, per texture and path, the ratio client / plain decode.
 #include "TestVideo.h"
 #include "core/MediaAdapters.h"
 #include "net/NetClient.h"
-#include "video/ChannelDecoder.h"
 #include "support/LiveDecoderHost.h"
+#include "video/ChannelDecoder.h"
 #include "video/DecoderHost.h"
 #include "video/DecoderLibrary.h"
 #include "video/DisplayDlg.h"
@@ -27,18 +38,37 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <map>
+#include <sched.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kChannels = 16, kFps = 30, kWidth = 704, kHeight = 480;
+constexpr int kChannels = 16, kFps = 30, kWidth = 704, kHeight = 480, kClipFrames = 30;
+
+// ---- options and the report
+
+int g_seconds = 5;
+int g_cores = 0; // 0: every allowed core
+cpu_set_t g_allCores;
+
+struct Result {
+    double cpuMsPerS = 0, latP50 = 0, latP99 = 0;
+    long lost = 0, unpainted = 0;
+    bool valid = false;
+};
+std::map<std::string, Result> g_results; // "plain/clean", "yuv/camera" ...
+
+const char* TextureName(emu::ClipTexture t) { return t == emu::ClipTexture::Camera ? "camera" : "clean"; }
 
 double CpuSeconds()
 {
@@ -47,13 +77,33 @@ double CpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-void BM_PlainDecode(benchmark::State& state)
+// Runs this process on its first n allowed cores; children started later get
+// every core back (see EmulatorProcess).
+void PinToCores(int n)
+{
+    sched_getaffinity(0, sizeof g_allCores, &g_allCores);
+    if (n <= 0)
+        return;
+    cpu_set_t pinned;
+    CPU_ZERO(&pinned);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < n; ++cpu)
+        if (CPU_ISSET(cpu, &g_allCores)) {
+            CPU_SET(cpu, &pinned);
+            ++taken;
+        }
+    if (sched_setaffinity(0, sizeof pinned, &pinned) != 0)
+        std::perror("sched_setaffinity");
+}
+
+// ---- plain decoding
+
+void BM_PlainDecode(benchmark::State& state, emu::ClipTexture texture)
 {
     av_log_set_level(AV_LOG_ERROR);
     std::vector<std::shared_ptr<const emu::EncodedClip>> clips;
     for (int ch = 0; ch < kChannels; ++ch) {
-        clips.push_back(emu::GetChannelClip(ch, kWidth, kHeight, kFps, kFps));
-        if (!clips.back() || clips.back()->frames.size() < std::size_t(kFps)) {
+        clips.push_back(emu::GetChannelClip(ch, kWidth, kHeight, kFps, kClipFrames, texture));
+        if (!clips.back() || clips.back()->frames.size() < std::size_t(kClipFrames)) {
             state.SkipWithError("no H.264 encoder");
             return;
         }
@@ -63,17 +113,16 @@ void BM_PlainDecode(benchmark::State& state)
     for (auto& c : ctx) {
         c = avcodec_alloc_context3(codec);
         c->thread_count = 1;
+        c->flags |= AV_CODEC_FLAG_LOW_DELAY;
         avcodec_open2(c, codec, nullptr);
     }
     AVPacket* pkt = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     std::vector<std::uint8_t> padded;
-    double cpu = 0;
-    for (auto _ : state) {
-        const double c0 = CpuSeconds();
-        for (int i = 0; i < kFps; ++i)
+    auto decodeSeconds = [&](int seconds) {
+        for (int i = 0; i < seconds * kFps; ++i)
             for (int ch = 0; ch < kChannels; ++ch) {
-                const auto& f = clips[std::size_t(ch)]->frames[std::size_t(i)];
+                const auto& f = clips[std::size_t(ch)]->frames[std::size_t(i % kClipFrames)];
                 padded.assign(f.bytes.begin(), f.bytes.end());
                 padded.resize(f.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
                 pkt->data = padded.data();
@@ -82,22 +131,34 @@ void BM_PlainDecode(benchmark::State& state)
                 while (avcodec_receive_frame(ctx[std::size_t(ch)], frame) == 0)
                     av_frame_unref(frame);
             }
+    };
+    double cpu = 0, video = 0;
+    for (auto _ : state) {
+        decodeSeconds(1); // start-up: the decoders' first pictures and allocations
+        const double c0 = CpuSeconds();
+        decodeSeconds(std::max(g_seconds, 10));
         cpu += CpuSeconds() - c0;
+        video += std::max(g_seconds, 10);
     }
     av_frame_free(&frame);
     av_packet_free(&pkt);
     for (auto& c : ctx)
         avcodec_free_context(&c);
-    state.counters["cpu_ms_per_s"] = cpu * 1000.0 / double(state.iterations());
+    Result r;
+    r.cpuMsPerS = video > 0 ? cpu * 1000.0 / video : 0;
+    r.valid = true;
+    g_results[std::string("plain/") + TextureName(texture)] = r;
+    state.counters["cpu_ms_per_s"] = r.cpuMsPerS;
 }
 
 // ---- end to end
 
 struct Stats {
     std::mutex m;
-    std::array<std::deque<Clock::time_point>, kChannels> arrivals;
-    std::array<std::optional<Clock::time_point>, kChannels> drawnArrival;
-    std::array<long, kChannels> fed{}, drawn{};
+    std::array<std::deque<Clock::time_point>, kChannels> arrivals;   // fed, not yet in the tile
+    std::array<std::optional<Clock::time_point>, kChannels> pending; // in the tile, not yet painted
+    std::array<long, kChannels> fed{}, updated{};
+    long unpainted = 0;
     std::vector<double> latencyMs;
     bool recording = false;
 };
@@ -127,36 +188,39 @@ private:
     int m_ch;
 };
 
-// The display window, noting which arrival each drawn picture belongs to and
-// when its tile is painted.
+// The display window, noting which arrival each tile update belongs to and
+// when the tile shows it.
 class TimedDisplay : public CDisplayDlg {
 public:
     TimedDisplay(DisplayHost* host, Stats& s) : CDisplayDlg(host), m_s(s) {}
-    void DrawChannel(int channel) override
+    void UpdateTile(int channel, const TileUpdate& update) override
     {
-        if (channel >= 0 && channel < kChannels) {
-            std::lock_guard<std::mutex> lock(m_s.m);
-            if (!m_s.arrivals[channel].empty()) {
-                m_s.drawnArrival[channel] = m_s.arrivals[channel].front();
-                m_s.arrivals[channel].pop_front();
-            }
-            ++m_s.drawn[channel];
-        }
-        CDisplayDlg::DrawChannel(channel);
+        CDisplayDlg::UpdateTile(channel, update);
+        if (channel < 0 || channel >= kChannels)
+            return;
+        std::lock_guard<std::mutex> lock(m_s.m);
+        ++m_s.updated[channel];
+        if (m_s.arrivals[channel].empty())
+            return;
+        if (m_s.pending[channel] && m_s.recording)
+            ++m_s.unpainted;
+        m_s.pending[channel] = m_s.arrivals[channel].front();
+        m_s.arrivals[channel].pop_front();
     }
 
 protected:
-    void OnPaint(platform::Dc& dc) override
+    void OnTilePainted(int channel) override
     {
-        CDisplayDlg::OnPaint(dc);
+        if (channel < 0 || channel >= kChannels)
+            return;
         const auto now = Clock::now();
         std::lock_guard<std::mutex> lock(m_s.m);
-        for (auto& a : m_s.drawnArrival)
-            if (a) {
-                if (m_s.recording)
-                    m_s.latencyMs.push_back(std::chrono::duration<double, std::milli>(now - *a).count());
-                a.reset();
-            }
+        auto& a = m_s.pending[channel];
+        if (!a)
+            return;
+        if (m_s.recording)
+            m_s.latencyMs.push_back(std::chrono::duration<double, std::milli>(now - *a).count());
+        a.reset();
     }
 
 private:
@@ -204,21 +268,24 @@ public:
     platform::LRESULT SendMessage(unsigned, platform::WPARAM, platform::LPARAM) override { return 0; }
 };
 
-// The emulator as a child process, so its CPU is not counted as the client's.
+// The emulator as a child process on every core, so its CPU is neither
+// counted as the client's nor taken from the client's cores.
 struct EmulatorProcess {
     pid_t pid = -1;
     int port = 0;
-    bool Start()
+    bool Start(emu::ClipTexture texture)
     {
         int fds[2];
         if (pipe(fds) != 0)
             return false;
         pid = fork();
         if (pid == 0) {
+            sched_setaffinity(0, sizeof g_allCores, &g_allCores);
             dup2(fds[1], STDOUT_FILENO);
             close(fds[0]);
+            const char* camera = texture == emu::ClipTexture::Camera ? "--camera" : nullptr;
             execl("./kelm-recorder-emu", "kelm-recorder-emu", "--port", "0", "--d1", "--fps", "30", "--no-audio",
-                  static_cast<char*>(nullptr));
+                  camera, static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -259,13 +326,11 @@ template <class F> bool PumpUntil(F f, Clock::duration cap)
     return true;
 }
 
-void BM_EndToEnd(benchmark::State& state)
+void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
 {
-    const bool yuv = state.range(0) != 0;
-    const int seconds = 5;
     av_log_set_level(AV_LOG_ERROR);
     EmulatorProcess emu;
-    if (!emu.Start()) {
+    if (!emu.Start(texture)) {
         state.SkipWithError("kelm-recorder-emu did not start (run from the build's bin folder)");
         return;
     }
@@ -295,31 +360,49 @@ void BM_EndToEnd(benchmark::State& state)
     shared.client = client.get();
     client->Connect();
 
+    Result r;
     double cpu = 0, wall = 0;
-    long fed = 0, drawn = 0;
+    long fed = 0, updated = 0;
     for (auto _ : state) {
-        if (!PumpUntil([&] { return display->LayoutSnapshot().DrawnMask() == 0xFFFF; }, std::chrono::seconds(30))) {
+        // The emulator encodes its clips before it streams: allow for that.
+        if (!PumpUntil([&] { return display->LayoutSnapshot().DrawnMask() == 0xFFFF; }, std::chrono::seconds(120))) {
             state.SkipWithError("not every channel drew a picture");
             break;
         }
         Pump(std::chrono::seconds(1)); // settle
-        std::array<long, kChannels> fed0{}, drawn0{};
+        std::array<long, kChannels> fed0{}, updated0{};
         {
             std::lock_guard<std::mutex> lock(shared.stats.m);
             fed0 = shared.stats.fed;
-            drawn0 = shared.stats.drawn;
+            updated0 = shared.stats.updated;
             shared.stats.recording = true;
         }
         const double c0 = CpuSeconds();
         const auto w0 = Clock::now();
-        Pump(std::chrono::seconds(seconds));
+        Pump(std::chrono::seconds(g_seconds));
         cpu += CpuSeconds() - c0;
         wall += std::chrono::duration<double>(Clock::now() - w0).count();
+        std::array<long, kChannels> fed1{};
+        {
+            std::lock_guard<std::mutex> lock(shared.stats.m);
+            shared.stats.recording = false;
+            fed1 = shared.stats.fed;
+        }
+        // Frames still on their way when the window closed are not lost:
+        // give them a moment to reach their tiles.
+        PumpUntil(
+            [&] {
+                std::lock_guard<std::mutex> lock(shared.stats.m);
+                for (int ch = 0; ch < kChannels; ++ch)
+                    if (shared.stats.updated[ch] < fed1[ch])
+                        return false;
+                return true;
+            },
+            std::chrono::seconds(2));
         std::lock_guard<std::mutex> lock(shared.stats.m);
-        shared.stats.recording = false;
         for (int ch = 0; ch < kChannels; ++ch) {
-            fed += shared.stats.fed[ch] - fed0[ch];
-            drawn += shared.stats.drawn[ch] - drawn0[ch];
+            fed += fed1[ch] - fed0[ch];
+            updated += std::min(shared.stats.updated[ch], fed1[ch]) - updated0[ch];
         }
     }
     client->DestroyWindow();
@@ -330,31 +413,81 @@ void BM_EndToEnd(benchmark::State& state)
     {
         std::lock_guard<std::mutex> lock(shared.stats.m);
         lat = shared.stats.latencyMs;
+        r.unpainted = shared.stats.unpainted;
     }
     std::sort(lat.begin(), lat.end());
     auto pct = [&](double p) { return lat.empty() ? 0.0 : lat[std::min(lat.size() - 1, std::size_t(p * double(lat.size())))]; };
-    state.counters["cpu_ms_per_s"] = wall > 0 ? cpu * 1000.0 / wall : 0;
-    state.counters["lat_med_ms"] = pct(0.5);
-    state.counters["lat_p99_ms"] = pct(0.99);
+    r.cpuMsPerS = wall > 0 ? cpu * 1000.0 / wall : 0;
+    r.latP50 = pct(0.5);
+    r.latP99 = pct(0.99);
+    r.lost = std::max(0L, fed - updated);
+    r.valid = wall > 0;
+    g_results[std::string(yuv ? "yuv/" : "rgb/") + TextureName(texture)] = r;
+    state.counters["cpu_ms_per_s"] = r.cpuMsPerS;
+    state.counters["lat_p50_ms"] = r.latP50;
+    state.counters["lat_p99_ms"] = r.latP99;
     state.counters["fps_in"] = wall > 0 ? double(fed) / wall : 0;
-    state.counters["fps_drawn"] = wall > 0 ? double(drawn) / wall : 0;
-    state.counters["lost"] = double(std::max(0L, fed - drawn));
+    state.counters["lost"] = double(r.lost);
+    state.counters["unpainted"] = double(r.unpainted);
     shared.display = nullptr;
     shared.netView.reset();
     delete display;
 }
 
-} // namespace
+void PrintReport()
+{
+    std::printf("\nLive view, %d x D1 at %d fps, %d s measured per run, %s\n", kChannels, kFps, g_seconds,
+                g_cores > 0 ? (std::to_string(g_cores) + " cores").c_str() : "all cores");
+    std::printf("%-8s %-5s %12s %12s %7s %6s %10s %10s %10s\n", "texture", "path", "client ms/s", "plain ms/s",
+                "ratio", "lost", "unpainted", "p50 ms", "p99 ms");
+    for (const char* texture : {"clean", "camera"}) {
+        const auto plain = g_results.find(std::string("plain/") + texture);
+        for (const char* path : {"yuv", "rgb"}) {
+            const auto it = g_results.find(std::string(path) + "/" + texture);
+            if (it == g_results.end() || !it->second.valid)
+                continue;
+            const Result& r = it->second;
+            const double base = plain != g_results.end() ? plain->second.cpuMsPerS : 0;
+            std::printf("%-8s %-5s %12.1f %12.1f %7.2f %6ld %10ld %10.1f %10.1f\n", texture, path, r.cpuMsPerS, base,
+                        base > 0 ? r.cpuMsPerS / base : 0.0, r.lost, r.unpainted, r.latP50, r.latP99);
+        }
+    }
+}
 
-BENCHMARK(BM_PlainDecode)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_EndToEnd)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+} // namespace
 
 int main(int argc, char** argv)
 {
+    // Our own flags first; the rest go to the benchmark library.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
+            g_seconds = std::max(1, std::atoi(argv[i] + 10));
+        else if (std::strncmp(argv[i], "--cores=", 8) == 0)
+            g_cores = std::max(0, std::atoi(argv[i] + 8));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    PinToCores(g_cores);
+
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    for (emu::ClipTexture texture : {emu::ClipTexture::Pattern, emu::ClipTexture::Camera}) {
+        const std::string t = TextureName(texture);
+        benchmark::RegisterBenchmark(("PlainDecode/" + t).c_str(), BM_PlainDecode, texture)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+        for (bool yuv : {true, false})
+            benchmark::RegisterBenchmark(("EndToEnd/" + std::string(yuv ? "yuv/" : "rgb/") + t).c_str(), BM_EndToEnd,
+                                         yuv, texture)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    PrintReport();
     return 0;
 }

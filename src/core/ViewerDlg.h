@@ -17,6 +17,7 @@
 #include "core/Customisation.h"
 #include "core/LocalSettings.h"
 #include "net/NetClientHost.h"
+#include "platform/AtomicPtr.h"
 #include "platform/Dialog.h"
 #include "platform/Gdi.h"
 #include "platform/Mixer.h"
@@ -207,7 +208,10 @@ public:
 
     CDisplayDlg* m_pDisplayDlg = nullptr;
     std::unique_ptr<CDisplayNetView> m_pDisplayNetView; // the connection's view of m_pDisplayDlg
-    CNetClient* m_pNetClient = nullptr;
+    // Set and cleared on the UI thread; decoders and the display read it from
+    // their threads. The connection is deleted only after its decoders have
+    // stopped, and local-playback decoders never read it.
+    platform::AtomicPtr<CNetClient> m_pNetClient;
     CLocalPlayThread* m_pLocalPlay = nullptr;
     CClockDisplay* m_pClock = nullptr;
     CTipCtrl m_tip;
@@ -256,27 +260,18 @@ public:
     // ---- DecoderHost
     const DecoderFunctions* GetDecoderLibrary() override { return m_hH264Dll.Functions(); }
     std::string LoadResString(int id) override { return LoadResString(unsigned(id)); }
-    std::string GetCameraName(int channel) override;
-    int GetDeinterlace(int channel) override;
-    void SetClockTime(std::uint32_t time) override { m_tLiveClock = time; }
-    int GetAudioMarkAll(int mode, int channel) override;
     void ReportDecoderInitError() override;
-    bool HasConnection() override { return m_pNetClient != nullptr; }
-    bool IsLive() override;
-    bool IsVideoLoss(int channel) override;
-    bool IsCovertHidden(int) override { return false; }
-    std::string GetCameraTitle(int) override { return std::string(); }
-    int GetAudioMask() override;
-    int GetPlayState() override { return 0; }
-    int GetPlaySpeed() override { return 0; }
-    std::uint32_t GetPlaybackClockTime() override { return 0; }
-    bool HasLocalPlayback() override { return m_pLocalPlay != nullptr; }
-    int GetLocalPlayMode() override { return 0; }
-    int GetLocalPlaySpeed() override { return 0; }
-    std::uint32_t GetLocalPlayClockTime() override { return 0; }
+    void GetDecoderSnapshot(int channel, int displayMode, DecoderSnapshot& out) override;
+    void SetClockTime(std::uint32_t time) override { m_tLiveClock = time; }
+    // 2 this channel's audio is heard, 1 it carries audio not heard, 0 none;
+    // -1 without the connection (modes 1, 2) or local playback (mode 3).
+    int GetAudioMarkAll(int mode, int channel);
+    // The local Deinterlace setting of the channel (0 = de-interlace).
+    int GetDeinterlace(int channel);
 
     // ---- DisplayHost
     bool HasAudioDevice() override { return m_bAudioDevice != 0; }
+    std::string GetCameraName(int channel) override;
     void SetLayoutButtons(int mode) override;
     DisplayLinkState GetLinkState() override;
 

@@ -16,6 +16,7 @@
 // ---------------------------------------------------------------------------
 // DecoderHost
 
+// The local CameraName setting of the channel (empty when not set).
 std::string CViewerDlg::GetCameraName(int channel)
 {
     if (channel < 0 || channel >= kCameraNameCount)
@@ -60,22 +61,34 @@ void CViewerDlg::ReportDecoderInitError()
     RunOnUiThread([this] { QMessageBox::warning(this, QString(), QString::fromLatin1(CChannelDecoder::kInitErrorText)); });
 }
 
-bool CViewerDlg::IsLive()
+void CViewerDlg::GetDecoderSnapshot(int channel, int displayMode, DecoderSnapshot& out)
 {
-    CNetClient* client = m_pNetClient;
-    return client && client->m_bLive;
-}
-
-bool CViewerDlg::IsVideoLoss(int channel)
-{
-    CNetClient* client = m_pNetClient;
-    return client && channel >= 0 && channel < 16 && ((client->m_dwChannelFlagMask >> channel) & 1);
-}
-
-int CViewerDlg::GetAudioMask()
-{
-    CNetClient* client = m_pNetClient;
-    return client ? client->m_nAudioMask.load() : 0;
+    // The connection matters to live view and remote playback only: a local
+    // playback's decoders never read it, so the connection may go while they run.
+    CNetClient* client = displayMode == 3 ? nullptr : m_pNetClient.Get();
+    out.hasConnection = client != nullptr;
+    if (client) {
+        out.live = client->m_bLive;
+        out.videoLoss = channel >= 0 && channel < 16 && ((client->m_dwChannelFlagMask >> channel) & 1);
+        out.covertHidden = false;
+        out.cameraTitle.clear();
+        out.audioMask = client->m_nAudioMask;
+    } else {
+        out.live = out.videoLoss = out.covertHidden = false;
+        out.cameraTitle.clear();
+        out.audioMask = 0;
+    }
+    out.playState = 0;
+    out.playSpeed = 0;
+    out.playbackClockTime = 0;
+    out.hasLocalPlayback = m_pLocalPlay != nullptr;
+    out.localPlayMode = 0;
+    out.localPlaySpeed = 0;
+    out.localPlayClockTime = 0;
+    const char* name = channel >= 0 && channel < kCameraNameCount ? m_settings.CameraNameText[channel] : "";
+    out.cameraName.assign(name, strnlen(name, kCameraNameTextSize));
+    out.deinterlace = GetDeinterlace(channel);
+    out.audioMark = GetAudioMarkAll(displayMode, channel);
 }
 
 DecoderDisplay* CViewerDlg::GetDecoderDisplay() { return m_pDisplayDlg; }

@@ -1,13 +1,8 @@
 #include "video/ChannelDecoder.h"
 
-#include "video/DecoderDisplay.h"
-#include "video/DecoderHost.h"
 #include "video/DecoderLibrary.h"
 
-#include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -38,21 +33,21 @@ void CopyText(char* dst, std::size_t dstSize, const std::string& src)
     CopyBoundedText(dst, dstSize, src.data(), src.size());
 }
 
-// The width shown in a title: the recorder's 352/704/176 are shown as the
-// nominal 360/720/180.
-int DisplayWidth(int width)
-{
-    switch (width) {
-    case 352: return 360;
-    case 704: return 720;
-    case 176: return 180;
-    default: return width;
-    }
-}
-
+// Speaker icon state from the main window's audio mark (2 heard, 1 carried).
 int IconStateFromMark(int mark)
 {
-    return mark == 2 ? 0 : mark == 1 ? 1 : -1;
+    return mark == 2 ? AUDIO_ICON_HEARD : mark == 1 ? AUDIO_ICON_CARRIED : AUDIO_ICON_NONE;
+}
+
+// A frame that does not fit the buffers, or does not carry what its
+// descriptor says, is never copied or decoded.
+bool FitsBuffers(const MediaRecord& rec)
+{
+    const FrameInfo& info = rec.info;
+    const std::uint32_t bytes = info.nFrameBytes;
+    return bytes > FRAME_HEADER_SIZE && bytes <= CChannelDecoder::kFrameBufferBytes && bytes <= rec.data.size()
+        && info.nWidth > 0 && info.nHeight > 0 && info.nWidth <= H264DEC_MAX_WIDTH
+        && info.nHeight <= H264DEC_MAX_HEIGHT;
 }
 
 } // namespace
@@ -102,7 +97,7 @@ bool CChannelDecoder::WaitForThreadEnd(std::chrono::milliseconds cap)
 {
     const auto until = std::chrono::steady_clock::now() + cap;
     if (m_bStop)
-        m_queue.Wake(); // an idle thread wakes and sees the stop flag
+        m_queue.Wake();
     while (m_dwThreadId != 0) {
         if (std::chrono::steady_clock::now() >= until)
             return false;
@@ -120,7 +115,8 @@ void CChannelDecoder::DecodeProc()
     std::memset(m_context, 0, sizeof m_context);
     SetContextWord(m_context, H264DEC_WORD_SETTING, 1);
     SetContextWord(m_context, H264DEC_WORD_FORMAT,
-                   display && display->IsDirectDrawOn() ? H264DEC_FORMAT_YUV420 : H264DEC_FORMAT_RGB24);
+                   display && display->GetPictureKind() == PictureKind::Yuv ? H264DEC_FORMAT_YUV420
+                                                                            : H264DEC_FORMAT_RGB24);
     if (lib) {
         lib->Uninit(m_context);
         if (lib->Init(m_context) != 0)
@@ -137,239 +133,213 @@ void CChannelDecoder::DecodeProc()
 
 void CChannelDecoder::Run(DecoderDisplay* display, const DecoderFunctions* lib)
 {
-    DecoderHost* host = m_pOwner;
-    const int ch = m_nChannel;
-    std::vector<unsigned char> frame(kFrameBufferBytes, 0);
-
-    int charWidth = 10;
-    int mode = 0;
-    if (display) {
-        int points = 0, weight = 0;
-        char face[64] = {};
-        display->GetFontInfo(&points, &weight, face);
-        charWidth = int(points * 0.85);
-        mode = display->GetDisplayMode();
-        display->ClearDoubleClickReturn();
-    }
+    StreamState st;
+    if (display)
+        StartStreamState(*display, st);
     m_bWaitKey = true;
-
-    std::int32_t lastSeq = 0;
-    int lastW = 352, lastH = 240;
-    bool keySeen = false;
-    int lastResult = 0;
-    int lastTileWidth = 0;
-    std::string lastSource;
-    bool captionReady = false;
-    char caption[kCaptionBytes] = {};
-    int speakerOffset = 157;
-    const char* label = mode >= 1 && mode <= 3 ? m_szLabel[mode - 1] : "";
 
     while (!m_bStop) {
         int count = 0;
-        std::unique_ptr<MediaRecord> rec = m_queue.PopWait(kIdleWait, &count);
-        if (!rec)
-            continue;
-        if (m_bDiscard)
-            continue; // freed unseen
-        if (!host || !display)
+        std::unique_ptr<MediaRecord> rec = WaitForRecord(&count);
+        if (!rec || m_bDiscard)
+            continue; // a discarded record is freed unseen
+        if (!m_pOwner || !display)
             continue; // nothing to show a picture in
-
-        const FrameInfo info = rec->info;
-        const int kind = info.nPicKind;
-        const int w = info.nWidth, h = info.nHeight;
-        const std::uint32_t frameBytes = info.nFrameBytes;
-
-        if (host->HasConnection() && host->IsLive()
-            && (host->IsVideoLoss(ch) || host->IsCovertHidden(ch))) {
-            keySeen = false;
+        if (!Admit(st, *rec, count, *display))
             continue;
-        }
-
-        std::uint32_t time = 0;
-        switch (mode) {
-        case 1: time = rec->header.nTime; break;
-        case 2: time = host->GetPlaybackClockTime(); break;
-        case 3: time = host->GetLocalPlayClockTime(); break;
-        default: break;
-        }
-        host->SetClockTime(time);
-        display->SetChannelTime(ch, time);
-
-        // A frame that does not fit the buffers, or does not carry what its
-        // descriptor says, is never copied or decoded; what follows it needs a
-        // new key picture.
-        if (frameBytes <= FRAME_HEADER_SIZE || frameBytes > kFrameBufferBytes || frameBytes > rec->data.size()
-            || w <= 0 || h <= 0 || w > H264DEC_MAX_WIDTH || h > H264DEC_MAX_HEIGHT) {
-            keySeen = false;
-            m_bWaitKey = true;
-                        continue;
-        }
-
-        // Admission: a new stream or a new picture size waits for a key picture.
-        bool admitted = false;
-        if (info.nSequence != lastSeq) {
-            lastSeq = info.nSequence;
-            lastW = w;
-            lastH = h;
-            keySeen = false;
-        } else if (w != lastW || h != lastH) {
-            lastW = w;
-            lastH = h;
-            keySeen = false;
-        } else if (keySeen) {
-            std::memcpy(frame.data(), rec->data.data(), frameBytes);
-            rec.reset();
-            admitted = true;
-        }
-        if (!admitted) {
-            if (kind != 1) {
-                m_bWaitKey = true;
-                                continue;
-            }
-            m_bWaitKey = false;
-            std::memcpy(frame.data(), rec->data.data(), frameBytes);
-            rec.reset();
-            keySeen = true;
-            std::lock_guard<std::mutex> tile(display->TileLock(ch));
-            display->SetPictureSize(ch, w, h);
-            if (display->IsDirectDrawOn())
-                display->EnsureChannelSurface(ch, w, h);
-            display->ClearPictureBuffer(ch);
-        }
-        rec.reset();
-
-        // A long queue means this channel fell behind: skip to the next key picture.
-        if (count > kSkipQueueLength)
-            m_bWaitKey = true;
-        bool decode = false;
-        if (kind == 1) {
-            m_bWaitKey = false;
-            decode = true;
-        } else if (kind == 0 || kind == 2) {
-            decode = !m_bWaitKey;
-        }
-        if (!decode) {
-                        continue;
-        }
-
         try {
-            unsigned char* picture = display->GetPictureBuffer(ch);
-            if (!picture) {
-                                continue;
-            }
-            bool drawn = false;
-            {
-                std::unique_lock<std::mutex> decodeLock(m_decodeLock);
-                int result = lastResult;
-                if (lib) {
-                    SetContextWord(m_context, H264DEC_WORD_EXPECT_WIDTH, std::uint32_t(w));
-                    SetContextWord(m_context, H264DEC_WORD_EXPECT_HEIGHT, std::uint32_t(h));
-                    int callAgain = 0, resets = 0;
-                    for (;;) {
-                        {
-                            // The library writes straight into the tile's
-                            // picture, so the tile may not be drawn meanwhile.
-                            std::lock_guard<std::mutex> tile(display->TileLock(ch));
-                            result = lib->GetOneFrame(m_context, frame.data() + FRAME_HEADER_SIZE,
-                                                      int(frameBytes - FRAME_HEADER_SIZE), picture);
-                        }
-                        if (result == H264DEC_CALL_AGAIN && callAgain < kMaxCallAgain && !m_bStop) {
-                            ++callAgain;
-                            decodeLock.unlock();
-                            std::this_thread::yield();
-                            decodeLock.lock();
-                            continue;
-                        }
-                        if (result == H264DEC_RESET && resets < kMaxResets && !m_bStop) {
-                            ++resets;
-                            lib->Uninit(m_context);
-                            lib->Init(m_context);
-                            continue;
-                        }
-                        break;
-                    }
-                    lastResult = result;
-                }
-                drawn = result == H264DEC_PICTURE || result == H264DEC_PICTURE_ALT;
-                if (drawn && !display->IsDirectDrawOn()) {
-                    std::lock_guard<std::mutex> tile(display->TileLock(ch));
-                    display->FlipRgbPicture(ch, w, h);
-                    if ((h == 480 || h == 576) && host->GetDeinterlace(ch) == 0)
-                        display->DoubleFieldLines(ch, w, h, 1, 0);
-                }
-            }
-            if (!drawn) {
-                                continue;
-            }
-
-            // Title and status line.
-            int tile[2] = {0, 0};
-            display->GetTileSize(tile, ch);
-            std::string source = host->GetCameraName(ch);
-            if (source.empty()) {
-                if (mode == 1)
-                    source = host->HasConnection() ? host->GetCameraTitle(ch) : std::string();
-                else if (mode == 2 || mode == 3) {
-                    char title[sizeof info.szTitle + 1];
-                    CopyBoundedText(title, sizeof title, info.szTitle, sizeof info.szTitle);
-                    source = title;
-                }
-            }
-            if (!captionReady || source != lastSource || tile[0] != lastTileWidth) {
-                lastSource = source;
-                lastTileWidth = tile[0];
-                CopyText(caption, sizeof caption, source);
-                display->FitCaption(ch, tile[0], caption, sizeof caption);
-                caption[sizeof caption - 1] = '\0';
-                captionReady = true;
-            }
-            int overlay = 0;
-            display->GetOverlayMode(&overlay);
-            char title[kCaptionBytes + 32];
-            if (overlay == 0)
-                std::snprintf(title, sizeof title, "%s %dx%d", caption, DisplayWidth(w), h);
-            else if (overlay == 1)
-                std::snprintf(title, sizeof title, "%s", caption);
-            else
-                title[0] = '\0';
-            char status[kLabelBytes + 32];
-            std::snprintf(status, sizeof status, "%s  %02d", label, display->GetFps(ch));
-
-            display->CountFrame(ch);
-            const int titleLen = int(std::strlen(title)), statusLen = int(std::strlen(status));
-            display->SetTileTexts(ch, title, status, titleLen, statusLen, platform::RGB(0, 255, 0),
-                                  platform::RGB(0, 255, 255));
-            const int textWidth = statusLen * charWidth;
-            display->SetSpeedIconPlace(ch, textWidth + 5, 0);
-            display->SetWatermarkIconPlace(ch, textWidth + 80, 0);
-
-            // Speaker icon.
-            speakerOffset = textWidth + 40;
-            if (mode == 1 && host->HasConnection()) {
-                const int state = host->GetAudioMask() != 0 ? IconStateFromMark(host->GetAudioMarkAll(1, ch)) : -1;
-                display->SetAudioIcon(ch, state, speakerOffset, 0);
-            } else if (mode == 2 && host->HasConnection()) {
-                const bool playing = host->GetAudioMask() != 0 && host->GetPlayState() == 3 && host->GetPlaySpeed() == 1;
-                display->SetAudioIcon(ch, playing ? IconStateFromMark(host->GetAudioMarkAll(2, ch)) : -1,
-                                      speakerOffset, 0);
-            } else if (mode == 3 && host->HasLocalPlayback()) {
-                const bool playing = host->GetLocalPlayMode() == 3 && host->GetLocalPlaySpeed() == 1;
-                display->SetAudioIcon(ch, playing ? IconStateFromMark(host->GetAudioMarkAll(3, ch)) : -1,
-                                      speakerOffset, 0);
-            }
-
-            {
-                std::lock_guard<std::mutex> tileLock(display->TileLock(ch));
-                display->SetPictureSize(ch, w, h);
-                display->MarkChannelDrawn(ch);
-                display->DrawChannel(ch);
-            }
-                    } catch (...) {
+            if (!Decode(st, *rec, *display, lib))
+                continue;
+            BuildTileStatus(st, *rec);
+            rec.reset();
+            Present(st, *display);
+        } catch (...) {
             // A failure with one picture must not end the channel: the locks
             // are released by their guards and the next record is taken.
-                    }
+        }
     }
 
     if (display)
-        display->SetAudioIcon(ch, -1, speakerOffset, 0);
+        display->ClearAudioIcon(m_nChannel);
+}
+
+void CChannelDecoder::StartStreamState(DecoderDisplay& display, StreamState& st)
+{
+    st.mode = display.GetDisplayMode();
+    st.kind = display.GetPictureKind();
+    st.label = st.mode >= DISPLAY_LIVE && st.mode <= DISPLAY_LOCAL_PLAY ? m_szLabel[st.mode - 1] : "";
+    display.ClearDoubleClickReturn();
+}
+
+std::unique_ptr<MediaRecord> CChannelDecoder::WaitForRecord(int* count)
+{
+    return m_queue.PopWait(kIdleWait, count);
+}
+
+// Whether the record is decoded: the channel filter, the stream's admission
+// (a key picture first) and the queue policy.
+bool CChannelDecoder::Admit(StreamState& st, const MediaRecord& rec, int count, DecoderDisplay& display)
+{
+    if (!PassChannelFilter(st, rec, display))
+        return false;
+    if (!FitsBuffers(rec)) {
+        // What follows a refused frame needs a new key picture.
+        st.keySeen = false;
+        m_bWaitKey = true;
+        return false;
+    }
+    if (!AdmitStream(st, rec.info, display))
+        return false;
+    // A long queue means this channel fell behind: skip to the next key picture.
+    if (count > kSkipQueueLength)
+        m_bWaitKey = true;
+    switch (rec.info.nPicKind) {
+    case 1:
+        m_bWaitKey = false;
+        return true;
+    case 0:
+    case 2:
+        return !m_bWaitKey;
+    default:
+        return false;
+    }
+}
+
+// Reads the program's state for this record; drops the records of channels
+// that may not be shown during live view and sets the time of the picture.
+bool CChannelDecoder::PassChannelFilter(StreamState& st, const MediaRecord& rec, DecoderDisplay& display)
+{
+    DecoderSnapshot& host = st.host;
+    m_pOwner->GetDecoderSnapshot(m_nChannel, st.mode, host);
+    if (host.hasConnection && host.live && (host.videoLoss || host.covertHidden)) {
+        st.keySeen = false;
+        return false;
+    }
+    std::uint32_t time = 0;
+    switch (st.mode) {
+    case DISPLAY_LIVE: time = rec.header.nTime; break;
+    case DISPLAY_REMOTE_PLAY: time = host.playbackClockTime; break;
+    case DISPLAY_LOCAL_PLAY: time = host.localPlayClockTime; break;
+    default: break;
+    }
+    m_pOwner->SetClockTime(time);
+    display.SetChannelTime(m_nChannel, time);
+    return true;
+}
+
+// A new stream (sequence value) or a new picture size waits for a key
+// picture, which starts the stream on the display.
+bool CChannelDecoder::AdmitStream(StreamState& st, const FrameInfo& info, DecoderDisplay& display)
+{
+    const int w = info.nWidth, h = info.nHeight;
+    if (info.nSequence != st.lastSeq) {
+        st.lastSeq = info.nSequence;
+        st.lastWidth = w;
+        st.lastHeight = h;
+        st.keySeen = false;
+    } else if (w != st.lastWidth || h != st.lastHeight) {
+        st.lastWidth = w;
+        st.lastHeight = h;
+        st.keySeen = false;
+    } else if (st.keySeen) {
+        return true;
+    }
+    if (info.nPicKind != 1) {
+        m_bWaitKey = true;
+        return false;
+    }
+    m_bWaitKey = false;
+    st.keySeen = true;
+    display.StartStream(m_nChannel, w, h);
+    return true;
+}
+
+// Has the library write the picture into the channel's buffer. True when a
+// picture came out (or, without a library, when the last answer stands for one).
+bool CChannelDecoder::Decode(StreamState& st, const MediaRecord& rec, DecoderDisplay& display,
+                             const DecoderFunctions* lib)
+{
+    unsigned char* picture = display.GetPictureBuffer(m_nChannel);
+    if (!picture)
+        return false;
+    std::unique_lock<std::mutex> decodeLock(m_decodeLock);
+    if (!lib)
+        return st.lastResult == H264DEC_PICTURE || st.lastResult == H264DEC_PICTURE_ALT;
+    SetContextWord(m_context, H264DEC_WORD_EXPECT_WIDTH, rec.info.nWidth);
+    SetContextWord(m_context, H264DEC_WORD_EXPECT_HEIGHT, rec.info.nHeight);
+    const unsigned char* data = rec.data.data() + FRAME_HEADER_SIZE;
+    const int length = int(rec.info.nFrameBytes - FRAME_HEADER_SIZE);
+    int result = 0;
+    int callAgain = 0, resets = 0;
+    for (;;) {
+        {
+            // The display scales from this buffer on its own thread too.
+            std::lock_guard<std::mutex> pictureLock(display.PictureLock(m_nChannel));
+            result = lib->GetOneFrame(m_context, data, length, picture);
+        }
+        if (result == H264DEC_CALL_AGAIN && callAgain < kMaxCallAgain && !m_bStop) {
+            ++callAgain;
+            decodeLock.unlock();
+            std::this_thread::yield();
+            decodeLock.lock();
+            continue;
+        }
+        if (result == H264DEC_RESET && resets < kMaxResets && !m_bStop) {
+            ++resets;
+            lib->Uninit(m_context);
+            lib->Init(m_context);
+            continue;
+        }
+        break;
+    }
+    st.lastResult = result;
+    return result == H264DEC_PICTURE || result == H264DEC_PICTURE_ALT;
+}
+
+// The tile's texts and icons for this picture: the caption's source, the
+// status label, the field choice and the speaker icon.
+void CChannelDecoder::BuildTileStatus(StreamState& st, const MediaRecord& rec)
+{
+    const DecoderSnapshot& host = st.host;
+    TileUpdate& u = st.update;
+    u.width = rec.info.nWidth;
+    u.height = rec.info.nHeight;
+    u.fields = FieldShowFor(st.kind, u.height, host.deinterlace);
+    u.label = st.label;
+    u.titleColour = platform::RGB(0, 255, 0);
+    u.statusColour = platform::RGB(0, 255, 255);
+
+    // Caption: the local camera name; else the recorder's camera title in
+    // live view, the record's channel title in playback.
+    if (!host.cameraName.empty()) {
+        u.caption = host.cameraName;
+    } else if (st.mode == DISPLAY_LIVE) {
+        if (host.hasConnection)
+            u.caption = host.cameraTitle;
+        else
+            u.caption.clear();
+    } else if (st.mode == DISPLAY_REMOTE_PLAY || st.mode == DISPLAY_LOCAL_PLAY) {
+        char title[sizeof rec.info.szTitle + 1];
+        CopyBoundedText(title, sizeof title, rec.info.szTitle, sizeof rec.info.szTitle);
+        u.caption = title;
+    } else {
+        u.caption.clear();
+    }
+
+    // Speaker icon: left as it is without the connection or engine it reads.
+    u.audioIcon = AUDIO_ICON_KEEP;
+    if (st.mode == DISPLAY_LIVE && host.hasConnection) {
+        u.audioIcon = host.audioMask != 0 ? IconStateFromMark(host.audioMark) : AUDIO_ICON_NONE;
+    } else if (st.mode == DISPLAY_REMOTE_PLAY && host.hasConnection) {
+        const bool playing = host.audioMask != 0 && host.playState == 3 && host.playSpeed == 1;
+        u.audioIcon = playing ? IconStateFromMark(host.audioMark) : AUDIO_ICON_NONE;
+    } else if (st.mode == DISPLAY_LOCAL_PLAY && host.hasLocalPlayback) {
+        const bool playing = host.localPlayMode == 3 && host.localPlaySpeed == 1;
+        u.audioIcon = playing ? IconStateFromMark(host.audioMark) : AUDIO_ICON_NONE;
+    }
+}
+
+void CChannelDecoder::Present(StreamState& st, DecoderDisplay& display)
+{
+    display.UpdateTile(m_nChannel, st.update);
 }

@@ -2,24 +2,31 @@
 // One camera channel's decoder: a worker thread that takes the channel's
 // compressed frames from its queue, admits pictures (a key picture first after
 // every reset), has the decoder library write them into the display window's
-// picture buffer of the channel, prepares them, composes the tile's title and
-// status line and has the display window draw the tile.
+// picture buffer of the channel and hands the display one tile update per
+// decoded picture.
+//
+// Run is a short loop of named steps: wait for a record, admit it, decode it,
+// build the tile's status, present it.
 //
 // Owners (the connection, the local playback engine) create one per channel
 // after setting the display mode, feed it with Feed, and stop it with:
 //   SetDiscard(true); wait until IsQueueEmpty()       (connection only)
 //   SetStop(); WaitForThreadEnd(); DestroyWindow(); delete
+//
+// Threads: Feed from the producer's thread, the rest from the owner's; the
+// decoding runs on the decoder's own thread.
 #include "media/WorkQueue.h"
+#include "video/DecoderDisplay.h"
+#include "video/DecoderHost.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
-class DecoderHost;
-class DecoderDisplay;
 struct DecoderFunctions;
 
 class CChannelDecoder {
@@ -37,8 +44,6 @@ public:
     static constexpr int kMaxResets = 2;
     // What the main window shows (once) when the library cannot be set up.
     static constexpr const char* kInitErrorText = "H.264 Decoder Init Error !";
-    // Caption room: the longest camera name, the "CH%d " prefix and "...".
-    static constexpr std::size_t kCaptionBytes = 260 + 8 + 4;
     // The longest an idle thread sleeps before it looks at the stop flag again
     // (a stop wakes it at once; this only bounds a stop set some other way).
     static constexpr std::chrono::milliseconds kIdleWait{500};
@@ -74,12 +79,37 @@ public:
     std::size_t GetQueueLimit() const { return m_queue.GetLimit(); }
     // Held by the connection while it records that this channel is flagged.
     std::mutex& GetFlagLock() { return m_flagLock; }
-    // Held around every library call and the preparation of the picture; the
-    // main window's frame grabs take it to copy a consistent picture.
+    // Held around every library call; the main window's frame grabs take it
+    // to copy a consistent picture.
     std::mutex& GetDecodeLock() { return m_decodeLock; }
     bool IsWaitingForKey() const { return m_bWaitKey.load(); }
 
 private:
+    // What the thread keeps from one record to the next.
+    struct StreamState {
+        int mode = DISPLAY_IDLE; // the display mode captured at the start
+        PictureKind kind = PictureKind::Rgb;
+        std::string label;       // the status label of the mode
+        std::int32_t lastSeq = 0;
+        int lastWidth = 352, lastHeight = 240;
+        bool keySeen = false;
+        int lastResult = 0;      // the library's last answer (stands while it is missing)
+        DecoderSnapshot host;    // this record's view of the program
+        TileUpdate update;       // what the tile is told
+    };
+
+    void DecodeProc();
+    void Run(DecoderDisplay* display, const DecoderFunctions* lib);
+    void StartStreamState(DecoderDisplay& display, StreamState& st);
+    // The steps of one pass.
+    std::unique_ptr<MediaRecord> WaitForRecord(int* count);
+    bool Admit(StreamState& st, const MediaRecord& rec, int count, DecoderDisplay& display);
+    bool PassChannelFilter(StreamState& st, const MediaRecord& rec, DecoderDisplay& display);
+    bool AdmitStream(StreamState& st, const FrameInfo& info, DecoderDisplay& display);
+    bool Decode(StreamState& st, const MediaRecord& rec, DecoderDisplay& display, const DecoderFunctions* lib);
+    void BuildTileStatus(StreamState& st, const MediaRecord& rec);
+    void Present(StreamState& st, DecoderDisplay& display);
+
     // Set by the owner to end the thread; the thread sets it as it ends.
     std::atomic<bool> m_bStop{false};
     // Non-zero while the thread runs; cleared by the thread as its last action.
@@ -90,9 +120,6 @@ private:
     std::mutex m_decodeLock;
     // While set, only a key picture is decoded.
     std::atomic<bool> m_bWaitKey{true};
-
-    void DecodeProc();
-    void Run(DecoderDisplay* display, const DecoderFunctions* lib);
 
     DecoderHost* m_pOwner;
     int m_nChannel;

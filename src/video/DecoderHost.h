@@ -1,59 +1,61 @@
 #pragma once
 // What a channel decoder reads of the program around it: the main window (its
-// decoder library, display window, texts, local camera names, clock and audio
-// marks), the connection (live and playback state) and the local playback
-// engine. The main window implements it; tests use a double. Everything here
-// is read from the decoder's own thread without a lock, so implementations
-// return plain values (or copies of texts).
+// decoder library, display window, texts, local camera names and settings,
+// clock and audio marks), the connection (live and playback state) and the
+// local playback engine. The main window implements it; tests use a double.
+//
+// Threads: called from the decoder's own thread. Per record the decoder reads
+// one DecoderSnapshot, filled from plain values (the implementation takes no
+// lock that a UI-thread wait could hold).
 #include <cstdint>
 #include <string>
 
 struct DecoderFunctions;
 class DecoderDisplay;
 
+// What the decoder needs of its surroundings for one record.
+struct DecoderSnapshot {
+    // ---- connection (live view, remote playback)
+    bool hasConnection = false;
+    bool live = false;          // the connection's live view runs
+    bool videoLoss = false;     // the recorder reports video loss on the channel
+    bool covertHidden = false;  // covert, and the account may not see covert channels
+    std::string cameraTitle;    // the channel's title in the recorder's configuration
+    int audioMask = 0;          // audio channel mask of the frames being played (0 none)
+    int playState = 0;          // remote playback: 3 = playing forward
+    int playSpeed = 0;
+    std::uint32_t playbackClockTime = 0; // 0 without a playback clock
+    // ---- local playback engine
+    bool hasLocalPlayback = false;
+    int localPlayMode = 0;      // 3 = playing forward
+    int localPlaySpeed = 0;
+    std::uint32_t localPlayClockTime = 0;
+    // ---- main window
+    std::string cameraName;     // the local CameraName setting (empty when not set)
+    int deinterlace = 0;        // the local Deinterlace setting (0 = de-interlace)
+    int audioMark = 0;          // for the decoder's display mode: 2 heard, 1 carried, 0 none
+};
+
 class DecoderHost {
 public:
     virtual ~DecoderHost() = default;
 
-    // ---- main window ----
+    // ---- once per decoder thread
     // The loaded decoder library, or null when none is loaded.
     virtual const DecoderFunctions* GetDecoderLibrary() = 0;
     // The display window, or null when there is none.
     virtual DecoderDisplay* GetDisplay() = 0;
     virtual std::string LoadResString(int id) = 0;
-    // The local CameraName setting of the channel (empty when not set).
-    virtual std::string GetCameraName(int channel) = 0;
-    // The local Deinterlace setting of the channel (0 = de-interlace).
-    virtual int GetDeinterlace(int channel) = 0;
-    // Writes the time of the newest picture into the main window's live clock.
-    virtual void SetClockTime(std::uint32_t time) = 0;
-    // 2 this channel's audio is heard, 1 it carries audio not heard, 0 none.
-    virtual int GetAudioMarkAll(int mode, int channel) = 0;
     // The decoder library could not be set up. May be called from every
     // decoder thread; the main window shows CChannelDecoder::kInitErrorText
     // once, on its own thread.
     virtual void ReportDecoderInitError() = 0;
 
-    // ---- connection (live view, remote playback) ----
-    virtual bool HasConnection() = 0;
-    virtual bool IsLive() = 0;
-    // The recorder reports video loss on the channel.
-    virtual bool IsVideoLoss(int channel) = 0;
-    // The channel is covert and the logged-in account may not see covert channels.
-    virtual bool IsCovertHidden(int channel) = 0;
-    // The camera title of the channel in the recorder's configuration.
-    virtual std::string GetCameraTitle(int channel) = 0;
-    // The audio channel mask of the frames being played (0 none).
-    virtual int GetAudioMask() = 0;
-    virtual int GetPlayState() = 0;  // 3 = playing forward
-    virtual int GetPlaySpeed() = 0;
-    // Time shown by the remote playback clock (0 when there is none).
-    virtual std::uint32_t GetPlaybackClockTime() = 0;
-
-    // ---- local playback engine ----
-    virtual bool HasLocalPlayback() = 0;
-    virtual int GetLocalPlayMode() = 0;  // 3 = playing forward
-    virtual int GetLocalPlaySpeed() = 0;
-    // Time of the local playback clock (0 when there is none).
-    virtual std::uint32_t GetLocalPlayClockTime() = 0;
+    // ---- per record
+    // Fills `out` for `channel` (0..15) in the decoder's display mode (1 live,
+    // 2 remote playback, 3 local playback). `out` is reused between records,
+    // so its texts keep their storage.
+    virtual void GetDecoderSnapshot(int channel, int displayMode, DecoderSnapshot& out) = 0;
+    // Writes the time of the newest picture into the main window's live clock.
+    virtual void SetClockTime(std::uint32_t time) = 0;
 };

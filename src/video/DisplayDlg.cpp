@@ -1,5 +1,6 @@
 #include "video/DisplayDlg.h"
 
+#include "media/MediaRecord.h"
 #include "platform/Paths.h"
 #include "platform/Resources.h"
 #include "video/DisplayHost.h"
@@ -7,9 +8,11 @@
 #include <QFontMetrics>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QBackingStore>
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -19,7 +22,9 @@ namespace {
 const platform::DialogTemplate kDisplayTemplate{CDisplayDlg::IDD, 815, 548, platform::WS_CHILD, "", {}};
 
 QRect ToQRect(const TileRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
-TileRect FromQRect(const QRect& r) { return TileRect{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+// The point size a LOGFONT-style pixel height was made from, truncated.
+int PointSizeOf(int fontHeight) { return int((fontHeight + 0.5) * (-1.0 / 1.33)); }
+
 QRgb ToRgb(platform::COLORREF c) { return qRgb(int(platform::GetRValue(c)), int(platform::GetGValue(c)), int(platform::GetBValue(c))); }
 
 // The 16 tile locks, taken in channel order and released together.
@@ -46,11 +51,15 @@ CDisplayDlg::CDisplayDlg(DisplayHost* host, QWidget* parent)
     m_nFontHeight = platform::FontHeightFromPoints(13);
     LoadSubstitutePictures(platform::ProgramFolder());
     LoadIcons();
+    m_tick.setSingleShot(true);
+    m_tick.setTimerType(Qt::PreciseTimer);
+    connect(&m_tick, &QTimer::timeout, this, [this] { OnDisplayTick(); });
 }
 
 CDisplayDlg::~CDisplayDlg()
 {
     KillTimer(TIMER_FPS);
+    m_tick.stop();
 }
 
 // ---------------------------------------------------------------- set-up
@@ -59,10 +68,9 @@ void CDisplayDlg::InitRendering(int count)
 {
     SetTimer(TIMER_FPS, kFpsPeriodMs);
     for (Tile& t : m_tiles) {
-        std::lock_guard<std::mutex> lock(t.lock);
+        std::lock_guard<std::mutex> lock(t.pictureLock);
         if (!t.picture)
             t.picture = std::make_unique<unsigned char[]>(kPictureBufferSize); // zeroed
-        ++t.generation;
     }
     // The YUV path needs nothing but the scaler, which is always there.
     m_bDirectDrawUp = true;
@@ -82,6 +90,9 @@ void CDisplayDlg::SetDisplayFont(int points, int weight, const char* face)
     m_nFontWeight = weight;
     m_nFontHeight = platform::FontHeightFromPoints(points);
     m_font.CreatePointFont(points, weight, QString::fromStdString(m_fontFace));
+    // The status line is measured by characters, never by the font engine
+    // (decoder threads compose it): a character is 0.85 of the point size.
+    m_nCharWidth = int(PointSizeOf(m_nFontHeight) * 0.85);
 }
 
 void CDisplayDlg::SetLayoutRects(int left, int top, int right, int bottom, int border, platform::COLORREF background)
@@ -94,7 +105,6 @@ void CDisplayDlg::SetLayoutRects(int left, int top, int right, int bottom, int b
         std::lock_guard<std::mutex> lock(m_layoutLock);
         m_layout.SetLayoutRects(right - left, bottom - top, border);
     }
-    m_nPictureKind = m_bDirectDrawOn ? kPictureKindYuv : kPictureKindRgb;
     RequestRepaintAll();
 }
 
@@ -102,11 +112,9 @@ bool CDisplayDlg::SetDirectDrawMode(bool on)
 {
     if (!m_bDirectDrawUp) {
         m_bDirectDrawOn = false;
-        m_nPictureKind = kPictureKindRgb;
         return false;
     }
     m_bDirectDrawOn = on;
-    m_nPictureKind = on ? kPictureKindYuv : kPictureKindRgb;
     return true;
 }
 
@@ -303,7 +311,9 @@ void CDisplayDlg::ShowIdleExcept(std::uint16_t mask)
                 others |= std::uint16_t(1u << c);
         }
     }
-    RequestRepaint(others);
+    for (int c = 0; c < kDisplayChannels; ++c)
+        if ((others >> c) & 1)
+            MarkChanged(c);
 }
 
 void CDisplayDlg::SetOverlayMode(int mode)
@@ -361,76 +371,13 @@ void CDisplayDlg::ResetChannelState()
         t.hidden = false;
 }
 
-// ---------------------------------------------------------------- decoder services
-
-std::mutex& CDisplayDlg::TileLock(int channel)
-{
-    return ValidChannel(channel) ? m_tiles[channel].lock : m_spareLock;
-}
-
-unsigned char* CDisplayDlg::GetPictureBuffer(int channel)
-{
-    return ValidChannel(channel) ? m_tiles[channel].picture.get() : nullptr;
-}
-
-void CDisplayDlg::ClearPictureBuffer(int channel)
-{
-    if (!ValidChannel(channel) || !m_tiles[channel].picture)
-        return;
-    std::memset(m_tiles[channel].picture.get(), 0, kPictureBufferSize);
-    ++m_tiles[channel].generation;
-}
-
-void CDisplayDlg::SetPictureSize(int channel, int width, int height)
-{
-    if (!ValidChannel(channel))
-        return;
-    m_tiles[channel].width = width;
-    m_tiles[channel].height = height;
-}
-
-void CDisplayDlg::SetChannelTime(int channel, std::uint32_t time)
-{
-    if (ValidChannel(channel))
-        m_tiles[channel].time = time;
-}
-
-void CDisplayDlg::EnsureChannelSurface(int channel, int width, int height)
-{
-    if (ValidChannel(channel))
-        m_tiles[channel].surface.Ensure(width, height);
-}
-
-unsigned char* CDisplayDlg::Spare(Tile& t)
-{
-    if (!t.spare)
-        t.spare.reset(new (std::nothrow) unsigned char[kPictureBufferSize]);
-    return t.spare.get();
-}
-
-void CDisplayDlg::FlipRgbPicture(int channel, int width, int height)
-{
-    if (!ValidChannel(channel))
-        return;
-    Tile& t = m_tiles[channel];
-    if (!t.picture || !IsDrawablePictureSize(width, height, false) || !Spare(t))
-        return;
-    ::FlipRgbPictureTo(t.spare.get(), t.picture.get(), width, height);
-    t.picture.swap(t.spare);
-}
-
-void CDisplayDlg::DoubleFieldLines(int channel, int width, int height, int rgb, int method)
-{
-    // Only the RGB doubling is ever asked for; the YUV path doubles while weaving.
-    if (ValidChannel(channel) && rgb == 1 && method == 0)
-        ::DoubleFieldLines(m_tiles[channel].picture.get(), width, height);
-}
+// ---------------------------------------------------------------- tile state
 
 void CDisplayDlg::GetFontInfo(int* pointSize, int* weight, char* face)
 {
     std::lock_guard<std::mutex> lock(m_textLock);
     if (pointSize)
-        *pointSize = int((m_nFontHeight + 0.5) * (-1.0 / 1.33));
+        *pointSize = PointSizeOf(m_nFontHeight);
     if (weight)
         *weight = m_nFontWeight;
     if (face) {
@@ -451,19 +398,6 @@ void CDisplayDlg::GetTileSize(int* size, int channel)
     size[1] = r.Height();
 }
 
-void CDisplayDlg::FitCaption(int channel, int tileWidth, char* caption, std::size_t captionSize)
-{
-    const bool prefix = m_pHost && ValidChannel(channel) && !m_pHost->GetCameraName(channel).empty();
-    QFont font;
-    {
-        std::lock_guard<std::mutex> lock(m_textLock);
-        font = m_font.QtFont();
-    }
-    const QFontMetrics fm(font);
-    ::FitCaption(caption, captionSize, prefix, channel, tileWidth - 95,
-                 [&](const QString& s) { return fm.horizontalAdvance(s); });
-}
-
 int CDisplayDlg::GetFps(int channel)
 {
     return ValidChannel(channel) ? m_tiles[channel].fps.load() : 0;
@@ -475,23 +409,10 @@ void CDisplayDlg::CountFrame(int channel)
         ++m_tiles[channel].frames;
 }
 
-void CDisplayDlg::SetTileTexts(int channel, const char* title, const char* status, int titleLength, int statusLength,
-                               platform::COLORREF titleColour, platform::COLORREF statusColour)
+void CDisplayDlg::MarkChannelDrawn(int channel)
 {
-    if (!ValidChannel(channel))
-        return;
-    // The tile keeps at most 259 bytes of each text, and never reads past a terminator.
-    auto take = [](const char* s, int length) {
-        if (!s || length <= 0)
-            return std::string();
-        return std::string(s, strnlen(s, std::size_t(std::min(length, 259))));
-    };
-    std::lock_guard<std::mutex> lock(m_textLock);
-    Tile& t = m_tiles[channel];
-    t.title = take(title, titleLength);
-    t.status = take(status, statusLength);
-    t.titleColour = titleColour;
-    t.statusColour = statusColour;
+    std::lock_guard<std::mutex> lock(m_layoutLock);
+    m_layout.MarkChannelDrawn(channel);
 }
 
 void CDisplayDlg::SetSpeedIconPlace(int, int x, int top)
@@ -513,85 +434,160 @@ void CDisplayDlg::SetAudioIcon(int channel, int state, int x, int top)
     m_nAudioIconTop = top;
 }
 
-void CDisplayDlg::MarkChannelDrawn(int channel)
+void CDisplayDlg::FitCaption(int channel, int tileWidth, char* caption, std::size_t captionSize)
 {
-    std::lock_guard<std::mutex> lock(m_layoutLock);
-    m_layout.MarkChannelDrawn(channel);
-}
-
-bool CDisplayDlg::CopyPictureToSurface(Tile& t, int channel, bool keep)
-{
-    if (!t.picture)
-        return false;
-    if (!keep && IsFieldPicture(t.height) && IsDrawablePictureSize(t.width, t.height, true)) {
-        const bool secondField = m_pHost ? m_pHost->GetDeinterlace(channel) != 0 : false;
-        if (Spare(t)) {
-            WeaveYuvPictureTo(t.spare.get(), t.picture.get(), t.width, t.height, secondField);
-            t.picture.swap(t.spare);
-        }
+    const bool prefix = m_pHost && ValidChannel(channel) && !m_pHost->GetCameraName(channel).empty();
+    QFont font;
+    {
+        std::lock_guard<std::mutex> lock(m_textLock);
+        font = m_font.QtFont();
     }
-    if (m_nPictureKind != kPictureKindYuv)
-        return false;
-    // Planes of another size than the picture: nothing is drawn, rather than
-    // showing what the planes held from an older stream.
-    return t.surface.CopyPicture(t.picture.get(), t.width, t.height);
+    const QFontMetrics fm(font);
+    ::FitCaption(caption, captionSize, prefix, channel, tileWidth - 95,
+                 [&](const QString& s) { return fm.horizontalAdvance(s); });
 }
 
-bool CDisplayDlg::RenderFrame(Tile& t, int channel, int w, int h, bool keep)
+// ---------------------------------------------------------------- decoder services
+
+std::mutex& CDisplayDlg::PictureLock(int channel)
 {
-    if (w <= 0 || h <= 0)
-        return false;
-    if (keep && t.frameGeneration == t.generation && t.frame.width() == w && t.frame.height() == h)
-        return true;
-    bool ok;
-    if (m_bDirectDrawOn) {
-        ok = CopyPictureToSurface(t, channel, keep) &&
-             t.scaler.ScaleYuv(t.surface, CropFor(t.width, t.height, true), w, h, t.frame);
-    } else {
-        ok = t.picture && t.scaler.ScaleRgb(t.picture.get(), t.width, t.height, CropFor(t.width, t.height, false), w,
-                                            h, t.frame);
-    }
-    t.frameGeneration = ok ? t.generation : ~0ull;
-    return ok;
+    return ValidChannel(channel) ? m_tiles[channel].pictureLock : m_spareLock;
 }
 
-void CDisplayDlg::DrawChannel(int channel)
+unsigned char* CDisplayDlg::GetPictureBuffer(int channel)
+{
+    return ValidChannel(channel) ? m_tiles[channel].picture.get() : nullptr;
+}
+
+void CDisplayDlg::StartStream(int channel, int width, int height)
 {
     if (!ValidChannel(channel))
         return;
     Tile& t = m_tiles[channel];
-    ++t.generation;
-    // The YUV picture is woven (and kept woven for redraws and snapshots)
-    // whether or not its tile is on screen.
-    if (m_bDirectDrawOn && !CopyPictureToSurface(t, channel, false))
-        return;
-    TileRect rect;
     {
-        std::lock_guard<std::mutex> lock(m_layoutLock);
-        int pos = m_layout.PositionOf(channel);
-        if (!m_layout.IsShownAndActive(pos))
-            return;
-        rect = m_layout.PositionRect(pos);
+        std::lock_guard<std::mutex> lock(t.pictureLock);
+        t.streamWidth = t.pictureWidth = width;
+        t.streamHeight = t.pictureHeight = height;
+        if (t.picture)
+            std::memset(t.picture.get(), 0, kPictureBufferSize);
+        ++t.generation; // a repaint now shows the cleared picture
     }
-    bool ok;
-    if (m_bDirectDrawOn)
-        ok = t.scaler.ScaleYuv(t.surface, CropFor(t.width, t.height, true), rect.Width(), rect.Height(), t.frame);
-    else
-        ok = t.picture && t.scaler.ScaleRgb(t.picture.get(), t.width, t.height, CropFor(t.width, t.height, false),
-                                            rect.Width(), rect.Height(), t.frame);
-    t.frameGeneration = ok ? t.generation : ~0ull;
-    if (ok)
-        RequestRepaint(std::uint16_t(1u << channel));
+    std::lock_guard<std::mutex> lock(t.lock);
+    t.width = width;
+    t.height = height;
 }
 
-// ---------------------------------------------------------------- repaint requests
-
-void CDisplayDlg::RequestRepaint(std::uint16_t channels)
+void CDisplayDlg::SetChannelTime(int channel, std::uint32_t time)
 {
-    if (!channels)
+    if (ValidChannel(channel))
+        m_tiles[channel].time = time;
+}
+
+void CDisplayDlg::UpdateTile(int channel, const TileUpdate& u)
+{
+    if (!ValidChannel(channel))
         return;
-    if (m_repaintMask.fetch_or(channels) == 0)
-        QMetaObject::invokeMethod(this, [this] { FlushRepaints(); }, Qt::QueuedConnection);
+    Tile& t = m_tiles[channel];
+    CountFrame(channel);
+    TileRect rect;
+    bool shown;
+    {
+        std::lock_guard<std::mutex> lock(m_layoutLock);
+        m_layout.MarkChannelDrawn(channel);
+        const int pos = m_layout.PositionOf(channel);
+        shown = m_layout.IsShownAndActive(pos);
+        rect = m_layout.PositionRect(pos);
+    }
+
+    // Scale the picture into the tile's next picture, unless the tile is not
+    // on screen (its painting scales the stored picture when it comes back).
+    bool scaled = false;
+    std::uint64_t generation;
+    {
+        std::lock_guard<std::mutex> lock(t.pictureLock);
+        // A picture of another size than its stream's is not drawn, nor is
+        // the stale one kept: the buffer was set up for the stream.
+        if (!t.picture || u.width != t.streamWidth || u.height != t.streamHeight) {
+            t.pictureWidth = t.pictureHeight = 0;
+            ++t.generation;
+            MarkChanged(channel);
+            return;
+        }
+        t.pictureWidth = u.width;
+        t.pictureHeight = u.height;
+        t.fields = u.fields;
+        generation = ++t.generation;
+        if (shown && !rect.IsEmpty())
+            scaled = t.scaler.Scale(t.picture.get(), u.width, u.height, GetPictureKind(), u.fields, rect.Width(),
+                                    rect.Height(), TileFormat(), t.next);
+    }
+
+    // Texts and icon places: the status line is measured in characters.
+    char status[96];
+    std::snprintf(status, sizeof status, "%s  %02d", u.label.c_str(), t.fps.load());
+    const int textWidth = int(std::strlen(status)) * m_nCharWidth;
+    const int overlay = m_nOverlayMode;
+    {
+        std::lock_guard<std::mutex> lock(t.lock);
+        t.width = u.width;
+        t.height = u.height;
+        if (scaled) {
+            std::swap(t.next, t.shown);
+            t.shownGeneration = generation;
+        }
+        t.caption = u.caption;
+        t.titleForm = overlay == 0 ? TitleForm::CaptionAndSize : overlay == 1 ? TitleForm::Caption : TitleForm::None;
+        t.status = status;
+        t.titleColour = u.titleColour;
+        t.statusColour = u.statusColour;
+    }
+    SetSpeedIconPlace(channel, textWidth + 5, 0);
+    SetWatermarkIconPlace(channel, textWidth + 80, 0);
+    if (u.audioIcon != AUDIO_ICON_KEEP)
+        SetAudioIcon(channel, u.audioIcon, textWidth + 40, 0);
+    MarkChanged(channel);
+}
+
+void CDisplayDlg::ClearAudioIcon(int channel)
+{
+    if (ValidChannel(channel))
+        m_tiles[channel].audioState = AUDIO_ICON_NONE;
+}
+
+// ---------------------------------------------------------------- the display tick
+
+void CDisplayDlg::MarkChanged(int channel)
+{
+    // Only the first change after a tick arms the next one, so a stream of
+    // pictures costs one wake-up of the UI thread per tick, not one per picture.
+    if (m_changedMask.fetch_or(std::uint16_t(1u << channel)) == 0 && !m_tickArmed.exchange(true))
+        QMetaObject::invokeMethod(this, [this] { ArmTick(); }, Qt::QueuedConnection);
+}
+
+void CDisplayDlg::ArmTick()
+{
+    using namespace std::chrono;
+    const auto since = duration_cast<milliseconds>(steady_clock::now() - m_lastTick).count();
+    m_tick.start(int(std::clamp<long long>(kTickMs - since, 0, kTickMs)));
+}
+
+void CDisplayDlg::OnDisplayTick()
+{
+    m_lastTick = std::chrono::steady_clock::now();
+    m_tickArmed = false; // before the mask is taken: a change after it arms the next tick
+    const std::uint16_t channels = m_changedMask.exchange(0);
+    QRegion region;
+    {
+        std::lock_guard<std::mutex> lock(m_layoutLock);
+        for (int c = 0; c < kDisplayChannels; ++c)
+            if ((channels >> c) & 1) {
+                const TileRect r = m_layout.ChannelRect(c);
+                if (!r.IsEmpty())
+                    region += ToQRect(r);
+            }
+    }
+    if (!region.isEmpty())
+        update(region);
 }
 
 void CDisplayDlg::RequestRepaintAll()
@@ -610,23 +606,16 @@ void CDisplayDlg::RequestRepaintAll()
             Qt::QueuedConnection);
 }
 
-void CDisplayDlg::FlushRepaints()
-{
-    const std::uint16_t channels = m_repaintMask.exchange(0);
-    std::lock_guard<std::mutex> lock(m_layoutLock);
-    for (int c = 0; c < kDisplayChannels; ++c)
-        if ((channels >> c) & 1) {
-            TileRect r = m_layout.ChannelRect(c);
-            if (!r.IsEmpty())
-                update(ToQRect(r));
-        }
-}
-
 // ---------------------------------------------------------------- painting
 
 void CDisplayDlg::paintEvent(QPaintEvent* e)
 {
-    m_paintClip = e->rect();
+    m_paintRegion = e->region();
+    // Tile pictures are made in the backing store's own 32-bit format, so
+    // painting one is a plain copy.
+    if (QBackingStore* store = backingStore())
+        if (auto* image = dynamic_cast<QImage*>(store->paintDevice()))
+            m_tileFormat = int(TileImageFormat(image->format()));
     platform::Window::paintEvent(e);
 }
 
@@ -643,10 +632,10 @@ void CDisplayDlg::OnPaint(platform::Dc& dc)
         return;
     const CDisplayLayout layout = LayoutSnapshot();
     const DisplayLinkState link = m_pHost ? m_pHost->GetLinkState() : DisplayLinkState{};
-    const TileRect clip = FromQRect(m_paintClip.isNull() ? rect() : m_paintClip);
+    const QRegion clip = m_paintRegion.isEmpty() ? QRegion(rect()) : m_paintRegion;
     for (const CDisplayLayout::PaintStep& step : layout.PaintSteps()) {
         const TileRect r = layout.PositionRect(step.position);
-        if (!r.Intersects(clip))
+        if (r.IsEmpty() || !clip.intersects(ToQRect(r)))
             continue;
         if (step.emptyPlace) {
             const int c = layout.ChannelAt(step.position);
@@ -656,6 +645,7 @@ void CDisplayDlg::OnPaint(platform::Dc& dc)
             PaintPosition(*p, layout, link, step.position);
         }
     }
+    m_paintRegion = QRegion();
 }
 
 void CDisplayDlg::PaintPosition(QPainter& p, const CDisplayLayout& layout, const DisplayLinkState& link, int pos)
@@ -674,6 +664,22 @@ void CDisplayDlg::PaintPosition(QPainter& p, const CDisplayLayout& layout, const
     }
 }
 
+bool CDisplayDlg::RefreshShown(Tile& t, int w, int h)
+{
+    if (t.shownGeneration == t.generation.load() && t.shown.width() == w && t.shown.height() == h
+        && t.shown.format() == TileFormat())
+        return true;
+    // The tile changed size or page since its picture was made, or its
+    // decoder did not scale the newest one: scale the stored picture again.
+    std::lock_guard<std::mutex> lock(t.pictureLock);
+    if (t.generation.load() == 0 || !t.picture)
+        return false;
+    const bool ok = m_uiScaler.Scale(t.picture.get(), t.pictureWidth, t.pictureHeight, GetPictureKind(), t.fields, w,
+                                     h, TileFormat(), t.shown);
+    t.shownGeneration = ok ? t.generation.load() : ~0ull;
+    return ok;
+}
+
 void CDisplayDlg::RedrawChannel(QPainter& p, Tile& t, int channel, const TileRect& rect)
 {
     // Only a tile on the page whose channel is active shows its picture.
@@ -682,10 +688,44 @@ void CDisplayDlg::RedrawChannel(QPainter& p, Tile& t, int channel, const TileRec
         if (!m_layout.IsShownAndActive(m_layout.PositionOf(channel)))
             return;
     }
-    if (!RenderFrame(t, channel, rect.Width(), rect.Height(), true))
+    if (!RefreshShown(t, rect.Width(), rect.Height()))
         return;
-    p.drawImage(QPoint(rect.left, rect.top), t.frame);
+    p.drawImage(QPoint(rect.left, rect.top), t.shown);
     DrawTileOverlays(p, t, channel, rect);
+    OnTilePainted(channel);
+}
+
+void CDisplayDlg::GetTileTexts(int channel, QString* title, QString* status)
+{
+    if (!ValidChannel(channel))
+        return;
+    int size[2];
+    GetTileSize(size, channel);
+    Tile& t = m_tiles[channel];
+    std::lock_guard<std::mutex> lock(t.lock);
+    if (title)
+        *title = TileTitle(t, channel, size[0]);
+    if (status)
+        *status = DecodeCaption(t.status.data(), t.status.size());
+}
+
+QString CDisplayDlg::TileTitle(Tile& t, int channel, int tileWidth)
+{
+    if (t.titleForm == TitleForm::None)
+        return QString();
+    if (!t.fittedValid || t.fittedSource != t.caption || t.fittedWidth != tileWidth) {
+        char caption[kCaptionBytes];
+        CopyBoundedText(caption, sizeof caption, t.caption.data(), t.caption.size());
+        FitCaption(channel, tileWidth, caption, sizeof caption);
+        t.fitted = caption;
+        t.fittedSource = t.caption;
+        t.fittedWidth = tileWidth;
+        t.fittedValid = true;
+    }
+    std::string title = t.fitted;
+    if (t.titleForm == TitleForm::CaptionAndSize)
+        title += " " + std::to_string(ShownPictureWidth(t.width)) + "x" + std::to_string(t.height);
+    return DecodeCaption(title.data(), title.size());
 }
 
 void CDisplayDlg::DrawTileOverlays(QPainter& p, Tile& t, int channel, const TileRect& rect)
@@ -697,9 +737,9 @@ void CDisplayDlg::DrawTileOverlays(QPainter& p, Tile& t, int channel, const Tile
     p.setClipRect(ToQRect(rect), Qt::IntersectClip);
     if (overlay == 0 || overlay == 1) {
         {
+            const QString title = TileTitle(t, channel, w); // fits the caption: before the text lock
             std::lock_guard<std::mutex> lock(m_textLock);
-            DrawTileTexts(p, m_font.QtFont(), m_nFontHeight, x, y, h, overlay,
-                          DecodeCaption(t.title.data(), t.title.size()), ToRgb(t.titleColour),
+            DrawTileTexts(p, m_font.QtFont(), m_nFontHeight, x, y, h, overlay, title, ToRgb(t.titleColour),
                           DecodeCaption(t.status.data(), t.status.size()), ToRgb(t.statusColour));
         }
         if (overlay == 0) {

@@ -1,18 +1,27 @@
 #pragma once
 // The video area of the main window: up to 16 camera channels in tiles.
 //
-// The window owns each channel's picture buffer (the decoder writes into it),
-// the picture size, the overlay texts and icon states, a tile lock, and the
-// tile's YV12 planes or RGB picture; and, for the window as a whole, the
-// layout with its pages, the position map and the channel masks (kept in a
+// The window owns each channel's picture buffer (the decoder library writes
+// into it), the picture size, the overlay texts and icon states, and the
+// tile's picture: the newest decoded picture scaled to the tile's size in the
+// screen's 32-bit format. For the window as a whole it owns the layout with
+// its pages, the position map and the channel masks (kept in a
 // CDisplayLayout).
 //
-// Threads: decoder threads fill a channel's picture and call DrawChannel under
-// the channel's tile lock; DrawChannel prepares the tile-sized image there and
-// asks for a repaint, which the UI thread performs (painting only happens in
-// OnPaint). The receive and playback threads change layout, masks and modes;
-// those live behind a small lock of their own that is always taken after a
-// tile lock, never before one, and never held while waiting for anything.
+// The way of a picture: a decoder thread has the library write the buffer
+// (under the channel's picture lock), then hands one TileUpdate, which scales
+// the buffer into the tile's next picture and swaps it in under the tile
+// lock. The display tick (at most 60 times a second, only while pictures
+// arrive) repaints the tiles that changed since the last tick; painting a
+// tile is a plain copy of its picture plus the overlays. Fonts are only ever
+// used on the UI thread: captions are fitted as the tile is painted.
+//
+// Threads: decoder threads call the DecoderDisplay operations; the receive and
+// playback threads change layout, masks and modes; everything else runs on the
+// UI thread. Locks: the layout lock is always the innermost and never held
+// while waiting for anything; a tile lock may be held around the channel's
+// picture lock (the UI thread scaling a stored picture again), never the other
+// way round.
 #include "platform/Dialog.h"
 #include "platform/Gdi.h"
 #include "video/DecoderDisplay.h"
@@ -21,10 +30,12 @@
 #include "video/DisplayPicture.h"
 
 #include <QImage>
-#include <QRect>
+#include <QRegion>
+#include <QTimer>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -40,9 +51,8 @@ public:
     enum { IDD = 104 };
     static constexpr unsigned TIMER_FPS = 1;
     static constexpr int kFpsPeriodMs = 2000;
-    // Picture kinds: YV12 planes (the YUV path) or RGB24 pictures.
-    static constexpr int kPictureKindYuv = 512;
-    static constexpr int kPictureKindRgb = 256;
+    // The display tick: changed tiles are painted at most this often.
+    static constexpr int kTickMs = 17;
     // Icon places shared by all tiles, as they start.
     static constexpr int kPtzIconOffset = 100;
 
@@ -62,6 +72,7 @@ public:
     void SetLayoutRects(int left, int top, int right, int bottom, int border, platform::COLORREF background);
     // True and the path taken when the YUV path is available; else RGB and false.
     bool SetDirectDrawMode(bool on);
+    bool IsDirectDrawOn() const { return m_bDirectDrawOn; }
     // Loads the idle and video-loss pictures (ComMark.bmp, VdoLoss.bmp) from
     // `folder`; a missing file leaves that picture empty (not drawn).
     void LoadSubstitutePictures(const QString& folder);
@@ -91,6 +102,7 @@ public:
     // The idle picture on every tile of the page whose channel is not in `mask`.
     void ShowIdleExcept(std::uint16_t mask);
     void SetOverlayMode(int mode);
+    void GetOverlayMode(int* mode) const { *mode = m_nOverlayMode; }
     // Safe from any thread: the whole window repaints soon (with erase).
     void RequestRepaintAll();
     void SetPageCounts(const PageCountRow& row);
@@ -101,79 +113,97 @@ public:
     int GetWatermarkStatus(int channel) const;
     std::uint32_t GetChannelTime(int channel) const;
     void GetPictureSize(int channel, int* width, int* height);
-    int GetPictureKind() const { return m_nPictureKind; }
     // A copy of the layout state (tests, the snapshot code).
     CDisplayLayout LayoutSnapshot();
     // The connection is gone: the hidden flags it set no longer hold.
     void ResetChannelState();
 
+    // ---- tile state (any thread) ----
+    // Display font: point size, weight and face (face may be null).
+    void GetFontInfo(int* pointSize, int* weight, char* face);
+    // size[0] = width, size[1] = height of the channel's tile in the current layout.
+    void GetTileSize(int* size, int channel);
+    int GetFps(int channel);
+    void CountFrame(int channel);
+    void MarkChannelDrawn(int channel);
+    // The icon places shared by all tiles (the last caller wins) and the
+    // channel's speaker icon state (AUDIO_ICON_NONE, _HEARD, _CARRIED).
+    void SetSpeedIconPlace(int channel, int x, int top);
+    void SetWatermarkIconPlace(int channel, int x, int flag);
+    void SetAudioIcon(int channel, int state, int x, int top);
+
+    // ---- UI thread only ----
+    // Prepares a caption in place: the "CH%d " prefix when a local camera name
+    // is set, shortened with "..." to fit the tile. caption holds captionSize bytes.
+    void FitCaption(int channel, int tileWidth, char* caption, std::size_t captionSize);
+    // The title and status line the channel's tile shows now, the title fitted
+    // to the tile (also the caption of a snapshot).
+    void GetTileTexts(int channel, QString* title, QString* status);
+
     // ---- DecoderDisplay: what the channel decoders call ----
-    std::mutex& TileLock(int channel) override;
-    unsigned char* GetPictureBuffer(int channel) override;
-    void ClearPictureBuffer(int channel) override;
-    void SetPictureSize(int channel, int width, int height) override;
-    void SetChannelTime(int channel, std::uint32_t time) override;
-    bool IsDirectDrawOn() override { return m_bDirectDrawOn; }
-    void EnsureChannelSurface(int channel, int width, int height) override;
-    void FlipRgbPicture(int channel, int width, int height) override;
-    void DoubleFieldLines(int channel, int width, int height, int rgb, int method) override;
-    void GetFontInfo(int* pointSize, int* weight, char* face) override;
-    void GetTileSize(int* size, int channel) override;
-    void FitCaption(int channel, int tileWidth, char* caption, std::size_t captionSize) override;
-    void GetOverlayMode(int* mode) override { *mode = m_nOverlayMode; }
-    int GetFps(int channel) override;
-    void CountFrame(int channel) override;
-    void SetTileTexts(int channel, const char* title, const char* status, int titleLength, int statusLength,
-                      platform::COLORREF titleColour, platform::COLORREF statusColour) override;
-    void SetSpeedIconPlace(int channel, int x, int top) override;
-    void SetWatermarkIconPlace(int channel, int x, int flag) override;
-    void SetAudioIcon(int channel, int state, int x, int top) override;
-    void MarkChannelDrawn(int channel) override;
-    void DrawChannel(int channel) override;
+    PictureKind GetPictureKind() override { return m_bDirectDrawOn ? PictureKind::Yuv : PictureKind::Rgb; }
     int GetDisplayMode() override { return m_nDisplayMode; }
     void ClearDoubleClickReturn() override { m_bDblClkReturn = false; }
+    std::mutex& PictureLock(int channel) override;
+    unsigned char* GetPictureBuffer(int channel) override;
+    void StartStream(int channel, int width, int height) override;
+    void SetChannelTime(int channel, std::uint32_t time) override;
+    void UpdateTile(int channel, const TileUpdate& update) override;
+    void ClearAudioIcon(int channel) override;
 
 protected:
     bool OnEraseBkgnd(platform::Dc& dc) override;
     void OnPaint(platform::Dc& dc) override;
     void OnTimer(unsigned id) override;
     void paintEvent(QPaintEvent* e) override;
+    // A tile showed a decoded picture that came with UpdateTile (UI thread).
+    virtual void OnTilePainted(int channel) { (void)channel; }
 
 private:
+    // The title's form, by the overlay mode at the picture's update.
+    enum class TitleForm { CaptionAndSize, Caption, None };
+
     struct Tile {
-        std::mutex lock;
+        // ---- under pictureLock: the buffer the library writes, and what it holds
+        std::mutex pictureLock;
         std::unique_ptr<unsigned char[]> picture;
-        // A second picture buffer: flipping and weaving write into it and the
-        // two change places, which saves copying the result back. Both live as
-        // long as the tile, so a pointer to either never dangles.
-        std::unique_ptr<unsigned char[]> spare;
-        int width = 360, height = 240;
+        int streamWidth = 0, streamHeight = 0;   // announced by the stream's key picture
+        int pictureWidth = 0, pictureHeight = 0; // of the picture in the buffer
+        FieldShow fields = FieldShow::Frame;
+        CTileScaler scaler;                      // the decoder's
+        QImage next;                             // the decoder's next tile picture
+        std::atomic<std::uint64_t> generation{0}; // bumps with every picture in the buffer
+
+        // ---- under lock: what painting reads
+        std::mutex lock;
+        QImage shown;                            // the tile picture painted
+        std::uint64_t shownGeneration = ~0ull;
+        int width = 360, height = 240;           // picture size (titles, snapshots)
+        std::string caption;                     // the caption's source
+        TitleForm titleForm = TitleForm::CaptionAndSize;
+        std::string status;
+        platform::COLORREF titleColour = platform::RGB(0, 255, 255);
+        platform::COLORREF statusColour = platform::RGB(0, 255, 255);
+        // Fitted on the UI thread when the source or the tile width changes.
+        std::string fittedSource, fitted;
+        int fittedWidth = -1;
+        bool fittedValid = false;
+
+        // ---- any thread
         std::atomic<std::uint32_t> time{0};
-        std::atomic<int> audioState{-1};
+        std::atomic<int> audioState{AUDIO_ICON_NONE};
         std::atomic<int> watermarkStatus{-1};
         std::atomic<bool> hidden{false};
         std::atomic<int> fps{0};
         std::atomic<int> frames{0};
-        // Under the tile lock.
-        CYuvSurface surface;
-        CTileScaler scaler;
-        QImage frame;                // the picture at the tile's size
-        std::uint64_t generation = 0; // bumps with every new picture in the buffer
-        std::uint64_t frameGeneration = ~0ull;
-        // Under the text lock.
-        std::string title, status;
-        platform::COLORREF titleColour = platform::RGB(0, 255, 255);
-        platform::COLORREF statusColour = platform::RGB(0, 255, 255);
     };
 
     bool ValidChannel(int channel) const { return channel >= 0 && channel < kDisplayChannels; }
-    // The tile's spare picture buffer (allocated on first use); null when it cannot be had.
-    static unsigned char* Spare(Tile& t);
-    // YUV path: weave (unless `keep`) and copy the picture into the tile's
-    // planes. False when nothing may be drawn.
-    bool CopyPictureToSurface(Tile& t, int channel, bool keep);
-    // Brings the tile's image up to date with its picture at size w x h.
-    bool RenderFrame(Tile& t, int channel, int w, int h, bool keep);
+    QImage::Format TileFormat() const { return QImage::Format(m_tileFormat.load()); }
+    // Brings the shown picture of the tile up to date for a rect of w x h,
+    // scaling the stored picture again when it is stale (UI thread, under the
+    // tile lock). False when there is no picture to show.
+    bool RefreshShown(Tile& t, int w, int h);
     // Painting of one tile (UI thread, under the channel's tile lock): the
     // stored picture again with its overlays, or a substitute picture.
     void RedrawChannel(QPainter& p, Tile& t, int channel, const TileRect& rect);
@@ -182,16 +212,20 @@ private:
     void DrawHiddenTile(QPainter& p, int channel, const TileRect& rect);
     void DrawSubstitute(QPainter& p, const TileRect& rect, const QImage& picture);
     void DrawTileOverlays(QPainter& p, Tile& t, int channel, const TileRect& rect);
+    QString TileTitle(Tile& t, int channel, int tileWidth);
     void PaintPosition(QPainter& p, const CDisplayLayout& layout, const DisplayLinkState& link, int pos);
     // Page computed: PTZ channel choice, then a full repaint.
     void AfterPageChange(const CDisplayLayout& layout);
-    // Safe from any thread: the tiles of `channels` / the whole window repaint soon.
-    void RequestRepaint(std::uint16_t channels);
-    void FlushRepaints();
+    // The display tick: a changed tile arms it (any thread); it repaints the
+    // changed tiles (UI thread).
+    void MarkChanged(int channel);
+    void ArmTick();
+    void OnDisplayTick();
 
     DisplayHost* m_pHost;
     std::array<Tile, kDisplayChannels> m_tiles;
     std::mutex m_spareLock; // returned for a bad channel number
+    CTileScaler m_uiScaler; // the UI thread's, for stored pictures
 
     mutable std::mutex m_layoutLock;
     CDisplayLayout m_layout;
@@ -201,12 +235,12 @@ private:
     int m_nFontHeight = -17;
     int m_nFontWeight = 700;
     std::string m_fontFace = "Arial Bold";
+    std::atomic<int> m_nCharWidth{10}; // the status line's measure: points x 0.85
 
     std::atomic<int> m_nDisplayMode{DISPLAY_IDLE};
     std::atomic<int> m_nOverlayMode{0};
     std::atomic<bool> m_bDirectDrawUp{false};
     std::atomic<bool> m_bDirectDrawOn{false};
-    std::atomic<int> m_nPictureKind{kPictureKindRgb};
     std::atomic<bool> m_bDblClkReturn{false};
     // Icon places shared by all tiles: the last caller wins.
     std::atomic<int> m_nSpeedIconX{117}, m_nSpeedIconTop{0};
@@ -219,7 +253,12 @@ private:
     DisplayIcons m_icons;
     QString m_tamperText;
 
-    std::atomic<std::uint16_t> m_repaintMask{0};
+    // The screen's 32-bit format, learnt from the backing store at the first paint.
+    std::atomic<int> m_tileFormat{QImage::Format_RGB32};
+    std::atomic<std::uint16_t> m_changedMask{0};
+    std::atomic<bool> m_tickArmed{false};
     std::atomic<bool> m_repaintAllPending{false};
-    QRect m_paintClip;
+    QTimer m_tick;
+    std::chrono::steady_clock::time_point m_lastTick{};
+    QRegion m_paintRegion;
 };

@@ -4,11 +4,10 @@
 // the frame-rate tick) and the connection or the playback engines (live and
 // playback state, video loss, camera presence, PTZ channel, playback speed).
 //
-// The main window implements it (GetCameraName and GetDeinterlace have the
-// same signatures as in DecoderHost, so one override serves both); the
-// defaults describe a program with no connection, so tests override only what
-// they need. Everything is read from whichever thread draws, without a lock:
-// implementations return plain values.
+// The main window implements it; the defaults describe a program with no
+// connection, so tests override only what they need. Everything is read
+// without a lock, mostly on the UI thread as it paints and also on the threads
+// that change the layout: implementations return plain values.
 #include "video/DisplayLayout.h"
 
 #include <string>
@@ -22,8 +21,6 @@ public:
     virtual bool HasAudioDevice() { return false; }
     // The local CameraName setting of the channel (empty when not set).
     virtual std::string GetCameraName(int /*channel*/) { return std::string(); }
-    // The local Deinterlace setting of the channel (0 = de-interlace).
-    virtual int GetDeinterlace(int /*channel*/) { return 0; }
     // The nine layout buttons to state 0 and the button of `mode` to state 1.
     virtual void SetLayoutButtons(int /*mode*/) {}
     // Every two seconds, after the frame rates were computed.

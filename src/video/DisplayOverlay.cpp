@@ -222,3 +222,13 @@ void FitCaption(char* caption, std::size_t bufferSize, bool prefixChannel, int c
     std::memcpy(caption, s.data(), s.size());
     caption[s.size()] = '\0';
 }
+
+int ShownPictureWidth(int width)
+{
+    switch (width) {
+    case 352: return 360;
+    case 704: return 720;
+    case 176: return 180;
+    default: return width;
+    }
+}

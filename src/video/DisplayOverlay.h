@@ -65,6 +65,13 @@ void DrawVideoLossText(QPainter& p, const QFont& font, int x, int y, int channel
 // The warning text in red, bold, one line centred in the tile.
 void DrawTamperWarning(QPainter& p, int x, int y, int tileWidth, int tileHeight, const QString& text);
 
+// Room for a caption: the longest camera name, the "CH%d " prefix and "...".
+constexpr std::size_t kCaptionBytes = 260 + 8 + 4;
+
+// The width a title shows: the recorder's 352/704/176 are shown as the
+// nominal 360/720/180.
+int ShownPictureWidth(int width);
+
 // Caption bytes are what the recorder or the local settings hold: text that is
 // valid UTF-8 is read as UTF-8, anything else as single-byte Latin-1 text, so
 // every byte of a recorder's single-byte title is one character.

@@ -16,6 +16,18 @@ bool IsDrawablePictureSize(int width, int height, bool yuv)
     return (yuv ? YuvPictureBytes(width, height) : RgbPictureBytes(width, height)) <= kPictureBufferSize;
 }
 
+FieldShow FieldShowFor(PictureKind kind, int height, int deinterlace)
+{
+    if (!IsFieldPicture(height))
+        return FieldShow::Frame;
+    if (deinterlace != 0)
+        return FieldShow::Woven;
+    // De-interlacing doubles a field's lines: on the YUV path the first
+    // field's, on the RGB path (which turns the picture bottom-up before it
+    // doubles) the second field's.
+    return kind == PictureKind::Yuv ? FieldShow::FirstFieldDoubled : FieldShow::SecondFieldDoubled;
+}
+
 PictureCrop CropFor(int width, int height, bool yuvPath)
 {
     PictureCrop c;
@@ -108,114 +120,116 @@ void WeaveYuvPictureTo(std::uint8_t* dst, const std::uint8_t* src, int width, in
     WeavePlane(dst + ySize + cSize, src + ySize + cSize, cLine, height / 4, secondField);
 }
 
-void CYuvSurface::Ensure(int width, int height)
+QImage::Format TileImageFormat(QImage::Format wanted)
 {
-    if (!IsDrawablePictureSize(width, height, true)) {
-        Release();
-        return;
+    switch (wanted) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return wanted;
+    default:
+        return QImage::Format_RGB32;
     }
-    if (width == m_width && height == m_height)
-        return;
-    m_width = width;
-    m_height = height;
-    // A little slack after the last plane: the scaler's vector loads may read
-    // a few bytes past the end of a row.
-    m_planes.assign(YuvPictureBytes(width, height) + 64, 0);
-}
-
-void CYuvSurface::Release()
-{
-    m_planes.clear();
-    m_planes.shrink_to_fit();
-    m_width = m_height = 0;
-}
-
-bool CYuvSurface::CopyPicture(const std::uint8_t* picture, int width, int height)
-{
-    if (!picture || IsNull() || width != m_width || height != m_height)
-        return false;
-    const std::size_t ySize = std::size_t(width) * std::size_t(height);
-    const std::size_t cSize = std::size_t(width / 2) * std::size_t(height / 2);
-    std::uint8_t* y = m_planes.data();
-    std::memcpy(y, picture, ySize);                              // Y
-    std::memcpy(y + ySize, picture + ySize + cSize, cSize);      // V
-    std::memcpy(y + ySize + cSize, picture + ySize, cSize);      // U
-    return true;
 }
 
 CTileScaler::~CTileScaler()
 {
-    sws_freeContext(m_ctx);
+    for (Pass& p : m_pass)
+        sws_freeContext(p.ctx);
 }
 
-bool CTileScaler::Prepare(int srcW, int srcH, int srcFormat, int dstW, int dstH, QImage& out)
+bool CTileScaler::Run(Pass& pass, const std::uint8_t* const src[3], const int srcStride[3], int srcW, int srcH,
+                      int srcFormat, std::uint8_t* dst, int dstStride, int dstW, int dstH, int dstFormat)
 {
     if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0)
         return false;
-    // Full-resolution chroma input: with packed RGB the default averages pixel
-    // pairs, which reads one pixel past an odd-width row (the next line's edge
-    // bleeds into the tile's right column).
-    // The context is kept while sizes and format stay: libswscale's own cache
-    // compares the flags it adjusted during set-up with the ones asked for and
-    // would build a new context for every picture.
-    const Setup setup{srcW, srcH, srcFormat, dstW, dstH};
-    if (!m_ctx || !(setup == m_setup)) {
-        sws_freeContext(m_ctx);
-        m_ctx = sws_getContext(srcW, srcH, AVPixelFormat(srcFormat), dstW, dstH, AV_PIX_FMT_RGB32,
-                               SWS_FAST_BILINEAR | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
-        m_setup = setup;
+    // The context is kept while sizes and formats stay: libswscale's own
+    // cache compares the flags it adjusted during set-up with the ones asked
+    // for and would build a new context for every picture.
+    // Packed RGB input is read at full chroma resolution: the default averages
+    // pixel pairs, which reads one pixel past an odd-width row (the next
+    // line's edge would bleed into the tile's right column).
+    const Setup setup{srcW, srcH, srcFormat, dstW, dstH, dstFormat};
+    if (!pass.ctx || !(setup == pass.setup)) {
+        sws_freeContext(pass.ctx);
+        const int flags = SWS_FAST_BILINEAR | (srcFormat == AV_PIX_FMT_BGR24 ? SWS_FULL_CHR_H_INP : 0);
+        pass.ctx = sws_getContext(srcW, srcH, AVPixelFormat(srcFormat), dstW, dstH, AVPixelFormat(dstFormat), flags,
+                                  nullptr, nullptr, nullptr);
+        pass.setup = setup;
     }
-    if (!m_ctx)
+    if (!pass.ctx)
         return false;
-    if (out.width() != dstW || out.height() != dstH || out.format() != QImage::Format_RGB32)
-        out = QImage(dstW, dstH, QImage::Format_RGB32);
-    return !out.isNull();
+    const std::uint8_t* const planes[4] = {src[0], src[1], src[2], nullptr};
+    const int strides[4] = {srcStride[0], srcStride[1], srcStride[2], 0};
+    std::uint8_t* const dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
+    const int dstStrides[4] = {dstStride, 0, 0, 0};
+    return sws_scale(pass.ctx, planes, strides, 0, srcH, dstPlanes, dstStrides) == dstH;
 }
 
-bool CTileScaler::ScaleYuv(const CYuvSurface& surface, const PictureCrop& crop, int tileWidth, int tileHeight,
-                           QImage& out)
+bool CTileScaler::Scale(const std::uint8_t* picture, int width, int height, PictureKind kind, FieldShow fields,
+                        int tileWidth, int tileHeight, QImage::Format format, QImage& out)
 {
-    if (surface.IsNull())
+    const bool yuv = kind == PictureKind::Yuv;
+    if (!picture || !IsDrawablePictureSize(width, height, yuv) || tileWidth <= 0 || tileHeight <= 0)
         return false;
-    const int w = surface.Width(), h = surface.Height();
-    const int srcW = w - crop.left - crop.right;
-    const int srcH = h - crop.top - crop.bottom;
-    if (crop.left < 0 || crop.top < 0 || crop.right < 0 || crop.bottom < 0)
-        return false;
-    if (!Prepare(srcW, srcH, AV_PIX_FMT_YUV420P, tileWidth, tileHeight, out))
-        return false;
-    const int cw = w / 2;
-    // The chroma planes start at the nearest whole chroma sample of the crop.
-    const std::uint8_t* src[4] = {
-        surface.Y() + std::size_t(crop.top) * w + crop.left,
-        surface.U() + std::size_t(crop.top / 2) * cw + crop.left / 2,
-        surface.V() + std::size_t(crop.top / 2) * cw + crop.left / 2,
-        nullptr,
-    };
-    const int srcStride[4] = {w, cw, cw, 0};
-    std::uint8_t* dst[4] = {out.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
-    return sws_scale(m_ctx, src, srcStride, 0, srcH, dst, dstStride) == tileHeight;
-}
-
-bool CTileScaler::ScaleRgb(const std::uint8_t* picture, int width, int height, const PictureCrop& crop, int tileWidth,
-                           int tileHeight, QImage& out)
-{
-    if (!picture || !IsDrawablePictureSize(width, height, false))
-        return false;
+    const bool stacked = IsFieldPicture(height) && fields != FieldShow::Frame;
+    const PictureCrop crop = CropFor(width, height, yuv);
+    // Lines of one field (or of the whole picture) and the crop within them.
+    const int lines = stacked ? height / 2 : height;
+    const int top = stacked ? crop.top / 2 : crop.top;
+    const int bottom = stacked ? crop.bottom / 2 : crop.bottom;
     const int srcW = width - crop.left - crop.right;
-    const int srcH = height - crop.top - crop.bottom;
-    if (crop.left < 0 || crop.top < 0 || crop.right < 0 || crop.bottom < 0)
+    const int srcH = lines - top - bottom;
+    if (srcW <= 0 || srcH <= 0)
         return false;
-    if (!Prepare(srcW, srcH, AV_PIX_FMT_BGR24, tileWidth, tileHeight, out))
+
+    format = TileImageFormat(format);
+    if (out.width() != tileWidth || out.height() != tileHeight || out.format() != format)
+        out = QImage(tileWidth, tileHeight, format);
+    if (out.isNull())
         return false;
-    // The buffer is bottom-up: the picture's top line is the buffer's last.
-    // Walk it upwards with a negative stride, starting below the top crop.
-    const int line = width * 3;
-    const std::uint8_t* top = picture + std::size_t(height - 1 - crop.top) * line + std::size_t(crop.left) * 3;
-    const std::uint8_t* src[4] = {top, nullptr, nullptr, nullptr};
-    const int srcStride[4] = {-line, 0, 0, 0};
-    std::uint8_t* dst[4] = {out.bits(), nullptr, nullptr, nullptr};
-    const int dstStride[4] = {int(out.bytesPerLine()), 0, 0, 0};
-    return sws_scale(m_ctx, src, srcStride, 0, srcH, dst, dstStride) == tileHeight;
+
+    // The planes of field f (0 or 1; always 0 for a whole picture), cropped.
+    const std::size_t w = std::size_t(width);
+    auto planesOf = [&](int f, const std::uint8_t* src[3], int stride[3]) {
+        if (yuv) {
+            const std::size_t cw = w / 2;
+            const std::uint8_t* y = picture;
+            const std::uint8_t* u = y + w * std::size_t(height);
+            const std::uint8_t* v = u + cw * std::size_t(height / 2);
+            const std::size_t cLines = std::size_t(lines / 2); // chroma lines of a field
+            src[0] = y + w * (std::size_t(f) * lines + top) + crop.left;
+            src[1] = u + cw * (std::size_t(f) * cLines + top / 2) + crop.left / 2;
+            src[2] = v + cw * (std::size_t(f) * cLines + top / 2) + crop.left / 2;
+            stride[0] = int(w);
+            stride[1] = stride[2] = int(cw);
+        } else {
+            const std::size_t line = w * 3;
+            src[0] = picture + line * (std::size_t(f) * lines + top) + std::size_t(crop.left) * 3;
+            src[1] = src[2] = nullptr;
+            stride[0] = int(line);
+            stride[1] = stride[2] = 0;
+        }
+    };
+    const int srcFormat = yuv ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_BGR24;
+    const int dstFormat = AV_PIX_FMT_RGB32; // the 32-bit pixel of the host's byte order, as QImage keeps it
+    const int bpl = int(out.bytesPerLine());
+    const std::uint8_t* src[3];
+    int stride[3];
+
+    if (fields == FieldShow::Woven && stacked) {
+        // Each field into every other line of the tile: the first field into
+        // lines 0, 2, 4 ..., the second into lines 1, 3, 5 ...
+        planesOf(0, src, stride);
+        if (!Run(m_pass[0], src, stride, srcW, srcH, srcFormat, out.bits(), 2 * bpl, tileWidth, (tileHeight + 1) / 2,
+                 dstFormat))
+            return false;
+        if (tileHeight < 2)
+            return true;
+        planesOf(1, src, stride);
+        return Run(m_pass[1], src, stride, srcW, srcH, srcFormat, out.bits() + bpl, 2 * bpl, tileWidth, tileHeight / 2,
+                   dstFormat);
+    }
+    planesOf(stacked && fields == FieldShow::SecondFieldDoubled ? 1 : 0, src, stride);
+    return Run(m_pass[0], src, stride, srcW, srcH, srcFormat, out.bits(), bpl, tileWidth, tileHeight, dstFormat);
 }

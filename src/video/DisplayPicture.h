@@ -1,12 +1,17 @@
 #pragma once
-// Preparing decoded pictures for a tile, without any widget:
-//  - RGB path: the decoder writes 24-bit pictures (blue, green, red; top line
-//    first); they are turned bottom-up with the two fields woven, optionally
-//    line-doubled, and drawn scaled.
-//  - YUV path: planar 4:2:0 pictures are woven in place and copied into the
-//    tile's own YV12 planes (Y, V, U), from which one libswscale pass converts
-//    and scales straight to the tile's size.
-// Both end in a QImage of the tile's size that the display window paints.
+// Decoded pictures and the tile pictures made from them, without any widget.
+//
+// The decoder library writes a channel's picture as it decodes it: planar
+// YUV 4:2:0 on the YUV path, packed 24-bit blue, green, red (top line first)
+// on the RGB path; a picture of 480 or 576 lines holds its two fields one
+// above the other. A tile shows it scaled straight from there into a picture
+// of the tile's size in the screen's 32-bit format: one libswscale pass per
+// field shown, the field lines addressed by stride, so no line is moved
+// before scaling. Painting the tile is then a plain copy.
+//
+// The preparation functions further down turn a decoded picture into the
+// woven (and, for RGB, bottom-up) picture the tile shows, for the users that
+// need it as a whole picture (snapshots).
 #include <QImage>
 
 #include <cstddef>
@@ -20,8 +25,23 @@ constexpr std::size_t kPictureBufferSize = 1244160;
 constexpr int kMaxPictureWidth = 720;
 constexpr int kMaxPictureHeight = 576;
 
+// What the picture buffers hold, by drawing path (the values are the ones the
+// display window reports as its picture kind).
+enum class PictureKind : int { Rgb = 256, Yuv = 512 };
+
 // Pictures of these heights arrive as two fields one after the other.
 constexpr bool IsFieldPicture(int height) { return height == 480 || height == 576; }
+
+// How a picture's fields are shown in its tile.
+enum class FieldShow {
+    Frame,              // not a field picture: the picture as it is
+    Woven,              // both fields, line by line (de-interlacing off)
+    FirstFieldDoubled,  // the first field's lines twice (de-interlacing on, YUV path)
+    SecondFieldDoubled, // the second field's lines twice (de-interlacing on, RGB path)
+};
+// The field choice for a picture of `height` lines on `kind`'s path with the
+// channel's Deinterlace setting (0 = de-interlace).
+FieldShow FieldShowFor(PictureKind kind, int height, int deinterlace);
 
 // True when a picture of this size fits the picture buffer in the given format
 // and can be drawn (even sizes, so the 4:2:0 planes have whole lines).
@@ -37,52 +57,12 @@ struct PictureCrop {
 // `yuvPath` also leaves the left columns out on the right side.
 PictureCrop CropFor(int width, int height, bool yuvPath);
 
-// --- RGB path (in place, in a picture buffer) ---------------------------------
-// Turns the picture bottom-up; pictures of 480 or 576 lines get their two
-// fields woven on the way. `scratch` is reused between calls.
-void FlipRgbPicture(std::uint8_t* picture, int width, int height, std::vector<std::uint8_t>& scratch);
-// The same into another buffer (which must not overlap the picture).
-void FlipRgbPictureTo(std::uint8_t* dst, const std::uint8_t* src, int width, int height);
-// Every odd buffer line becomes a copy of the even line below it: after the
-// flip this shows the second field's lines twice (de-interlacing by doubling).
-void DoubleFieldLines(std::uint8_t* picture, int width, int height);
+// The 32-bit formats a tile picture may be made in (those a backing store of
+// a 24- or 32-bit screen uses); any other request gets Format_RGB32.
+QImage::Format TileImageFormat(QImage::Format wanted);
 
-// --- YUV path -----------------------------------------------------------------
-// Weaves the two fields of a 480- or 576-line planar 4:2:0 picture in place:
-// output line 2k is first-field line k, line 2k + 1 second-field line k, or
-// first-field line k again when `secondField` is false. Chroma planes likewise
-// with height / 4 line pairs. Other heights are left alone.
-void WeaveYuvPicture(std::uint8_t* picture, int width, int height, bool secondField,
-                     std::vector<std::uint8_t>& scratch);
-// The same into another buffer (which must not overlap the picture); other
-// heights write nothing.
-void WeaveYuvPictureTo(std::uint8_t* dst, const std::uint8_t* src, int width, int height, bool secondField);
-
-// A tile's YV12 planes (Y, then V, then U), the size the stream announced at
-// its last key picture.
-class CYuvSurface {
-public:
-    // Gives the planes this size (reallocating only when it changes). A size
-    // that cannot be drawn releases the planes.
-    void Ensure(int width, int height);
-    void Release();
-    bool IsNull() const { return m_width == 0; }
-    int Width() const { return m_width; }
-    int Height() const { return m_height; }
-    // Copies a planar 4:2:0 picture (Y, U, V) into the planes. A picture whose
-    // size differs from the planes' is refused: the planes keep what they hold.
-    bool CopyPicture(const std::uint8_t* picture, int width, int height);
-    const std::uint8_t* Y() const { return m_planes.data(); }
-    const std::uint8_t* V() const { return m_planes.data() + std::size_t(m_width) * m_height; }
-    const std::uint8_t* U() const { return V() + std::size_t(m_width / 2) * (m_height / 2); }
-
-private:
-    std::vector<std::uint8_t> m_planes;
-    int m_width = 0, m_height = 0;
-};
-
-// Converts and scales a picture to a tile-sized 32-bit image with libswscale.
-// One per channel; not thread-safe (the channel's tile lock guards it).
+// Scales decoded pictures into tile pictures with libswscale. One per channel;
+// not thread-safe (its owner guards it).
 class CTileScaler {
 public:
     CTileScaler() = default;
@@ -90,19 +70,44 @@ public:
     CTileScaler(const CTileScaler&) = delete;
     CTileScaler& operator=(const CTileScaler&) = delete;
 
-    // From the YV12 planes, leaving out the crop. False (image untouched) when
-    // the surface is empty or the crop or tile leaves nothing to draw.
-    bool ScaleYuv(const CYuvSurface& surface, const PictureCrop& crop, int tileWidth, int tileHeight, QImage& out);
-    // From a bottom-up 24-bit picture (blue, green, red) of width x height.
-    bool ScaleRgb(const std::uint8_t* picture, int width, int height, const PictureCrop& crop, int tileWidth,
-                  int tileHeight, QImage& out);
+    // Scales the decoded `picture` (width x height of `kind`, as the library
+    // wrote it) into `out`, tileWidth x tileHeight in `format`, leaving the
+    // crop out and showing the fields as `fields` says. False (and `out` left
+    // as it is) when there is nothing to draw.
+    bool Scale(const std::uint8_t* picture, int width, int height, PictureKind kind, FieldShow fields,
+               int tileWidth, int tileHeight, QImage::Format format, QImage& out);
 
 private:
-    bool Prepare(int srcW, int srcH, int srcFormat, int dstW, int dstH, QImage& out);
     struct Setup {
-        int srcW = 0, srcH = 0, srcFormat = -1, dstW = 0, dstH = 0;
+        int srcW = 0, srcH = 0, srcFormat = -1, dstW = 0, dstH = 0, dstFormat = -1;
         bool operator==(const Setup&) const = default;
     };
-    SwsContext* m_ctx = nullptr;
-    Setup m_setup;
+    struct Pass {
+        SwsContext* ctx = nullptr;
+        Setup setup;
+    };
+    // Scales `srcH` lines from the planes into `dstH` lines of `dst` (every
+    // `lineStep`-th line of the picture).
+    bool Run(Pass& pass, const std::uint8_t* const src[3], const int srcStride[3], int srcW, int srcH, int srcFormat,
+             std::uint8_t* dst, int dstStride, int dstW, int dstH, int dstFormat);
+    Pass m_pass[2]; // one per field of a woven picture
 };
+
+// --- preparation into a whole picture (snapshots) ------------------------------
+// RGB: turns the picture bottom-up; pictures of 480 or 576 lines get their two
+// fields woven on the way. `scratch` is reused between calls.
+void FlipRgbPicture(std::uint8_t* picture, int width, int height, std::vector<std::uint8_t>& scratch);
+// The same into another buffer (which must not overlap the picture).
+void FlipRgbPictureTo(std::uint8_t* dst, const std::uint8_t* src, int width, int height);
+// Every odd buffer line becomes a copy of the even line below it: after the
+// flip this shows the second field's lines twice (de-interlacing by doubling).
+void DoubleFieldLines(std::uint8_t* picture, int width, int height);
+// YUV: weaves the two fields of a 480- or 576-line planar 4:2:0 picture in
+// place: output line 2k is first-field line k, line 2k + 1 second-field line
+// k, or first-field line k again when `secondField` is false. Chroma planes
+// likewise with height / 4 line pairs. Other heights are left alone.
+void WeaveYuvPicture(std::uint8_t* picture, int width, int height, bool secondField,
+                     std::vector<std::uint8_t>& scratch);
+// The same into another buffer (which must not overlap the picture); other
+// heights write nothing.
+void WeaveYuvPictureTo(std::uint8_t* dst, const std::uint8_t* src, int width, int height, bool secondField);

@@ -20,24 +20,15 @@ public:
     const DecoderFunctions* GetDecoderLibrary() override { return m_library.Functions(); }
     DecoderDisplay* GetDisplay() override { return m_display; }
     std::string LoadResString(int) override { return "Live"; }
-    std::string GetCameraName(int) override { return std::string(); }
-    int GetDeinterlace(int) override { return 0; }
-    void SetClockTime(std::uint32_t) override {}
-    int GetAudioMarkAll(int, int) override { return 0; }
     void ReportDecoderInitError() override {}
-    bool HasConnection() override { return true; }
-    bool IsLive() override { return m_client && m_client->m_bLive.load(); }
-    bool IsVideoLoss(int) override { return false; }
-    bool IsCovertHidden(int) override { return false; }
-    std::string GetCameraTitle(int channel) override { return "Camera " + std::to_string(channel + 1); }
-    int GetAudioMask() override { return 0; }
-    int GetPlayState() override { return 0; }
-    int GetPlaySpeed() override { return 0; }
-    std::uint32_t GetPlaybackClockTime() override { return 0; }
-    bool HasLocalPlayback() override { return false; }
-    int GetLocalPlayMode() override { return 0; }
-    int GetLocalPlaySpeed() override { return 0; }
-    std::uint32_t GetLocalPlayClockTime() override { return 0; }
+    void SetClockTime(std::uint32_t) override {}
+    void GetDecoderSnapshot(int channel, int, DecoderSnapshot& out) override
+    {
+        out = DecoderSnapshot{};
+        out.hasConnection = true;
+        out.live = m_client && m_client->m_bLive.load();
+        out.cameraTitle = "Camera " + std::to_string(channel + 1);
+    }
 
 private:
     DecoderLibrary& m_library;

@@ -116,72 +116,33 @@ const DecoderFunctions kFakeFunctions{FakeInit, FakeGetOneFrame, FakeUninit};
 // ---- recording display ----
 class FakeDisplay : public DecoderDisplay {
 public:
-    explicit FakeDisplay(bool directDraw) : m_directDraw(directDraw), m_buffer(kPictureBufferBytes, 0) {}
+    explicit FakeDisplay(bool yuv) : m_kind(yuv ? PictureKind::Yuv : PictureKind::Rgb), m_buffer(kPictureBufferBytes, 0) {}
 
-    std::mutex& TileLock(int) override { return m_tile; }
-    unsigned char* GetPictureBuffer(int) override { return m_buffer.data(); }
-    void ClearPictureBuffer(int) override
-    {
-        std::fill(m_buffer.begin(), m_buffer.end(), 0);
-        Note([&] { ++clears; });
-    }
-    void SetPictureSize(int, int w, int h) override { Note([&] { width = w; height = h; }); }
-    void SetChannelTime(int, std::uint32_t t) override { Note([&] { time = t; }); }
-    bool IsDirectDrawOn() override { return m_directDraw; }
-    void EnsureChannelSurface(int, int w, int h) override { Note([&] { surfaces.push_back({w, h}); }); }
-    void FlipRgbPicture(int, int, int) override { Note([&] { ++flips; }); }
-    void DoubleFieldLines(int, int, int, int, int) override { Note([&] { ++doubles; }); }
-    void GetFontInfo(int* points, int* weight, char*) override
-    {
-        *points = 12; // what a 13-point display font measures as
-        *weight = 700;
-    }
-    void GetTileSize(int* size, int) override
-    {
-        std::lock_guard<std::mutex> l(m_m);
-        size[0] = tileWidth;
-        size[1] = 134;
-    }
-    void FitCaption(int, int, char* caption, std::size_t) override
-    {
-        Note([&] { captions.push_back(caption); });
-    }
-    void GetOverlayMode(int* mode) override
-    {
-        std::lock_guard<std::mutex> l(m_m);
-        *mode = overlay;
-    }
-    int GetFps(int) override { return 13; }
-    void CountFrame(int) override {}
-    void SetTileTexts(int, const char* t, const char* s, int tl, int sl, platform::COLORREF tc,
-                      platform::COLORREF sc) override
-    {
-        Note([&] {
-            title.assign(t, std::size_t(tl));
-            status.assign(s, std::size_t(sl));
-            titleColour = tc;
-            statusColour = sc;
-        });
-    }
-    void SetSpeedIconPlace(int, int x, int) override { Note([&] { speedX = x; }); }
-    void SetWatermarkIconPlace(int, int x, int) override { Note([&] { watermarkX = x; }); }
-    void SetAudioIcon(int, int state, int x, int) override
-    {
-        Note([&] {
-            audioStates.push_back(state);
-            audioX = x;
-        });
-    }
-    void MarkChannelDrawn(int) override {}
-    void DrawChannel(int) override
-    {
-        Note([&] {
-            drawnIds.push_back(m_buffer[0]);
-            ++draws;
-        });
-    }
+    PictureKind GetPictureKind() override { return m_kind; }
     int GetDisplayMode() override { return mode; }
     void ClearDoubleClickReturn() override {}
+    std::mutex& PictureLock(int) override { return m_picture; }
+    unsigned char* GetPictureBuffer(int) override { return m_buffer.data(); }
+    void StartStream(int, int w, int h) override
+    {
+        {
+            std::lock_guard<std::mutex> l(m_picture);
+            std::fill(m_buffer.begin(), m_buffer.end(), 0);
+        }
+        Note([&] { streams.push_back({w, h}); });
+    }
+    void SetChannelTime(int, std::uint32_t t) override { Note([&] { time = t; }); }
+    void UpdateTile(int, const TileUpdate& u) override
+    {
+        std::lock_guard<std::mutex> l(m_picture); // the picture must be whole by now
+        Note([&] {
+            updates.push_back(u);
+            drawnIds.push_back(m_buffer[0]);
+            if (u.audioIcon != AUDIO_ICON_KEEP)
+                audioStates.push_back(u.audioIcon);
+        });
+    }
+    void ClearAudioIcon(int) override { Note([&] { audioStates.push_back(AUDIO_ICON_NONE); }); }
 
     template <class F> void Note(F f)
     {
@@ -193,21 +154,19 @@ public:
         std::lock_guard<std::mutex> l(m_m);
         return member;
     }
+    int Draws() { return int(Get(updates).size()); }
+    TileUpdate Last() { return Get(updates).back(); }
     const std::vector<unsigned char>& Buffer() const { return m_buffer; }
 
-    int mode = 1, overlay = 0, tileWidth = 200;
-    int clears = 0, flips = 0, doubles = 0, draws = 0, width = 0, height = 0, speedX = 0, watermarkX = 0,
-        audioX = 0;
+    int mode = 1;
     std::uint32_t time = 0;
-    std::vector<std::pair<int, int>> surfaces;
-    std::vector<std::string> captions;
+    std::vector<std::pair<int, int>> streams;
+    std::vector<TileUpdate> updates;
     std::vector<int> audioStates, drawnIds;
-    std::string title, status;
-    platform::COLORREF titleColour = 0, statusColour = 0;
 
 private:
-    bool m_directDraw;
-    std::mutex m_tile, m_m;
+    PictureKind m_kind;
+    std::mutex m_picture, m_m;
     std::vector<unsigned char> m_buffer;
 };
 
@@ -220,38 +179,29 @@ public:
     {
         return id == 5013 ? "Live" : id == 5125 ? "Play" : id == 5528 ? "Local" : "";
     }
-    std::string GetCameraName(int) override { return cameraName; }
-    int GetDeinterlace(int) override { return deinterlace; }
-    void SetClockTime(std::uint32_t t) override { clock = t; }
-    int GetAudioMarkAll(int m, int) override
-    {
-        markMode = m;
-        return audioMark;
-    }
     void ReportDecoderInitError() override { ++initErrors; }
-    bool HasConnection() override { return connection; }
-    bool IsLive() override { return live; }
-    bool IsVideoLoss(int) override
+    void SetClockTime(std::uint32_t t) override { clock = t; }
+    void GetDecoderSnapshot(int, int displayMode, DecoderSnapshot& out) override
     {
-        const bool v = videoLoss;
-        ++videoLossChecks; // after reading: a waiter may change the flag once it sees the count
-        return v;
+        out.hasConnection = connection;
+        out.live = live;
+        out.videoLoss = videoLoss;
+        out.covertHidden = covert;
+        out.cameraTitle = cameraTitle;
+        out.audioMask = audioMask;
+        out.playState = playState;
+        out.playSpeed = playSpeed;
+        out.playbackClockTime = 2000;
+        out.hasLocalPlayback = localEngine;
+        out.localPlayMode = playState;
+        out.localPlaySpeed = playSpeed;
+        out.localPlayClockTime = 3000;
+        out.cameraName = cameraName;
+        out.deinterlace = deinterlace;
+        out.audioMark = audioMark;
+        markMode = displayMode;
+        ++snapshots; // after reading: a waiter may change the flags once it sees the count
     }
-    bool IsCovertHidden(int) override
-    {
-        const bool v = covert;
-        ++covertChecks;
-        return v;
-    }
-    std::string GetCameraTitle(int) override { return cameraTitle; }
-    int GetAudioMask() override { return audioMask; }
-    int GetPlayState() override { return playState; }
-    int GetPlaySpeed() override { return playSpeed; }
-    std::uint32_t GetPlaybackClockTime() override { return 2000; }
-    bool HasLocalPlayback() override { return localEngine; }
-    int GetLocalPlayMode() override { return playState; }
-    int GetLocalPlaySpeed() override { return playSpeed; }
-    std::uint32_t GetLocalPlayClockTime() override { return 3000; }
 
     const DecoderFunctions* library = &kFakeFunctions;
     DecoderDisplay* display = nullptr;
@@ -259,7 +209,7 @@ public:
     int deinterlace = 0, audioMark = 0, audioMask = 0, playState = 3, playSpeed = 1;
     std::atomic<int> markMode{0}, initErrors{0};
     std::atomic<std::uint32_t> clock{0};
-    std::atomic<int> videoLossChecks{0}, covertChecks{0};
+    std::atomic<int> snapshots{0};
     std::atomic<bool> videoLoss{false}, covert{false};
     bool connection = true, live = true, localEngine = true;
 };
@@ -309,9 +259,9 @@ protected:
     // Feeds a key picture of the current stream and waits until it was handled.
     void Settle(int w = 352, int h = 240, int seq = 1)
     {
-        const int before = display.Get(display.draws);
+        const int before = display.Draws();
         ASSERT_TRUE(dec->Feed(Frame(kSentinel, 1, w, h, seq)));
-        ASSERT_TRUE(WaitFor([&] { return display.Get(display.draws) > before
+        ASSERT_TRUE(WaitFor([&] { return display.Draws() > before
                                          && display.Get(display.drawnIds).back() == kSentinel; }));
     }
 
@@ -336,10 +286,12 @@ TEST_F(ChannelDecoderTest, NothingBeforeTheFirstKeyPictureThenEveryKind0And2ButN
     Settle();
     EXPECT_EQ(g_lib.Decoded(), (Ids{3, 4, 6, kSentinel}));
     EXPECT_EQ(display.Get(display.drawnIds), (Ids{3, 4, 6, kSentinel}));
-    EXPECT_EQ(display.Get(display.clears), 1);
-    // RGB path: every picture turned bottom-up; 240 lines are not line-doubled.
-    EXPECT_EQ(display.Get(display.flips), 4);
-    EXPECT_EQ(display.Get(display.doubles), 0);
+    EXPECT_EQ(display.Get(display.streams), (std::vector<std::pair<int, int>>{{352, 240}}));
+    // RGB path: every picture goes to the display as it is; 240 lines have no fields.
+    const auto updates = display.Get(display.updates);
+    ASSERT_EQ(updates.size(), 4u);
+    for (const TileUpdate& u : updates)
+        EXPECT_EQ(u.fields, FieldShow::Frame);
     EXPECT_EQ(g_lib.inits, 1);
     EXPECT_EQ(g_lib.lastExpect, (std::array<std::uint32_t, 2>{352, 240}));
     EXPECT_EQ(host.clock.load(), 1000u); // live view shows the recorder's frame time
@@ -360,14 +312,14 @@ TEST_F(ChannelDecoderTest, SizeAndSequenceChangesWaitForAKeyPictureOfTheNewStrea
     dec->Feed(Frame(7, 1, 704, 480, 8));
     dec->Feed(Frame(8, 2, 704, 480, 8));
     dec->Feed(Frame(kSentinel, 1, 704, 480, 8));
-    ASSERT_TRUE(WaitFor([&] { return g_lib.Calls(kSentinel) > 0 && dd.Get(dd.draws) == 7; }));
+    ASSERT_TRUE(WaitFor([&] { return g_lib.Calls(kSentinel) > 0 && dd.Draws() == 7; }));
     EXPECT_EQ(g_lib.Decoded(), (Ids{1, 2, 4, 5, 7, 8, kSentinel}));
-    EXPECT_EQ(dd.Get(dd.clears), 3);
-    EXPECT_EQ(dd.Get(dd.surfaces), (std::vector<std::pair<int, int>>{{352, 240}, {704, 480}, {704, 480}}));
-    EXPECT_EQ(dd.Get(dd.width), 704);
-    EXPECT_EQ(dd.Get(dd.height), 480);
-    // YUV pictures are prepared by the display while it copies them.
-    EXPECT_EQ(dd.Get(dd.flips), 0);
+    // Each key picture of a new stream starts it (and clears its buffer).
+    EXPECT_EQ(dd.Get(dd.streams), (std::vector<std::pair<int, int>>{{352, 240}, {704, 480}, {704, 480}}));
+    EXPECT_EQ(dd.Last().width, 704);
+    EXPECT_EQ(dd.Last().height, 480);
+    // YUV path with de-interlacing on: the first field's lines shown twice.
+    EXPECT_EQ(dd.Last().fields, FieldShow::FirstFieldDoubled);
     EXPECT_EQ(g_lib.lastExpect, (std::array<std::uint32_t, 2>{704, 480}));
     Stop(); // before the local display goes
 }
@@ -428,37 +380,34 @@ TEST_F(ChannelDecoderTest, CallAgainAndResetAnswersAreBounded)
     EXPECT_EQ(display.Get(display.drawnIds), (Ids{1, 3, kSentinel}));
 }
 
-TEST_F(ChannelDecoderTest, TitlesByOverlayModeAndStatusLine)
+TEST_F(ChannelDecoderTest, TileUpdateCarriesCaptionLabelColoursAndFields)
 {
-    struct Case { int overlay; const char* title; };
-    for (Case c : {Case{0, "Door 720x480"}, Case{1, "Door"}, Case{2, ""}}) {
-        SCOPED_TRACE(c.overlay);
-        display.overlay = c.overlay;
+    // RGB path, 480 lines: de-interlacing on shows the second field's lines
+    // twice (the RGB picture is turned bottom-up before it is doubled), off
+    // shows both fields woven.
+    struct Case { int deinterlace; FieldShow fields; };
+    for (Case c : {Case{0, FieldShow::SecondFieldDoubled}, Case{1, FieldShow::Woven}}) {
+        SCOPED_TRACE(c.deinterlace);
+        host.deinterlace = c.deinterlace;
         Start();
         Settle(704, 480);
-        EXPECT_EQ(display.Get(display.title), c.title);
-        EXPECT_EQ(display.Get(display.status), "Live  13");
-        EXPECT_EQ(display.Get(display.titleColour), platform::RGB(0, 255, 0));
-        EXPECT_EQ(display.Get(display.statusColour), platform::RGB(0, 255, 255));
-        // 8 characters of 10 pixels.
-        EXPECT_EQ(display.Get(display.speedX), 85);
-        EXPECT_EQ(display.Get(display.watermarkX), 160);
-        EXPECT_EQ(display.Get(display.audioX), 120);
-        // 480 lines with de-interlacing on: the first field is line-doubled.
-        EXPECT_EQ(display.Get(display.doubles), display.Get(display.flips));
+        const TileUpdate u = display.Last();
+        EXPECT_EQ(u.caption, "Door");
+        EXPECT_EQ(u.label, "Live");
+        EXPECT_EQ(u.width, 704);
+        EXPECT_EQ(u.height, 480);
+        EXPECT_EQ(u.titleColour, platform::RGB(0, 255, 0));
+        EXPECT_EQ(u.statusColour, platform::RGB(0, 255, 255));
+        EXPECT_EQ(u.fields, c.fields);
         Stop();
     }
 }
 
-TEST_F(ChannelDecoderTest, CaptionSourcePreparedOnlyWhenItOrTheTileChanges)
+TEST_F(ChannelDecoderTest, CaptionSourceByModeAndLocalName)
 {
     Start();
     Settle();
-    Settle();
-    EXPECT_EQ(display.Get(display.captions), (std::vector<std::string>{"Door"}));
-    display.Note([&] { display.tileWidth = 400; });
-    Settle();
-    EXPECT_EQ(display.Get(display.captions).size(), 2u);
+    EXPECT_EQ(display.Last().caption, "Door"); // live view: the recorder's camera title
     Stop();
 
     host.cameraName = "Gate"; // the local name wins over the recorder's title
@@ -467,8 +416,8 @@ TEST_F(ChannelDecoderTest, CaptionSourcePreparedOnlyWhenItOrTheTileChanges)
     auto r = Frame(kSentinel, 1);
     std::memset(r->info.szTitle, 'A', sizeof r->info.szTitle);
     dec->Feed(std::move(r));
-    ASSERT_TRUE(WaitFor([&] { return display.Get(display.captions).size() == 3; }));
-    EXPECT_EQ(display.Get(display.captions).back(), "Gate");
+    ASSERT_TRUE(WaitFor([&] { return display.Draws() == 2; }));
+    EXPECT_EQ(display.Last().caption, "Gate");
     Stop();
 
     host.cameraName.clear();
@@ -476,9 +425,9 @@ TEST_F(ChannelDecoderTest, CaptionSourcePreparedOnlyWhenItOrTheTileChanges)
     r = Frame(kSentinel, 1);
     std::memset(r->info.szTitle, 'A', sizeof r->info.szTitle); // unterminated
     dec->Feed(std::move(r));
-    ASSERT_TRUE(WaitFor([&] { return display.Get(display.captions).size() == 4; }));
-    EXPECT_EQ(display.Get(display.captions).back(), std::string(32, 'A'));
-    EXPECT_TRUE(WaitFor([&] { return display.Get(display.status) == "Play  13"; }));
+    ASSERT_TRUE(WaitFor([&] { return display.Draws() == 3; }));
+    EXPECT_EQ(display.Last().caption, std::string(32, 'A'));
+    EXPECT_EQ(display.Last().label, "Play");
     EXPECT_EQ(host.clock.load(), 2000u);
 }
 
@@ -532,11 +481,11 @@ TEST_F(ChannelDecoderTest, VideoLossAndCovertChannelsShowNothingDuringLiveView)
     Start();
     dec->Feed(Frame(1, 1));
     dec->Feed(Frame(2, 0));
-    ASSERT_TRUE(WaitFor([&] { return host.videoLossChecks == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return host.snapshots == 2; }));
     host.covert = true;
     host.videoLoss = false;
     dec->Feed(Frame(3, 1));
-    ASSERT_TRUE(WaitFor([&] { return host.covertChecks == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return host.snapshots == 3; }));
     host.covert = false;
     Settle();
     EXPECT_EQ(g_lib.Decoded(), (Ids{kSentinel}));
@@ -573,9 +522,9 @@ TEST_F(ChannelDecoderTest, MissingLibraryDrawsTheClearedBufferAndInitErrorIsRepo
     Start();
     dec->Feed(Frame(1, 0));
     dec->Feed(Frame(kSentinel, 1));
-    ASSERT_TRUE(WaitFor([&] { return display.Get(display.draws) == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return display.Draws() == 1; }));
     EXPECT_EQ(display.Get(display.drawnIds), (Ids{0}));
-    EXPECT_EQ(display.Get(display.clears), 1);
+    EXPECT_EQ(display.Get(display.streams).size(), 1u);
     EXPECT_EQ(host.initErrors.load(), 0);
     Stop();
 
@@ -656,7 +605,7 @@ TEST_F(ChannelDecoderTest, RealLibraryDecodesIntoTheTileBuffer)
         r->data.assign(FRAME_HEADER_SIZE, 0);
         r->data.insert(r->data.end(), recs[i].bytes.begin(), recs[i].bytes.end());
         dec->Feed(std::move(r));
-        ASSERT_TRUE(WaitFor([&] { return dd.Get(dd.draws) == int(i) + 1; }));
+        ASSERT_TRUE(WaitFor([&] { return dd.Draws() == int(i) + 1; }));
     }
     const auto want = teststreams::StackFields(pics.back());
     EXPECT_EQ(teststreams::Psnr(dd.Buffer().data(), want.yuv.data(), want.yuv.size()), 99.0);
@@ -704,13 +653,13 @@ TEST_F(ChannelDecoderTest, RealLibraryIntoTheDisplayWindow)
     window.GetPictureSize(2, &w, &h);
     EXPECT_EQ(w, 704);
     EXPECT_EQ(h, 480);
-    // The display wove the stacked fields back, doubling the first field's
-    // lines (de-interlacing on): every even line is the source's.
+    // The buffer holds the picture as the library wrote it: the first field
+    // (the source's even lines) in its upper half.
     const unsigned char* y = window.GetPictureBuffer(2);
     const teststreams::Picture& last = pics.back();
     std::vector<std::uint8_t> got, want;
     for (int line = 0; line < 480; line += 2) {
-        got.insert(got.end(), y + line * 704, y + line * 704 + 704);
+        got.insert(got.end(), y + line / 2 * 704, y + line / 2 * 704 + 704);
         want.insert(want.end(), last.Y() + line * 704, last.Y() + line * 704 + 704);
     }
     EXPECT_GT(teststreams::Psnr(got.data(), want.data(), got.size()), 35.0);

@@ -24,10 +24,15 @@ struct FakeHost : DisplayHost {
     std::vector<int> ptzSelected;
     std::string cameraName;
     int fpsTicks = 0;
+    int nameReads = 0;
     int layoutButton = -1;
 
     bool HasAudioDevice() override { return audioDevice; }
-    std::string GetCameraName(int) override { return cameraName; }
+    std::string GetCameraName(int) override
+    {
+        ++nameReads;
+        return cameraName;
+    }
     void SetLayoutButtons(int mode) override { layoutButton = mode; }
     void OnFpsTick() override { ++fpsTicks; }
     DisplayLinkState GetLinkState() override { return link; }
@@ -125,12 +130,13 @@ protected:
         dlg->SelectLayout(14);
     }
 
-    // What a decoder does for one decoded picture of a flat colour: YUV
-    // planes, or an RGB24 picture (blue, green, red; top line first) prepared
-    // the way the decoder prepares it. Pictures of 480 and 576 lines come as
-    // two fields one above the other, so the white top lines are split
-    // between the two fields.
-    void Feed(int channel, int w, int h, QRgb colour, int topWhiteLines = 0)
+    // What a decoder does for one decoded picture of a flat colour: the
+    // library writes YUV planes or an RGB24 picture (blue, green, red; top
+    // line first) into the buffer, then the tile is updated. Pictures of 480
+    // and 576 lines come as two fields one above the other, so the white top
+    // lines are split between the two fields.
+    void Feed(int channel, int w, int h, QRgb colour, int topWhiteLines = 0, const char* caption = "Door",
+              const char* label = "Live")
     {
         auto white = [&](int line) {
             if (!IsFieldPicture(h))
@@ -138,42 +144,40 @@ protected:
             const int k = line < h / 2 ? line : line - h / 2;
             return k < topWhiteLines / 2;
         };
-        std::lock_guard<std::mutex> lock(dlg->TileLock(channel));
-        dlg->SetPictureSize(channel, w, h);
-        unsigned char* pic = dlg->GetPictureBuffer(channel);
-        if (dlg->IsDirectDrawOn()) {
-            const int Y = (66 * qRed(colour) + 129 * qGreen(colour) + 25 * qBlue(colour) + 128) / 256 + 16;
-            const int U = (-38 * qRed(colour) - 74 * qGreen(colour) + 112 * qBlue(colour) + 128) / 256 + 128;
-            const int V = (112 * qRed(colour) - 94 * qGreen(colour) - 18 * qBlue(colour) + 128) / 256 + 128;
-            const std::size_t ySize = std::size_t(w) * h;
-            std::memset(pic, Y, ySize);
-            std::memset(pic + ySize, U, ySize / 4);
-            std::memset(pic + ySize + ySize / 4, V, ySize / 4);
-            for (int y = 0; y < h; ++y)
-                if (white(y))
-                    std::memset(pic + std::size_t(y) * w, 235, std::size_t(w));
-        } else {
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    unsigned char* px = pic + (std::size_t(y) * w + x) * 3;
-                    px[0] = white(y) ? 255 : qBlue(colour);
-                    px[1] = white(y) ? 255 : qGreen(colour);
-                    px[2] = white(y) ? 255 : qRed(colour);
-                }
-            dlg->FlipRgbPicture(channel, w, h);
+        const bool yuv = dlg->GetPictureKind() == PictureKind::Yuv;
+        {
+            std::lock_guard<std::mutex> lock(dlg->PictureLock(channel));
+            unsigned char* pic = dlg->GetPictureBuffer(channel);
+            if (yuv) {
+                const int Y = (66 * qRed(colour) + 129 * qGreen(colour) + 25 * qBlue(colour) + 128) / 256 + 16;
+                const int U = (-38 * qRed(colour) - 74 * qGreen(colour) + 112 * qBlue(colour) + 128) / 256 + 128;
+                const int V = (112 * qRed(colour) - 94 * qGreen(colour) - 18 * qBlue(colour) + 128) / 256 + 128;
+                const std::size_t ySize = std::size_t(w) * h;
+                std::memset(pic, Y, ySize);
+                std::memset(pic + ySize, U, ySize / 4);
+                std::memset(pic + ySize + ySize / 4, V, ySize / 4);
+                for (int y = 0; y < h; ++y)
+                    if (white(y))
+                        std::memset(pic + std::size_t(y) * w, 235, std::size_t(w));
+            } else {
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        unsigned char* px = pic + (std::size_t(y) * w + x) * 3;
+                        px[0] = white(y) ? 255 : qBlue(colour);
+                        px[1] = white(y) ? 255 : qGreen(colour);
+                        px[2] = white(y) ? 255 : qRed(colour);
+                    }
+            }
         }
-        dlg->CountFrame(channel);
-        dlg->MarkChannelDrawn(channel);
-        dlg->DrawChannel(channel);
+        TileUpdate u;
+        u.width = w;
+        u.height = h;
+        u.fields = FieldShowFor(dlg->GetPictureKind(), h, 0);
+        u.caption = caption;
+        u.label = label;
+        dlg->UpdateTile(channel, u);
     }
-    void FeedKey(int channel, int w, int h)
-    {
-        std::lock_guard<std::mutex> lock(dlg->TileLock(channel));
-        dlg->SetPictureSize(channel, w, h);
-        if (dlg->IsDirectDrawOn())
-            dlg->EnsureChannelSurface(channel, w, h);
-        dlg->ClearPictureBuffer(channel);
-    }
+    void FeedKey(int channel, int w, int h) { dlg->StartStream(channel, w, h); }
 
     QImage Render()
     {
@@ -262,10 +266,7 @@ TEST_F(DisplayDlgTest, TextsByOverlayMode)
 {
     Make(true);
     FeedKey(0, 352, 240);
-    const char title[] = "Door 360x240", status[] = "Live  30";
-    dlg->SetTileTexts(0, title, status, int(sizeof title - 1), int(sizeof status - 1), platform::RGB(0, 255, 0),
-                      platform::RGB(0, 255, 255));
-    Feed(0, 352, 240, qRgb(0, 0, 0));
+    Feed(0, 352, 240, qRgb(0, 0, 0)); // "Door 360x240", "Live  00"
     const TileRect t = TileOf(0);
     auto green = [](QRgb c) { return qGreen(c) > 200 && qRed(c) < 80 && qBlue(c) < 80; };
     auto cyan = [](QRgb c) { return qGreen(c) > 200 && qBlue(c) > 200 && qRed(c) < 80; };
@@ -455,11 +456,68 @@ TEST_F(DisplayDlgTest, DecoderServices)
 
     // Bad channel numbers are harmless.
     EXPECT_EQ(dlg->GetPictureBuffer(16), nullptr);
-    dlg->SetTileTexts(-1, "x", "y", 1, 1, 0, 0);
-    dlg->DrawChannel(99);
-    // Texts longer than the tile keeps, or without terminator, are cut.
-    std::string big(600, 'x');
-    dlg->SetTileTexts(1, big.c_str(), big.c_str(), 600, -5, 0, 0);
+    TileUpdate u;
+    dlg->UpdateTile(-1, u);
+    dlg->UpdateTile(99, u);
+    dlg->StartStream(16, 352, 240);
+    QString title;
+    dlg->GetTileTexts(16, &title, nullptr);
+    // A caption longer than a tile keeps is cut and marked.
+    FeedKey(1, 352, 240);
+    Feed(1, 352, 240, qRgb(0, 0, 0), 0, std::string(600, 'x').c_str(), std::string(600, 'y').c_str());
+    dlg->GetTileTexts(1, &title, nullptr);
+    EXPECT_TRUE(title.contains(QStringLiteral("... 360x240"))) << title.toStdString();
+    EXPECT_LT(title.size(), 40);
+}
+
+TEST_F(DisplayDlgTest, TitleAndStatusByOverlayModeFrameRateAndTheirIconPlaces)
+{
+    Make(true);
+    dlg->SelectLayout(1); // tiles wide enough for the whole title
+    host.audioDevice = true;
+    for (int i = 0; i < 25; ++i)
+        dlg->CountFrame(0);
+    dlg->OnTimer(CDisplayDlg::TIMER_FPS); // 13 frames a second
+    struct Case { int overlay; const char* title; };
+    for (Case c : {Case{0, "Door 720x480"}, Case{1, "Door"}, Case{2, ""}}) {
+        SCOPED_TRACE(c.overlay);
+        dlg->SetOverlayMode(c.overlay);
+        FeedKey(0, 704, 480);
+        Feed(0, 704, 480, qRgb(0, 0, 0));
+        QString title, status;
+        dlg->GetTileTexts(0, &title, &status);
+        EXPECT_EQ(title.toStdString(), c.title);
+        EXPECT_EQ(status.toStdString(), "Live  13");
+    }
+    // 8 characters of the status line at 10 pixels each: the speaker icon
+    // 40 pixels behind them.
+    dlg->SetOverlayMode(0);
+    TileUpdate u;
+    u.width = 704;
+    u.height = 480;
+    u.label = "Live";
+    u.audioIcon = AUDIO_ICON_HEARD;
+    dlg->UpdateTile(0, u);
+    const TileRect t = TileOf(0);
+    EXPECT_TRUE(Near(Render().pixel(t.left + 120 + 8, t.bottom - 18 + 8), qRgb(255, 128, 0), 5));
+}
+
+TEST_F(DisplayDlgTest, CaptionFittedOnlyWhenItsSourceOrTheTileChanges)
+{
+    Make(true);
+    FeedKey(0, 352, 240);
+    Feed(0, 352, 240, qRgb(0, 0, 0));
+    Render();
+    Feed(0, 352, 240, qRgb(0, 0, 0));
+    Render();
+    EXPECT_EQ(host.nameReads, 1); // one fitting: the local name decides the "CH1 " prefix
+    dlg->SetKeepPage(false);
+    dlg->SelectLayout(1); // a wider tile
+    Render();
+    EXPECT_EQ(host.nameReads, 2);
+    Feed(0, 352, 240, qRgb(0, 0, 0), 0, "Gate");
+    Render();
+    EXPECT_EQ(host.nameReads, 3);
 }
 
 TEST_F(DisplayDlgTest, SelectLayoutChoosesPtzChannelDuringLiveView)

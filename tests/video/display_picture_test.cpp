@@ -137,23 +137,23 @@ TEST(DisplayPicture, CropTable)
     }
 }
 
-TEST(DisplayPicture, SurfaceTakesOnlyPicturesOfItsSize)
+TEST(DisplayPicture, FieldChoiceByPathHeightAndSetting)
 {
-    CYuvSurface s;
-    auto p = YuvPattern(8, 4);
-    EXPECT_FALSE(s.CopyPicture(p.data(), 8, 4)); // no planes yet
-    s.Ensure(8, 4);
-    ASSERT_TRUE(s.CopyPicture(p.data(), 8, 4));
-    EXPECT_EQ(s.Y()[8 * 3], 3);
-    EXPECT_EQ(s.U()[4], 101); // second chroma line
-    EXPECT_EQ(s.V()[4], 201);
-    // Another size keeps the old content.
-    auto other = YuvPattern(4, 8);
-    other[0] = 77;
-    EXPECT_FALSE(s.CopyPicture(other.data(), 4, 8));
-    EXPECT_EQ(s.Y()[0], 0);
-    s.Ensure(721, 4);
-    EXPECT_TRUE(s.IsNull());
+    struct Case {
+        PictureKind kind;
+        int height, deinterlace;
+        FieldShow want;
+    };
+    const Case cases[] = {
+        {PictureKind::Yuv, 240, 0, FieldShow::Frame},
+        {PictureKind::Rgb, 288, 1, FieldShow::Frame},
+        {PictureKind::Yuv, 480, 0, FieldShow::FirstFieldDoubled},
+        {PictureKind::Rgb, 576, 0, FieldShow::SecondFieldDoubled},
+        {PictureKind::Yuv, 576, 1, FieldShow::Woven},
+        {PictureKind::Rgb, 480, 2, FieldShow::Woven},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FieldShowFor(c.kind, c.height, c.deinterlace), c.want) << c.height << " " << c.deinterlace;
 }
 
 namespace {
@@ -166,62 +166,131 @@ bool Near(QRgb got, int r, int g, int b, int tol = 24)
 
 } // namespace
 
+namespace {
+
+struct Colour {
+    int r, g, b;
+};
+constexpr Colour kRed{255, 0, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+
+// Writes `c` into lines [from, to) of a planar 4:2:0 picture (chroma lines
+// from / 2 to to / 2), BT.601 limited range.
+void FillYuvLines(std::vector<std::uint8_t>& p, int w, int h, int from, int to, Colour c)
+{
+    const int Y = (66 * c.r + 129 * c.g + 25 * c.b + 128) / 256 + 16;
+    const int U = (-38 * c.r - 74 * c.g + 112 * c.b + 128) / 256 + 128;
+    const int V = (112 * c.r - 94 * c.g - 18 * c.b + 128) / 256 + 128;
+    const std::size_t ySize = std::size_t(w) * h, cSize = ySize / 4;
+    for (int y = from; y < to; ++y)
+        std::fill_n(p.begin() + std::size_t(y) * w, w, std::uint8_t(Y));
+    for (int y = from / 2; y < to / 2; ++y) {
+        std::fill_n(p.begin() + ySize + std::size_t(y) * (w / 2), w / 2, std::uint8_t(U));
+        std::fill_n(p.begin() + ySize + cSize + std::size_t(y) * (w / 2), w / 2, std::uint8_t(V));
+    }
+}
+
+// The same for a packed blue, green, red picture, top line first.
+void FillRgbLines(std::vector<std::uint8_t>& p, int w, int from, int to, Colour c)
+{
+    for (int y = from; y < to; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* px = &p[(std::size_t(y) * w + x) * 3];
+            px[0] = std::uint8_t(c.b), px[1] = std::uint8_t(c.g), px[2] = std::uint8_t(c.r);
+        }
+}
+
+bool Is(QRgb got, Colour c, int tol = 40) { return Near(got, c.r, c.g, c.b, tol); }
+
+} // namespace
+
 TEST(DisplayPicture, YuvScalesToTileAndLeavesCropOut)
 {
     // 352 x 240: three white columns at the left, eight white lines on top,
-    // the rest pure red (BT.601 limited range: Y 81, U 90, V 240).
+    // the rest pure red.
     const int w = 352, h = 240;
     std::vector<std::uint8_t> p(YuvPictureBytes(w, h));
-    const std::size_t ySize = std::size_t(w) * h, cSize = ySize / 4;
-    std::fill_n(p.begin(), ySize, 81);
-    std::fill_n(p.begin() + ySize, cSize, 90);
-    std::fill_n(p.begin() + ySize + cSize, cSize, 240);
+    FillYuvLines(p, w, h, 0, h, kRed);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             if (x < 3 || y < 8)
                 p[std::size_t(y) * w + x] = 235;
-    CYuvSurface s;
-    s.Ensure(w, h);
-    ASSERT_TRUE(s.CopyPicture(p.data(), w, h));
     CTileScaler scaler;
     QImage tile;
-    ASSERT_TRUE(scaler.ScaleYuv(s, CropFor(w, h, true), 200, 134, tile));
+    ASSERT_TRUE(scaler.Scale(p.data(), w, h, PictureKind::Yuv, FieldShow::Frame, 200, 134, QImage::Format_RGB32, tile));
     ASSERT_EQ(tile.size(), QSize(200, 134));
     for (auto [x, y] : {std::pair{0, 0}, {199, 0}, {100, 67}, {0, 133}, {199, 133}})
-        EXPECT_TRUE(Near(Probe(tile, x, y), 255, 0, 0, 40)) << x << "," << y << " " << std::hex << Probe(tile, x, y);
-    // Without crop the white edge shows.
-    ASSERT_TRUE(scaler.ScaleYuv(s, PictureCrop{}, 200, 134, tile));
+        EXPECT_TRUE(Is(Probe(tile, x, y), kRed)) << x << "," << y << " " << std::hex << Probe(tile, x, y);
+    // White reaching below the crop shows at the tile's top.
+    FillYuvLines(p, w, h, 0, 16, kWhite);
+    ASSERT_TRUE(scaler.Scale(p.data(), w, h, PictureKind::Yuv, FieldShow::Frame, 200, 134, QImage::Format_RGB32, tile));
     EXPECT_GT(qGreen(tile.pixel(100, 0)), 150);
-    // Nothing to draw: empty surface or a crop that eats the picture.
-    CYuvSurface empty;
-    EXPECT_FALSE(scaler.ScaleYuv(empty, PictureCrop{}, 10, 10, tile));
-    EXPECT_FALSE(scaler.ScaleYuv(s, PictureCrop{0, 120, 0, 120}, 10, 10, tile));
-    EXPECT_FALSE(scaler.ScaleYuv(s, PictureCrop{}, 0, 10, tile));
+    // Nothing to draw: no picture, a size the buffers do not take, no tile.
+    EXPECT_FALSE(scaler.Scale(nullptr, w, h, PictureKind::Yuv, FieldShow::Frame, 10, 10, QImage::Format_RGB32, tile));
+    EXPECT_FALSE(scaler.Scale(p.data(), 721, h, PictureKind::Yuv, FieldShow::Frame, 10, 10, QImage::Format_RGB32, tile));
+    EXPECT_FALSE(scaler.Scale(p.data(), w, 15, PictureKind::Yuv, FieldShow::Frame, 10, 10, QImage::Format_RGB32, tile));
+    EXPECT_FALSE(scaler.Scale(p.data(), w, h, PictureKind::Yuv, FieldShow::Frame, 0, 10, QImage::Format_RGB32, tile));
 }
 
-TEST(DisplayPicture, RgbScalesBottomUpPicture)
+TEST(DisplayPicture, RgbScalesTopDownPicture)
 {
-    // A 352 x 240 bottom-up picture: the top half (the buffer's upper lines)
-    // green, the bottom half blue; three red columns at the left.
+    // A 352 x 240 picture, top line first: the top half green, the bottom
+    // half blue; three red columns at the left.
     const int w = 352, h = 240;
     std::vector<std::uint8_t> p(RgbPictureBytes(w, h));
-    for (int line = 0; line < h; ++line) {
-        const bool top = line >= h / 2; // buffer line 0 is the picture's bottom
-        for (int x = 0; x < w; ++x) {
-            std::uint8_t* px = &p[(std::size_t(line) * w + x) * 3];
-            if (x < 3) {
-                px[0] = 0, px[1] = 0, px[2] = 255;
-            } else {
-                px[0] = top ? 0 : 255, px[1] = top ? 255 : 0, px[2] = 0; // blue, green, red order
-            }
+    FillRgbLines(p, w, 0, h / 2, Colour{0, 255, 0});
+    FillRgbLines(p, w, h / 2, h, kBlue);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 3; ++x) {
+            std::uint8_t* px = &p[(std::size_t(y) * w + x) * 3];
+            px[0] = 0, px[1] = 0, px[2] = 255;
         }
-    }
     CTileScaler scaler;
     QImage tile;
-    ASSERT_TRUE(scaler.ScaleRgb(p.data(), w, h, CropFor(w, h, false), 100, 60, tile));
+    ASSERT_TRUE(scaler.Scale(p.data(), w, h, PictureKind::Rgb, FieldShow::Frame, 100, 60, QImage::Format_RGB32, tile));
     EXPECT_TRUE(Near(Probe(tile, 0, 2), 0, 255, 0)) << std::hex << Probe(tile, 0, 2);
     EXPECT_TRUE(Near(Probe(tile, 99, 2), 0, 255, 0));
     EXPECT_TRUE(Near(Probe(tile, 50, 57), 0, 0, 255));
     EXPECT_TRUE(Near(Probe(tile, 99, 57), 0, 0, 255)); // no bleed from the next line's red edge
-    EXPECT_FALSE(scaler.ScaleRgb(p.data(), 800, h, PictureCrop{}, 100, 60, tile));
+    EXPECT_FALSE(scaler.Scale(p.data(), 800, h, PictureKind::Rgb, FieldShow::Frame, 100, 60, QImage::Format_RGB32,
+                              tile));
+}
+
+TEST(DisplayPicture, FieldPicturesScaleStraightFromTheirStackedFields)
+{
+    // 704 x 480 pictures as the library writes them: the first field (red)
+    // in the upper half, the second (blue) in the lower half.
+    const int w = 704, h = 480;
+    std::vector<std::uint8_t> yuv(YuvPictureBytes(w, h)), rgb(RgbPictureBytes(w, h));
+    FillYuvLines(yuv, w, h, 0, h / 2, kRed);
+    FillYuvLines(yuv, w, h, h / 2, h, kBlue);
+    FillRgbLines(rgb, w, 0, h / 2, kRed);
+    FillRgbLines(rgb, w, h / 2, h, kBlue);
+    struct Case {
+        PictureKind kind;
+        FieldShow fields;
+        Colour even, odd; // tile lines
+    };
+    const Case cases[] = {
+        {PictureKind::Yuv, FieldShow::FirstFieldDoubled, kRed, kRed},
+        {PictureKind::Yuv, FieldShow::SecondFieldDoubled, kBlue, kBlue},
+        {PictureKind::Yuv, FieldShow::Woven, kRed, kBlue},
+        {PictureKind::Rgb, FieldShow::SecondFieldDoubled, kBlue, kBlue},
+        {PictureKind::Rgb, FieldShow::Woven, kRed, kBlue},
+    };
+    for (const Case& c : cases) {
+        const auto& p = c.kind == PictureKind::Yuv ? yuv : rgb;
+        for (int tileH : {135, 136}) { // an odd height gives the first field one line more
+            SCOPED_TRACE(testing::Message() << int(c.kind) << " " << int(c.fields) << " " << tileH);
+            CTileScaler scaler;
+            QImage tile;
+            ASSERT_TRUE(scaler.Scale(p.data(), w, h, c.kind, c.fields, 203, tileH,
+                                     QImage::Format_ARGB32_Premultiplied, tile));
+            ASSERT_EQ(tile.format(), QImage::Format_ARGB32_Premultiplied);
+            for (int y : {0, 1, 66, 67, tileH - 2, tileH - 1}) {
+                const QRgb px = tile.pixel(101, y);
+                EXPECT_TRUE(Is(px & 0xFFFFFF, y % 2 ? c.odd : c.even)) << y << " " << std::hex << px;
+                EXPECT_EQ(qAlpha(px), 255) << y; // opaque: painting is a plain copy
+            }
+        }
+    }
 }
