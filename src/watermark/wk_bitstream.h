@@ -108,6 +108,88 @@ __attribute__((always_inline)) static inline int read_vlc_wk(WkBitReader* r, con
     return code;
 }
 
+// A 64-bit window over a reader, for the residual parser's tight loop. A
+// refill tops the window up to at least 56 real bits with one unaligned
+// 8-byte load and no branch on the data, so a code never waits for a bounded
+// fetch of its own. It reads exactly the bits the reader would (zero bits
+// past the payload), and wk_window_end hands the position back.
+struct WkBitWindow {
+    uint64_t bits;      // the next bits, most significant first
+    uint64_t next;      // byte offset of the first byte not yet in `bits`
+    uint32_t count;     // real bits at the top of `bits`
+    uint32_t avail;     // bytes in the payload
+    const uint8_t* buffer;
+};
+
+static inline uint64_t wk_window_load(const WkBitWindow* w, uint64_t at)
+{
+    uint64_t v;
+    if (at + 8 <= w->avail) {
+        std::memcpy(&v, w->buffer + at, 8);
+        return __builtin_bswap64(v);
+    }
+    v = 0;  // the payload's last bytes, zero bits behind them
+    for (uint64_t i = 0; i < 8; ++i)
+        if (at + i < w->avail)
+            v |= uint64_t(w->buffer[at + i]) << (56 - 8 * i);
+    return v;
+}
+
+static inline void wk_window_refill(WkBitWindow* w)
+{
+    w->bits |= wk_window_load(w, w->next) >> w->count;
+    w->next += (63 - w->count) >> 3;
+    w->count |= 56;
+}
+
+// The next n bits, 1 <= n <= 32; they must be real.
+static inline unsigned wk_window_show(const WkBitWindow* w, int n)
+{
+    return static_cast<unsigned>(w->bits >> (64 - n));
+}
+
+static inline void wk_window_skip(WkBitWindow* w, int n)
+{
+    w->bits <<= n;
+    w->count -= static_cast<uint32_t>(n);
+}
+
+static inline void wk_window_begin(WkBitWindow* w, const WkBitReader* r)
+{
+    w->buffer = r->buffer;
+    w->avail = static_cast<uint32_t>(r->buffer_end - r->buffer);
+    w->next = static_cast<uint32_t>(r->index) >> 3;
+    w->bits = 0;
+    w->count = 0;
+    wk_window_refill(w);
+    wk_window_skip(w, r->index & 7);
+}
+
+static inline void wk_window_end(const WkBitWindow* w, WkBitReader* r)
+{
+    const int64_t index = static_cast<int64_t>(8 * w->next) - w->count;
+    r->index = index < r->index_limit ? static_cast<int32_t>(index) : r->index_limit;
+}
+
+// read_vlc_wk through the window: at least bits + 16 bits must be real.
+__attribute__((always_inline)) static inline int wk_window_vlc(WkBitWindow* w, const int16_t (*table)[2], int bits,
+                                                               int max_depth)
+{
+    unsigned idx = wk_window_show(w, bits);
+    int code = table[idx][0];
+    int n = table[idx][1];
+    if (max_depth > 1 && n < 0) {
+        wk_window_skip(w, bits);
+        idx = wk_window_show(w, -n) + static_cast<unsigned>(code);
+        code = table[idx][0];
+        n = table[idx][1];
+    }
+    if (n < 0)
+        return -1;
+    wk_window_skip(w, n);
+    return code;
+}
+
 // Builds a table once; the codes are (length, bits) pairs, length 0 = absent.
 // Returns 0, or -1 when the codes clash ("incorrect codes") or memory runs out.
 struct WkCode;

@@ -33,6 +33,9 @@ constexpr SubInfo kBSub[13] = {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 1}, {
 
 constexpr uint8_t kChromaDcScan[4] = {0, 1, 2, 3};
 
+// coeff_token table for nC 0 to 16: 0 <= nC < 2, 2 <= nC < 4, 4 <= nC < 8, 8 <= nC.
+constexpr uint8_t kCoeffTokenTable[17] = {1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+
 inline char slice_letter(int type)
 {
     return type == FF_B_TYPE ? 'B' : (type == FF_P_TYPE ? 'P' : 'I');
@@ -216,13 +219,17 @@ int infer_field_flag(WkParserContext* h)
 
 }  // namespace
 
-int parse_residual_block_wk(WkParserContext* h, WkBitReader* gb, int n, const uint8_t* scantable, int max_coeff)
+// One CAVLC residual block read through the window; the caller hands the
+// position back to its reader.
+__attribute__((always_inline)) static inline int residual_block(WkParserContext* h, WkBitWindow& w, int n,
+                                                                const uint8_t* scantable, int max_coeff)
 {
     WatermarkContext* wk = h->wk;
     const bool carrier = wk && wk->enabled && wk->block_is_carrier && n < 24;
+    wk_window_refill(&w);  // at least 56 real bits
     int coeff_token;
     if (n == CHROMA_DC_BLOCK_INDEX) {
-        coeff_token = read_vlc_wk(gb, h->vlc[0].table, 8, 1);
+        coeff_token = wk_window_vlc(&w, h->vlc[0].table, 8, 1);
     } else {
         int plane = 0, bx, by;
         if (n == LUMA_DC_BLOCK_INDEX) {
@@ -236,76 +243,99 @@ int parse_residual_block_wk(WkParserContext* h, WkBitReader* gb, int n, const ui
             by = ((n - 16) >> 1) & 1;
         }
         const int nc = predict_count(h, plane, bx, by);
-        const int t = nc < 2 ? 1 : (nc < 4 ? 2 : (nc < 8 ? 3 : 4));
-        coeff_token = read_vlc_wk(gb, h->vlc[t].table, 8, 2);
+        coeff_token = wk_window_vlc(&w, h->vlc[kCoeffTokenTable[nc < 16 ? nc : 16]].table, 8, 2);
         // Cache layout: luma raster 0..15, then Cb and Cr 2x2 each (16..23).
         if (coeff_token >= 0 && n < 24)
             h->non_zero_count_cache[n < 16 ? bx + 4 * by : n] = static_cast<uint8_t>(coeff_token >> 2);
     }
-    if (coeff_token < 0)
-        return -1;  // not a code of the table
+    if (coeff_token <= 3)  // no coefficient, or not a code of the table
+        return coeff_token < 0 ? -1 : 0;
     const int total_coeff = coeff_token >> 2;
     const int trailing_ones = coeff_token & 3;
-    if (total_coeff == 0)
-        return 0;
     if (total_coeff > max_coeff) {
         log_wk(h, WK_LOG_ERROR, "corrupted macroblock %d %d (total_coeff=%d)\n", h->mb_x, h->mb_y, total_coeff);
         return -1;
     }
 
-    int level[16];
-    int i = 0;
-    for (; i < trailing_ones; ++i)
-        level[i] = 1 - 2 * static_cast<int>(read_bit_wk(gb));
+    // Levels are kept as their levelCode: the magnitude is (code + 2) >> 1,
+    // odd codes are negative. A trailing one is code 0 (+1) or 1 (-1).
+    int level_code[16];
+    const unsigned signs = wk_window_show(&w, 3);
+    wk_window_skip(&w, trailing_ones);
+    for (int i = 0; i < trailing_ones; ++i)
+        level_code[i] = static_cast<int>((signs >> (2 - i)) & 1u);
     int suffix_length = (total_coeff > 10 && trailing_ones < 3) ? 1 : 0;
-    for (; i < total_coeff; ++i) {
-        const uint32_t window = wk_fetch32(gb);
-        const int prefix = window ? __builtin_clz(window) : 32;
-        if (prefix > 15) {
+    const int first_bonus = trailing_ones < 3 ? 2 : 0;
+    for (int i = trailing_ones; i < total_coeff; ++i) {
+        wk_window_refill(&w);
+        const int prefix = __builtin_clzll(w.bits | 1u);
+        int code;
+        if (prefix < 14) {
+            // prefix zeros, the one, then suffix_length bits (none for 0).
+            code = (prefix << suffix_length) +
+                   static_cast<int>(((w.bits << prefix) << 1 >> 1) >> (63 - suffix_length));
+            wk_window_skip(&w, prefix + 1 + suffix_length);
+        } else if (prefix > 15) {
             log_wk(h, WK_LOG_ERROR, "prefix too large at %d %d\n", h->mb_x, h->mb_y);
             return -1;
+        } else {
+            // Escapes: prefix 14 takes a 4-bit suffix when suffix_length is
+            // 0, prefix 15 a 12-bit one (and 15 more when suffix_length is 0).
+            const int size = prefix == 15 ? 12 : (suffix_length ? suffix_length : 4);
+            wk_window_skip(&w, prefix + 1);
+            code = (prefix << suffix_length) + static_cast<int>(wk_window_show(&w, size));
+            wk_window_skip(&w, size);
+            if (prefix == 15 && suffix_length == 0)
+                code += 15;
         }
-        skip_bits_wk(gb, prefix + 1);
-        int suffix_size = suffix_length;
-        if (prefix == 14 && suffix_length == 0)
-            suffix_size = 4;
-        else if (prefix == 15)
-            suffix_size = 12;
-        int level_code = (prefix << suffix_length) + (suffix_size ? static_cast<int>(read_bits_wk(gb, suffix_size)) : 0);
-        if (prefix == 15 && suffix_length == 0)
-            level_code += 15;
-        if (i == trailing_ones && trailing_ones < 3)
-            level_code += 2;
-        level[i] = (level_code & 1) ? -((level_code + 1) >> 1) : (level_code + 2) >> 1;
-        if (suffix_length == 0)
-            suffix_length = 1;
-        const int magnitude = level[i] < 0 ? -level[i] : level[i];
-        if (suffix_length < 6 && magnitude > (3 << (suffix_length - 1)))
-            ++suffix_length;
+        if (i == trailing_ones)
+            code += first_bonus;
+        level_code[i] = code;
+        // The next suffix is one bit at least, and grows while magnitudes
+        // pass 3 << (suffix_length - 1), that is while codes reach 3 << suffix_length.
+        suffix_length += suffix_length == 0;
+        suffix_length += suffix_length < 6 && code >= (3 << suffix_length);
     }
 
-    int zeros_left;
-    if (total_coeff == max_coeff)
-        zeros_left = 0;
-    else if (n == CHROMA_DC_BLOCK_INDEX)
-        zeros_left = read_vlc_wk(gb, h->vlc[5 + total_coeff - 1].table, 3, 1);
-    else
-        zeros_left = read_vlc_wk(gb, h->vlc[8 + total_coeff - 1].table, 9, 1);
-    // A count of zeros beyond the block would place coefficients outside it.
-    if (zeros_left < 0 || zeros_left + total_coeff > max_coeff)
-        return -1;
+    int zeros_left = 0;
+    if (total_coeff < max_coeff) {
+        wk_window_refill(&w);
+        zeros_left = n == CHROMA_DC_BLOCK_INDEX ? wk_window_vlc(&w, h->vlc[5 + total_coeff - 1].table, 3, 1)
+                                                : wk_window_vlc(&w, h->vlc[8 + total_coeff - 1].table, 9, 1);
+        // A count of zeros beyond the block would place coefficients outside it.
+        if (zeros_left < 0 || zeros_left + total_coeff > max_coeff)
+            return -1;
+    }
 
-    const int target = carrier ? wk->coef_column + 4 * wk->coef_row : -1;
-    int carrier_level = 0;
+    if (!carrier) {
+        // Only the runs' bits matter here: once no zeros are left no run is coded.
+        for (int i = 1; i < total_coeff && zeros_left > 0; ++i) {
+            wk_window_refill(&w);
+            const int run = zeros_left < 7 ? wk_window_vlc(&w, h->vlc[23 + zeros_left - 1].table, 3, 1)
+                                            : wk_window_vlc(&w, h->vlc[29].table, 6, 2);
+            if (run < 0)
+                return -1;
+            zeros_left -= run;
+        }
+        if (zeros_left < 0) {
+            log_wk(h, WK_LOG_ERROR, "negative number of zero coeffs at %d %d\n", h->mb_x, h->mb_y);
+            return -1;
+        }
+        return 0;
+    }
+
+    const int target = wk->coef_column + 4 * wk->coef_row;
+    int carrier_code = -1;
     int idx = zeros_left + total_coeff - 1;
     if (scantable[idx] == target)
-        carrier_level = level[0];
+        carrier_code = level_code[0];
     bool bad_code = false;
-    for (i = 1; i < total_coeff; ++i) {
+    for (int i = 1; i < total_coeff; ++i) {
         int run = 0;
         if (zeros_left > 0) {
-            run = zeros_left < 7 ? read_vlc_wk(gb, h->vlc[23 + zeros_left - 1].table, 3, 1)
-                                 : read_vlc_wk(gb, h->vlc[29].table, 6, 2);
+            wk_window_refill(&w);
+            run = zeros_left < 7 ? wk_window_vlc(&w, h->vlc[23 + zeros_left - 1].table, 3, 1)
+                                 : wk_window_vlc(&w, h->vlc[29].table, 6, 2);
             if (run < 0) {
                 bad_code = true;
                 break;
@@ -316,11 +346,12 @@ int parse_residual_block_wk(WkParserContext* h, WkBitReader* gb, int n, const ui
         if (idx < 0)
             break;
         if (scantable[idx] == target)
-            carrier_level = level[i];
+            carrier_code = level_code[i];
     }
-    if (carrier && carrier_level != 0) {
+    if (carrier_code >= 0) {
+        // Every coded level is non-zero; its parity is that of its magnitude.
         wk->carrier_seen = 1;
-        if ((carrier_level & 1) != wk->expected_bit)
+        if ((((carrier_code + 2) >> 1) & 1) != wk->expected_bit)
             wk_record_mismatch(wk, h->mb_num);
     }
     if (bad_code)
@@ -328,6 +359,60 @@ int parse_residual_block_wk(WkParserContext* h, WkBitReader* gb, int n, const ui
     if (zeros_left < 0) {
         log_wk(h, WK_LOG_ERROR, "negative number of zero coeffs at %d %d\n", h->mb_x, h->mb_y);
         return -1;
+    }
+    return 0;
+}
+
+int parse_residual_block_wk(WkParserContext* h, WkBitReader* gb, int n, const uint8_t* scantable, int max_coeff)
+{
+    WkBitWindow w;
+    wk_window_begin(&w, gb);
+    const int r = residual_block(h, w, n, scantable, max_coeff);
+    wk_window_end(&w, gb);
+    return r;
+}
+
+// The residual of one macroblock through one bit window: the luma blocks,
+// the end-of-macroblock test, then the chroma blocks. `scan8x8` is set for
+// the 8x8 transform.
+static int parse_mb_residual(WkParserContext* h, WkBitWindow& w, int cbp, bool i16x16, const uint8_t* scan8x8,
+                             const uint8_t* scan)
+{
+    if (i16x16) {
+        clear_carrier_flag(h);
+        if (residual_block(h, w, LUMA_DC_BLOCK_INDEX, scan, 16) < 0)
+            return -1;
+        if (cbp & 15) {
+            for (int i = 0; i < 16; ++i) {
+                set_carrier_flag(h, i);
+                if (residual_block(h, w, i, scan + 1, 15) < 0)
+                    return -1;
+            }
+        }
+    } else {
+        for (int i8 = 0; i8 < 4; ++i8) {
+            if (!(cbp & (1 << i8)))
+                continue;
+            for (int i4 = 0; i4 < 4; ++i4) {
+                const int blk = 4 * i8 + i4;
+                set_carrier_flag(h, blk);
+                if (residual_block(h, w, blk, scan8x8 ? scan8x8 + 16 * i4 : scan, 16) < 0)
+                    return -1;
+            }
+        }
+    }
+    clear_carrier_flag(h);
+    wk_end_of_macroblock(h);
+    if (cbp & 0x30) {
+        for (int c = 0; c < 2; ++c)
+            if (residual_block(h, w, CHROMA_DC_BLOCK_INDEX, kChromaDcScan, 4) < 0)
+                return -1;
+    }
+    if (cbp & 0x20) {
+        for (int c = 0; c < 2; ++c)
+            for (int b = 0; b < 4; ++b)
+                if (residual_block(h, w, 16 + 4 * c + b, scan + 1, 15) < 0)
+                    return -1;
     }
     return 0;
 }
@@ -532,44 +617,12 @@ int parse_macroblock_wk(WkParserContext* h)
         WkBitReader* rgb = intra ? h->intra_gb_ptr : h->inter_gb_ptr;
         if (!rgb)
             return -1;
-        if (i16x16) {
-            clear_carrier_flag(h);
-            if (parse_residual_block_wk(h, rgb, LUMA_DC_BLOCK_INDEX, scan, 16) < 0)
-                return -1;
-            if (cbp & 15) {
-                for (int i = 0; i < 16; ++i) {
-                    set_carrier_flag(h, i);
-                    if (parse_residual_block_wk(h, rgb, i, scan + 1, 15) < 0)
-                        return -1;
-                }
-            }
-        } else {
-            for (int i8 = 0; i8 < 4; ++i8) {
-                if (!(cbp & (1 << i8)))
-                    continue;
-                for (int i4 = 0; i4 < 4; ++i4) {
-                    const int blk = 4 * i8 + i4;
-                    set_carrier_flag(h, blk);
-                    const int r = transform_8x8 ? parse_residual_block_wk(h, rgb, blk, scan8x8 + 16 * i4, 16)
-                                                : parse_residual_block_wk(h, rgb, blk, scan, 16);
-                    if (r < 0)
-                        return -1;
-                }
-            }
-        }
-        clear_carrier_flag(h);
-        wk_end_of_macroblock(h);
-        if (cbp & 0x30) {
-            for (int c = 0; c < 2; ++c)
-                if (parse_residual_block_wk(h, rgb, CHROMA_DC_BLOCK_INDEX, kChromaDcScan, 4) < 0)
-                    return -1;
-        }
-        if (cbp & 0x20) {
-            for (int c = 0; c < 2; ++c)
-                for (int b = 0; b < 4; ++b)
-                    if (parse_residual_block_wk(h, rgb, 16 + 4 * c + b, scan + 1, 15) < 0)
-                        return -1;
-        }
+        WkBitWindow w;
+        wk_window_begin(&w, rgb);
+        const int r = parse_mb_residual(h, w, cbp, i16x16, transform_8x8 ? scan8x8 : nullptr, scan);
+        wk_window_end(&w, rgb);
+        if (r < 0)
+            return -1;
     } else {
         wk_end_of_macroblock(h);
     }
