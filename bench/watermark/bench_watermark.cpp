@@ -1,6 +1,7 @@
-// Frames per second of the watermark check on a marked 704x480 baseline
-// stream, and of a single-threaded libavcodec decode of the same stream.
-// The check must cost well under a decode: it reconstructs no picture.
+// Frames per second of the watermark check on marked 704x480 baseline
+// streams, and of a single-threaded libavcodec decode of the same streams.
+// The check must cost well under a decode: it reconstructs no picture. The
+// last line gives, for each stream, how many times faster the check is.
 //
 // The verifier prints a line per NAL unit on standard output, so the results
 // go to standard error.
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <string>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -132,6 +135,42 @@ void BM_LibavcodecDecode(benchmark::State& state)
 }
 BENCHMARK(BM_LibavcodecDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The console report, plus the frames per second of every run by name.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports) {
+            const auto it = run.counters.find("items_per_second");
+            if (!run.error_occurred && it != run.counters.end())
+                fps_[run.benchmark_name()] = it->second;
+        }
+    }
+
+    // "check / decode: camera scene 4.9x, busy texture 2.1x"
+    void PrintRatios(std::ostream& out) const
+    {
+        const char* names[2] = {"camera scene", "busy texture"};
+        std::string line;
+        for (int kind = 0; kind < 2; ++kind) {
+            const auto check = fps_.find("BM_WatermarkCheck/" + std::to_string(kind));
+            const auto decode = fps_.find("BM_LibavcodecDecode/" + std::to_string(kind));
+            if (check == fps_.end() || decode == fps_.end() || decode->second <= 0)
+                continue;
+            char part[64];
+            std::snprintf(part, sizeof part, "%s%s %.2fx", line.empty() ? "" : ", ", names[kind],
+                          check->second / decode->second);
+            line += part;
+        }
+        if (!line.empty())
+            out << "watermark check speed / decode speed: " << line << "\n";
+    }
+
+private:
+    std::map<std::string, double> fps_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -140,10 +179,11 @@ int main(int argc, char** argv)
     av_log_set_level(AV_LOG_QUIET);
     if (!std::freopen("/dev/null", "w", stdout))
         return 1;
-    benchmark::ConsoleReporter reporter;
+    RatioReporter reporter;
     reporter.SetOutputStream(&std::cerr);
     reporter.SetErrorStream(&std::cerr);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios(std::cerr);
     benchmark::Shutdown();
     return 0;
 }

@@ -101,17 +101,20 @@ void wk_record_mismatch(WatermarkContext* wk, int mb_count)
         wk->mb_marks[wk->mb_number] = 1;
 }
 
+// One step of the hash on a group word (its four bytes in stream order).
+static inline uint32_t wk_hash_word(uint32_t reg, uint32_t word)
+{
+    const int n = static_cast<int>((reg >> kWkHashSelectShift) & 31u);
+    const uint32_t next = (reg << 1) | ((word >> n) & 1u);
+    return next ^ (kWkHashPolynomial & (0u - (reg >> 31)));
+}
+
 void wk_hash_step(WatermarkContext* wk)
 {
     const int32_t* g = wk->hash_group;
     const uint32_t word = (uint32_t(g[3] & 255) << 24) | (uint32_t(g[2] & 255) << 16) |
                           (uint32_t(g[1] & 255) << 8) | uint32_t(g[0] & 255);
-    const uint32_t reg = wk->hash_register;
-    const int n = static_cast<int>((reg >> kWkHashSelectShift) & 31u);
-    uint32_t next = (reg << 1) | ((word >> n) & 1u);
-    if (reg & 0x80000000u)
-        next ^= kWkHashPolynomial;
-    wk->hash_register = next;
+    wk->hash_register = wk_hash_word(wk->hash_register, word);
 }
 
 static inline void wk_hash_byte(WatermarkContext* wk, int byte)
@@ -123,6 +126,31 @@ static inline void wk_hash_byte(WatermarkContext* wk, int byte)
     } else {
         wk->group_fill--;
     }
+}
+
+// Feeds bytes; whole groups that start on a group boundary are hashed
+// straight from the unit, and the group buffer is left holding the bytes
+// of the last group as byte-wise feeding would.
+static void wk_hash_bytes(WatermarkContext* wk, const uint8_t* p, int length)
+{
+    int i = 0;
+    while (i < length && wk->group_fill != 3)
+        wk_hash_byte(wk, p[i++]);
+    if (length - i >= 4) {
+        uint32_t reg = wk->hash_register;
+        uint32_t word = 0;
+        for (; length - i >= 4; i += 4) {
+            word = (uint32_t(p[i]) << 24) | (uint32_t(p[i + 1]) << 16) | (uint32_t(p[i + 2]) << 8) | p[i + 3];
+            reg = wk_hash_word(reg, word);
+        }
+        wk->hash_register = reg;
+        wk->hash_group[3] = static_cast<int32_t>(word >> 24);
+        wk->hash_group[2] = static_cast<int32_t>((word >> 16) & 255);
+        wk->hash_group[1] = static_cast<int32_t>((word >> 8) & 255);
+        wk->hash_group[0] = static_cast<int32_t>(word & 255);
+    }
+    for (; i < length; ++i)
+        wk_hash_byte(wk, p[i]);
 }
 
 void wk_hash_nal(WatermarkContext* wk, const uint8_t* nal, int length, int is_slice)
@@ -149,8 +177,7 @@ void wk_hash_nal(WatermarkContext* wk, const uint8_t* nal, int length, int is_sl
         wk->hash_group[1] = 1;
         wk->group_fill = 0;
     }
-    for (int i = 0; i < length; ++i)
-        wk_hash_byte(wk, nal[i]);
+    wk_hash_bytes(wk, nal, length);
     if (is_slice && wk->group_fill != 3) {
         while (wk->group_fill != 3)
             wk_hash_byte(wk, 0);

@@ -36,6 +36,92 @@ constexpr uint8_t kChromaDcScan[4] = {0, 1, 2, 3};
 // coeff_token table for nC 0 to 16: 0 <= nC < 2, 2 <= nC < 4, 4 <= nC < 8, 8 <= nC.
 constexpr uint8_t kCoeffTokenTable[17] = {1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4};
 
+// Several run_before codes in one look-up, for 1 to 6 zeros left: indexed by
+// the zeros left, the runs still to read (1 to 8, more counts as 8) and the
+// next 6 bits, an entry reads as many whole codes as those bits hold, and
+// stops when no zeros or no runs are left. Entry: bits used (0..6), zeros
+// left after them (bits 3..5), runs read (bits 6..8). Every 3-bit pattern
+// is a code in these six tables, so each entry reads one run at least.
+constexpr int kRunWindow = 6;
+struct RunSteps {
+    uint16_t entry[6][8][1 << kRunWindow];
+};
+
+constexpr RunSteps make_run_steps()
+{
+    RunSteps t{};
+    for (int z0 = 1; z0 <= 6; ++z0)
+        for (int r0 = 1; r0 <= 8; ++r0)
+            for (int bits = 0; bits < (1 << kRunWindow); ++bits) {
+                int used = 0, zeros = z0, runs = 0;
+                while (zeros > 0 && runs < r0) {
+                    const WkCode* codes = kWkCavlc.run_before[zeros - 1];
+                    int run = -1, length = 0;
+                    for (int k = 0; k <= zeros; ++k) {
+                        const int n = codes[k].length;
+                        if (n && used + n <= kRunWindow &&
+                            ((bits >> (kRunWindow - used - n)) & ((1 << n) - 1)) == codes[k].bits) {
+                            run = k;
+                            length = n;
+                        }
+                    }
+                    if (run < 0)
+                        break;  // the next code runs past the window
+                    used += length;
+                    zeros -= run;
+                    ++runs;
+                }
+                t.entry[z0 - 1][r0 - 1][bits] = static_cast<uint16_t>(used | zeros << 3 | runs << 6);
+            }
+    return t;
+}
+
+constexpr RunSteps kRunSteps = make_run_steps();
+static_assert(kRunSteps.entry[0][7][0b111111] == (6 | 1 << 3 | 6 << 6), "six runs of 0, one zero still left");
+static_assert(kRunSteps.entry[1][0][0b010000] == (2 | 1 << 3 | 1 << 6), "run 1 of 2 zeros is 01");
+
+// Several levels in one look-up, once the first level of a block is read
+// (suffix_length 1 to 6): indexed by the suffix length, the levels still to
+// read (1 to 4, more counts as 4) and the next 8 bits, an entry reads the
+// whole level codes those bits hold. Entry: bits used (0 when the next code
+// does not fit: read it alone), suffix length after them (bits 4..6), levels
+// read (bits 7..9).
+constexpr int kLevelWindow = 8;
+struct LevelSteps {
+    uint16_t entry[6][4][1 << kLevelWindow];
+};
+
+constexpr LevelSteps make_level_steps()
+{
+    LevelSteps t{};
+    for (int s0 = 1; s0 <= 6; ++s0)
+        for (int r0 = 1; r0 <= 4; ++r0)
+            for (int bits = 0; bits < (1 << kLevelWindow); ++bits) {
+                int used = 0, suffix_length = s0, levels = 0;
+                while (levels < r0) {
+                    int prefix = 0;
+                    while (used + prefix < kLevelWindow && !((bits >> (kLevelWindow - 1 - used - prefix)) & 1))
+                        ++prefix;
+                    const int length = prefix + 1 + suffix_length;
+                    if (used + length > kLevelWindow)
+                        break;
+                    const int suffix = (bits >> (kLevelWindow - used - length)) & ((1 << suffix_length) - 1);
+                    const int code = (prefix << suffix_length) + suffix;
+                    used += length;
+                    suffix_length += suffix_length < 6 && code >= (3 << suffix_length);
+                    ++levels;
+                }
+                t.entry[s0 - 1][r0 - 1][bits] =
+                    static_cast<uint16_t>(levels ? used | suffix_length << 4 | levels << 7 : 0);
+            }
+    return t;
+}
+
+constexpr LevelSteps kLevelSteps = make_level_steps();
+static_assert(kLevelSteps.entry[0][3][0b10101010] == (8 | 1 << 4 | 4 << 7), "four levels of 1 at suffix length 1");
+static_assert(kLevelSteps.entry[0][0][0b00000111] == (7 | 2 << 4 | 1 << 7), "code 11 (level -6) moves suffix length to 2");
+static_assert(kLevelSteps.entry[5][3][0b00000001] == 0, "a code longer than the window is read alone");
+
 inline char slice_letter(int type)
 {
     return type == FF_B_TYPE ? 'B' : (type == FF_P_TYPE ? 'P' : 'I');
@@ -219,6 +305,40 @@ int infer_field_flag(WkParserContext* h)
 
 }  // namespace
 
+// One level_prefix / level_suffix pair: returns levelCode (with `bonus`
+// added, which the first level after fewer than three trailing ones takes)
+// and moves suffix_length on; -1 for a prefix beyond 15. At least 28 bits of
+// the window must be real.
+__attribute__((always_inline)) static inline int read_level(WkParserContext* h, WkBitWindow& w, int& suffix_length,
+                                                            int bonus)
+{
+    const int prefix = __builtin_clzll(w.bits | 1u);
+    int code;
+    if (prefix < 14) {
+        // prefix zeros, the one, then suffix_length bits (none for 0).
+        code = (prefix << suffix_length) + static_cast<int>(((w.bits << prefix) << 1 >> 1) >> (63 - suffix_length));
+        wk_window_skip(&w, prefix + 1 + suffix_length);
+    } else if (prefix > 15) {
+        log_wk(h, WK_LOG_ERROR, "prefix too large at %d %d\n", h->mb_x, h->mb_y);
+        return -1;
+    } else {
+        // Escapes: prefix 14 takes a 4-bit suffix when suffix_length is 0,
+        // prefix 15 a 12-bit one (and 15 more when suffix_length is 0).
+        const int size = prefix == 15 ? 12 : (suffix_length ? suffix_length : 4);
+        wk_window_skip(&w, prefix + 1);
+        code = (prefix << suffix_length) + static_cast<int>(wk_window_show(&w, size));
+        wk_window_skip(&w, size);
+        if (prefix == 15 && suffix_length == 0)
+            code += 15;
+    }
+    code += bonus;
+    // The next suffix is one bit at least, and grows while magnitudes pass
+    // 3 << (suffix_length - 1), that is while codes reach 3 << suffix_length.
+    suffix_length += suffix_length == 0;
+    suffix_length += suffix_length < 6 && code >= (3 << suffix_length);
+    return code;
+}
+
 // One CAVLC residual block read through the window; the caller hands the
 // position back to its reader.
 __attribute__((always_inline)) static inline int residual_block(WkParserContext* h, WkBitWindow& w, int n,
@@ -262,39 +382,37 @@ __attribute__((always_inline)) static inline int residual_block(WkParserContext*
     int level_code[16];
     const unsigned signs = wk_window_show(&w, 3);
     wk_window_skip(&w, trailing_ones);
-    for (int i = 0; i < trailing_ones; ++i)
-        level_code[i] = static_cast<int>((signs >> (2 - i)) & 1u);
     int suffix_length = (total_coeff > 10 && trailing_ones < 3) ? 1 : 0;
     const int first_bonus = trailing_ones < 3 ? 2 : 0;
-    for (int i = trailing_ones; i < total_coeff; ++i) {
-        wk_window_refill(&w);
-        const int prefix = __builtin_clzll(w.bits | 1u);
-        int code;
-        if (prefix < 14) {
-            // prefix zeros, the one, then suffix_length bits (none for 0).
-            code = (prefix << suffix_length) +
-                   static_cast<int>(((w.bits << prefix) << 1 >> 1) >> (63 - suffix_length));
-            wk_window_skip(&w, prefix + 1 + suffix_length);
-        } else if (prefix > 15) {
-            log_wk(h, WK_LOG_ERROR, "prefix too large at %d %d\n", h->mb_x, h->mb_y);
-            return -1;
-        } else {
-            // Escapes: prefix 14 takes a 4-bit suffix when suffix_length is
-            // 0, prefix 15 a 12-bit one (and 15 more when suffix_length is 0).
-            const int size = prefix == 15 ? 12 : (suffix_length ? suffix_length : 4);
-            wk_window_skip(&w, prefix + 1);
-            code = (prefix << suffix_length) + static_cast<int>(wk_window_show(&w, size));
-            wk_window_skip(&w, size);
-            if (prefix == 15 && suffix_length == 0)
-                code += 15;
+    if (carrier) {
+        for (int i = 0; i < trailing_ones; ++i)
+            level_code[i] = static_cast<int>((signs >> (2 - i)) & 1u);
+        for (int i = trailing_ones; i < total_coeff; ++i) {
+            wk_window_refill(&w);
+            level_code[i] = read_level(h, w, suffix_length, i == trailing_ones ? first_bonus : 0);
+            if (level_code[i] < 0)
+                return -1;
         }
-        if (i == trailing_ones)
-            code += first_bonus;
-        level_code[i] = code;
-        // The next suffix is one bit at least, and grows while magnitudes
-        // pass 3 << (suffix_length - 1), that is while codes reach 3 << suffix_length.
-        suffix_length += suffix_length == 0;
-        suffix_length += suffix_length < 6 && code >= (3 << suffix_length);
+    } else if (trailing_ones < total_coeff) {
+        // Only the codes' lengths matter here: after the first level they
+        // are read several at a time.
+        wk_window_refill(&w);
+        if (read_level(h, w, suffix_length, first_bonus) < 0)
+            return -1;
+        for (int left = total_coeff - trailing_ones - 1; left > 0;) {
+            wk_window_refill(&w);
+            const unsigned e = kLevelSteps.entry[suffix_length - 1][(left < 4 ? left : 4) - 1]
+                                                [wk_window_show(&w, kLevelWindow)];
+            if (!e) {
+                if (read_level(h, w, suffix_length, 0) < 0)
+                    return -1;
+                --left;
+                continue;
+            }
+            wk_window_skip(&w, static_cast<int>(e & 15));
+            suffix_length = static_cast<int>((e >> 4) & 7);
+            left -= static_cast<int>(e >> 7);
+        }
     }
 
     int zeros_left = 0;
@@ -308,14 +426,23 @@ __attribute__((always_inline)) static inline int residual_block(WkParserContext*
     }
 
     if (!carrier) {
-        // Only the runs' bits matter here: once no zeros are left no run is coded.
-        for (int i = 1; i < total_coeff && zeros_left > 0; ++i) {
+        // Only the runs' bits matter here: once no zeros are left no run is
+        // coded, and up to six zeros the runs are read several at a time.
+        for (int runs_left = total_coeff - 1; runs_left > 0 && zeros_left > 0;) {
             wk_window_refill(&w);
-            const int run = zeros_left < 7 ? wk_window_vlc(&w, h->vlc[23 + zeros_left - 1].table, 3, 1)
-                                            : wk_window_vlc(&w, h->vlc[29].table, 6, 2);
-            if (run < 0)
-                return -1;
-            zeros_left -= run;
+            if (zeros_left > 6) {
+                const int run = wk_window_vlc(&w, h->vlc[29].table, 6, 2);
+                if (run < 0)
+                    return -1;
+                zeros_left -= run;
+                --runs_left;
+                continue;
+            }
+            const unsigned e =
+                kRunSteps.entry[zeros_left - 1][(runs_left < 8 ? runs_left : 8) - 1][wk_window_show(&w, kRunWindow)];
+            wk_window_skip(&w, static_cast<int>(e & 7));
+            zeros_left = static_cast<int>((e >> 3) & 7);
+            runs_left -= static_cast<int>(e >> 6);
         }
         if (zeros_left < 0) {
             log_wk(h, WK_LOG_ERROR, "negative number of zero coeffs at %d %d\n", h->mb_x, h->mb_y);

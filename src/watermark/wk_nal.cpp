@@ -7,25 +7,30 @@
 
 namespace {
 
+// The first place at or after `from` where 00 00 0x (x <= 3) starts, or
+// `length` when there is none. Zero bytes are rare in coded data, so the
+// search hops from zero byte to zero byte.
+int find_zero_pair(const uint8_t* src, int from, int length)
+{
+    while (from + 2 < length) {
+        const void* zero = std::memchr(src + from, 0, static_cast<size_t>(length - 2 - from));
+        if (!zero)
+            break;
+        const int i = static_cast<int>(static_cast<const uint8_t*>(zero) - src);
+        if (src[i + 1] == 0 && src[i + 2] <= 3)
+            return i;
+        from = i + 1;
+    }
+    return length;
+}
+
 // Finds the unit's end: the first 00 00 0x (x <= 3) after the header. Sets
 // *escaped when that place is an emulation prevention sequence.
 int find_unit_end(const uint8_t* src, int length, bool* escaped)
 {
-    *escaped = false;
-    for (int i = 0; i + 2 < length; ++i) {
-        if (src[i + 2] > 3) {
-            i += 2;  // no 00 00 0x can start at i, i + 1 or i + 2
-            continue;
-        }
-        if (src[i] == 0 && src[i + 1] == 0) {
-            if (src[i + 2] == 3) {
-                *escaped = true;
-                return length;
-            }
-            return i;
-        }
-    }
-    return length;
+    const int i = find_zero_pair(src, 0, length);
+    *escaped = i < length && src[i + 2] == 3;
+    return *escaped ? length : i;
 }
 
 // Copies the payload without its emulation prevention bytes up to the
@@ -34,15 +39,15 @@ int unescape(const uint8_t* src, int length, uint8_t* dst, int* consumed)
 {
     int si = 0, di = 0;
     while (si < length) {
-        if (si + 2 < length && src[si] == 0 && src[si + 1] == 0 && src[si + 2] <= 3) {
-            if (src[si + 2] != 3)
-                break;
-            dst[di++] = 0;
-            dst[di++] = 0;
-            si += 3;
-            continue;
-        }
-        dst[di++] = src[si++];
+        const int i = find_zero_pair(src, si, length);
+        std::memcpy(dst + di, src + si, static_cast<size_t>(i - si));
+        di += i - si;
+        si = i;
+        if (i == length || src[i + 2] != 3)
+            break;
+        dst[di++] = 0;
+        dst[di++] = 0;
+        si += 3;
     }
     *consumed = si;
     return di;
