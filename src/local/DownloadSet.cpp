@@ -1,0 +1,243 @@
+#include "local/DownloadSet.h"
+
+#include "local/LocalPlaylist.h"
+#include "video/BackupFileWriter.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace backupfile;
+
+bool DownloadHeadBlock::HasSignature() const
+{
+    for (int i = 0; i < 5; ++i)
+        if (std::tolower(static_cast<unsigned char>(signature[i])) != kSignature[i])
+            return false;
+    return true;
+}
+
+namespace {
+
+void ParseHead(const std::uint8_t* b, DownloadHeadBlock* out)
+{
+    std::memcpy(out->signature, b, 16);
+    out->signature[16] = '\0';
+    out->tag = ReadLe32(b + 16);
+    out->time = ReadLe32(b + 32);
+    out->lastRecord = ReadLe32(b + 36);
+}
+
+} // namespace
+
+bool DownloadSet::Open(const std::string& path)
+{
+    Close();
+    static const char* const kExt[3] = {"idx", "vih", "vid"};
+    for (int k = 0; k < 3; ++k) {
+        if (!OpenFile(static_cast<FileKind>(k), ReplaceExtension3(path, kExt[k]))) {
+            Close();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DownloadSet::OpenFile(FileKind kind, const std::string& path)
+{
+    if (m_fd[kind] >= 0) {
+        ::close(m_fd[kind]);
+        m_fd[kind] = -1;
+        m_size[kind] = 0;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd[kind] = fd;
+    m_size[kind] = static_cast<std::uint64_t>(st.st_size);
+    return true;
+}
+
+void DownloadSet::Close()
+{
+    for (int k = 0; k < 3; ++k) {
+        if (m_fd[k] >= 0)
+            ::close(m_fd[k]);
+        m_fd[k] = -1;
+        m_size[k] = 0;
+    }
+}
+
+bool DownloadSet::ReadAt(FileKind kind, std::uint64_t off, std::size_t n, void* out) const
+{
+    if (m_fd[kind] < 0 || off > m_size[kind] || n > m_size[kind] - off)
+        return false;
+    auto* p = static_cast<std::uint8_t*>(out);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(m_fd[kind], p + done, n - done, static_cast<off_t>(off + done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false; // the file shrank or cannot be read: a short read is a failed read
+        done += static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+long DownloadSet::ReadPrefix(FileKind kind, std::size_t n, std::uint8_t* out) const
+{
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(n, m_size[kind]));
+    if (!ReadAt(kind, 0, take, out))
+        return -1;
+    return static_cast<long>(take);
+}
+
+bool DownloadSet::ReadOpenBlock(FileKind kind, DownloadHeadBlock* out) const
+{
+    std::uint8_t b[kHeadBlockSize];
+    if (!ReadAt(kind, 0, sizeof b, b))
+        return false;
+    ParseHead(b, out);
+    return true;
+}
+
+bool DownloadSet::ReadIdxClosingBlock(DownloadHeadBlock* out) const
+{
+    // The closing block follows the segment table at the least.
+    if (m_size[IDX] < kIndexEntriesOffset + kHeadBlockSize)
+        return false;
+    std::uint8_t b[kHeadBlockSize];
+    if (!ReadAt(IDX, m_size[IDX] - kHeadBlockSize, sizeof b, b))
+        return false;
+    ParseHead(b, out);
+    return true;
+}
+
+bool DownloadSet::ReadSummary(DownloadSummary* out) const
+{
+    std::uint8_t b[kSummarySize];
+    if (!ReadAt(IDX, kSummaryOffset, sizeof b, b))
+        return false;
+    out->tag = ReadLe32(b + 16);
+    out->earliest = ReadLe32(b + 24);
+    out->latest = ReadLe32(b + 28);
+    out->count = ReadLe32(b + 32);
+    return true;
+}
+
+int DownloadSet::SegmentCount() const
+{
+    DownloadSummary s;
+    if (!ReadSummary(&s))
+        return 0;
+    std::uint64_t count = std::min<std::uint64_t>(s.count, kMaxSegments);
+    // Only entries wholly inside the file count.
+    const std::uint64_t size = m_size[IDX];
+    const std::uint64_t fit = size > kSegmentTableOffset ? (size - kSegmentTableOffset) / kSegmentEntrySize : 0;
+    count = std::min(count, fit);
+    return static_cast<int>(count);
+}
+
+bool DownloadSet::ReadSegment(int k, DownloadSegment* out) const
+{
+    if (k < 0 || k >= SegmentCount())
+        return false;
+    std::uint8_t e[kSegmentEntrySize];
+    if (!ReadAt(IDX, kSegmentTableOffset + kSegmentEntrySize * static_cast<std::uint64_t>(k), sizeof e, e))
+        return false;
+    out->start = ReadLe32(e + 24);
+    out->end = ReadLe32(e + 28);
+    out->firstEntry = ReadLe32(e + 32);
+    out->mask = ReadLe32(e + 36) & ReadLe32(e + 44);
+    out->audio = static_cast<std::uint8_t>(ReadLe32(e + 40) & 1);
+    out->kind = e[50];
+    out->checkKind = e[51];
+    out->flagWord = static_cast<std::uint16_t>(e[54] | (e[55] << 8));
+    out->kind2 = e[60];
+    return true;
+}
+
+std::uint64_t DownloadSet::EntryAreaBegin() const
+{
+    return kIndexEntriesOffset;
+}
+
+std::uint64_t DownloadSet::EntryAreaEnd() const
+{
+    const std::uint64_t size = m_size[IDX];
+    if (size < kIndexEntriesOffset + kHeadBlockSize)
+        return kIndexEntriesOffset;
+    return size - kHeadBlockSize;
+}
+
+bool DownloadSet::IsEntryOffset(std::uint64_t off) const
+{
+    return off >= EntryAreaBegin() && off + kIndexEntrySize <= EntryAreaEnd()
+           && (off - kIndexEntriesOffset) % kIndexEntrySize == 0;
+}
+
+bool DownloadSet::ReadIndexEntry(std::uint64_t off, std::uint32_t* vihOffset) const
+{
+    if (!IsEntryOffset(off))
+        return false;
+    std::uint8_t b[kIndexEntrySize];
+    if (!ReadAt(IDX, off, sizeof b, b))
+        return false;
+    *vihOffset = ReadLe32(b);
+    return true;
+}
+
+std::uint64_t DownloadSet::RecordAreaEnd() const
+{
+    const std::uint64_t size = m_size[VIH];
+    if (size < 2 * kHeadBlockSize)
+        return kHeadBlockSize;
+    const std::uint64_t whole = (size - 2 * kHeadBlockSize) / RECORD_HEADER_SIZE;
+    return kHeadBlockSize + whole * RECORD_HEADER_SIZE;
+}
+
+bool DownloadSet::IsRecordOffset(std::uint64_t off) const
+{
+    return off >= kHeadBlockSize && off + RECORD_HEADER_SIZE <= RecordAreaEnd()
+           && (off - kHeadBlockSize) % RECORD_HEADER_SIZE == 0;
+}
+
+bool DownloadSet::ReadRecord(std::uint64_t off, RecordHeader* out) const
+{
+    if (!IsRecordOffset(off))
+        return false;
+    return ReadAt(VIH, off, RECORD_HEADER_SIZE, out->bytes);
+}
+
+bool DownloadSet::ReadFrameHeader(std::uint64_t off, FrameHeader* out, FrameFields* fields) const
+{
+    if (off < kHeadBlockSize)
+        return false;
+    if (!ReadAt(VID, off, FRAME_HEADER_SIZE, out->bytes))
+        return false;
+    if (out->Word(0) != FRAME_SIGNATURE)
+        return false;
+    FrameFields f;
+    ParseFrameHeader(out, &f);
+    const std::uint64_t total = FRAME_HEADER_SIZE + std::uint64_t(f.nVideoBytes) + f.nAudioBytes;
+    if (total > kLocalFrameBufferBytes || total > m_size[VID] - off)
+        return false;
+    if (fields)
+        *fields = f;
+    return true;
+}
+
+bool DownloadSet::ReadFrameBytes(std::uint64_t off, std::size_t n, std::uint8_t* out) const
+{
+    return ReadAt(VID, off, n, out);
+}

@@ -1,0 +1,207 @@
+// The playlist and resume records, and the download-set reader against sets
+// written by the program's own writer and against damaged ones.
+#include "support/DownloadSetGen.h"
+#include "local/DownloadSet.h"
+#include "local/LocalPlaylist.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+TEST(LocalRecords, PlaylistLinksItemsAndOwnsThemAll)
+{
+    LocalPlaylist list;
+    LocalPlayItem fields;
+    fields.tStart = 10;
+    LocalPlayItem* one = list.AppendPlayItem(fields);
+    EXPECT_EQ(list.Current(), one);
+    EXPECT_EQ(list.Tail(), one);
+    EXPECT_EQ(one->pPrev, nullptr);
+    EXPECT_EQ(one->pNext, nullptr);
+
+    fields.tStart = 20;
+    LocalPlayItem* two = list.AppendPlayItem(fields);
+    EXPECT_EQ(list.Current(), one); // the first stays current
+    EXPECT_EQ(one->pNext, two);
+    EXPECT_EQ(two->pPrev, one);
+    EXPECT_EQ(list.Count(), 2);
+
+    // Walking past the end leaves no current item, but the items stay owned
+    // (freed by Free and the destructor; the address sanitizer build checks).
+    list.SetCurrent(nullptr);
+    LocalPlaylist other;
+    other.TakeFrom(list);
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(other.Count(), 2);
+    EXPECT_EQ(other.Current(), nullptr);
+    other.Free();
+    EXPECT_TRUE(other.IsEmpty());
+}
+
+TEST(LocalRecords, ResumeStateCopiesAndFreesItsDayNodes)
+{
+    LocalDayNode a{0x3, 1, 100, 200, nullptr};
+    LocalDayNode b{0x10004, 2, 300, 400, nullptr};
+    a.next = &b;
+    LocalResumeState s;
+    s.bValid = 1;
+    s.nSourcePage = LOCAL_PAGE_DAY;
+    s.tPlayStart = 150;
+    s.CopyDayNodes(&a);
+    ASSERT_EQ(s.DayNodeCount(), 2);
+    EXPECT_NE(s.pDayNodes, &a); // copies, not the page's nodes
+    EXPECT_EQ(s.pDayNodesTail->start, 300u);
+
+    LocalResumeState copy = s;
+    EXPECT_EQ(copy.DayNodeCount(), 2);
+    EXPECT_NE(copy.pDayNodes, s.pDayNodes);
+
+    s.Clear();
+    EXPECT_EQ(s.bValid, 0);
+    EXPECT_EQ(s.nSourcePage, 0);
+    EXPECT_EQ(s.tPlayStart, 0u);
+    EXPECT_EQ(s.pDayNodes, nullptr);
+    EXPECT_EQ(s.pDayNodesTail, nullptr);
+    EXPECT_EQ(copy.DayNodeCount(), 2);
+}
+
+TEST(LocalRecords, ExtensionKeepsTheCaseOfTheName)
+{
+    EXPECT_EQ(ReplaceExtension3("/d/a.idx", "vid"), "/d/a.vid");
+    EXPECT_EQ(ReplaceExtension3("/d/A.IDX", "vid"), "/d/A.VID");
+    EXPECT_EQ(ReplaceExtension3("/d/a.Idx", "vih"), "/d/a.Vih");
+    EXPECT_EQ(ReplaceExtension3("ab", "vid"), "ab");
+}
+
+class DownloadSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        opt.location = dir.path().toStdString();
+        for (std::uint32_t t = 100; t < 103; ++t)
+            for (int i = 0; i < 2; ++i) {
+                dlgen::Frame f;
+                f.time = t;
+                f.millis = static_cast<std::uint16_t>(i * 500);
+                f.key = i == 0;
+                frames.push_back(f);
+            }
+        sets = dlgen::GenerateSets(opt, frames);
+        ASSERT_EQ(sets.size(), 1u);
+    }
+    QTemporaryDir dir;
+    dlgen::Options opt;
+    std::vector<dlgen::Frame> frames;
+    std::vector<dlgen::SetFiles> sets;
+};
+
+TEST_F(DownloadSetTest, ReadsWhatTheWriterWrote)
+{
+    DownloadSet ds;
+    ASSERT_TRUE(ds.Open(sets[0].vid));
+    DownloadHeadBlock head;
+    ASSERT_TRUE(ds.ReadOpenBlock(DownloadSet::IDX, &head));
+    EXPECT_TRUE(head.HasSignature());
+    EXPECT_EQ(head.tag, 0x20070516u);
+    ASSERT_EQ(ds.SegmentCount(), 1);
+    DownloadSegment seg;
+    ASSERT_TRUE(ds.ReadSegment(0, &seg));
+    EXPECT_EQ(seg.start, 100u);
+    EXPECT_EQ(seg.end, 102u);
+    EXPECT_EQ(seg.mask, 1u);
+    EXPECT_EQ(seg.audio, 1); // the writer sets word 40 to 1 on every set
+    std::uint32_t vih = 0;
+    ASSERT_TRUE(ds.ReadIndexEntry(seg.firstEntry, &vih));
+    EXPECT_EQ(vih, 64u);
+    RecordHeader rec;
+    ASSERT_TRUE(ds.ReadRecord(vih, &rec));
+    FrameHeader fh;
+    FrameFields fields;
+    ASSERT_TRUE(ds.ReadFrameHeader(rec.Word(RecordHeader::kVidOffset), &fh, &fields));
+    EXPECT_EQ(fields.nTime, 100u);
+    EXPECT_EQ(ds.RecordAreaEnd(), 64u + 6 * 192);
+    EXPECT_FALSE(ds.ReadSegment(1, &seg));
+    EXPECT_FALSE(ds.ReadSegment(-1, &seg));
+}
+
+TEST_F(DownloadSetTest, DamagedFilesAreRefusedNotRead)
+{
+    struct Case {
+        const char* name;
+        std::function<void(dlgen::RawFile& idx, dlgen::RawFile& vih, dlgen::RawFile& vid)> damage;
+        std::function<void(DownloadSet&)> check;
+    };
+    const Case cases[] = {
+        {"a segment count far above the table is clamped to the file",
+         [](auto& idx, auto&, auto&) { idx.PutLe32(96, 5000); },
+         [](DownloadSet& ds) { EXPECT_EQ(ds.SegmentCount(), 1024); }},
+        {"a short index holds fewer segment entries",
+         [](auto& idx, auto&, auto&) {
+             idx.PutLe32(96, 900);
+             idx.Truncate(192 + 256 * 10 + 7);
+         },
+         [](DownloadSet& ds) {
+             EXPECT_EQ(ds.SegmentCount(), 10);
+             DownloadSegment s;
+             EXPECT_FALSE(ds.ReadSegment(10, &s));
+             std::uint32_t v;
+             EXPECT_FALSE(ds.ReadIndexEntry(262336, &v)); // no entry area at all
+         }},
+        {"entry offsets outside the entry area or between entries",
+         [](auto&, auto&, auto&) {},
+         [](DownloadSet& ds) {
+             std::uint32_t v;
+             EXPECT_FALSE(ds.ReadIndexEntry(0, &v));
+             EXPECT_FALSE(ds.ReadIndexEntry(262336 + 4, &v));
+             EXPECT_FALSE(ds.ReadIndexEntry(ds.EntryAreaEnd(), &v)); // the closing block
+             EXPECT_TRUE(ds.ReadIndexEntry(ds.EntryAreaEnd() - 8, &v));
+         }},
+        {"record offsets off the grid or in the closing block",
+         [](auto&, auto&, auto&) {},
+         [](DownloadSet& ds) {
+             RecordHeader r;
+             EXPECT_FALSE(ds.ReadRecord(0, &r));
+             EXPECT_FALSE(ds.ReadRecord(64 + 100, &r));
+             EXPECT_FALSE(ds.ReadRecord(ds.RecordAreaEnd(), &r));
+             EXPECT_TRUE(ds.ReadRecord(ds.RecordAreaEnd() - 192, &r));
+         }},
+        {"a frame without the frame signature",
+         [](auto&, auto&, auto& vid) { vid.PutLe32(64, 0x1FE); },
+         [](DownloadSet& ds) {
+             FrameHeader h;
+             EXPECT_FALSE(ds.ReadFrameHeader(64, &h));
+         }},
+        {"a frame larger than the frame buffer",
+         [](auto&, auto&, auto& vid) { vid.PutLe32(64 + 20, 0xFFFFF | (0x7FFu << 20)); },
+         [](DownloadSet& ds) {
+             FrameHeader h;
+             EXPECT_FALSE(ds.ReadFrameHeader(64, &h));
+         }},
+        {"a frame cut off by the end of the file",
+         [](auto&, auto&, auto& vid) { vid.Truncate(64 + 50); },
+         [](DownloadSet& ds) {
+             FrameHeader h;
+             EXPECT_FALSE(ds.ReadFrameHeader(64, &h));
+             std::uint8_t b[64];
+             EXPECT_FALSE(ds.ReadFrameBytes(64, 64, b));
+             EXPECT_TRUE(ds.ReadFrameBytes(64, 50, b));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sets = dlgen::GenerateSets(opt, frames);
+        dlgen::RawFile idx(sets[0].idx), vih(sets[0].vih), vid(sets[0].vid);
+        c.damage(idx, vih, vid);
+        ASSERT_TRUE(idx.Save() && vih.Save() && vid.Save());
+        DownloadSet ds;
+        ASSERT_TRUE(ds.Open(sets[0].idx));
+        c.check(ds);
+    }
+}
+
+} // namespace
