@@ -1,5 +1,7 @@
 #include "platform/Mixer.h"
 
+#include "platform/AudioOut.h"
+
 #include <alsa/asoundlib.h>
 
 namespace platform {
@@ -12,6 +14,7 @@ class AlsaMixer : public MixerBackend {
 public:
     explicit AlsaMixer(const std::string& card)
     {
+        QuietAlsaErrors(); // no card is normal; the program says so itself
         if (snd_mixer_open(&m_handle, 0) < 0) {
             m_handle = nullptr;
             return;
