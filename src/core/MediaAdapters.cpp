@@ -1,5 +1,6 @@
 #include "core/MediaAdapters.h"
 
+#include "video/AudioPlayThread.h"
 #include "video/BackupFileWriter.h"
 #include "video/ChannelDecoder.h"
 #include "video/DisplayDlg.h"
@@ -10,29 +11,45 @@
 
 namespace {
 
-class ChannelDecoderConsumer : public MediaConsumer {
+// A consumer whose thread takes records from its own queue and ends by its
+// stop flag: StopAndWait sets it, waits for the thread and destroys the worker.
+template <class Worker>
+class ThreadConsumer : public MediaConsumer {
 public:
-    explicit ChannelDecoderConsumer(std::unique_ptr<CChannelDecoder> d) : m_decoder(std::move(d)) {}
-    ~ChannelDecoderConsumer() override { StopAndWait(); }
-    bool Feed(std::unique_ptr<MediaRecord> record) override { return m_decoder->Feed(std::move(record)); }
-    int GetQueueCount() const override { return m_decoder->GetQueueCount(); }
-    std::size_t GetQueueLimit() const override { return m_decoder->GetQueueLimit(); }
-    bool IsDiscarding() const override { return m_decoder->IsDiscarding(); }
-    void SetDiscard(bool discard) override { m_decoder->SetDiscard(discard); }
-    std::mutex* GetDrawLock() override { return &m_decoder->GetFlagLock(); }
+    explicit ThreadConsumer(std::unique_ptr<Worker> w) : m_worker(std::move(w)) {}
+    ~ThreadConsumer() override { StopAndWait(); }
+    bool Feed(std::unique_ptr<MediaRecord> record) override { return m_worker->Feed(std::move(record)); }
+    int GetQueueCount() const override { return m_worker->GetQueueCount(); }
+    std::size_t GetQueueLimit() const override { return m_worker->GetQueueLimit(); }
     void StopAndWait() override
     {
         if (m_stopped)
             return;
         m_stopped = true;
-        m_decoder->SetStop();
-        m_decoder->WaitForThreadEnd();
-        m_decoder->DestroyWindow();
+        m_worker->SetStop();
+        m_worker->WaitForThreadEnd();
+        m_worker->DestroyWindow();
     }
 
-private:
-    std::unique_ptr<CChannelDecoder> m_decoder;
+protected:
+    std::unique_ptr<Worker> m_worker;
     bool m_stopped = false;
+};
+
+class ChannelDecoderConsumer : public ThreadConsumer<CChannelDecoder> {
+public:
+    using ThreadConsumer::ThreadConsumer;
+    bool IsDiscarding() const override { return m_worker->IsDiscarding(); }
+    void SetDiscard(bool discard) override { m_worker->SetDiscard(discard); }
+    std::mutex* GetDrawLock() override { return &m_worker->GetFlagLock(); }
+};
+
+// The player has no discard state: the connection stops it instead.
+class AudioPlayerConsumer : public ThreadConsumer<CAudioPlayThread> {
+public:
+    using ThreadConsumer::ThreadConsumer;
+    bool IsDiscarding() const override { return false; }
+    void SetDiscard(bool) override {}
 };
 
 class BackupWriterConsumer : public MediaConsumer {
@@ -72,6 +89,13 @@ std::shared_ptr<MediaConsumer> MakeChannelDecoderConsumer(std::unique_ptr<CChann
     if (!decoder)
         return nullptr;
     return std::make_shared<ChannelDecoderConsumer>(std::move(decoder));
+}
+
+std::shared_ptr<MediaConsumer> MakeAudioPlayerConsumer(std::unique_ptr<CAudioPlayThread> player)
+{
+    if (!player)
+        return nullptr;
+    return std::make_shared<AudioPlayerConsumer>(std::move(player));
 }
 
 std::shared_ptr<MediaConsumer> MakeBackupWriterConsumer(std::unique_ptr<CBackupFileWriter> writer)

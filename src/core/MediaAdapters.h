@@ -1,8 +1,9 @@
 #pragma once
 // How the connection sees the objects the main window creates for it: the
-// channel decoders and the backup writer as media consumers, and the display
-// window as its NetDisplay. They live here, beside the code that creates the
-// objects, so the connection and the video objects know nothing of each other.
+// channel decoders, the audio player and the backup writer as media consumers,
+// and the display window as its NetDisplay. They live here, beside the code
+// that creates the objects, so the connection and the video objects know
+// nothing of each other.
 //
 // Threads: the wrappers forward to thread-safe operations of the wrapped
 // objects (see their headers); StopAndWait runs on the owner's thread.
@@ -11,11 +12,14 @@
 #include <memory>
 
 class CChannelDecoder;
+class CAudioPlayThread;
 class CBackupFileWriter;
 class CDisplayDlg;
 
 // Owns the decoder; StopAndWait ends its thread (stop byte, wait, destroy).
 std::shared_ptr<MediaConsumer> MakeChannelDecoderConsumer(std::unique_ptr<CChannelDecoder> decoder);
+// Owns the player; StopAndWait ends its thread (stop flag, wait, destroy).
+std::shared_ptr<MediaConsumer> MakeAudioPlayerConsumer(std::unique_ptr<CAudioPlayThread> player);
 // Owns the writer; StopAndWait asks it to close its set and waits for its thread.
 std::shared_ptr<MediaConsumer> MakeBackupWriterConsumer(std::unique_ptr<CBackupFileWriter> writer);
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -242,8 +243,12 @@ public:
         decoders[channel] = d;
         return d;
     }
-    std::shared_ptr<MediaConsumer> CreateAudioPlayer(bool) override
+    std::shared_ptr<MediaConsumer> CreateAudioPlayer(bool live) override
     {
+        if (realAudioPlayer) {
+            ++audioPlayersMade;
+            return realAudioPlayer(live);
+        }
         auto p = std::make_shared<FakeConsumer>(-1);
         std::lock_guard<std::mutex> lock(m);
         audioPlayer = p;
@@ -275,6 +280,8 @@ public:
     std::map<int, std::shared_ptr<FakeConsumer>> decoders;
     std::shared_ptr<FakeConsumer> audioPlayer;
     std::atomic<int> audioPlayersMade{0}; // written by the receive thread, read by the test
+    // Set: the connection gets this player instead of a recording fake.
+    std::function<std::shared_ptr<MediaConsumer>(bool live)> realAudioPlayer;
 };
 
 // Timeouts for tests: the design's limits shortened where a test waits on them.
