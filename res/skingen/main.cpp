@@ -9,6 +9,7 @@
 // A strip is frames x frame width wide; frame i is the look of button state i.
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
@@ -380,8 +381,15 @@ QImage Render(const Spec& s)
         } else if (s.kind == "digits") {
             p.fillRect(r, kPanel);
             p.setPen(kText);
-            p.setFont(LabelFont(int(s.height * 0.85)));
-            p.drawText(r, Qt::AlignCenter, s.label.isEmpty() ? QString::number(f % 10) : s.label.mid(f, 1));
+            // "a|b|..." gives each frame its own text; otherwise one character a frame.
+            const QString text = s.label.contains('|') ? s.label.split('|').value(f)
+                                 : s.label.isEmpty()   ? QString::number(f % 10)
+                                                       : s.label.mid(f, 1);
+            QFont font = LabelFont(int(s.height * 0.85));
+            while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(text) > s.width)
+                font.setPixelSize(font.pixelSize() - 1);
+            p.setFont(font);
+            p.drawText(r, Qt::AlignCenter, text);
         } else if (s.kind == "icon16") {
             p.fillRect(r, kMagenta);
             DrawGlyph(p, s.label, QRectF(r).adjusted(1, 1, -1, -1), f == 0 ? kText : ink);
