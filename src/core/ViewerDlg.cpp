@@ -4,6 +4,7 @@
 #include "core/TimeHelpers.h"
 #include "core/MediaAdapters.h"
 #include "net/NetClient.h"
+#include "platform/AudioOut.h"
 #include "platform/Paths.h"
 #include "platform/Resources.h"
 #include "platform/ScreenSaver.h"
@@ -338,7 +339,6 @@ void CViewerDlg::StartServices()
     m_bServicesStarted = true;
     platform::ScreenSaver::SetActive(false);
     m_bScreenSaverOff = true;
-    m_bAudioDevice = platform::CountWaveOutDevices() != 0 ? 1 : 0;
 
     const QString decoderName =
         m_env.decoderLibrary.isEmpty() ? QString::fromLatin1(DecoderLibrary::kDefaultName) : m_env.decoderLibrary;
@@ -361,6 +361,10 @@ void CViewerDlg::StartServices()
     LoadSkin();
     CreateControls();
     InitDisplayAndSettings();
+    // The sound device is a setting, so it is looked for once they are read.
+    m_bAudioDevice = platform::AudioOut::IsDeviceAvailable(GetAudioDevice()) ? 1 : 0;
+    if (!m_bAudioDevice)
+        platform::ReportNoAudioOnce(GetAudioDevice());
 
     WriteEventLog(EVENTLOG_PROGRAM, 1, nullptr, nullptr);
 
@@ -534,6 +538,7 @@ void CViewerDlg::InitDisplayAndSettings()
         std::lock_guard<std::mutex> lock(m_locationLock);
         m_location = m_settings.Location;
     }
+    PublishSharedSettings();
 
     if (!m_bPortable)
         QDir().mkpath(platform::MapPath(QString::fromStdString(m_settings.Location) + QStringLiteral("\\Upgrade\\")));
@@ -551,6 +556,9 @@ void CViewerDlg::InitDisplayAndSettings()
     m_btnRSetup.SetState(0);
 
     m_wVersion = platform::GetProgramVersion();
+
+    if (!m_pClock)
+        m_pClock = new CClockDisplay(static_cast<ClockHost*>(this), CLOCK_LIVE);
 
     for (auto& p : m_pSaveThreads)
         p = nullptr;
@@ -636,8 +644,12 @@ void CViewerDlg::UpdateWindowRegion()
 
 void CViewerDlg::OnPaint(platform::Dc& dc)
 {
-    if (isMinimized() && !m_hIcon.isNull() && dc.Painter())
-        m_hIcon.paint(dc.Painter(), rect());
+    if (isMinimized()) {
+        if (!m_hIcon.isNull() && dc.Painter())
+            m_hIcon.paint(dc.Painter(), rect());
+        return;
+    }
+    PaintClocks(dc);
 }
 
 // ---------------------------------------------------------------------------
@@ -889,7 +901,10 @@ void CViewerDlg::StopAll()
     }
     if (m_pDisplayDlg) {
         CDisplayDlg* display = m_pDisplayDlg;
-        m_pDisplayDlg = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_displayLock);
+            m_pDisplayDlg = nullptr;
+        }
         m_pDisplayNetView.reset();
         display->DestroyWindow();
         delete display;
@@ -911,7 +926,11 @@ void CViewerDlg::Shutdown()
     if (m_bShutDown || !m_bServicesStarted)
         return;
     m_bShutDown = true;
-    // m_pClock: the live clock is given back here once it exists.
+    if (m_pClock) {
+        m_pClock->DestroyWindow();
+        delete m_pClock;
+        m_pClock = nullptr;
+    }
     m_bmpLogo.DeleteObject();
     WriteEventLog(EVENTLOG_PROGRAM, 2, nullptr, nullptr);
     // The resource library stays open for the rest of the process (it is

@@ -23,10 +23,12 @@
 #include "platform/Mixer.h"
 #include "platform/SettingsStore.h"
 #include "platform/System.h"
+#include "ui/ClockDisplay.h"
 #include "ui/ImageButton.h"
 #include "ui/ImageSlider.h"
 #include "ui/SkinHelper.h"
 #include "ui/TipCtrl.h"
+#include "video/AudioHost.h"
 #include "video/DecoderHost.h"
 #include "video/DecoderLibrary.h"
 #include "video/DisplayHost.h"
@@ -139,7 +141,9 @@ protected:
 class CViewerDlg : public platform::Dialog,
                    public ViewerDecoderHost,
                    public DisplayHost,
-                   public ViewerNetHost {
+                   public ViewerNetHost,
+                   public AudioHost,
+                   public ClockHost {
     Q_OBJECT
 public:
     enum { IDD = 103 };
@@ -262,7 +266,7 @@ public:
     std::string LoadResString(int id) override { return LoadResString(unsigned(id)); }
     void ReportDecoderInitError() override;
     void GetDecoderSnapshot(int channel, int displayMode, DecoderSnapshot& out) override;
-    void SetClockTime(std::uint32_t time) override { m_tLiveClock = time; }
+    void SetClockTime(std::uint32_t time) override;
     // 2 this channel's audio is heard, 1 it carries audio not heard, 0 none;
     // -1 without the connection (modes 1, 2) or local playback (mode 3).
     int GetAudioMarkAll(int mode, int channel);
@@ -290,6 +294,19 @@ public:
     void SetAudioSuspended(bool suspended) override { m_bAudioSuspended = suspended; }
     bool IsAudioSuspended() override { return m_bAudioSuspended; }
     std::shared_ptr<MediaConsumer> CreateChannelDecoder(int channel) override;
+    std::shared_ptr<MediaConsumer> CreateAudioPlayer(bool live) override;
+
+    // ---- AudioHost (ViewerAudio.cpp)
+    bool IsRemotePlayRunning() override;
+    std::unique_ptr<platform::AudioOutput> OpenAudioOutput() override;
+    // The sound output device the settings name ("default" unless set).
+    std::string GetAudioDevice() const;
+
+    // ---- ClockHost (ViewerClock.cpp)
+    int GetClockDisplayMode() override;
+    int GetClockHourSystem() override { return m_nClockHourSystem.load(); }
+    int GetClockDateFormat() override { return m_nClockDateFormat.load(); }
+    void InvalidateClock(const platform::Rect& rc) override;
 
     static constexpr unsigned TIMER_LOGIN_TIMEOUT = 0x5242;
 
@@ -334,7 +351,18 @@ private:
     std::unique_ptr<platform::SettingsStore> m_store;
     mutable std::mutex m_locationLock;
     std::string m_location; // m_settings.Location for worker threads
-    std::atomic<std::uint32_t> m_tLiveClock{0};
+    // What worker threads read of the settings, copied when they are loaded
+    // (PublishSharedSettings): the audio players and the clocks.
+    void PublishSharedSettings();
+    void PaintClocks(platform::Dc& dc);
+    mutable std::mutex m_audioLock;
+    std::string m_audioDevice;
+    int m_nAudioBuf[kAudioBufCount] = {2, 2, 2};
+    std::atomic<int> m_nClockHourSystem{1};
+    std::atomic<int> m_nClockDateFormat{0};
+    // Held while m_pDisplayDlg changes, so the clock thread never reads a
+    // display window that is being destroyed.
+    std::mutex m_displayLock;
     std::atomic<bool> m_bDecoderErrorShown{false};
     bool m_bServicesStarted = false;
     bool m_bShutDown = false;

@@ -4,10 +4,14 @@
 #include "core/ViewerApp.h"
 #include "core/ViewerDlg.h"
 #include "net/NetClient.h"
+#include "platform/AudioOut.h"
 #include "platform/Resources.h"
 #include "platform/ScreenSaver.h"
 #include "platform/SettingsStore.h"
 #include "video/DisplayDlg.h"
+
+#include "platform/TestUtil.h"
+#include "support/ClockStrips.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +25,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -452,6 +459,127 @@ TEST_F(ViewerTest, SettingsSurviveStartAndStop)
     platform::SettingsStore again(env.settingsFile);
     EXPECT_EQ(again.QueryString(std::string(kLocalSetupKey) + "Location", "Location", 1024).value_or(""),
               (tmp.path() + "/saved").toStdString());
+}
+
+struct Tap {
+    std::mutex m;
+    std::vector<std::int16_t> pcm;
+};
+
+class TapDevice : public platform::PcmDevice {
+public:
+    explicit TapDevice(std::shared_ptr<Tap> tap) : m_tap(std::move(tap)) {}
+    bool Configure(const platform::WaveFormat&, unsigned) override { return true; }
+    long Write(const std::uint8_t* data, std::size_t frames) override
+    {
+        std::lock_guard<std::mutex> l(m_tap->m);
+        for (std::size_t i = 0; i < frames; ++i)
+            m_tap->pcm.push_back(std::int16_t(data[2 * i] | (data[2 * i + 1] << 8)));
+        return long(frames);
+    }
+    long Delay() override { return 0; }
+    void Drop() override {}
+
+private:
+    std::shared_ptr<Tap> m_tap;
+};
+
+// What the "tap" sound device was handed, as samples; installed for one test.
+struct TapOutput {
+    std::shared_ptr<Tap> tap = std::make_shared<Tap>();
+    TapOutput()
+    {
+        auto t = tap;
+        platform::AudioOut::SetFactoryForTests([t](const std::string& name) -> std::unique_ptr<platform::PcmDevice> {
+            if (name != "tap")
+                return nullptr;
+            return std::make_unique<TapDevice>(t);
+        });
+    }
+    ~TapOutput() { platform::AudioOut::SetFactoryForTests(nullptr); }
+};
+
+void SetAudioSettings(const QString& file, const char* device, std::uint8_t live, std::uint8_t remote)
+{
+    platform::SettingsStore store(file);
+    const std::string root = kLocalSetupKey;
+    store.SetString(root + "AudioDevice", "AudioDevice", device);
+    store.SetBinary(root + "AudioBuf\\01", "01", &live, 1);
+    store.SetBinary(root + "AudioBuf\\02", "02", &remote, 1);
+    ASSERT_TRUE(store.Flush());
+}
+
+TEST_F(ViewerTest, PlayersUseTheDeviceAndChunkSizeOfTheSettings)
+{
+    TapOutput out;
+    auto& tap = out.tap;
+    SetAudioSettings(env.settingsFile, "tap", 3, 4);
+    CViewerDlg& d = Start();
+    EXPECT_EQ(d.m_bAudioDevice, 1);
+    EXPECT_EQ(d.GetAudioDevice(), "tap");
+
+    struct Case {
+        bool live;
+        std::size_t blocks; // AudioBuf + 3
+    } cases[] = {{true, 6}, {false, 7}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.live);
+        {
+            std::lock_guard<std::mutex> l(tap->m);
+            tap->pcm.clear();
+        }
+        std::shared_ptr<MediaConsumer> player = d.CreateAudioPlayer(c.live);
+        ASSERT_TRUE(player);
+        // One block more than a chunk: only the chunk is heard, then what the
+        // fresh buffer holds (silence).
+        for (std::size_t i = 0; i <= c.blocks; ++i) {
+            auto r = std::make_unique<MediaRecord>();
+            r->data.assign(512, 0x80);
+            ASSERT_TRUE(player->Feed(std::move(r)));
+        }
+        const std::size_t chunkSamples = c.blocks * 512;
+        ASSERT_TRUE(PumpUntil([&] {
+            std::lock_guard<std::mutex> l(tap->m);
+            return tap->pcm.size() > chunkSamples + 512;
+        }));
+        player->StopAndWait();
+        std::lock_guard<std::mutex> l(tap->m);
+        const auto loud = std::find_if(tap->pcm.begin(), tap->pcm.end(), [](std::int16_t s) { return s != 32124; });
+        EXPECT_EQ(std::size_t(loud - tap->pcm.begin()), chunkSamples);
+    }
+}
+
+TEST_F(ViewerTest, NoSoundDeviceMeansNoAudio)
+{
+    SetAudioSettings(env.settingsFile, "no-such-device", 2, 2);
+    CViewerDlg& d = Start();
+    EXPECT_EQ(d.m_bAudioDevice, 0);
+    EXPECT_FALSE(d.HasAudioDevice());
+}
+
+TEST_F(ViewerTest, LiveClockRunsFromStartToShutdownShowingThePicturesTime)
+{
+    InstallFrameCodedClockStrips();
+    CViewerDlg& d = Start();
+    ASSERT_NE(d.m_pClock, nullptr);
+    EXPECT_EQ(d.m_pClock->m_nMode, CLOCK_LIVE);
+
+    // Live view: the decoders write each picture's time.
+    d.m_pDisplayDlg->SetDisplayMode(1);
+    d.SetClockTime(2214135900u); // 2040-02-29 13:45:00
+    const auto glyphs = ClockGlyphs(CLOCK_LIVE, ClockFieldsFromSeconds(2214135900LL), d.m_settings.HourSystem,
+                                    d.m_settings.DateFormat);
+    ASSERT_TRUE(PumpUntil([&] { return d.m_pClock->GetGlyphs() == glyphs; }));
+    const QImage face = d.grab().toImage();
+    for (const ClockGlyph& g : glyphs) {
+        const QRgb px = face.pixel((g.rc.left + g.rc.right) / 2, (g.rc.top + g.rc.bottom) / 2);
+        EXPECT_EQ(px & 0xFFFFFF, ClockGlyphColour(g.strip, g.frame) & 0xFFFFFF) << g.strip << " frame " << g.frame;
+    }
+
+    d.OnQuit();
+    d.Shutdown();
+    EXPECT_EQ(d.m_pClock, nullptr);
+    platform::Resources::Instance().RemoveOverrides();
 }
 
 class FakeApp : public CViewerApp {
