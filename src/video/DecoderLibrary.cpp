@@ -1,6 +1,23 @@
 #include "video/DecoderLibrary.h"
 
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include <dlfcn.h>
+
+namespace {
+
+// The running program's folder: what the dynamic linker's $ORIGIN names.
+std::string OwnFolder()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
+
+} // namespace
 
 DecoderLibrary::~DecoderLibrary()
 {
@@ -13,6 +30,15 @@ bool DecoderLibrary::Load(const char* name)
     if (!name)
         return false;
     void* handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    // A bare name is found through the program's RUNPATH ($ORIGIN, its own
+    // folder). Where a runtime wraps dlopen (the sanitizers do), the lookup is
+    // made for the wrapper's library instead and misses that folder, so the
+    // program's own folder is tried by full path as well.
+    if (!handle && std::strchr(name, '/') == nullptr) {
+        const std::string folder = OwnFolder();
+        if (!folder.empty())
+            handle = dlopen((folder + "/" + name).c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
     if (!handle)
         return false;
     DecoderFunctions f;

@@ -1,7 +1,8 @@
 #pragma once
 // The decoder library, opened by bare name at start (the program's RUNPATH
-// points at its own folder). A missing library is tolerated: the program then
-// decodes nothing and says so nowhere but in the library handle.
+// points at its own folder, which is also tried by full path). A missing
+// library is tolerated: the program then decodes nothing and says so nowhere
+// but in the library handle.
 #include "h264dec/H264Dec.h"
 
 // The three operations of a decoder library. A channel decoder calls through
