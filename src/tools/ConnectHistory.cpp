@@ -134,22 +134,23 @@ bool FileSize(int fd, off_t& size)
     return true;
 }
 
-// Reads a whole file that is made of an 8-byte header and records of
-// `recordSize` bytes. False when it cannot be read; `damaged` when its size
-// does not fit that shape.
-bool ReadWholeFile(int fd, std::size_t recordSize, std::vector<std::uint8_t>& bytes, bool& damaged)
+// Reads the records of a file made of an 8-byte header and records of
+// `recordSize` bytes: the header is skipped, and a short record at the end (a
+// write that was cut off) is left out, so the whole records before it still
+// count. `bytes` receives the whole records only. False when it cannot be read.
+bool ReadWholeRecords(int fd, std::size_t recordSize, std::vector<std::uint8_t>& bytes)
 {
-    damaged = false;
+    bytes.clear();
     off_t size = 0;
     if (!FileSize(fd, size))
         return false;
-    if (size < off_t(CONNECT_HISTORY_HEADER_SIZE) || size > MAX_HISTORY_FILE_BYTES ||
-        (std::size_t(size) - CONNECT_HISTORY_HEADER_SIZE) % recordSize != 0) {
-        damaged = true;
-        return true;
-    }
-    bytes.resize(std::size_t(size));
-    return ReadAllAt(fd, bytes.data(), bytes.size(), 0);
+    // Read at most the bound; records beyond it are left out like a torn one.
+    const off_t end = std::min<off_t>(size, MAX_HISTORY_FILE_BYTES);
+    const std::size_t body = end > off_t(CONNECT_HISTORY_HEADER_SIZE)
+                                 ? std::size_t(end) - CONNECT_HISTORY_HEADER_SIZE
+                                 : 0;
+    bytes.resize(body - body % recordSize);
+    return bytes.empty() || ReadAllAt(fd, bytes.data(), bytes.size(), off_t(CONNECT_HISTORY_HEADER_SIZE));
 }
 
 std::vector<std::uint8_t> HistoryBytes(const std::vector<ConnectInfoRecord>& entries)
@@ -327,14 +328,13 @@ ConnectHistoryBook::LoadResult ConnectHistoryBook::LoadHistory(const std::filesy
     LockedFile file(path, O_RDONLY);
     if (!file.ok())
         return errno == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
+    // The header is not checked, and a torn last record is left out: the
+    // operator keeps every whole record, and closing the list writes the file
+    // back with a clean header and whole records.
     std::vector<std::uint8_t> bytes;
-    bool damaged = false;
-    if (!ReadWholeFile(file.fd(), CONNECT_INFO_RECORD_SIZE, bytes, damaged))
+    if (!ReadWholeRecords(file.fd(), CONNECT_INFO_RECORD_SIZE, bytes))
         return LoadResult::Unreadable;
-    if (damaged || GetLe32(bytes.data()) != CONNECT_HISTORY_MARK)
-        return LoadResult::Damaged;
-    for (std::size_t off = CONNECT_HISTORY_HEADER_SIZE; off < bytes.size() && Count() < MAX_CONNECT_HISTORY;
-         off += CONNECT_INFO_RECORD_SIZE) {
+    for (std::size_t off = 0; off < bytes.size() && Count() < MAX_CONNECT_HISTORY; off += CONNECT_INFO_RECORD_SIZE) {
         const ConnectInfoRecord record = DecodeConnectInfoRecord(bytes.data() + off);
         if (record.nPort != 0)
             m_entries.push_back(record);
@@ -430,14 +430,12 @@ ConnectHistoryBook::ImportResult ConnectHistoryBook::Import(const std::filesyste
     else
         return ImportResult::UnknownFormat;
 
+    // As on loading, a torn last record is left out and the whole ones count.
     std::vector<std::uint8_t> bytes;
-    bool damaged = false;
-    if (!ReadWholeFile(file.fd(), recordSize, bytes, damaged))
+    if (!ReadWholeRecords(file.fd(), recordSize, bytes))
         return ImportResult::Unreadable;
-    if (damaged)
-        return ImportResult::Damaged;
 
-    for (std::size_t off = CONNECT_HISTORY_HEADER_SIZE; off < bytes.size(); off += recordSize) {
+    for (std::size_t off = 0; off < bytes.size(); off += recordSize) {
         const ConnectInfoRecord record = recordSize == CONNECT_INFO_RECORD_SIZE
                                              ? DecodeConnectInfoRecord(bytes.data() + off)
                                              : DecodeConnectInfoRecord100(bytes.data() + off);

@@ -86,18 +86,19 @@ HistoryWriteResult RecordConnectHistory(const std::filesystem::path& logFolder,
 // The address book: up to 2000 entries, in list order.
 class ConnectHistoryBook {
 public:
+    // The header is not checked on loading, and a short record at the end is
+    // left out: whatever its state, the whole records of the file are listed.
     enum class LoadResult {
         Loaded,
         Missing,    // no file: an empty book
         Unreadable, // exists but cannot be opened or read
-        Damaged,    // wrong header or a size that is not header + whole records
     };
     enum class ImportResult {
         Imported,      // records were merged (possibly none new)
         OwnFile,       // the file is named ConnectInfoEx.log: not imported
         Unreadable,    // cannot be opened or read
         UnknownFormat, // neither a history file nor ConnectInfo100.log
-        Damaged,       // the right header or name, but not a whole number of records
+        Damaged,       // shorter than its header (a torn last record is only left out)
     };
     // The questions an import asks about a duplicate (same address in lower
     // case and same port). OverwriteAll is asked once per import: true means

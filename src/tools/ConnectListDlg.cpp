@@ -149,13 +149,8 @@ void CConnectListDlg::LoadHistory()
 {
     using R = ConnectHistoryBook::LoadResult;
     const R result = m_book.LoadHistory(HistoryFile());
-    m_bHistoryRefused = result == R::Damaged || result == R::Unreadable;
-    if (result == R::Damaged) {
-        CMessageDlg::Show(this, m_env.nMessageOpacity,
-                          {QStringLiteral("ConnectInfoEx.log is damaged and was not read."),
-                           QStringLiteral("It is left as it is; changes here are not saved.")},
-                          1);
-    } else if (result == R::Unreadable) {
+    m_bHistoryRefused = result == R::Unreadable;
+    if (result == R::Unreadable) {
         CMessageDlg::Show(this, m_env.nMessageOpacity,
                           {QStringLiteral("ConnectInfoEx.log cannot be read."),
                            QStringLiteral("It is left as it is; changes here are not saved.")},

@@ -105,7 +105,7 @@ private:
     CColorEdit m_edtDescription;
     ConnectHistoryBook m_book;
     int m_nSelected = -1;
-    bool m_bHistoryRefused = false; // a damaged history is never overwritten
+    bool m_bHistoryRefused = false; // a history that could not be read is never overwritten
     ConnectDlgEnv m_env;
     CSkinHelper m_skin;
     platform::Bitmap m_bmpSkin;

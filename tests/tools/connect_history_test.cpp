@@ -178,20 +178,45 @@ TEST_F(ConnectHistoryTest, DamagedOrUnwritableHistoryIsLeftAlone)
     EXPECT_EQ(RecordConnectHistory(LogFolder(), Record("b", 2000), 2), HistoryWriteResult::Damaged);
     EXPECT_EQ(ReadFile(HistoryFile()), wrongMark);
 
-    Bytes partial = Concat({Header(), RawRecord("a", 2000, "", "", 1)});
+    Bytes partial = Concat({Header(), RawRecord("a", 2000, "", "", 1), RawRecord("c", 2000, "", "", 3)});
     partial.resize(partial.size() - 10);
     WriteFile(HistoryFile(), partial);
     EXPECT_EQ(RecordConnectHistory(LogFolder(), Record("b", 2000), 2), HistoryWriteResult::Damaged);
     EXPECT_EQ(ReadFile(HistoryFile()), partial);
 
-    ConnectHistoryBook book;
-    EXPECT_EQ(book.LoadHistory(HistoryFile()), ConnectHistoryBook::LoadResult::Damaged);
-    EXPECT_EQ(book.Count(), 0);
-
     // A save location whose Log folder cannot exist (a plain file is in the way).
     WriteFile(Dir() / "blocked", Bytes{1});
     EXPECT_EQ(RecordConnectHistory(Dir() / "blocked" / "Log", Record("b", 2000), 2),
               HistoryWriteResult::Unwritable);
+}
+
+TEST_F(ConnectHistoryTest, TornOrForeignHistoryListsItsWholeRecordsAndSavesBackClean)
+{
+    const Bytes a = RawRecord("a", 2000, "", "", 1), c = RawRecord("c", 2000, "", "", 3);
+    struct Case { const char* name; Bytes file; std::vector<std::string> listed; };
+    const Case cases[] = {
+        {"torn last record", [&] { Bytes b = Concat({Header(), a, c}); b.resize(b.size() - 10); return b; }(), {"a"}},
+        {"wrong mark", Concat({Header(1234, 77), c, a}), {"c", "a"}},
+        {"header alone, cut", Bytes{0x08, 0x20, 0, 0, 1}, {}},
+        {"header and a scrap", Concat({Header(), Bytes(559, 0x41)}), {}},
+    };
+    for (const Case& k : cases) {
+        WriteFile(HistoryFile(), k.file);
+        ConnectHistoryBook book;
+        ASSERT_EQ(book.LoadHistory(HistoryFile()), ConnectHistoryBook::LoadResult::Loaded) << k.name;
+        std::vector<std::string> listed;
+        for (int i = 0; i < book.Count(); ++i)
+            listed.push_back(book.Entry(i).szAddress);
+        EXPECT_EQ(listed, k.listed) << k.name;
+
+        // Closing the list writes a clean header and whole records, after which
+        // the connect dialog may append again.
+        ASSERT_TRUE(book.SaveHistory(HistoryFile()));
+        const Bytes saved = ReadFile(HistoryFile());
+        ASSERT_EQ(saved.size(), 8 + CONNECT_INFO_RECORD_SIZE * k.listed.size()) << k.name;
+        EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 8), Header()) << k.name;
+        EXPECT_EQ(RecordConnectHistory(LogFolder(), Record("b", 2000), 5), HistoryWriteResult::Appended) << k.name;
+    }
 }
 
 TEST_F(ConnectHistoryTest, LoadSkipsEmptySlotsSortsNewestFirstAndSavesBack)
@@ -311,17 +336,22 @@ TEST_F(ConnectHistoryTest, ImportRefusals)
     WriteFile(Dir() / "other.log", Concat({Header(100), RawRecord100("b", 2, 1, "")}));
     EXPECT_EQ(book.Import(Dir() / "other.log", prompts), R::UnknownFormat);
 
-    Bytes cut = history;
+    // A torn last record is left out; the whole records before it are taken.
+    Bytes cut = Concat({history, RawRecord("c", 3, "", "", 2)});
     cut.pop_back();
     WriteFile(Dir() / "cut.log", cut);
-    EXPECT_EQ(book.Import(Dir() / "cut.log", prompts), R::Damaged);
+    EXPECT_EQ(book.Import(Dir() / "cut.log", prompts), R::Imported);
     WriteFile(Dir() / "short.log", Bytes{0x08, 0x20});
     EXPECT_EQ(book.Import(Dir() / "short.log", prompts), R::Damaged);
-    WriteFile(Dir() / CONNECT_HISTORY100_FILE, Concat({Header(1), RawRecord("b", 2, "", "", 1)}));
-    EXPECT_EQ(book.Import(Dir() / CONNECT_HISTORY100_FILE, prompts), R::Damaged);
+    Bytes cut100 = Concat({Header(1), RawRecord100("d", 4, 0, ""), RawRecord100("e", 5, 0, "")});
+    cut100.resize(cut100.size() - 1);
+    WriteFile(Dir() / CONNECT_HISTORY100_FILE, cut100);
+    EXPECT_EQ(book.Import(Dir() / CONNECT_HISTORY100_FILE, prompts), R::Imported);
 
-    ASSERT_EQ(book.Count(), 1);
-    EXPECT_STREQ(book.Entry(0).szAddress, "a");
+    std::vector<std::string> listed;
+    for (int i = 0; i < book.Count(); ++i)
+        listed.push_back(book.Entry(i).szAddress);
+    EXPECT_EQ(listed, (std::vector<std::string>{"b", "a", "d"}));
 }
 
 TEST_F(ConnectHistoryTest, ImportStopsAtTheCap)

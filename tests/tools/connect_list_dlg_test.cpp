@@ -258,24 +258,30 @@ TEST_F(ConnectListDlgTest, ImportAsksOnceThenPerDuplicate)
     EXPECT_EQ(ReadHistory().Count(), 3);
 }
 
-TEST_F(ConnectListDlgTest, DamagedHistoryIsReportedAndLeftAlone)
+TEST_F(ConnectListDlgTest, TornHistoryListsItsWholeRecordsAndIsWrittenBackClean)
 {
+    // A foreign header, one whole record and the start of a second one.
+    WriteHistory({Record("10.0.0.7", 2000, 5, "kept")});
     const fs::path file = History();
-    fs::create_directories(file.parent_path());
     {
-        std::FILE* f = std::fopen(file.c_str(), "wb");
+        std::FILE* f = std::fopen(file.c_str(), "r+b");
         ASSERT_NE(f, nullptr);
-        const unsigned char junk[20] = {1, 2, 3};
+        const unsigned char junk[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        std::fwrite(junk, 1, sizeof junk, f);
+        std::fseek(f, 0, SEEK_END);
         std::fwrite(junk, 1, sizeof junk, f);
         std::fclose(f);
     }
     MessageAnswerer answers({true});
     CConnectListDlg dlg(nullptr, 255, m_env);
     Run(dlg, [&] {
-        EXPECT_EQ(dlg.List().GetItemCount(), 0);
+        ASSERT_EQ(dlg.List().GetItemCount(), 1);
+        EXPECT_EQ(dlg.List().GetItemText(0, 0), "10.0.0.7");
         Key(&dlg, Qt::Key_Escape);
     });
-    ASSERT_EQ(answers.seen.size(), 1u);
-    EXPECT_EQ(answers.seen[0].value(0), "ConnectInfoEx.log is damaged and was not read.");
-    EXPECT_EQ(fs::file_size(file), 20u);
+    EXPECT_TRUE(answers.seen.empty());
+    EXPECT_EQ(fs::file_size(file), 8u + CONNECT_INFO_RECORD_SIZE);
+    ASSERT_EQ(ReadHistory().Count(), 1);
+    EXPECT_EQ(RecordConnectHistory(ConnectHistoryFolder(m_env.location), Record("10.0.0.8", 2000, 6), 9),
+              HistoryWriteResult::Appended);
 }
