@@ -37,8 +37,8 @@ public:
     ~Edit() override;
 
     // The edit's text. These hide Window's versions: call them on the Edit.
-    void SetWindowText(const QString& text);
-    QString GetWindowText() const;
+    void SetWindowText(const QString& text) override;
+    QString GetWindowText() const override;
 
     // At most `chars` characters can be typed or pasted (0: no limit of its own).
     void SetLimitText(int chars);

@@ -1,0 +1,80 @@
+// The settings file: the bytes are the file the settings store reads at start.
+// The local settings and the last server are loaded from it; whatever it holds,
+// every text stays within the fixed copies the program makes of it, and what the
+// store writes back reads back the same.
+#include "FuzzTarget.h"
+
+#include "core/LocalSettings.h"
+#include "platform/SettingsStore.h"
+#include "tools/ConnectHistory.h"
+
+namespace {
+
+void CheckSettings(const LocalSettings& s)
+{
+    FUZZ_CHECK(s.Location.size() <= kSettingTextMax);
+    FUZZ_CHECK(s.Location.find('\0') == std::string::npos);
+    for (std::uint8_t a : s.Opacity)
+        FUZZ_CHECK(a >= 100);
+    for (int i = 0; i < kCameraNameCount; ++i) {
+        FUZZ_CHECK(s.CameraName[i].size() <= kSettingTextMax);
+        FUZZ_CHECK(s.CameraNameText[i][kCameraNameTextSize - 1] == '\0');
+        FUZZ_CHECK(s.CameraName[i] == s.CameraNameText[i]);
+    }
+    FUZZ_CHECK(s.DrawModeInUse == s.DrawMode);
+}
+
+bool SameSettings(const LocalSettings& a, const LocalSettings& b)
+{
+    if (a.DrawMode != b.DrawMode || a.DateFormat != b.DateFormat || a.SaveFormat != b.SaveFormat
+        || a.MaxAlarm != b.MaxAlarm || a.Location != b.Location || a.HourSystem != b.HourSystem
+        || a.Watermark != b.Watermark)
+        return false;
+    if (std::memcmp(a.Deinterlace, b.Deinterlace, sizeof a.Deinterlace) != 0
+        || std::memcmp(a.Opacity, b.Opacity, sizeof a.Opacity) != 0
+        || std::memcmp(a.AudioBuf, b.AudioBuf, sizeof a.AudioBuf) != 0)
+        return false;
+    for (int i = 0; i < kCameraNameCount; ++i)
+        if (a.CameraName[i] != b.CameraName[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+KELM_FUZZ_TARGET(settings_file)
+{
+    const std::filesystem::path dir = fuzz::ScratchDir("settings_file");
+    const std::filesystem::path file = dir / "settings.reg";
+    if (!fuzz::WriteFile(file, data, size))
+        return;
+    const QString path = QString::fromStdString(file.string());
+    LocalSettingsDefaults defaults;
+    defaults.homeDir = "/home/op";
+
+    // Loading creates the missing keys and writes the file back.
+    platform::SettingsStore first(path);
+    LocalSettings loaded;
+    LoadLocalSettings(first, defaults, loaded);
+    CheckSettings(loaded);
+    const ServerSetting server = LoadServerSetting(first);
+    FUZZ_CHECK(server.strAddress.size() <= ConnectInfoRecord::ADDRESS_FIELD);
+    FUZZ_CHECK(server.strID.size() <= ConnectInfoRecord::ID_FIELD);
+    FUZZ_CHECK(server.strDescription.size() <= ConnectInfoRecord::DESCRIPTION_FIELD);
+    const std::vector<std::uint8_t> written = fuzz::ReadFile(file);
+
+    // What was written reads back as the same settings, and writing it again
+    // changes nothing.
+    platform::SettingsStore second(path);
+    LocalSettings again;
+    LoadLocalSettings(second, defaults, again);
+    FUZZ_CHECK(SameSettings(loaded, again));
+    FUZZ_CHECK(fuzz::ReadFile(file) == written);
+
+    // Saved and loaded again, the settings are unchanged.
+    FUZZ_CHECK(SaveLocalSettings(second, again));
+    platform::SettingsStore third(path);
+    LocalSettings saved;
+    LoadLocalSettings(third, defaults, saved);
+    FUZZ_CHECK(SameSettings(again, saved));
+}
