@@ -291,7 +291,9 @@ bool CNetClient::ReadRecord(const MsgHeader& h, void* dst, std::size_t size)
     if (len > 0 && !LoopReceive(m_sock.get(), body.data(), len))
         return false;
     std::memset(dst, 0, size);
-    std::memcpy(dst, body.data(), std::min<std::size_t>(size, len));
+    // An empty body has no bytes (and no buffer) to copy.
+    if (len > 0)
+        std::memcpy(dst, body.data(), std::min<std::size_t>(size, len));
     return true;
 }
 

@@ -240,6 +240,12 @@ void NetStreamSeeds()
     Append(replies, Message(BYE48, {0, 0, 0, 37, 1, 2, 3, 4, 5, 6, 7, 8}));
     Seed("net_stream", "replies-and-farewell", replies);
 
+    // Regression: records that arrive with an empty body (read as all zero).
+    Bytes empty = HelloAck(4, 4);
+    for (int id : {LIVE_CHANNEL_INFO, REC_ON_ACK, REC_OFF_ACK, REC_STATUS, CAM_INFO_CHANGE, PTZ_CHANNEL_ACK})
+        Append(empty, Message(id, {}));
+    Seed("net_stream", "regress-empty-records", empty);
+
     // A login reply with no body, then a farewell whose reason is cut short.
     Bytes shortHello = Message(HELLO48_ACK, {});
     Append(shortHello, Message(BYE48, {0xFF, 0xFF}));
