@@ -311,6 +311,9 @@ int close_codec_wk(WkCodecContext* avctx);
 int decode_video_wk(WkCodecContext* avctx, WkFrame* frame, int* got_picture, const uint8_t* buf, int size);
 void init_block_ops_wk(WkBlockOps* ops, WkCodecContext* avctx);
 int check_dimensions_wk(const void* ctx, unsigned width, unsigned height);
+// Whether a picture of width x frame height macroblocks is one the program can
+// show (720 x 576 at most) and one that level_idc allows (9 for level 1b).
+bool wk_picture_size_allowed(unsigned mb_width, unsigned frame_mb_height, int level_idc);
 int avcodec_default_get_buffer_wk(WkCodecContext* avctx, WkPicture* pic);
 void release_buffer_wk(WkCodecContext* avctx, WkPicture* pic);
 int setup_picture_stores_wk(WkParserContext* h);

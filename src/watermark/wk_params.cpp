@@ -1,4 +1,5 @@
 // Sequence and picture parameter sets, SEI and the coefficient scans.
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -68,6 +69,13 @@ constexpr uint8_t kField8x8[64][2] = {
     {5, 2}, {4, 4}, {4, 5}, {4, 6}, {4, 7}, {5, 3}, {6, 1}, {6, 2}, {5, 4}, {5, 5}, {5, 6}, {5, 7}, {6, 3},
     {7, 0}, {7, 1}, {6, 4}, {6, 5}, {6, 6}, {6, 7}, {7, 2}, {7, 3}, {7, 4}, {7, 5}, {7, 6}, {7, 7}};
 
+// pic_init_qp_minus26 + 26 (and the QS twin) for any value the stream holds:
+// the sum stays within int, and a slice whose QP leaves 0..51 is refused.
+int plus_26(int value)
+{
+    return value > INT_MAX - 26 ? INT_MAX : value + 26;
+}
+
 template <typename T>
 T* alloc_slot(WkParserContext* h, T** slots, unsigned id, unsigned count, const char* name)
 {
@@ -93,8 +101,10 @@ void decode_scaling_list(WkBitReader* gb, uint8_t* factors, int size, const uint
     }
     int last = 8, next = 8;
     for (int j = 0; j < size; ++j) {
+        // delta_scale belongs in -128..127; whatever the stream holds is
+        // taken modulo 256 without a signed sum that could overflow.
         if (next)
-            next = (last + read_se_wk(gb)) & 0xff;
+            next = static_cast<int>((static_cast<unsigned>(last) + static_cast<unsigned>(read_se_wk(gb))) & 0xffu);
         if (!j && !next) {  // the default list of this kind
             std::memcpy(factors, jvt_list, static_cast<size_t>(size));
             return;
@@ -214,7 +224,7 @@ int decode_sps_wk(WkParserContext* h)
 {
     WkBitReader* gb = &h->gb;
     const int profile_idc = static_cast<int>(read_bits_wk(gb, 8));
-    read_bits_wk(gb, 8);  // constraint_set0..3_flag, reserved_zero_4bits
+    const unsigned constraints = read_bits_wk(gb, 8);  // constraint_set0..3_flag, reserved_zero_4bits
     const int level_idc = static_cast<int>(read_bits_wk(gb, 8));
     const unsigned sps_id = read_ue_wk(gb);
     WkSps* sps = alloc_slot(h, h->sps_buffers, sps_id, WK_MAX_SPS, "sps");
@@ -267,6 +277,18 @@ int decode_sps_wk(WkParserContext* h)
     if (mb_width == 0 || mb_height == 0 || mb_width >= 0x7FFFFFFu || mb_height >= 0x7FFFFFFu ||
         check_dimensions_wk(h, 16 * mb_width, 16 * mb_height)) {
         log_wk(h, WK_LOG_ERROR, "mb_width/height overflow\n");
+        return -1;
+    }
+    // frame_mbs_only_flag, the next bit, says whether the height counts
+    // frames or field pairs. A picture larger than the program can show or
+    // than the stream's level allows is refused here, before any store for
+    // its size is allocated.
+    const unsigned frame_height = show_bits_wk(gb, 1) ? mb_height : 2 * mb_height;
+    const bool level_1b = level_idc == 11 && ((constraints >> 4) & 1) &&
+                          (profile_idc == 66 || profile_idc == 77 || profile_idc == 88);
+    if (!wk_picture_size_allowed(mb_width, frame_height, level_1b ? 9 : level_idc)) {
+        log_wk(h, WK_LOG_ERROR, "picture of %ux%u macroblocks not allowed at level %d\n", mb_width, frame_height,
+               level_idc);
         return -1;
     }
     sps->mb_width = static_cast<int>(mb_width);
@@ -328,8 +350,8 @@ int decode_pps_wk(WkParserContext* h, int bit_length)
     pps->ref_count[1] = static_cast<int>(ref1);
     pps->weighted_pred = static_cast<int>(read_bit_wk(gb));
     pps->weighted_bipred_idc = static_cast<int>(read_bits_wk(gb, 2));
-    pps->init_qp = read_se_wk(gb) + 26;
-    pps->init_qs = read_se_wk(gb) + 26;
+    pps->init_qp = plus_26(read_se_wk(gb));
+    pps->init_qs = plus_26(read_se_wk(gb));
     pps->chroma_qp_index_offset[0] = read_se_wk(gb);
     pps->deblocking_filter_parameters_present = static_cast<int>(read_bit_wk(gb));
     pps->constrained_intra_pred = static_cast<int>(read_bit_wk(gb));

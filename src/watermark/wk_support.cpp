@@ -110,6 +110,32 @@ int check_dimensions_wk(const void* ctx, unsigned width, unsigned height)
     return -1;
 }
 
+bool wk_picture_size_allowed(unsigned mb_width, unsigned frame_mb_height, int level_idc)
+{
+    // The largest picture the program displays: 720 x 576.
+    if (mb_width > 720 / 16 || frame_mb_height > 576 / 16)
+        return false;
+    // The largest frame of each level, in macroblocks. A level_idc the table
+    // does not know limits nothing beyond the display size.
+    struct Level {
+        int idc;
+        unsigned max_frame_mbs;
+    };
+    constexpr Level kLevels[] = {{9, 99},    {10, 99},   {11, 396},  {12, 396},   {13, 396},   {20, 396},
+                                 {21, 792},  {22, 1620}, {30, 1620}, {31, 3600},  {32, 5120},  {40, 8192},
+                                 {41, 8192}, {42, 8704}, {50, 22080}, {51, 36864}, {52, 36864}};
+    for (const Level& l : kLevels) {
+        if (l.idc != level_idc)
+            continue;
+        // Neither side may pass the square root of eight frames' worth.
+        unsigned side = 0;
+        while ((side + 1) * (side + 1) <= 8 * l.max_frame_mbs)
+            ++side;
+        return mb_width * frame_mb_height <= l.max_frame_mbs && mb_width <= side && frame_mb_height <= side;
+    }
+    return true;
+}
+
 // ---- code tables --------------------------------------------------------
 
 int build_vlc_tables_wk(WkParserContext* h)

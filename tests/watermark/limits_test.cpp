@@ -1,0 +1,214 @@
+// Parameter sets whose values lie far outside what a recorder writes: picture
+// sizes beyond the display or the stream's level are refused before anything
+// is allocated for them, and out-of-range fields are held without overflow.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+#include "watermark/wk_internal.h"
+#include "wk_stream_gen.h"
+#include "wk_test_util.h"
+
+using namespace wktest;
+
+namespace {
+
+struct SpsShape {
+    int profile_idc = 66;
+    unsigned constraints = 0;  // constraint_set0..3 flags in the top four bits
+    int level_idc = 30;
+    unsigned mb_width = 11;
+    unsigned map_units = 9;   // height in macroblocks, or in pairs for field coding
+    bool frame_mbs_only = true;
+};
+
+std::vector<uint8_t> sps_of(const SpsShape& s)
+{
+    BitWriter w;
+    w.u(8, static_cast<uint32_t>(s.profile_idc));
+    w.u(8, s.constraints);
+    w.u(8, static_cast<uint32_t>(s.level_idc));
+    w.ue(0);  // seq_parameter_set_id
+    w.ue(0);  // log2_max_frame_num_minus4
+    w.ue(2);  // pic_order_cnt_type
+    w.ue(1);  // num_ref_frames
+    w.bit(0);
+    w.ue(s.mb_width - 1);
+    w.ue(s.map_units - 1);
+    w.bit(s.frame_mbs_only);
+    if (!s.frame_mbs_only)
+        w.bit(0);  // mb_adaptive_frame_field_flag
+    w.bit(1);      // direct_8x8_inference_flag
+    w.bit(0);      // no cropping
+    w.bit(0);      // no VUI
+    w.trailing();
+    std::vector<uint8_t> au;
+    append_nal(au, 3, 7, w.bytes());
+    return au;
+}
+
+TEST(WkLimits, PictureSizesBeyondTheDisplayOrTheLevelAreRefused)
+{
+    struct Case {
+        const char* name;
+        SpsShape sps;
+        bool allowed;
+    };
+    auto shape = [](int level, unsigned w, unsigned h, bool frames = true, unsigned constraints = 0) {
+        SpsShape s;
+        s.level_idc = level;
+        s.mb_width = w;
+        s.map_units = h;
+        s.frame_mbs_only = frames;
+        s.constraints = constraints;
+        return s;
+    };
+    const Case cases[] = {
+        {"720x576", shape(30, 45, 36), true},
+        {"736x576", shape(40, 46, 36), false},
+        {"720x592", shape(40, 45, 37), false},
+        {"720x576 in field pairs", shape(30, 45, 18, false), true},
+        {"720x608 in field pairs", shape(40, 45, 19, false), false},
+        {"1920x1088", shape(40, 120, 68), false},
+        {"16000x16000", shape(51, 1000, 1000), false},
+        {"level 1: 176x144", shape(10, 11, 9), true},
+        {"level 1: 192x144", shape(10, 12, 9), false},
+        {"level 1: 29 macroblocks wide", shape(10, 29, 3), false},  // 87 macroblocks, but wider than the level's side
+        {"level 1: 28 macroblocks wide", shape(10, 28, 3), true},
+        {"level 1.1: 352x288", shape(11, 22, 18), true},
+        {"level 1b: 352x288", shape(11, 22, 18, true, 0x10), false},
+        {"level 1b: 176x144", shape(11, 11, 9, true, 0x10), true},
+        {"level 2: 368x288", shape(20, 23, 18), false},
+        {"level 2.1: 352x576", shape(21, 22, 36), true},
+        {"unknown level: 720x576", shape(0, 45, 36), true},
+    };
+    for (const Case& c : cases) {
+        Verifier v;
+        v.check(sps_of(c.sps));
+        const WkParserContext* h = wk_parser_context(v.handle());
+        ASSERT_NE(h->sps_buffers[0], nullptr) << c.name;
+        // A refused size is not stored: the new slot keeps its zero size.
+        EXPECT_EQ(h->sps_buffers[0]->mb_width, c.allowed ? static_cast<int>(c.sps.mb_width) : 0) << c.name;
+    }
+}
+
+// A P frame over a huge picture: one skip run over all of it. Accepted, it
+// would allocate picture planes and tables of hundreds of megabytes and walk
+// a million macroblocks per slice.
+TEST(WkLimits, AHugePictureAllocatesNothing)
+{
+    SpsShape huge;
+    huge.level_idc = 51;
+    huge.mb_width = 1000;
+    huge.map_units = 1000;
+    std::vector<uint8_t> au = sps_of(huge);
+    PpsParams pps;
+    append_nal(au, 3, 8, pps_rbsp(pps));
+    BitWriter w;
+    w.ue(0);  // first_mb_in_slice
+    w.ue(5);  // P
+    w.ue(0);  // pic_parameter_set_id
+    w.u(4, 1);
+    w.bit(0);  // no reference count override
+    w.bit(0);  // no list modification
+    w.bit(0);  // sliding window
+    w.se(0);
+    w.ue(1);   // no deblocking
+    w.ue(1000 * 1000);  // every macroblock skipped
+    w.trailing();
+    for (int i = 0; i < 4; ++i)
+        append_nal(au, 2, 1, w.bytes());
+
+    Verifier v;
+    EXPECT_GT(v.check(au), 0);  // nothing could be checked
+    const WkParserContext* h = wk_parser_context(v.handle());
+    EXPECT_EQ(h->context_initialized, 0);
+    EXPECT_EQ(h->slice_table, nullptr);
+    EXPECT_EQ(h->avctx->internal_buffer, nullptr);
+    EXPECT_EQ(h->current_slice, 0);
+}
+
+// pps with every optional field, pic_init_qp_minus26 and pic_init_qs_minus26
+// as given, and one 4x4 scaling list whose deltas are as given.
+std::vector<uint8_t> pps_with(int qp_minus26, int qs_minus26, const std::vector<int>& deltas)
+{
+    BitWriter w;
+    w.ue(0);
+    w.ue(0);
+    w.bit(0);  // CAVLC
+    w.bit(0);
+    w.ue(0);
+    w.ue(0);
+    w.ue(0);
+    w.bit(0);
+    w.u(2, 0);
+    w.se(qp_minus26);
+    w.se(qs_minus26);
+    w.se(0);
+    w.bit(1);
+    w.bit(0);
+    w.bit(0);
+    w.bit(0);  // transform_8x8_mode_flag
+    w.bit(1);  // pic_scaling_matrix_present_flag
+    for (int list = 0; list < 6; ++list) {
+        w.bit(list == 0 && !deltas.empty());
+        if (list == 0)
+            for (int d : deltas)
+                w.se(d);
+    }
+    w.se(0);  // second_chroma_qp_index_offset
+    w.trailing();
+    return w.bytes();
+}
+
+TEST(WkLimits, OutOfRangeFieldsAreHeldWithoutOverflow)
+{
+    SpsParams sps;
+    sps.mb_width = 2;
+    sps.mb_height = 2;
+    std::vector<Macroblock> mbs(4);
+    for (size_t i = 0; i < mbs.size(); ++i)
+        mark_macroblock(mbs[i], kWkKeyWord, wk_key_expected_bit(kWkKeyWord, static_cast<int>(i)));
+    auto frame = [&](const std::vector<uint8_t>& pps_bits) {
+        std::vector<uint8_t> au;
+        append_nal(au, 3, 7, sps_rbsp(sps));
+        append_nal(au, 3, 8, pps_bits);
+        Picture pic(2, 2);
+        append_nal(au, 3, 5, slice_rbsp(sps, PpsParams{}, SliceParams{}, mbs, pic));
+        return au;
+    };
+    // The list's first delta brings it to 238, the next adds INT_MAX: taken
+    // modulo 256 that is 237, and the deltas after it keep it there.
+    std::vector<int> deltas = {230, INT_MAX};
+    deltas.resize(16, 0);
+    struct Case {
+        const char* name;
+        int qp, qs;
+        int want_qp, want_qs;
+        bool verifies;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 26, 26, true},
+        {"huge initial QP", INT_MAX, 0, INT_MAX, 26, false},  // no slice QP can reach 0..51 from there
+        {"huge initial QS", 0, INT_MAX, 26, INT_MAX, true},   // QS plays no part in a P or I slice
+        {"lowest initial QP", INT_MIN + 1, 0, INT_MIN + 27, 26, false},
+    };
+    for (const Case& c : cases) {
+        Verifier v;
+        const int mismatches = v.check(frame(pps_with(c.qp, c.qs, deltas)));
+        const WkParserContext* h = wk_parser_context(v.handle());
+        ASSERT_NE(h->pps_buffers[0], nullptr) << c.name;
+        EXPECT_EQ(h->pps_buffers[0]->init_qp, c.want_qp) << c.name;
+        EXPECT_EQ(h->pps_buffers[0]->init_qs, c.want_qs) << c.name;
+        EXPECT_EQ(h->pps_buffers[0]->scaling_matrix4[0][0], 238) << c.name;
+        EXPECT_EQ(h->pps_buffers[0]->scaling_matrix4[0][1], 237) << c.name;
+        EXPECT_EQ(h->pps_buffers[0]->scaling_matrix4[0][15], 237) << c.name;
+        if (c.verifies)
+            EXPECT_EQ(mismatches, 0) << c.name;
+        else
+            EXPECT_GT(mismatches, 0) << c.name;
+    }
+}
+
+}  // namespace
