@@ -6,7 +6,6 @@
 #include "EmuWire.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace emu {
@@ -48,43 +47,11 @@ std::vector<std::uint8_t> RecorderEmulator::BuildHello() const
 
 void RecorderEmulator::SendLoginRecords(Session& s)
 {
-    const int channels = m_config.channels;
-    std::vector<std::uint8_t> rights(584, 0);
-    for (int r = 0; r < 8; ++r)
-        rights[static_cast<std::size_t>(8 * r)] = 1; // account 0 holds every right
-    rights[64] = 1;
-    std::strncpy(reinterpret_cast<char*>(rights.data() + 72), m_config.user.c_str(), 31);
-    std::strncpy(reinterpret_cast<char*>(rights.data() + 328), m_config.password.c_str(), 31);
-    SendTo(s, kRightChange, rights.data(), rights.size());
-
-    std::vector<std::uint8_t> live(128, 1);
-    SendTo(s, kNetliveChChange, live.data(), live.size());
-
-    std::vector<std::uint8_t> db(596, 0);
-    PutBe32(db.data(), 1);
-    for (int ch = 0; ch < 16; ++ch)
-        std::snprintf(reinterpret_cast<char*>(db.data() + 20 + 32 * ch), 32, "CAMERA%d", ch + 1);
-    SendTo(s, kDbChange, db.data(), db.size());
-
-    std::vector<std::uint8_t> etc(320, 0);
-    etc[0] = 1;
-    SendTo(s, kSysEtcInfo, etc.data(), etc.size());
-
-    std::vector<std::uint8_t> etcEx(3200, 0);
-    std::strncpy(reinterpret_cast<char*>(etcEx.data()), "English", 15);
-    std::strncpy(reinterpret_cast<char*>(etcEx.data() + 1024), "PELCO-D", 15);
-    std::strncpy(reinterpret_cast<char*>(etcEx.data() + 1040), "PELCO-P", 15);
-    SendTo(s, kSysEtcInfoEx, etcEx.data(), etcEx.size());
-
-    std::vector<std::uint8_t> dst(1204, 0);
-    SendTo(s, kDstInfo, dst.data(), dst.size());
-
-    SendRecStatus(s);
-
-    std::vector<std::uint8_t> cams(16, 0);
-    for (int ch = 0; ch < channels; ++ch)
-        cams[static_cast<std::size_t>(ch)] = 1;
-    SendTo(s, kCamInfoChange, cams.data(), cams.size());
+    for (int id : {kRightChange, kNetliveChChange, kDbChange, kSysEtcInfo, kSysEtcInfoEx, kDstInfo, kRecStatus,
+                   kCamInfoChange}) {
+        const std::vector<std::uint8_t> record = BuildRecord(id);
+        SendTo(s, id, record.data(), record.size());
+    }
 }
 
 bool RecorderEmulator::OnHello(Session& s, const ReceivedMessage& m)

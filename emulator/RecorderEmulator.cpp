@@ -20,9 +20,15 @@ RecorderEmulator::RecorderEmulator(EmulatorConfig config) : m_config(std::move(c
     m_config.fragmentSize = std::clamp(m_config.fragmentSize, 64, 65535);
     m_videoLoss = m_config.videoLossMask;
     m_recordingState = m_config.recordingState;
+    m_refusals = m_config.refusals;
+    InitRecorderState();
     RegisterLogin();
     RegisterLive();
     RegisterControl();
+    RegisterSearch();
+    RegisterBackup();
+    RegisterSetup();
+    RegisterFirmware();
 }
 
 RecorderEmulator::~RecorderEmulator() { Stop(); }
@@ -161,8 +167,78 @@ void RecorderEmulator::Serve(std::shared_ptr<Session> session)
 
 bool RecorderEmulator::Dispatch(Session& s, const ReceivedMessage& m)
 {
+    if (Refuse(s, m))
+        return true;
     const Handler handler = m_handlers[static_cast<std::size_t>(m.Id())];
     return handler ? (this->*handler)(s, m) : true;
+}
+
+int RecorderEmulator::RefusalIdFor(int requestId)
+{
+    switch (requestId) {
+    case kLiveReq: return kLiveNack;
+    case kLiveStop: return kLiveStopNack;
+    case kRecOnReq: return kRecOnNack;
+    case kRecOffReq: return kRecOffNack;
+    case kPlayOnReq: return kPlayOnNack;
+    case kRplayStop: return kPlayOffNack;
+    case kTransOnReq: return kTransOnNack;
+    case kTransOffReq: return kTransOffNack;
+    case kDbInfoReq: return kDb48InfoNack;
+    case kDbUpdateReq: return kDbUpdateNack;
+    case kFwUpdateReq: return kFwUpdateNack;
+    case kFwData: return kFwDataRxFail;
+    case kPlayInfoMonthReq: return kPlayInfoMonthNack;
+    case kPlayInfoDayReq: return kPlayInfoDayNack;
+    case kAListenReq: return kAListenNack;
+    case kTransInfoMonthReq: return kTransInfoMonthNack;
+    case kTransInfoDayReq: return kTransInfoDayNack;
+    case kTransDataReq: return kTransOnFail;
+    case kLogInfoReq: return kLogInfoNack;
+    case kStatusInfoReq: return kStatusInfoNack;
+    case kEventInfoReq:
+    case kEventTimeReq: return kEventInfoNack;
+    case kDbInitReq: return kDbInitNack;
+    case kSendTestMailReq: return kSendTestMailNack;
+    case kRebootReq: return kRebootNack;
+    case kPowerOffReq: return kPowerOffNack;
+    default: return 0;
+    }
+}
+
+void RecorderEmulator::RefuseRequests(int requestId, std::uint32_t reason, int times, std::vector<std::uint32_t> extra)
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_refusals.push_back(RefusalRule{requestId, reason, times, std::move(extra)});
+}
+
+void RecorderEmulator::ClearRefusals()
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_refusals.clear();
+}
+
+bool RecorderEmulator::Refuse(Session& s, const ReceivedMessage& m)
+{
+    const int refusal = RefusalIdFor(m.Id());
+    if (refusal == 0)
+        return false;
+    std::vector<std::uint8_t> payload;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        auto it = std::find_if(m_refusals.begin(), m_refusals.end(),
+                               [&](const RefusalRule& r) { return r.requestId == m.Id(); });
+        if (it == m_refusals.end())
+            return false;
+        payload.resize(4 * (1 + it->extra.size()));
+        PutBe32(payload.data(), it->reason);
+        for (std::size_t i = 0; i < it->extra.size(); ++i)
+            PutBe32(payload.data() + 4 * (i + 1), it->extra[i]);
+        if (it->times > 0 && --it->times == 0)
+            m_refusals.erase(it);
+    }
+    SendTo(s, refusal, payload.data(), payload.size());
+    return true;
 }
 
 bool RecorderEmulator::SendTo(Session& s, int id, const std::uint8_t* payload, std::size_t n,

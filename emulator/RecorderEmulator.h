@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +33,14 @@ enum class Misbehaviour {
     Stall,           // read HELLO and never answer; keep the connection open
     ShortPayload,    // HELLO48_ACK that declares 768 bytes but carries 100, then silence
     OversizeRecord,  // after login, a REC_STATUS far longer than its 16-byte record
+};
+
+// A request refused with the refusal message the recorder uses for it.
+struct RefusalRule {
+    int requestId = 0;
+    std::uint32_t reason = 1;
+    int times = 0;                     // 0: every such request until cleared
+    std::vector<std::uint32_t> extra;  // words after the reason (TRANS_ON_NACK 87: needed, available)
 };
 
 struct EmulatorConfig {
@@ -71,6 +80,18 @@ struct EmulatorConfig {
     std::uint16_t videoLossMask = 0;
     std::uint16_t ptzMask = 0xFFFF; // channels that report a PTZ camera
     std::uint32_t recordingState = 0; // second word of REC_STATUS (below 6: recording)
+
+    // Requests refused from the start (kelm-recorder-emu --refuse ID:REASON).
+    std::vector<RefusalRule> refusals;
+
+    // Backup: the size TRANS_ON_REQ reports and the frames TRANS_DATA_REQ sends
+    // before TRANS_ON_DONE.
+    std::uint32_t backupSizeKB = 2048;
+    int backupFrames = 3;
+    // The recorder's clock in DVR_TIME_ACK (0: the PC's clock).
+    std::uint32_t dvrTime = 0;
+    // Length of the configuration record (CRC excluded) at start.
+    int setupRecordLength = 8176;
 };
 
 struct ReceivedMessage {
@@ -125,6 +146,42 @@ public:
     bool IsRecording() const { return m_recordingState.load() < 6; }
     int LastPtzChannel() const { return m_lastPtzChannel.load(); }
 
+    // ---- refusals on demand (RecorderEmulator.cpp) ----
+    // The next `times` requests of requestId (0: all until cleared) are answered
+    // with the refusal message of that request, carrying reason and extra words.
+    void RefuseRequests(int requestId, std::uint32_t reason, int times = 1, std::vector<std::uint32_t> extra = {});
+    void ClearRefusals();
+    // The message that refuses requestId (0 when the request has none).
+    static int RefusalIdFor(int requestId);
+
+    // ---- answers to the search window's requests (EmuSearch.cpp) ----
+    // From now on requestId (month, day, event, event time, log, status) is
+    // answered with these bytes, in fragments of the configured size.
+    void SetAnswer(int requestId, std::vector<std::uint8_t> answer);
+
+    // ---- recorder state carried by its records (EmuRecords.cpp) ----
+    // Account index 0..7; rights bit r = right r.
+    void SetAccount(int index, const std::string& name, const std::string& password, std::uint8_t rights,
+                    bool enabled = true);
+    void SetCovert(std::uint16_t mask);
+    void SetLivePermission(int account, std::uint16_t mask);
+    void SetCameraTitle(int channel, const std::string& title);
+    void SetAudioChannel(std::uint8_t channel);
+    void SetArchivePassword(const std::string& password);
+    // Sends the record of this id now, built from the state: RIGHT_CHANGE,
+    // NETLIVE_CH_CHANGE, DB_CHANGE, SYS_ETC_INFO, SYS_ETC_INFO_EX, DST_INFO,
+    // ALARM_NOTICE, REC_STATUS, CAM_INFO_CHANGE, SYSTEM_INFO_ACK, TRANS_ON_DONE.
+    // False for another id or without a client.
+    bool SendRecord(int id);
+    std::vector<std::uint8_t> BuildRecord(int id) const;
+
+    // ---- configuration record (EmuSetup.cpp) ----
+    // The record (CRC excluded) DB_INFO_REQ returns and DB_UPDATE_REQ replaces.
+    void SetSetupRecord(std::vector<std::uint8_t> record);
+    std::vector<std::uint8_t> SetupRecord() const;
+    // The next DB_INFO_ACK carries a wrong CRC.
+    void CorruptNextSetupCrc() { m_corruptSetupCrc = true; }
+
 private:
     struct Session;
 
@@ -176,7 +233,55 @@ private:
     bool OnPtzChannel(Session& s, const ReceivedMessage& m);
     void SendRecStatus(Session& s);
 
+    // The state the records are built from, at start (EmuRecords.cpp).
+    void InitRecorderState();
+
+    // Refusals (RecorderEmulator.cpp): true when the request was refused.
+    bool Refuse(Session& s, const ReceivedMessage& m);
+
+    // Search, log and status answers (EmuSearch.cpp).
+    void RegisterSearch();
+    bool OnSearchRequest(Session& s, const ReceivedMessage& m);
+    std::vector<std::uint8_t> DefaultAnswer(const ReceivedMessage& m) const;
+    void SendFragmented(Session& s, int id, const std::vector<std::uint8_t>& payload);
+
+    // Backup transfer (EmuBackup.cpp).
+    void RegisterBackup();
+    bool OnTransOn(Session& s, const ReceivedMessage& m);
+    bool OnTransData(Session& s, const ReceivedMessage& m);
+    bool OnTransOff(Session& s, const ReceivedMessage& m);
+
+    // Configuration record and the recorder's own requests: re-initialise,
+    // reboot, power off, test mail, clock, listening (EmuSetup.cpp).
+    void RegisterSetup();
+    bool OnDbInfo(Session& s, const ReceivedMessage& m);
+    bool OnDbUpdate(Session& s, const ReceivedMessage& m);
+    bool OnSimpleRequest(Session& s, const ReceivedMessage& m);
+    bool OnDvrTime(Session& s, const ReceivedMessage& m);
+
+    // Firmware upload (EmuFirmware.cpp).
+    void RegisterFirmware();
+    bool OnFwUpdate(Session& s, const ReceivedMessage& m);
+    bool OnFwData(Session& s, const ReceivedMessage& m);
+
     std::array<Handler, 512> m_handlers{};
+
+    mutable std::mutex m_stateLock; // the state below, set by tests, read by the serving thread
+    std::vector<RefusalRule> m_refusals;
+    std::map<int, std::vector<std::uint8_t>> m_answers;
+    struct Account {
+        std::string name, password;
+        std::uint8_t rights = 0;
+        bool enabled = false;
+    };
+    Account m_accounts[8];
+    std::uint16_t m_covert = 0;
+    std::uint16_t m_livePermission[8];
+    std::string m_titles[16];
+    std::uint8_t m_audioChannel = 0;
+    std::string m_archivePassword;
+    std::vector<std::uint8_t> m_setupRecord;
+    std::atomic<bool> m_corruptSetupCrc{false};
     EmulatorConfig m_config;
     platform::Socket m_listener;
     platform::SocketWaker m_stopWaker;

@@ -30,7 +30,9 @@ void Usage()
         "  --fragment N      bytes per media fragment (default 8192)\n"
         "  --no-audio        frames without audio\n"
         "  --camera          pictures with a camera's sensor noise (about 1.5 Mbit/s per D1 channel)\n"
-        "  --video-loss MASK channels (hex mask) that report video loss\n");
+        "  --video-loss MASK channels (hex mask) that report video loss\n"
+        "  --refuse ID:REASON  refuse every request of message id ID with REASON\n"
+        "                    (e.g. 16:1 refuses live view, 112:86 the setup record)\n");
 }
 
 } // namespace
@@ -68,6 +70,17 @@ int main(int argc, char** argv)
         else if (a == "--no-audio") config.audio = false;
         else if (a == "--camera") config.texture = emu::ClipTexture::Camera;
         else if (a == "--video-loss") config.videoLossMask = static_cast<std::uint16_t>(std::strtoul(next(), nullptr, 16));
+        else if (a == "--refuse") {
+            emu::RefusalRule rule;
+            unsigned id = 0, reason = 0;
+            if (std::sscanf(next(), "%u:%u", &id, &reason) != 2 || emu::RecorderEmulator::RefusalIdFor(int(id)) == 0) {
+                std::fprintf(stderr, "bad --refuse: ID:REASON with ID a request the recorder can refuse\n");
+                return 2;
+            }
+            rule.requestId = int(id);
+            rule.reason = reason;
+            config.refusals.push_back(rule);
+        }
         else if (a == "--help" || a == "-h") { Usage(); return 0; }
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());

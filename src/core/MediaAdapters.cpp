@@ -134,6 +134,7 @@ void CDisplayNetView::SetDisplayMode(int mode) { m_display.SetDisplayMode(mode);
 void CDisplayNetView::ClearDrawnMask() { m_display.ClearDrawnMask(); }
 void CDisplayNetView::Repaint() { m_display.RequestRepaintAll(); }
 bool CDisplayNetView::IsChannelHidden(int channel) const { return m_display.IsChannelHidden(channel); }
+void CDisplayNetView::SetChannelHidden(int channel, bool hidden) { m_display.SetChannelHidden(channel, hidden); }
 int CDisplayNetView::GetPositionChannel(int pos) const { return m_display.GetChannelAt(pos); }
 
 int CDisplayNetView::GetSingleViewChannel(std::uint32_t mask, int* block)

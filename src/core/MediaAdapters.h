@@ -37,6 +37,7 @@ public:
     void ClearDrawnMask() override;
     void Repaint() override;
     bool IsChannelHidden(int channel) const override;
+    void SetChannelHidden(int channel, bool hidden) override;
     int GetPositionChannel(int pos) const override;
     int GetSingleViewChannel(std::uint32_t mask, int* block) override;
     bool IsSingleViewChannel(int channel, std::uint32_t mask) override;

@@ -17,6 +17,7 @@
 #include "core/Customisation.h"
 #include "core/LocalSettings.h"
 #include "net/NetClientHost.h"
+#include "net/NetNotify.h"
 #include "platform/AtomicPtr.h"
 #include "platform/Dialog.h"
 #include "platform/Gdi.h"
@@ -59,7 +60,6 @@ class CPasswordDlg;
 class CBookmarkBarDlg;
 
 constexpr unsigned WM_STARTUP_DONE = 0x5253;
-constexpr unsigned WM_ALARM_NOTICE = 0x5258;
 
 // One node of the day list the local search pages copy into the resume state.
 struct LocalResumeNode {
@@ -278,6 +278,7 @@ public:
     std::string GetCameraName(int channel) override;
     void SetLayoutButtons(int mode) override;
     DisplayLinkState GetLinkState() override;
+    int GetCameraPresence(int channel) override;
 
     // ---- NetClientHost
     void SetButtonState(int id, int state) override;
@@ -295,6 +296,10 @@ public:
     bool IsAudioSuspended() override { return m_bAudioSuspended; }
     std::shared_ptr<MediaConsumer> CreateChannelDecoder(int channel) override;
     std::shared_ptr<MediaConsumer> CreateAudioPlayer(bool live) override;
+    // (ViewerRecords.cpp)
+    void StoreSetupDb(const std::uint8_t* data, std::size_t n) override;
+    void ReadSetupDb(std::uint8_t* out, std::size_t n) override;
+    void ReissuePtzCommand(int mode) override;
 
     // ---- AudioHost (ViewerAudio.cpp)
     bool IsRemotePlayRunning() override;

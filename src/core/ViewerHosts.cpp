@@ -70,8 +70,8 @@ void CViewerDlg::GetDecoderSnapshot(int channel, int displayMode, DecoderSnapsho
     if (client) {
         out.live = client->m_bLive;
         out.videoLoss = channel >= 0 && channel < 16 && ((client->m_dwChannelFlagMask >> channel) & 1);
-        out.covertHidden = false;
-        out.cameraTitle.clear();
+        out.covertHidden = client->IsCovertHidden(channel);
+        out.cameraTitle = client->GetCameraTitle(channel);
         out.audioMask = client->m_nAudioMask;
     } else {
         out.live = out.videoLoss = out.covertHidden = false;

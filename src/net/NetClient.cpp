@@ -91,6 +91,7 @@ CNetClient::CNetClient(platform::MessageTarget* owner, NetClientHost* host, NetT
     m_sock->m_nSendTimeoutMs = m_timeouts.nSendMs;
     for (Reassembly& b : m_buf)
         b.data = std::make_unique<std::uint8_t[]>(REASSEMBLY_BUFFER_SIZE);
+    m_pScratch = std::make_unique<std::uint8_t[]>(MSG_LENGTH_MASK + 1);
 
     SetHandler(BYE48, &CNetClient::RecvFn_Bye48);
     SetHandler(HELLO48_ACK, &CNetClient::RecvFn_Hello48Ack);
@@ -104,6 +105,7 @@ CNetClient::CNetClient(platform::MessageTarget* owner, NetClientHost* host, NetT
     SetHandler(TRANS_ON_DATA, &CNetClient::RecvFn_TransOnData);
     SetHandler(CAM_INFO_CHANGE, &CNetClient::RecvFn_CamInfoChange);
     SetHandler(ALIVE_REQ, &CNetClient::RecvFn_Alive);
+    InstallCatalogueHandlers();
 
     m_pHost->SetButtonState(IDC_BTN_CONNECT, 1);
 }
@@ -116,6 +118,20 @@ CNetClient::~CNetClient()
     JoinThread(m_connectThread);
     JoinThread(m_recvThread);
     JoinThread(m_aliveThread);
+    ForgetSearchResume();
+    WipeSecrets();
+}
+
+void CNetClient::WipeSecrets()
+{
+    std::lock_guard<std::mutex> lock(m_recordLock);
+    explicit_bzero(m_szPassword, sizeof m_szPassword);
+    explicit_bzero(m_szArchivePass, sizeof m_szArchivePass);
+    explicit_bzero(&m_rightChange, sizeof m_rightChange);
+    explicit_bzero(m_dbChange.archive_pass, sizeof m_dbChange.archive_pass);
+    // The configuration record kept for the update holds the account passwords.
+    explicit_bzero(m_buf[2].data.get(), std::max<std::size_t>(m_nDbLength.load(), m_buf[2].count));
+    m_nDbLength = 0;
 }
 
 void CNetClient::SetHandler(int id, Handler handler)
@@ -410,8 +426,10 @@ void CNetClient::DestroyWindow()
         StopLive();
     else if (m_bRemotePlay.load())
         m_bRemotePlay = false; // remote playback control ends its own state
-    else if (m_bTransfer.load())
-        m_bTransfer = false;
+    else if (m_bTransfer.load()) {
+        StopTransfer();
+        PostToSlot(SLOT_PROGRESS, kWmClose);
+    }
 
     m_pHost->ClosePasswordPrompt();
     if (platform::MessageTarget* search = GetWindowSlot(SLOT_SEARCH))
@@ -423,6 +441,7 @@ void CNetClient::DestroyWindow()
         display->ResetChannelState();
 
     m_bDbBusy = false;
+    m_bDbRequested = false;
     m_bLiveRequested = false;
     m_bPlayRequested = false;
     m_bStopAlive = true;
@@ -455,9 +474,11 @@ void CNetClient::DestroyWindow()
             d->StopAndWait();
         }
 
+    ForgetSearchResume();
     if (m_bLoggedIn.load())
         WriteLog(EVENTLOG_LOGOUT, false);
     m_bLoggedIn = false;
+    WipeSecrets();
 }
 
 std::shared_ptr<MediaConsumer> CNetClient::GetMediaSlot(int slot) const
@@ -491,6 +512,7 @@ void CNetClient::SetWindowSlot(int slot, platform::MessageTarget* window)
 {
     if (slot < SLOT_FIRMWARE || slot >= SLOT_COUNT)
         return;
+    std::lock_guard<std::mutex> use(m_windowLock); // waits for a receive thread that uses the window
     std::lock_guard<std::mutex> lock(m_slotLock);
     m_windowSlots[static_cast<std::size_t>(slot)] = window;
 }

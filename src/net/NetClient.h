@@ -12,7 +12,11 @@
 #include "net/NetClientHost.h"
 #include "net/NetNotify.h"
 #include "net/NetSocket.h"
+#include "net/NetWindows.h"
 #include "platform/Event.h"
+#include "search/LogRecord.h"
+#include "search/SearchRecords.h"
+#include "setup/SetupDbRecord.h"
 
 #include <array>
 #include <atomic>
@@ -21,8 +25,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
-namespace platform { class MessageTarget; }
+#include "platform/Message.h"
 
 // The 768-byte payload of HELLO48_ACK, as kept after receipt (FirmVer in host
 // order, the component list re-ordered).
@@ -46,6 +51,26 @@ struct HelloInfo {
 };
 static_assert(sizeof(HelloInfo) == HELLO_INFO_SIZE);
 
+// DB_CHANGE: the recorder's camera record, kept whole; only the first word is
+// turned to host order on receipt.
+struct DbChangeRecord {
+    std::uint32_t firstWord = 0;
+    std::uint8_t covert[16] = {};    // 1: the channel is covert
+    char title[16][32] = {};         // camera titles, zero-padded (maybe unterminated)
+    std::uint8_t reserved1[8] = {};
+    std::uint8_t audioChannel = 0;   // the channel whose audio is played
+    char archive_pass[8] = {};       // protects the remote logs
+    std::uint8_t reserved2[47] = {};
+};
+static_assert(sizeof(DbChangeRecord) == DB_CHANGE_SIZE);
+
+// DST_INFO: the count (host order after receipt) and the preset rules as received.
+struct DstInfoRecord {
+    std::uint32_t count = 0;
+    std::uint8_t rules[100][12] = {}; // start month, week, weekday, hour, minute; end the same; 2 more
+};
+static_assert(sizeof(DstInfoRecord) == DST_INFO_SIZE);
+
 // Decodes a 768-byte HELLO48_ACK payload: versions to host order, the component
 // list re-ordered (stored 0 = received 0; stored 3, 4, 5, 6 = received 2, 5, 3, 4;
 // the rest empty).
@@ -67,6 +92,10 @@ struct NetTimeouts {
     int nDrainMs = 5000;          // longest wait for a consumer's queue to drain
     int nKeepAliveIdleMs = 3000;  // TCP keep-alive values
     int nKeepAliveIntervalMs = 2000;
+    int nSendByIdPauseMs = 50;    // SendById's spacing, which remote playback relies on
+    int nInitDbPauseMs = 50;      // InitDvrDb: before the setup window is closed
+    int nTransferEndPauseMs = 100; // StopTransfer: after the transfer has ended
+    int nRepaintPauseMs = 50;     // DB_CHANGE: before the display repaints changed tiles
 };
 
 // Object slots of the connection.
@@ -126,12 +155,61 @@ public:
     // Sends LIVE_REQ with a channel mask (the main window's layout and channel commands).
     void SendLiveRequest(std::uint32_t mask);
 
+    // ---- requests of the message catalogue (any thread) ----
+    // Ends a backup transfer: TRANS_OFF_REQ, the writer drained and stopped,
+    // WM_TRANSFER_END to the main window.
+    void StopTransfer();
+    // DB_INFO_REQ, unless a configuration request is outstanding.
+    void RequestSetupDb();
+    // DB_UPDATE_REQ with the main window's edited record.
+    void SendSetupDb();
+    // DB_INIT_REQ, then WM_CLOSE to the remote setup window.
+    void InitDvrDb();
+    void RebootDvr();
+    void PowerOffDvr();
+    void AudioListen();
+    // A message with code id << 7 and the payload, then a short pause.
+    void SendById(int id, const void* payload, std::int32_t length);
+
+    // ---- records kept from the recorder (any thread) ----
+    // AccountRight r of the logged-in account.
+    bool HasAccountRight(int right) const;
+    std::string GetCameraTitle(int channel) const;
+    // The channel is covert and the account may not see covert channels.
+    bool IsCovertHidden(int channel) const;
+    int GetCameraPresence(int channel) const;
+    DbChangeRecord GetDbChange() const;
+    AccountBlock GetRightChange() const;
+    LiveChannelTable GetLivePermissions() const;
+    std::array<std::uint8_t, SYS_ETC_INFO_SIZE> GetSysEtcInfo() const;
+    std::array<std::uint8_t, SYS_ETC_INFO_EX_SIZE> GetSysEtcInfoEx() const;
+    DstInfoRecord GetDstInfo() const;
+    // Exact comparison with the login password (over the whole field).
+    bool CheckPassword(const std::string& typed) const;
+    // Exact comparison with the archive password of DB_CHANGE.
+    bool CheckArchivePassword(const std::string& typed) const;
+
+    // ---- the remote search window's resume (UI thread; the receive thread
+    // clears it when the search right goes), under m_answerLock ----
+    bool IsSearchResumeValid() const;
+    // Forgets the resume: its 16 bytes, the four answer copies and the kept
+    // log records.
+    void ForgetSearchResume();
+    mutable std::mutex m_answerLock;
+    SearchResumeState m_searchResume{};
+    SearchAnswerCopies m_answerCopies;
+    LogRecord* m_pKeptLogRecords[kMaxLogRecords] = {};
+    int m_nKeptLogRecords = 0;
+
     // Object slots. Media slots (0..17) hold shared consumers; the receive thread
     // takes its own reference under the slot lock, so a consumer the UI thread
     // removes stays alive until the receive thread has let go of it.
     std::shared_ptr<MediaConsumer> GetMediaSlot(int slot) const;
     void SetMediaSlot(int slot, std::shared_ptr<MediaConsumer> consumer);
     // Window slots (18..25): windows owned by the UI thread.
+    // Emptying a slot waits until the receive thread has let go of the window
+    // it held, so the window may be deleted right after. A window that the
+    // connection feeds implements its interface of net/NetWindows.h.
     platform::MessageTarget* GetWindowSlot(int slot) const;
     void SetWindowSlot(int slot, platform::MessageTarget* window);
 
@@ -192,6 +270,16 @@ public:
     std::atomic<bool> m_bSubOther{false};
     std::atomic<bool> m_bRefused{false};
 
+    // Message catalogue state.
+    std::atomic<int> m_nAccount{0};           // index of the logged-in account
+    std::atomic<bool> m_bEtcInfoEx{false};    // SYS_ETC_INFO_EX has arrived
+    // Sizes (kilobytes) of a transfer refused for lack of space, shown by the
+    // notice and then cleared by it.
+    std::atomic<std::uint32_t> m_dwNeededSize{0};
+    std::atomic<std::uint32_t> m_dwAvailableSize{0};
+    // The covert flags last applied by a RIGHT_CHANGE, for the whole process.
+    static void ResetAppliedCovertFlags();
+
 protected:
     using Handler = bool (CNetClient::*)(const MsgHeader&);
     // Installs a handler for a message id (later message groups add theirs).
@@ -203,6 +291,19 @@ protected:
 
     void PostNotify(int category, int code);
     void WriteLog(int code, bool lowerUser);
+
+    // Reads a refusal's reason (RecvReply); kReadFailed when the read failed.
+    static constexpr std::int32_t kReadFailed = -99;
+    std::int32_t ReadReason(const MsgHeader& h, std::uint8_t extra[8] = nullptr);
+    // Posts the notice a refusal of message id with reason becomes, if any.
+    void PostRefusal(int id, std::int32_t reason);
+    // Reads the whole payload into out. False when the read failed.
+    bool ReadPayload(const MsgHeader& h, std::vector<std::uint8_t>& out);
+    // Posts a message to the window in a slot while holding the window lock.
+    void PostToSlot(int slot, unsigned msg, platform::WPARAM w = 0, platform::LPARAM l = 0);
+    void PostToOwner(unsigned msg, platform::WPARAM w = 0, platform::LPARAM l = 0);
+    void InstallCatalogueHandlers();
+    void WipeSecrets();
 
     // Handlers.
     bool RecvFn_Hello48Ack(const MsgHeader& h);
@@ -217,6 +318,38 @@ protected:
     bool RecvFn_RecStatus(const MsgHeader& h);
     bool RecvFn_CamInfoChange(const MsgHeader& h);
     bool RecvFn_PtzChannelAck(const MsgHeader& h);
+
+    // Message catalogue (NetCatalogue.cpp).
+    bool RecvFn_Ignore(const MsgHeader& h);
+    bool RecvFn_Refusal(const MsgHeader& h);
+    bool RecvFn_LiveNack(const MsgHeader& h);
+    bool RecvFn_AlarmNotice(const MsgHeader& h);
+    bool RecvFn_DbChange(const MsgHeader& h);
+    bool RecvFn_RightChange(const MsgHeader& h);
+    bool RecvFn_NetliveChChange(const MsgHeader& h);
+    bool RecvFn_SysEtcInfo(const MsgHeader& h);
+    bool RecvFn_SysEtcInfoEx(const MsgHeader& h);
+    bool RecvFn_DstInfo(const MsgHeader& h);
+    bool RecvFn_DvrTimeAck(const MsgHeader& h);
+    bool RecvFn_AListenAck(const MsgHeader& h);
+    bool RecvFn_AListenNack(const MsgHeader& h);
+    bool RecvFn_Firmware(const MsgHeader& h);
+    void ApplyAccountRights(const AccountBlock& rights);
+    // Search, log, status and backup answers (NetSearch.cpp).
+    bool RecvFn_SearchAnswer(const MsgHeader& h);
+    bool RecvFn_SearchNack(const MsgHeader& h);
+    bool RecvFn_TransOnAck(const MsgHeader& h);
+    bool RecvFn_TransOnNack(const MsgHeader& h);
+    bool RecvFn_TransOnDone(const MsgHeader& h);
+    bool RecvFn_TransOnFail(const MsgHeader& h);
+    void FinishSearchAnswer(int id, RemoteSearchWindow* window);
+    // What a refusal (or an empty answer, as reason 83) of a search request does.
+    void OnSearchRefused(int id, std::int32_t reason, RemoteSearchWindow* window);
+    // The configuration record (NetSetup.cpp).
+    bool RecvFn_DbInfoAck(const MsgHeader& h);
+    bool RecvFn_Db48InfoNack(const MsgHeader& h);
+    bool RecvFn_DbUpdateAck(const MsgHeader& h);
+    bool RecvFn_DbUpdateNack(const MsgHeader& h);
 
     // A complete PLAY_DATA frame in the first buffer (remote playback control
     // handles it; until then it is dropped).
@@ -238,6 +371,26 @@ protected:
 
     Reassembly m_buf[3]; // 0 live/play, 1 backup, 2 configuration record
 
+    // Records kept from the recorder, guarded by m_recordLock: the receive
+    // thread writes them, decoders and windows read them.
+    mutable std::mutex m_recordLock;
+    DbChangeRecord m_dbChange;
+    AccountBlock m_rightChange{};
+    LiveChannelTable m_livePermission{};
+    std::array<std::uint8_t, SYS_ETC_INFO_SIZE> m_sysEtcInfo{};
+    std::array<std::uint8_t, SYS_ETC_INFO_EX_SIZE> m_sysEtcInfoEx{};
+    DstInfoRecord m_dstInfo;
+    char m_szArchivePass[9] = {};
+    int m_hiddenMemory[16] = {}; // the hidden state DB_CHANGE last gave each tile
+
+    // A search answer that outgrew the window's buffer is read to its end and dropped.
+    bool m_bSearchOverflow = false;
+    std::unique_ptr<std::uint8_t[]> m_pScratch; // one fragment on its way to a window
+    // Configuration record: a DB_INFO_REQ waits for its answer; the length of
+    // the record received (CRC included), kept in m_buf[2] for the update.
+    std::atomic<bool> m_bDbRequested{false};
+    std::atomic<std::size_t> m_nDbLength{0};
+
 private:
     void ConnectProc();
     void Thread_Connecting();
@@ -257,6 +410,9 @@ private:
     std::array<Handler, MSG_ID_COUNT> m_handlers{};
 
     mutable std::mutex m_slotLock;
+    // Held while the receive thread uses a window from a slot, and by
+    // SetWindowSlot, so a window is never used after its slot was emptied.
+    mutable std::mutex m_windowLock;
     std::array<std::shared_ptr<MediaConsumer>, 18> m_mediaSlots;
     std::array<platform::MessageTarget*, SLOT_COUNT> m_windowSlots{};
 

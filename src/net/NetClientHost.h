@@ -16,7 +16,9 @@
 #include "media/MediaConsumer.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -37,6 +39,8 @@ public:
     virtual void ClearDrawnMask() = 0;
     virtual void Repaint() = 0;
     virtual bool IsChannelHidden(int channel) const = 0;
+    // The hidden flag of a tile (covert channel or not permitted live).
+    virtual void SetChannelHidden(int channel, bool hidden) = 0;
     // The channel shown at tile position pos (0..15).
     virtual int GetPositionChannel(int pos) const = 0;
     // For multi-channel audio: the channel shown alone whose bit is in mask
@@ -71,6 +75,16 @@ public:
     virtual void ShowFatalMessage(const char* text) { (void)text; }
     // The main window's password prompt, if open, is closed.
     virtual void ClosePasswordPrompt() {}
+
+    // The main window's copy of the configuration record (8176 bytes): the
+    // receive thread stores a record that arrived with a good CRC before it
+    // posts WM_SETUP_DB_READY; SendSetupDb reads the edited record back.
+    virtual void StoreSetupDb(const std::uint8_t* data, std::size_t n) { (void)data; (void)n; }
+    virtual void ReadSetupDb(std::uint8_t* out, std::size_t n) { std::memset(out, 0, n); }
+    // The account lost the PTZ right while a PTZ panel is open: the main
+    // window's Pan (mode 0) or Zoom (mode 1) command, run on the UI thread,
+    // closes the PTZ windows and reports the missing right.
+    virtual void ReissuePtzCommand(int mode) { (void)mode; }
 
     virtual bool IsLocalPlayRunning() { return false; }
     virtual bool HasAudioDevice() { return true; }

@@ -7,7 +7,18 @@
 constexpr unsigned WM_VIEWER_NOTIFY = 0x5226;  // w: sender, l: category * 65536 + code
 constexpr unsigned WM_SETUP_DB_READY = 0x5227;
 constexpr unsigned WM_PTZ_KEYPAD = 0x523F;
-constexpr unsigned WM_DVR_TIME = 0x5254;
+constexpr unsigned WM_DVR_TIME = 0x5254;     // to the daylight-saving page; w: the recorder's time
+constexpr unsigned WM_AUDIO_LISTEN_ACK = 0x523D;
+constexpr unsigned WM_AUDIO_LISTEN_NACK = 0x523E;
+constexpr unsigned WM_ALARM_NOTICE = 0x5258;
+constexpr unsigned WM_STOP_PLAYBACK = 0x525A;
+// Firmware replies, to the firmware window (slot 18); w: the reason of a refusal.
+constexpr unsigned WM_FW_UPDATE_ACK = 21034;
+constexpr unsigned WM_FW_UPDATE_NACK = 21035;
+constexpr unsigned WM_FW_DATA_RX_DONE = 21036;
+constexpr unsigned WM_FW_DATA_RX_FAIL = 21037;
+constexpr unsigned WM_FW_UPDATE_DONE = 21038;
+constexpr unsigned WM_FW_UPDATE_FAIL = 21039;
 constexpr unsigned TIMER_LOGIN_TIMEOUT = 0x5242;
 constexpr unsigned LOGIN_TIMEOUT_MS = 60000;
 

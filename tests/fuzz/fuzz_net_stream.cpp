@@ -103,6 +103,7 @@ public:
     void ClearDrawnMask() override {}
     void Repaint() override {}
     bool IsChannelHidden(int channel) const override { return channel == 15; }
+    void SetChannelHidden(int channel, bool) override { FUZZ_CHECK(channel >= 0 && channel < 16); }
     int GetPositionChannel(int pos) const override { return pos; }
     int GetSingleViewChannel(std::uint32_t mask, int* block) override
     {

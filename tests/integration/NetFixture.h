@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -177,6 +179,13 @@ public:
     void ClearDrawnMask() override {}
     void Repaint() override { ++repaints; }
     bool IsChannelHidden(int channel) const override { return (hidden.load() >> channel) & 1; }
+    void SetChannelHidden(int channel, bool h) override
+    {
+        if (h)
+            hidden |= 1u << channel;
+        else
+            hidden &= ~(1u << channel);
+    }
     int GetPositionChannel(int pos) const override { return pos; }
     int GetSingleViewChannel(std::uint32_t mask, int* block) override
     {
@@ -234,6 +243,25 @@ public:
         std::lock_guard<std::mutex> lock(m);
         fatal.push_back(text);
     }
+    void StoreSetupDb(const std::uint8_t* data, std::size_t n) override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        setupDb.assign(data, data + n);
+        ++setupDbStores;
+    }
+    void ReadSetupDb(std::uint8_t* out, std::size_t n) override
+    {
+        std::lock_guard<std::mutex> lock(m);
+        std::memset(out, 0, n);
+        std::memcpy(out, setupDb.data(), std::min(n, setupDb.size()));
+    }
+    void ReissuePtzCommand(int mode) override { ptzReissued = mode; }
+    void ClosePasswordPrompt() override { ++passwordPromptsClosed; }
+    void SetAudioChannel(int channel) override
+    {
+        audioChannelSet = channel;
+        NetClientHost::SetAudioChannel(channel);
+    }
     bool IsLocalPlayRunning() override { return localPlay.load(); }
     NetDisplay* GetDisplay() override { return &display; }
     std::shared_ptr<MediaConsumer> CreateChannelDecoder(int channel) override
@@ -282,6 +310,11 @@ public:
     std::atomic<int> audioPlayersMade{0}; // written by the receive thread, read by the test
     // Set: the connection gets this player instead of a recording fake.
     std::function<std::shared_ptr<MediaConsumer>(bool live)> realAudioPlayer;
+    std::vector<std::uint8_t> setupDb;
+    std::atomic<int> setupDbStores{0};
+    std::atomic<int> ptzReissued{-1};
+    std::atomic<int> passwordPromptsClosed{0};
+    std::atomic<int> audioChannelSet{-100};
 };
 
 // Timeouts for tests: the design's limits shortened where a test waits on them.
@@ -292,6 +325,10 @@ inline NetTimeouts TestTimeouts()
     t.nAliveIntervalMs = 10000;
     t.nIdlePollMs = 20;
     t.nDrainMs = 200;
+    t.nSendByIdPauseMs = 0;
+    t.nInitDbPauseMs = 0;
+    t.nTransferEndPauseMs = 0;
+    t.nRepaintPauseMs = 0;
     return t;
 }
 

@@ -1,0 +1,45 @@
+// What the main window hands on of the records the connection keeps (camera
+// presence for the display window; the decoders' titles and covert channels
+// come with their snapshot, ViewerHosts.cpp), its own copy of the
+// configuration record, and the PTZ command a lost right calls for.
+#include "core/ViewerDlg.h"
+
+#include "net/NetClient.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+// Guards m_setupDb between the receive thread that stores a fetched record
+// and the UI thread that reads it back for the update.
+std::mutex g_setupDbLock;
+
+} // namespace
+
+int CViewerDlg::GetCameraPresence(int channel)
+{
+    CNetClient* client = m_pNetClient;
+    return client ? client->GetCameraPresence(channel) : 0;
+}
+
+void CViewerDlg::StoreSetupDb(const std::uint8_t* data, std::size_t n)
+{
+    std::lock_guard<std::mutex> lock(g_setupDbLock);
+    std::memcpy(m_setupDb, data, std::min(n, sizeof m_setupDb));
+}
+
+void CViewerDlg::ReadSetupDb(std::uint8_t* out, std::size_t n)
+{
+    std::lock_guard<std::mutex> lock(g_setupDbLock);
+    const std::size_t take = std::min(n, sizeof m_setupDb);
+    std::memcpy(out, m_setupDb, take);
+    if (n > take)
+        std::memset(out + take, 0, n - take);
+}
+
+void CViewerDlg::ReissuePtzCommand(int mode)
+{
+    RunOnUiThread([this, mode] { OnCommand(mode == 0 ? IDC_PAN : IDC_ZOOM, platform::BN_CLICKED); });
+}

@@ -1,0 +1,242 @@
+// The answers CNetClient delivers to the remote search window (month, day and
+// event records, the log, system and status answers) with their refusals, and
+// the backup transfer's size answer, refusal, end and StopTransfer.
+//
+// Every fragment is read whole into the connection's scratch buffer first and
+// then appended to the window's answer buffer under the window lock, so a
+// window that closes meanwhile is never written after its slot was emptied.
+// An answer longer than the window's buffer is read to its end and dropped.
+#include "net/NetClient.h"
+
+#include "net/NetRefusal.h"
+#include "platform/Message.h"
+#include "video/BackupFileWriter.h" // WM_TRANSFER_END
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr unsigned kWmClose = 0x0010;
+
+void SleepMs(int ms)
+{
+    if (ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+unsigned ReadyMessage(int id)
+{
+    switch (id) {
+    case PLAY_INFO_MONTH_ACK: return WM_PLAY_MONTH_READY;
+    case PLAY_INFO_DAY_ACK: return WM_PLAY_DAY_READY;
+    case EVENT_INFO_ACK: return WM_EVENT_LIST_READY;
+    case TRANS_INFO_MONTH_ACK: return WM_TRANS_MONTH_READY;
+    case TRANS_INFO_DAY_ACK: return WM_TRANS_DAY_READY;
+    case LOG_INFO_DATA: return WM_LOG_READY;
+    case SYSTEM_INFO_ACK: return WM_SYSTEM_INFO_READY;
+    default: return WM_STATUS_INFO_READY;
+    }
+}
+
+bool IsMonthAnswer(int id) { return id == PLAY_INFO_MONTH_ACK || id == TRANS_INFO_MONTH_ACK; }
+bool IsSpanAnswer(int id) { return id == PLAY_INFO_DAY_ACK || id == EVENT_INFO_ACK || id == TRANS_INFO_DAY_ACK; }
+
+} // namespace
+
+bool CNetClient::RecvFn_SearchAnswer(const MsgHeader& h)
+{
+    const std::uint32_t len = MsgPayloadLength(h);
+    if (len > 0 && !LoopReceive(m_sock.get(), m_pScratch.get(), len))
+        return false;
+
+    std::lock_guard<std::mutex> lock(m_windowLock);
+    platform::MessageTarget* target = GetWindowSlot(SLOT_SEARCH);
+    auto* window = dynamic_cast<RemoteSearchWindow*>(target);
+    if (!window) {
+        m_bSearchOverflow = false; // nobody asked: read and dropped
+        return true;
+    }
+    if (!m_bSearchOverflow) {
+        std::size_t used = window->m_nRecvLength.load();
+        if (!AppendAnswerFragment(window->m_pRecvBuffer.get(), kSearchAnswerBufferSize, used, m_pScratch.get(), len)) {
+            DebugTrace("Search answer 0x%x... longer than the answer buffer, dropped\n", h.nCode);
+            m_bSearchOverflow = true;
+        }
+        window->m_nRecvLength = used;
+    }
+    if (!MsgIsLastFragment(h))
+        return true;
+    if (m_bSearchOverflow) {
+        m_bSearchOverflow = false;
+        window->m_nRecvLength = 0;
+        window->m_bBusy = false;
+        PostNotify(NOTIFY_REQUEST_REFUSED, 0);
+        return true;
+    }
+    FinishSearchAnswer(MsgId(h), window);
+    return true;
+}
+
+void CNetClient::FinishSearchAnswer(int id, RemoteSearchWindow* window)
+{
+    platform::MessageTarget* target = window->SearchTarget();
+    const std::uint8_t* data = window->m_pRecvBuffer.get();
+    const std::size_t length = window->m_nRecvLength.load();
+    if (IsMonthAnswer(id)) {
+        std::vector<MonthInfoRecord> records = MonthRecordsFromAnswer(data, length);
+        if (records.empty()) {
+            // No whole record: the answer says what "nothing found" says.
+            window->m_nRecvLength = 0;
+            OnSearchRefused(id + 1, REASON_NO_DATA, window);
+            return;
+        }
+        if (id == PLAY_INFO_MONTH_ACK) {
+            std::lock_guard<std::mutex> lock(m_answerLock);
+            m_answerCopies.ReplaceLastYearRecords(records.data(), int(records.size()));
+        }
+        window->SetYearRecords(std::move(records));
+    } else if (IsSpanAnswer(id)) {
+        std::vector<DaySpanRecord> records = SpanRecordsFromAnswer(data, length);
+        if (records.empty()) {
+            window->m_nRecvLength = 0;
+            OnSearchRefused(id + 1, REASON_NO_DATA, window);
+            return;
+        }
+        if (id != TRANS_INFO_DAY_ACK) {
+            std::lock_guard<std::mutex> lock(m_answerLock);
+            m_answerCopies.ReplaceLastSpanRecords(records.data(), int(records.size()));
+        }
+        window->SetSpanRecords(std::move(records));
+    } else {
+        // Log, system and status answers stay in the buffer for the window to parse.
+        if (target)
+            target->PostMessage(ReadyMessage(id));
+        return;
+    }
+    window->m_nRecvLength = 0;
+    if (target)
+        target->PostMessage(ReadyMessage(id));
+}
+
+bool CNetClient::RecvFn_SearchNack(const MsgHeader& h)
+{
+    const std::int32_t reason = ReadReason(h);
+    if (reason == kReadFailed)
+        return false;
+    std::lock_guard<std::mutex> lock(m_windowLock);
+    OnSearchRefused(MsgId(h), reason, dynamic_cast<RemoteSearchWindow*>(GetWindowSlot(SLOT_SEARCH)));
+    return true;
+}
+
+void CNetClient::OnSearchRefused(int id, std::int32_t reason, RemoteSearchWindow* window)
+{
+    platform::MessageTarget* target = window ? window->SearchTarget() : nullptr;
+    if (window)
+        window->m_bBusy = false;
+    switch (id) {
+    case PLAY_INFO_MONTH_NACK:
+    case TRANS_INFO_MONTH_NACK:
+        // Nothing found: the calendar opens empty, without a notice.
+        if (reason == REASON_NO_DATA) {
+            if (window)
+                window->SetYearRecords({});
+            if (target)
+                target->PostMessage(id == PLAY_INFO_MONTH_NACK ? WM_PLAY_MONTH_READY : WM_TRANS_MONTH_READY);
+            return;
+        }
+        break;
+    case EVENT_INFO_NACK:
+        if (window)
+            window->SetSpanRecords({});
+        if (target)
+            target->PostMessage(WM_EVENT_LIST_READY);
+        break;
+    case LOG_INFO_NACK:
+    case SYSTEM_INFO_NACK:
+    case STATUS_INFO_NACK:
+        // The window ends on its own thread; the main window releases it.
+        if (target)
+            target->PostMessage(kWmClose);
+        break;
+    default:
+        break;
+    }
+    PostRefusal(id, reason);
+}
+
+// ---- backup transfer ----
+
+bool CNetClient::RecvFn_TransOnAck(const MsgHeader& h)
+{
+    std::uint8_t payload[4];
+    if (!ReadRecord(h, payload, sizeof payload))
+        return false;
+    const std::uint32_t sizeKB = ReadBe32(payload);
+    std::lock_guard<std::mutex> lock(m_windowLock);
+    if (auto* window = dynamic_cast<RemoteSearchWindow*>(GetWindowSlot(SLOT_SEARCH))) {
+        window->m_bBusy = false;
+        window->ShowBackupSize(sizeKB);
+    }
+    return true;
+}
+
+bool CNetClient::RecvFn_TransOnNack(const MsgHeader& h)
+{
+    std::uint8_t extra[8] = {};
+    const std::int32_t reason = ReadReason(h, extra);
+    if (reason == kReadFailed)
+        return false;
+    // The sizes are in place before the notice that shows them is posted.
+    if (reason == REASON_NO_SPACE && MsgPayloadLength(h) == 12) {
+        m_dwNeededSize = ReadBe32(extra);
+        m_dwAvailableSize = ReadBe32(extra + 4);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_windowLock);
+        if (auto* window = dynamic_cast<RemoteSearchWindow*>(GetWindowSlot(SLOT_SEARCH)))
+            window->m_bBusy = false;
+    }
+    PostRefusal(TRANS_ON_NACK, reason);
+    return true;
+}
+
+bool CNetClient::RecvFn_TransOnDone(const MsgHeader& h)
+{
+    if (!SkipPayload(m_sock.get(), MsgPayloadLength(h)))
+        return false;
+    StopTransfer();
+    return true;
+}
+
+bool CNetClient::RecvFn_TransOnFail(const MsgHeader& h)
+{
+    const std::int32_t reason = ReadReason(h);
+    if (reason == kReadFailed)
+        return false;
+    StopTransfer();
+    PostRefusal(TRANS_ON_FAIL, reason);
+    return true;
+}
+
+void CNetClient::StopTransfer()
+{
+    // Sent with the id of TRANS_ON_NACK, as the recorder expects.
+    MsgHeader h = MakeMsgHeader(TRANS_OFF_REQ, 0);
+    SendPacket(m_sock.get(), &h, nullptr, 0);
+    // Taken out of its slot first, so no further frame is queued to it and a
+    // second StopTransfer (the Stop button while TRANS_ON_DONE arrives) finds
+    // nothing left to stop.
+    std::shared_ptr<MediaConsumer> writer;
+    {
+        std::lock_guard<std::mutex> lock(m_slotLock);
+        writer = std::move(m_mediaSlots[SLOT_BACKUP]);
+    }
+    if (writer) {
+        WaitDrained(*writer);
+        writer->StopAndWait();
+    }
+    m_bTransfer = false;
+    PostToOwner(WM_TRANSFER_END, 0, 0);
+    SleepMs(m_timeouts.nTransferEndPauseMs);
+}

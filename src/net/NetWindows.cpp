@@ -1,0 +1,48 @@
+#include "net/NetWindows.h"
+
+namespace {
+
+template <class Record>
+void ReplaceArray(Record*& array, int& count, std::vector<Record> records)
+{
+    delete[] array;
+    array = CopyRecordArray(records.data(), static_cast<int>(records.size()));
+    count = array ? static_cast<int>(records.size()) : 0;
+}
+
+} // namespace
+
+void RemoteSearchWindow::SetYearRecords(std::vector<MonthInfoRecord> records)
+{
+    std::lock_guard<std::mutex> lock(m_answerLock);
+    ReplaceArray(m_pYearRecords, m_nYearRecords, std::move(records));
+}
+
+void RemoteSearchWindow::SetSpanRecords(std::vector<DaySpanRecord> records)
+{
+    std::lock_guard<std::mutex> lock(m_answerLock);
+    ReplaceArray(m_pSpanRecords, m_nSpanRecords, std::move(records));
+}
+
+std::vector<MonthInfoRecord> RemoteSearchWindow::YearRecords() const
+{
+    std::lock_guard<std::mutex> lock(m_answerLock);
+    return std::vector<MonthInfoRecord>(m_pYearRecords, m_pYearRecords + m_nYearRecords);
+}
+
+std::vector<DaySpanRecord> RemoteSearchWindow::SpanRecords() const
+{
+    std::lock_guard<std::mutex> lock(m_answerLock);
+    return std::vector<DaySpanRecord>(m_pSpanRecords, m_pSpanRecords + m_nSpanRecords);
+}
+
+void RemoteSearchWindow::ReleaseRecords()
+{
+    std::lock_guard<std::mutex> lock(m_answerLock);
+    delete[] m_pYearRecords;
+    m_pYearRecords = nullptr;
+    m_nYearRecords = 0;
+    delete[] m_pSpanRecords;
+    m_pSpanRecords = nullptr;
+    m_nSpanRecords = 0;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// What the connection reaches of the windows that its replies feed: the remote
+// search window (slot 19) and the remote setup window (slot 20). The windows
+// are built on top of the connection; each implements its interface here
+// besides being a platform::MessageTarget, and is put into its slot with
+// CNetClient::SetWindowSlot. The connection finds the interface of a slot's
+// window with dynamic_cast, so a window that does not implement it is simply
+// not fed. The firmware window (slot 18) needs no interface: it only receives
+// posted messages (WM_FW_*), and the main window runs it as a platform::Dialog.
+//
+// Threads. The receive thread calls everything here, always while it holds
+// the connection's window lock: CNetClient::SetWindowSlot takes the same lock,
+// so the UI thread that empties a slot before deleting its window waits until
+// the receive thread has let go of the window. Implementations must therefore
+// be quick, must never touch a widget (post to the UI thread instead), and must
+// never wait for the UI thread or call back into the connection's slot methods.
+#include "search/SearchRecords.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace platform { class MessageTarget; }
+
+// Ready messages posted to the remote search window when an answer is complete.
+constexpr unsigned WM_PLAY_MONTH_READY = 0x5234;
+constexpr unsigned WM_EVENT_LIST_READY = 0x5235;
+constexpr unsigned WM_TRANS_MONTH_READY = 0x5236;
+constexpr unsigned WM_PLAY_DAY_READY = 0x5237;
+constexpr unsigned WM_TRANS_DAY_READY = 0x5238;
+constexpr unsigned WM_LOG_READY = 0x523A;
+constexpr unsigned WM_SYSTEM_INFO_READY = 0x523B;
+constexpr unsigned WM_STATUS_INFO_READY = 0x523C;
+// w: 0 search and backup rights, 1 backup only, 2 search only.
+constexpr unsigned WM_RIGHTS_CHANGED = 0x5255;
+
+// The remote search window as the connection feeds it. The window owns the
+// answer buffer and the record arrays; this base holds them so the connection
+// and the window agree on one layout.
+//
+// One request at a time: before each request the window empties the buffer
+// (m_nRecvLength = 0) and sets m_bBusy; the receive thread appends the answer's
+// fragments and, on the last one, posts the ready message (or a refusal
+// notice) and clears m_bBusy where the request is done. The window reads the
+// buffer only after the ready message, so the buffer itself needs no lock; the
+// record arrays, which the receive thread replaces, are guarded by
+// m_answerLock.
+class RemoteSearchWindow {
+public:
+    RemoteSearchWindow() : m_pRecvBuffer(std::make_unique<std::uint8_t[]>(kSearchAnswerBufferSize)) {}
+    virtual ~RemoteSearchWindow() { ReleaseRecords(); }
+    RemoteSearchWindow(const RemoteSearchWindow&) = delete;
+    RemoteSearchWindow& operator=(const RemoteSearchWindow&) = delete;
+
+    // Where the connection posts the ready messages, WM_RIGHTS_CHANGED and
+    // WM_CLOSE: the window itself.
+    virtual platform::MessageTarget* SearchTarget() = 0;
+    // Hands a backup size (kilobytes, TRANS_ON_ACK) to the first open backup
+    // page, in the order date and time, event, range time, time bar. False when
+    // no backup page is open.
+    virtual bool ShowBackupSize(std::uint32_t sizeKB) { (void)sizeKB; return false; }
+    // Posts WM_CLOSE to the password prompt the window holds open, if any.
+    virtual void ClosePasswordPrompt() {}
+
+    // Replace the record arrays (receive thread) and read them (UI thread).
+    void SetYearRecords(std::vector<MonthInfoRecord> records);
+    void SetSpanRecords(std::vector<DaySpanRecord> records);
+    std::vector<MonthInfoRecord> YearRecords() const;
+    std::vector<DaySpanRecord> SpanRecords() const;
+    void ReleaseRecords();
+
+    // The answer buffer (kSearchAnswerBufferSize bytes) and the bytes it holds.
+    const std::unique_ptr<std::uint8_t[]> m_pRecvBuffer;
+    std::atomic<std::size_t> m_nRecvLength{0};
+    // A request is outstanding.
+    std::atomic<bool> m_bBusy{false};
+    // Free megabytes of the download drive minus the backup being prepared
+    // (the disk-space notice shows it).
+    std::atomic<int> m_nSpareMB{0};
+
+    mutable std::mutex m_answerLock;
+    // The records of the last month answer and of the last day or event answer.
+    MonthInfoRecord* m_pYearRecords = nullptr;
+    int m_nYearRecords = 0;
+    DaySpanRecord* m_pSpanRecords = nullptr;
+    int m_nSpanRecords = 0;
+};
+
+// The remote setup window as the connection reaches it: the daylight-saving
+// page that takes the recorder's clock (WM_DVR_TIME), when that page is open.
+// The window itself (its slot) receives WM_CLOSE.
+class RemoteSetupWindow {
+public:
+    virtual ~RemoteSetupWindow() = default;
+    // The open daylight-saving page, or null.
+    virtual platform::MessageTarget* GetDstPage() = 0;
+};
