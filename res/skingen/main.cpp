@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 #include <QSet>
 #include <QTextStream>
 #include <cmath>
@@ -183,6 +184,15 @@ void DrawGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor
     } else if (name == "ptz") {
         Arrow(fill, c + QPointF(0, -s * 0.45), s * 0.45, 2); Arrow(fill, c + QPointF(0, s * 0.45), s * 0.45, 3);
         Arrow(fill, c + QPointF(-s * 0.45, 0), s * 0.45, 1); Arrow(fill, c + QPointF(s * 0.45, 0), s * 0.45, 0);
+    } else if (name == "preset" || name == "preset-zoom") {
+        // A target: where a stored camera position points.
+        p.drawEllipse(c, s * 0.62, s * 0.62);
+        if (name == "preset") {
+            fill.addEllipse(c, s * 0.22, s * 0.22);
+        } else {
+            p.drawLine(c + QPointF(-s * 0.3, 0), c + QPointF(s * 0.3, 0));
+            p.drawLine(c + QPointF(0, -s * 0.3), c + QPointF(0, s * 0.3));
+        }
     } else if (name.startsWith("grid")) {
         int n = name.mid(4).toInt();
         int k = n <= 1 ? 1 : n <= 4 ? 2 : n <= 9 ? 3 : 4;
@@ -208,8 +218,39 @@ void DrawGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor
     p.drawPath(fill);
 }
 
-void DrawPanel(QPainter& p, const QRect& r, const QString& label)
+// Extras of a panel after '|': "well:x,y,w,h" a light inset field (a read-out
+// drawn on in dark text), "ring:cx,cy,r" a sunken disc (behind a direction pad).
+void DrawPanelExtra(QPainter& p, const QRect& r, const QString& extra)
 {
+    const QString kind = extra.section(QLatin1Char(':'), 0, 0);
+    const QStringList v = extra.section(QLatin1Char(':'), 1).split(QLatin1Char(','));
+    if (kind == "well" && v.size() == 4) {
+        const QRect w(r.left() + v[0].toInt(), r.top() + v[1].toInt(), v[2].toInt(), v[3].toInt());
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.fillRect(w, QColor(0xD5, 0xDB, 0xE1));
+        p.setPen(kPanel.darker(140));
+        p.drawLine(w.topLeft(), w.topRight());
+        p.drawLine(w.topLeft(), w.bottomLeft());
+        p.setPen(kEdge.lighter(130));
+        p.drawLine(w.bottomLeft(), w.bottomRight());
+        p.drawLine(w.topRight(), w.bottomRight());
+    } else if (kind == "ring" && v.size() == 3) {
+        const QPointF c(r.left() + v[0].toDouble(), r.top() + v[1].toDouble());
+        const qreal rad = v[2].toDouble();
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QRadialGradient g(c, rad);
+        g.setColorAt(0, kPanel.darker(125));
+        g.setColorAt(1, kPanel.darker(108));
+        p.setPen(QPen(kEdge, 1));
+        p.setBrush(g);
+        p.drawEllipse(c, rad, rad);
+    }
+}
+
+void DrawPanel(QPainter& p, const QRect& r, const QString& fullLabel)
+{
+    const QStringList segments = fullLabel.split(QLatin1Char('|'));
+    const QString label = segments.value(0);
     // label: which outer edges this piece carries ("LTRB" letters, plus 't'/'b'
     // for a separator groove along its top/bottom), then
     // optionally ",y,H": its top within a face of height H, so stacked pieces
@@ -249,6 +290,25 @@ void DrawPanel(QPainter& p, const QRect& r, const QString& label)
     if (edges.contains('R') && edges.contains('T')) corner(r.right(), r.top(), -1, 1);
     if (edges.contains('L') && edges.contains('B')) corner(r.left(), r.bottom(), 1, -1);
     if (edges.contains('R') && edges.contains('B')) corner(r.right(), r.bottom(), -1, -1);
+    for (qsizetype i = 1; i < segments.size(); ++i)
+        DrawPanelExtra(p, r, segments[i]);
+}
+
+// A progress bar strip cut into three slices (left cap, middle, right cap):
+// one rounded bar over the whole width, so the caps carry the round ends.
+// Label "back" is the empty trough, "fill" the filled bar.
+void DrawBar(QPainter& p, const QRect& r, const QString& label)
+{
+    p.fillRect(r, kPanel);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    const bool fill = label == "fill";
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, fill ? kAccent.lighter(115) : QColor(0xD5, 0xDB, 0xE1));
+    g.setColorAt(1, fill ? kAccent.darker(115) : QColor(0xB8, 0xC2, 0xCC));
+    p.setPen(QPen(fill ? kAccent.darker(130) : kEdge, 1));
+    p.setBrush(g);
+    const qreal rad = std::min<qreal>(r.height() / 2.0, r.width() / 6.0);
+    p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), rad, rad);
 }
 
 // The tick box: a rounded square drawn without antialiasing, so its outline
@@ -363,6 +423,8 @@ QImage Render(const Spec& s)
         StateColours(f, face, ink, edge);
         if (s.kind == "panel") {
             DrawPanel(p, r, s.label);
+        } else if (s.kind == "bar") {
+            DrawBar(p, r, s.label);
         } else if (s.kind == "flat") {
             p.fillRect(r, QColor(s.label.isEmpty() ? QStringLiteral("#1F2933") : s.label));
         } else if (s.kind == "track") {

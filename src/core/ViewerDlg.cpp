@@ -181,6 +181,7 @@ CViewerDlg::CViewerDlg(QWidget* parent, ViewerEnvironment env)
 CViewerDlg::~CViewerDlg()
 {
     // Whatever way the window goes, its workers go first.
+    SetDisplayAreaProvider(nullptr);
     StopAll();
     Shutdown();
     FreeLocalPlaylist();
@@ -510,6 +511,7 @@ void CViewerDlg::InitDisplayAndSettings()
                                                                             : m_env.currentFolder);
     }
     m_pDisplayDlg->SetLayoutRects(53, 72, 868, 620, 1, 0x969696);
+    InstallDisplayArea();
 
     m_nMonitors = 0;
     m_monitors = {};
@@ -677,6 +679,12 @@ platform::LRESULT CViewerDlg::OnMessage(unsigned msg, platform::WPARAM w, platfo
         ttt->szText[n] = 0;
         return 0;
     }
+    case WM_PTZ_DIRECTION:
+        OnPtzDirection(w, l);
+        return 0;
+    case WM_PTZ_KEYPAD:
+        OnPtzKeypad(w, l);
+        return 0;
     case WM_IMAGESLIDER_CHANGE:
     case WM_IMAGESLIDER_END:
         if (int(w) == IDC_SLIDER_VOLUME)
@@ -697,6 +705,8 @@ void CViewerDlg::OnCommand(int id, int code)
     case IDC_QUIT: OnQuit(); break;
     case IDC_SOUND: OnSound(); break;
     case IDC_MIN: OnMinimize(); break;
+    case IDC_PAN: OnPan(); break;
+    case IDC_ZOOM: OnZoom(); break;
     default: break; // the other commands arrive with their own windows
     }
 }

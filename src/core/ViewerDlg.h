@@ -24,6 +24,7 @@
 #include "platform/Mixer.h"
 #include "platform/SettingsStore.h"
 #include "platform/System.h"
+#include "tools/PtzOwner.h"
 #include "ui/ClockDisplay.h"
 #include "ui/ImageButton.h"
 #include "ui/ImageSlider.h"
@@ -35,6 +36,7 @@
 #include "video/DisplayHost.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -143,7 +145,8 @@ class CViewerDlg : public platform::Dialog,
                    public DisplayHost,
                    public ViewerNetHost,
                    public AudioHost,
-                   public ClockHost {
+                   public ClockHost,
+                   public PtzOwner {
     Q_OBJECT
 public:
     enum { IDD = 103 };
@@ -192,6 +195,14 @@ public:
     void OnQuit();
     void OnSound();
     void OnMinimize();
+    // PTZ (ViewerPtz.cpp): the Pan and Zoom commands and the panel's and
+    // keypad's reports.
+    void OnPan();
+    void OnZoom();
+    void OnPtzDirection(platform::WPARAM pressRelease, platform::LPARAM direction);
+    void OnPtzKeypad(platform::WPARAM action, platform::LPARAM number);
+    // The dome camera's on-screen menu is open: layout, channel and tile actions wait.
+    bool IsPtzDomeMenuOpen();
 
     // The text of the tooltip of control `id` now ("" for none).
     QString TipText(int id) const;
@@ -312,6 +323,19 @@ public:
     int GetClockHourSystem() override { return m_nClockHourSystem.load(); }
     int GetClockDateFormat() override { return m_nClockDateFormat.load(); }
     void InvalidateClock(const platform::Rect& rc) override;
+    platform::MessageTarget* CreatePtzPanel(int mode) override;
+    void SetPtzPanelMode(platform::MessageTarget* panel, int mode) override;
+    void SetPtzPanelButtons(platform::MessageTarget* panel, bool enable) override;
+    void SetPtzPresetButtons(platform::MessageTarget* panel, int state) override;
+    platform::MessageTarget* CreatePtzKeypad(int mode) override;
+    void SetPtzKeypadMode(platform::MessageTarget* keypad, int mode) override;
+    void DeletePtzKeypad(platform::MessageTarget* keypad) override;
+    platform::MessageTarget* CreateDomeMenu() override;
+    void FocusPtzWindow(platform::MessageTarget* window) override;
+
+    // ---- PtzOwner
+    platform::Window* PtzOwnerWindow() override { return this; }
+    CNetClient* PtzConnection() override { return m_pNetClient; }
 
     static constexpr unsigned TIMER_LOGIN_TIMEOUT = 0x5242;
 
@@ -348,6 +372,11 @@ private:
     void OnAlarmNotice();
     void OnVolume(int pos);
     void DoDisconnect();
+    void OnPtzCommand(int mode);
+    // The video area for the pop-ups' placement rule (ViewerPtz.cpp).
+    void InstallDisplayArea();
+    // The PTZ window of a connection slot while it still stands, on the UI thread.
+    platform::Window* LivePtzWindow(const platform::MessageTarget* target) const;
     // Runs `fn` on the UI thread: at once when called there, else queued.
     void RunOnUiThread(std::function<void()> fn);
 
@@ -372,4 +401,6 @@ private:
     bool m_bServicesStarted = false;
     bool m_bShutDown = false;
     bool m_bScreenSaverOff = false;
+    // The PTZ windows made for the connection; they delete themselves.
+    QPointer<platform::Window> m_ptzPanel, m_ptzKeypad, m_domeMenu;
 };

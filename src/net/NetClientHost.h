@@ -119,6 +119,10 @@ public:
     virtual void SetPtzPanelButtons(platform::MessageTarget* panel, bool enable) { (void)panel; (void)enable; }
     virtual void SetPtzPresetButtons(platform::MessageTarget* panel, int state) { (void)panel; (void)state; }
     virtual platform::MessageTarget* CreatePtzKeypad(int mode) { (void)mode; return nullptr; }
+    // An open keypad is set to the mode and brought to the front.
+    virtual void SetPtzKeypadMode(platform::MessageTarget* keypad, int mode) { (void)keypad; (void)mode; }
+    // An open PTZ window is brought to the front and repainted.
+    virtual void FocusPtzWindow(platform::MessageTarget* window) { (void)window; }
     virtual void DeletePtzKeypad(platform::MessageTarget* keypad) { (void)keypad; }
     virtual platform::MessageTarget* CreateDomeMenu() { return nullptr; }
 

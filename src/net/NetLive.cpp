@@ -374,7 +374,7 @@ void CNetClient::ShowPtzKeypad(int keypadMode)
 {
     platform::MessageTarget* keypad = GetWindowSlot(SLOT_PTZ_KEYPAD);
     if (keypad) {
-        (void)keypadMode;
+        m_pHost->SetPtzKeypadMode(keypad, keypadMode);
         return;
     }
     if (m_bLearn.load()) {
@@ -398,7 +398,9 @@ void CNetClient::OnPtzCentre(int pressed)
 
 void CNetClient::ShowDomeMenu()
 {
-    if (!GetWindowSlot(SLOT_DOME_MENU))
+    if (platform::MessageTarget* menu = GetWindowSlot(SLOT_DOME_MENU))
+        m_pHost->FocusPtzWindow(menu);
+    else
         SetWindowSlot(SLOT_DOME_MENU, m_pHost->CreateDomeMenu());
 }
 

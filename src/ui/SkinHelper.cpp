@@ -33,7 +33,7 @@ void SetDisplayAreaProvider(DisplayAreaProvider provider)
     g_area = std::move(provider);
 }
 
-void SnapToDisplayArea(platform::WindowPos& pos)
+std::optional<platform::Rect> CurrentDisplayArea()
 {
     DisplayAreaProvider provider;
     {
@@ -41,8 +41,13 @@ void SnapToDisplayArea(platform::WindowPos& pos)
         provider = g_area;
     }
     if (!provider)
-        return;
-    if (std::optional<platform::Rect> area = provider())
+        return std::nullopt;
+    return provider();
+}
+
+void SnapToDisplayArea(platform::WindowPos& pos)
+{
+    if (std::optional<platform::Rect> area = CurrentDisplayArea())
         SnapToDisplayArea(pos, *area);
 }
 

@@ -37,6 +37,8 @@ public:
 // while the main window has no display window. The main window installs it.
 using DisplayAreaProvider = std::function<std::optional<platform::Rect>()>;
 void SetDisplayAreaProvider(DisplayAreaProvider provider);
+// The display window's placement rectangle in screen coordinates, or nothing.
+std::optional<platform::Rect> CurrentDisplayArea();
 
 // The placement rule of the modeless pop-ups, for their OnWindowPosChanging:
 // an edge within 20 pixels of the video area's edge (or beyond it) sticks to

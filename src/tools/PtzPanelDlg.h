@@ -1,0 +1,79 @@
+#pragma once
+// CPtzPanelDlg: the PTZ panel, a small modeless skinned window that steers the
+// camera of the selected channel during live view. Four direction buttons act
+// while held: every press and release goes to the main window as
+// WM_PTZ_DIRECTION, which has the connection send PTZ_MOVE_REQ / PTZ_MOVE_STOP.
+// The centre (preset) button reports the same way (direction 4). Pan, Zoom and
+// X run the main window's Pan and Zoom commands.
+//
+// The connection creates it through the main window (slot 22), sets its mode
+// and enables its buttons by the recorder's PTZ_CHANNEL_ACK. WM_CLOSE destroys
+// it; it then clears its slot and deletes itself. UI thread only.
+#include "platform/Dialog.h"
+#include "tools/PtzOwner.h"
+#include "ui/ImageButton.h"
+#include "ui/SkinHelper.h"
+
+class CPtzPanelDlg : public platform::Dialog {
+    Q_OBJECT
+public:
+    enum {
+        IDD = 111,
+        IDC_UP = 440,
+        IDC_DOWN = 441,
+        IDC_LEFT = 442,
+        IDC_RIGHT = 443,
+        IDC_PAN = 444,
+        IDC_ZOOM = 445,
+        IDC_CLOSE = 446,
+        IDC_PRESET_PAN = 447,
+        IDC_PRESET_ZOOM = 448,
+    };
+    static constexpr int kWidth = 147;
+    static constexpr int kHeight = 171;
+
+    CPtzPanelDlg(PtzOwner* owner, unsigned char opacity, QWidget* parent = nullptr);
+
+    // Pan or zoom: the Pan and Zoom buttons' states and which preset button shows.
+    void SetMode(int mode);
+    int GetMode() const { return m_nMode; }
+    // Up, Down, Left and Right.
+    void EnableDirectionButtons(bool enable);
+    // The four directions and both preset buttons (the recorder's PTZ_CHANNEL_ACK).
+    void EnablePtzButtons(bool enable);
+    // Both preset buttons (4: learning a preset, 0: normal).
+    void SetPresetState(int state);
+    // While the dome camera's on-screen menu is open the main window and the
+    // display window refuse layout, channel and tile actions.
+    void SetDomeMenu(bool open) { m_bDomeMenu = open ? 1 : 0; }
+    bool IsDomeMenu() const { return m_bDomeMenu != 0; }
+
+    CImageButton& Button(int id);
+
+protected:
+    void DoDataExchange() override;
+    bool OnInitDialog() override;
+    bool OnEraseBkgnd(platform::Dc& dc) override;
+    platform::LRESULT OnMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override;
+    void OnCommand(int id, int code) override;
+    void OnWindowPosChanging(platform::WindowPos& pos) override;
+    void PostNcDestroy() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+
+private:
+    // The direction of a press-reporting button, or -1.
+    int DirectionOf(platform::WPARAM handle) const;
+    void RunOwnerCommand(int id);
+    void ShowPresetButton();
+
+    CImageButton m_btnPan, m_btnZoom, m_btnClose, m_btnUp, m_btnRight, m_btnLeft, m_btnDown, m_btnPresetPan,
+        m_btnPresetZoom;
+    int m_nMode = PTZ_MODE_PAN;
+    unsigned char m_nOpacity;
+    unsigned char m_bDomeMenu = 0;
+    PtzOwner* m_pOwner;
+    platform::Bitmap m_bmpSkin;
+    platform::Rect m_rcWindow{0, 0, kWidth, kHeight};
+    CSkinHelper m_skin;
+};

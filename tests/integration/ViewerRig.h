@@ -1,0 +1,105 @@
+#pragma once
+// The real main window logged in to the recorder emulator on loopback, with
+// temporary folders, a private settings file and no sound card: for driving
+// the program's own windows as an operator would.
+#include "RecorderEmulator.h"
+
+#include "core/ViewerDlg.h"
+#include "net/NetClient.h"
+#include "platform/Mixer.h"
+#include "platform/Resources.h"
+#include "platform/TestUtil.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace viewertest {
+
+inline std::unique_ptr<platform::MixerBackend> NoCard() { return nullptr; }
+
+struct ViewerRig {
+    explicit ViewerRig(emu::EmulatorConfig config = Quiet()) : emulator(Prepare(config))
+    {
+        started = emulator.Start();
+        for (const char* sub : {"cur", "sys", "home"})
+            QDir(tmp.path()).mkpath(sub);
+        env.currentFolder = tmp.path() + "/cur";
+        env.systemFolder = tmp.path() + "/sys";
+        env.homeDir = tmp.path() + "/home";
+        env.settingsFile = tmp.path() + "/settings.reg";
+        env.portable = 0;
+        env.stopPauseMs = 0;
+        env.languageId = 1033;
+        const int port = emulator.Port();
+        env.connectDialog = [port](ConnectRequest& req) {
+            req.host = "127.0.0.1";
+            req.port = port;
+            req.user = "admin";
+            req.password = "admin";
+            return platform::IDOK;
+        };
+        platform::Mixer::SetFactoryForTests(&NoCard);
+        platform::Resources::Instance().Open(platform::Resources::DefaultPath());
+    }
+    ~ViewerRig()
+    {
+        if (viewer) {
+            viewer->OnQuit();
+            viewer->DestroyWindow();
+            viewer.reset();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        emulator.Stop();
+        platform::Mixer::SetFactoryForTests(nullptr);
+    }
+    static emu::EmulatorConfig Quiet()
+    {
+        emu::EmulatorConfig c;
+        c.media = false;
+        c.channels = 4;
+        return c;
+    }
+    static emu::EmulatorConfig Prepare(emu::EmulatorConfig c)
+    {
+        c.port = 0;
+        return c;
+    }
+
+    // Starts the main window, which connects at once; true once live view runs.
+    bool StartLive()
+    {
+        if (!started)
+            return false;
+        viewer = std::make_unique<CViewerDlg>(nullptr, env);
+        viewer->Create(nullptr);
+        return PumpUntil([&] { return Client() && Client()->m_bLive.load(); });
+    }
+    CNetClient* Client() const { return viewer ? viewer->m_pNetClient.Get() : nullptr; }
+
+    // The payloads of every message of this id the recorder has received.
+    std::vector<std::vector<std::uint8_t>> Payloads(int id) const
+    {
+        std::vector<std::vector<std::uint8_t>> out;
+        for (const auto& m : emulator.Received())
+            if (m.Id() == id)
+                out.emplace_back(m.Payload(), m.Payload() + m.PayloadSize());
+        return out;
+    }
+    // Waits (pumping the UI) until `count` messages of the id have arrived.
+    bool WaitReceived(int id, int count)
+    {
+        return PumpUntil([&] { return emulator.CountReceived(id) >= count; });
+    }
+
+    QTemporaryDir tmp;
+    ViewerEnvironment env;
+    emu::RecorderEmulator emulator;
+    std::unique_ptr<CViewerDlg> viewer;
+    bool started = false;
+};
+
+} // namespace viewertest
