@@ -8,6 +8,7 @@
 #include "core/ViewerDlg.h"
 
 #include "net/NetClient.h"
+#include "setup/SetupDbRecord.h"
 #include "tools/DomeMenuDlg.h"
 #include "tools/PtzKeypadDlg.h"
 #include "tools/PtzPanelDlg.h"
@@ -35,6 +36,14 @@ void CViewerDlg::OnPtzCommand(int mode)
     CNetClient* client = m_pNetClient;
     if (!client || !client->m_bLive)
         return;
+    if (!client->HasAccountRight(ACCOUNT_RIGHT_PTZ)) {
+        client->CloseKeypad();
+        client->CloseDomeMenu();
+        client->ClosePtzPanel();
+        PostMessage(WM_VIEWER_NOTIFY, reinterpret_cast<platform::WPARAM>(static_cast<platform::MessageTarget*>(this)),
+                    MakeNotify(NOTIFY_NO_PERMISSION, 0));
+        return;
+    }
     auto* panel = dynamic_cast<CPtzPanelDlg*>(LivePtzWindow(client->GetWindowSlot(SLOT_PTZ_PANEL)));
     if (!panel) {
         client->ShowPtzPanel(mode);

@@ -168,3 +168,22 @@ TEST_F(PtzOperator, LiveStopClosesEveryPtzWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PtzOperator, WithoutThePtzRightTheWindowsCloseAndStayClosed)
+{
+    CPtzPanelDlg& panel = OpenPanel();
+    QPointer<CPtzPanelDlg> gone = &panel;
+    rig.emulator.SetAccount(0, "admin", "admin", std::uint8_t(0xFF & ~(1u << ACCOUNT_RIGHT_PTZ)));
+    ASSERT_TRUE(rig.emulator.SendRecord(RIGHT_CHANGE));
+    EXPECT_TRUE(PumpUntil([&] { return gone.isNull(); }));
+    EXPECT_EQ(Panel(), nullptr);
+
+    Click(*rig.viewer, CViewerDlg::IDC_PAN);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Panel(), nullptr);
+    EXPECT_EQ(rig.emulator.CountReceived(PTZ_CHANNEL_REQ), 1);
+}
+
+} // namespace
