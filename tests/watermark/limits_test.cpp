@@ -14,37 +14,10 @@ using namespace wktest;
 
 namespace {
 
-struct SpsShape {
-    int profile_idc = 66;
-    unsigned constraints = 0;  // constraint_set0..3 flags in the top four bits
-    int level_idc = 30;
-    unsigned mb_width = 11;
-    unsigned map_units = 9;   // height in macroblocks, or in pairs for field coding
-    bool frame_mbs_only = true;
-};
-
-std::vector<uint8_t> sps_of(const SpsShape& s)
+std::vector<uint8_t> sps_unit(const SpsParams& sps)
 {
-    BitWriter w;
-    w.u(8, static_cast<uint32_t>(s.profile_idc));
-    w.u(8, s.constraints);
-    w.u(8, static_cast<uint32_t>(s.level_idc));
-    w.ue(0);  // seq_parameter_set_id
-    w.ue(0);  // log2_max_frame_num_minus4
-    w.ue(2);  // pic_order_cnt_type
-    w.ue(1);  // num_ref_frames
-    w.bit(0);
-    w.ue(s.mb_width - 1);
-    w.ue(s.map_units - 1);
-    w.bit(s.frame_mbs_only);
-    if (!s.frame_mbs_only)
-        w.bit(0);  // mb_adaptive_frame_field_flag
-    w.bit(1);      // direct_8x8_inference_flag
-    w.bit(0);      // no cropping
-    w.bit(0);      // no VUI
-    w.trailing();
     std::vector<uint8_t> au;
-    append_nal(au, 3, 7, w.bytes());
+    append_nal(au, 3, 7, sps_rbsp(sps));
     return au;
 }
 
@@ -52,14 +25,14 @@ TEST(WkLimits, PictureSizesBeyondTheDisplayOrTheLevelAreRefused)
 {
     struct Case {
         const char* name;
-        SpsShape sps;
+        SpsParams sps;
         bool allowed;
     };
-    auto shape = [](int level, unsigned w, unsigned h, bool frames = true, unsigned constraints = 0) {
-        SpsShape s;
+    auto shape = [](int level, int w, int h, bool frames = true, unsigned constraints = 0) {
+        SpsParams s;
         s.level_idc = level;
         s.mb_width = w;
-        s.map_units = h;
+        s.mb_height = h;
         s.frame_mbs_only = frames;
         s.constraints = constraints;
         return s;
@@ -85,11 +58,11 @@ TEST(WkLimits, PictureSizesBeyondTheDisplayOrTheLevelAreRefused)
     };
     for (const Case& c : cases) {
         Verifier v;
-        v.check(sps_of(c.sps));
+        v.check(sps_unit(c.sps));
         const WkParserContext* h = wk_parser_context(v.handle());
         ASSERT_NE(h->sps_buffers[0], nullptr) << c.name;
         // A refused size is not stored: the new slot keeps its zero size.
-        EXPECT_EQ(h->sps_buffers[0]->mb_width, c.allowed ? static_cast<int>(c.sps.mb_width) : 0) << c.name;
+        EXPECT_EQ(h->sps_buffers[0]->mb_width, c.allowed ? c.sps.mb_width : 0) << c.name;
     }
 }
 
@@ -98,11 +71,11 @@ TEST(WkLimits, PictureSizesBeyondTheDisplayOrTheLevelAreRefused)
 // a million macroblocks per slice.
 TEST(WkLimits, AHugePictureAllocatesNothing)
 {
-    SpsShape huge;
+    SpsParams huge;
     huge.level_idc = 51;
     huge.mb_width = 1000;
-    huge.map_units = 1000;
-    std::vector<uint8_t> au = sps_of(huge);
+    huge.mb_height = 1000;
+    std::vector<uint8_t> au = sps_unit(huge);
     PpsParams pps;
     append_nal(au, 3, 8, pps_rbsp(pps));
     BitWriter w;
@@ -129,39 +102,6 @@ TEST(WkLimits, AHugePictureAllocatesNothing)
     EXPECT_EQ(h->current_slice, 0);
 }
 
-// pps with every optional field, pic_init_qp_minus26 and pic_init_qs_minus26
-// as given, and one 4x4 scaling list whose deltas are as given.
-std::vector<uint8_t> pps_with(int qp_minus26, int qs_minus26, const std::vector<int>& deltas)
-{
-    BitWriter w;
-    w.ue(0);
-    w.ue(0);
-    w.bit(0);  // CAVLC
-    w.bit(0);
-    w.ue(0);
-    w.ue(0);
-    w.ue(0);
-    w.bit(0);
-    w.u(2, 0);
-    w.se(qp_minus26);
-    w.se(qs_minus26);
-    w.se(0);
-    w.bit(1);
-    w.bit(0);
-    w.bit(0);
-    w.bit(0);  // transform_8x8_mode_flag
-    w.bit(1);  // pic_scaling_matrix_present_flag
-    for (int list = 0; list < 6; ++list) {
-        w.bit(list == 0 && !deltas.empty());
-        if (list == 0)
-            for (int d : deltas)
-                w.se(d);
-    }
-    w.se(0);  // second_chroma_qp_index_offset
-    w.trailing();
-    return w.bytes();
-}
-
 TEST(WkLimits, OutOfRangeFieldsAreHeldWithoutOverflow)
 {
     SpsParams sps;
@@ -170,21 +110,23 @@ TEST(WkLimits, OutOfRangeFieldsAreHeldWithoutOverflow)
     std::vector<Macroblock> mbs(4);
     for (size_t i = 0; i < mbs.size(); ++i)
         mark_macroblock(mbs[i], kWkKeyWord, wk_key_expected_bit(kWkKeyWord, static_cast<int>(i)));
-    auto frame = [&](const std::vector<uint8_t>& pps_bits) {
+    auto frame = [&](const PpsParams& pps) {
         std::vector<uint8_t> au;
         append_nal(au, 3, 7, sps_rbsp(sps));
-        append_nal(au, 3, 8, pps_bits);
+        append_nal(au, 3, 8, pps_rbsp(pps));
         Picture pic(2, 2);
         append_nal(au, 3, 5, slice_rbsp(sps, PpsParams{}, SliceParams{}, mbs, pic));
         return au;
     };
     // The list's first delta brings it to 238, the next adds INT_MAX: taken
     // modulo 256 that is 237, and the deltas after it keep it there.
-    std::vector<int> deltas = {230, INT_MAX};
-    deltas.resize(16, 0);
+    PpsParams base;
+    base.extended = true;
+    base.scaling_deltas = {230, INT_MAX};
+    base.scaling_deltas.resize(16, 0);
     struct Case {
         const char* name;
-        int qp, qs;
+        int64_t qp_minus26, qs_minus26;
         int want_qp, want_qs;
         bool verifies;
     };
@@ -196,7 +138,10 @@ TEST(WkLimits, OutOfRangeFieldsAreHeldWithoutOverflow)
     };
     for (const Case& c : cases) {
         Verifier v;
-        const int mismatches = v.check(frame(pps_with(c.qp, c.qs, deltas)));
+        PpsParams pps = base;
+        pps.init_qp = 26 + c.qp_minus26;
+        pps.init_qs = 26 + c.qs_minus26;
+        const int mismatches = v.check(frame(pps));
         const WkParserContext* h = wk_parser_context(v.handle());
         ASSERT_NE(h->pps_buffers[0], nullptr) << c.name;
         EXPECT_EQ(h->pps_buffers[0]->init_qp, c.want_qp) << c.name;

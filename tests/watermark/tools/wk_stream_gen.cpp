@@ -128,7 +128,7 @@ std::vector<uint8_t> sps_rbsp(const SpsParams& p)
 {
     BitWriter w;
     w.u(8, static_cast<uint32_t>(p.profile_idc));
-    w.u(8, 0);
+    w.u(8, p.constraints);
     w.u(8, static_cast<uint32_t>(p.level_idc));
     w.ue(static_cast<uint32_t>(p.sps_id));
     if (p.profile_idc >= 100) {
@@ -146,8 +146,10 @@ std::vector<uint8_t> sps_rbsp(const SpsParams& p)
     w.bit(0);
     w.ue(static_cast<uint32_t>(p.mb_width - 1));
     w.ue(static_cast<uint32_t>(p.mb_height - 1));
-    w.bit(1);  // frame_mbs_only_flag
-    w.bit(1);  // direct_8x8_inference_flag
+    w.bit(p.frame_mbs_only);
+    if (!p.frame_mbs_only)
+        w.bit(0);  // mb_adaptive_frame_field_flag
+    w.bit(1);      // direct_8x8_inference_flag
     const bool crop = p.crop_right || p.crop_bottom;
     w.bit(crop);
     if (crop) {
@@ -173,15 +175,23 @@ std::vector<uint8_t> pps_rbsp(const PpsParams& p)
     w.ue(0);
     w.bit(0);
     w.u(2, 0);
-    w.se(p.init_qp - 26);
-    w.se(0);
+    w.se(static_cast<int32_t>(p.init_qp - 26));
+    w.se(static_cast<int32_t>(p.init_qs - 26));
     w.se(0);
     w.bit(static_cast<uint32_t>(p.deblocking_control));
     w.bit(0);
     w.bit(static_cast<uint32_t>(p.redundant_pic_cnt_present));
     if (p.extended) {
         w.bit(static_cast<uint32_t>(p.transform_8x8_mode));
-        w.bit(0);
+        w.bit(!p.scaling_deltas.empty());
+        if (!p.scaling_deltas.empty()) {
+            for (int list = 0; list < 6 + 2 * p.transform_8x8_mode; ++list) {
+                w.bit(list == 0);
+                if (list == 0)
+                    for (int d : p.scaling_deltas)
+                        w.se(d);
+            }
+        }
         w.se(0);
     }
     w.trailing();

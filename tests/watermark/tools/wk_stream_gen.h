@@ -14,6 +14,7 @@ namespace wktest {
 
 struct SpsParams {
     int profile_idc = 66;
+    unsigned constraints = 0;  // constraint_set0..3 flags in the top four bits
     int level_idc = 30;
     int sps_id = 0;
     int log2_max_frame_num = 4;
@@ -21,7 +22,8 @@ struct SpsParams {
     int log2_max_poc_lsb = 4;
     int num_ref_frames = 1;
     int mb_width = 4;
-    int mb_height = 3;
+    int mb_height = 3;    // in pairs of field lines when frame_mbs_only is off
+    bool frame_mbs_only = true;
     int crop_right = 0;   // in chroma sample pairs (2 luma samples)
     int crop_bottom = 0;
 };
@@ -31,11 +33,13 @@ struct PpsParams {
     int sps_id = 0;
     int cabac = 0;
     int num_ref_idx_l0 = 1;
-    int init_qp = 26;
+    int64_t init_qp = 26;  // wide enough for any pic_init_qp_minus26
+    int64_t init_qs = 26;
     int deblocking_control = 1;
     int redundant_pic_cnt_present = 0;
     bool extended = false;  // writes transform_8x8_mode_flag etc.
     int transform_8x8_mode = 0;
+    std::vector<int> scaling_deltas;  // when set (extended): delta_scale values of the first 4x4 list
 };
 
 enum class MbKind { I4x4, I16x16, IPCM, P16x16, P16x8, P8x16, P8x8, PSkip };
