@@ -26,6 +26,8 @@ void CViewerDlg::InvalidateClock(const platform::Rect& rc)
     QMetaObject::invokeMethod(this, [this, r] { update(r); }, Qt::QueuedConnection);
 }
 
+// The live clock; a playback clock, once remote or local playback keeps one,
+// is painted here the same way (its own glyph places do not overlap).
 void CViewerDlg::PaintClocks(platform::Dc& dc)
 {
     if (m_pClock)
