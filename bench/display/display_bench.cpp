@@ -48,6 +48,7 @@ extern "C" {
 #include <sched.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -151,6 +152,67 @@ void BM_PlainDecode(benchmark::State& state, emu::ClipTexture texture)
     state.counters["cpu_ms_per_s"] = r.cpuMsPerS;
 }
 
+// The same decoding as the client does it: one thread per channel, each
+// decoding its pictures as they fall due at 30 a second.
+void BM_PlainDecodePaced(benchmark::State& state, emu::ClipTexture texture)
+{
+    av_log_set_level(AV_LOG_ERROR);
+    std::vector<std::shared_ptr<const emu::EncodedClip>> clips;
+    for (int ch = 0; ch < kChannels; ++ch) {
+        clips.push_back(emu::GetChannelClip(ch, kWidth, kHeight, kFps, kClipFrames, texture));
+        if (!clips.back() || clips.back()->frames.size() < std::size_t(kClipFrames)) {
+            state.SkipWithError("no H.264 encoder");
+            return;
+        }
+    }
+    const int seconds = std::max(g_seconds, 10);
+    double cpu = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now() + std::chrono::milliseconds(100);
+        const auto measureFrom = start + std::chrono::seconds(1); // after start-up
+        std::atomic<int> warm{0};
+        double c0 = 0;
+        std::vector<std::thread> threads;
+        for (int ch = 0; ch < kChannels; ++ch)
+            threads.emplace_back([&, ch] {
+                const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+                AVCodecContext* c = avcodec_alloc_context3(codec);
+                c->thread_count = 1;
+                c->flags |= AV_CODEC_FLAG_LOW_DELAY;
+                avcodec_open2(c, codec, nullptr);
+                AVPacket* pkt = av_packet_alloc();
+                AVFrame* frame = av_frame_alloc();
+                std::vector<std::uint8_t> padded;
+                for (int i = 0; i < (seconds + 1) * kFps; ++i) {
+                    std::this_thread::sleep_until(start + std::chrono::microseconds(i * 1000000 / kFps));
+                    const auto& f = clips[std::size_t(ch)]->frames[std::size_t(i % kClipFrames)];
+                    padded.assign(f.bytes.begin(), f.bytes.end());
+                    padded.resize(f.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+                    pkt->data = padded.data();
+                    pkt->size = int(f.bytes.size());
+                    avcodec_send_packet(c, pkt);
+                    while (avcodec_receive_frame(c, frame) == 0)
+                        av_frame_unref(frame);
+                    if (i == kFps - 1)
+                        ++warm;
+                }
+                av_frame_free(&frame);
+                av_packet_free(&pkt);
+                avcodec_free_context(&c);
+            });
+        std::this_thread::sleep_until(measureFrom);
+        c0 = CpuSeconds();
+        for (auto& t : threads)
+            t.join();
+        cpu += CpuSeconds() - c0;
+    }
+    Result r;
+    r.cpuMsPerS = cpu * 1000.0 / seconds;
+    r.valid = true;
+    g_results[std::string("paced/") + TextureName(texture)] = r;
+    state.counters["cpu_ms_per_s"] = r.cpuMsPerS;
+}
+
 // ---- end to end
 
 struct Stats {
@@ -193,9 +255,9 @@ private:
 class TimedDisplay : public CDisplayDlg {
 public:
     TimedDisplay(DisplayHost* host, Stats& s) : CDisplayDlg(host), m_s(s) {}
-    void UpdateTile(int channel, const TileUpdate& update) override
+    void UpdateTile(int channel, const TileUpdate& update, std::unique_ptr<CDecodedFrame> frame) override
     {
-        CDisplayDlg::UpdateTile(channel, update);
+        CDisplayDlg::UpdateTile(channel, update, std::move(frame));
         if (channel < 0 || channel >= kChannels)
             return;
         std::lock_guard<std::mutex> lock(m_s.m);
@@ -438,18 +500,24 @@ void PrintReport()
 {
     std::printf("\nLive view, %d x D1 at %d fps, %d s measured per run, %s\n", kChannels, kFps, g_seconds,
                 g_cores > 0 ? (std::to_string(g_cores) + " cores").c_str() : "all cores");
-    std::printf("%-8s %-5s %12s %12s %7s %6s %10s %10s %10s\n", "texture", "path", "client ms/s", "plain ms/s",
-                "ratio", "lost", "unpainted", "p50 ms", "p99 ms");
+    std::printf("plain = libavcodec decoding the 16 streams one picture after the other in one thread;\n"
+                "paced = the same in one thread per channel, each picture when it falls due (as the client decodes)\n");
+    std::printf("%-8s %-5s %12s %10s %10s %7s %7s %6s %10s %8s %8s\n", "texture", "path", "client ms/s", "plain",
+                "paced", "/plain", "/paced", "lost", "unpainted", "p50 ms", "p99 ms");
+    auto base = [](const std::string& key) {
+        const auto it = g_results.find(key);
+        return it != g_results.end() && it->second.valid ? it->second.cpuMsPerS : 0.0;
+    };
     for (const char* texture : {"clean", "camera"}) {
-        const auto plain = g_results.find(std::string("plain/") + texture);
+        const double plain = base(std::string("plain/") + texture), paced = base(std::string("paced/") + texture);
         for (const char* path : {"yuv", "rgb"}) {
             const auto it = g_results.find(std::string(path) + "/" + texture);
             if (it == g_results.end() || !it->second.valid)
                 continue;
             const Result& r = it->second;
-            const double base = plain != g_results.end() ? plain->second.cpuMsPerS : 0;
-            std::printf("%-8s %-5s %12.1f %12.1f %7.2f %6ld %10ld %10.1f %10.1f\n", texture, path, r.cpuMsPerS, base,
-                        base > 0 ? r.cpuMsPerS / base : 0.0, r.lost, r.unpainted, r.latP50, r.latP99);
+            std::printf("%-8s %-5s %12.1f %10.1f %10.1f %7.2f %7.2f %6ld %10ld %8.1f %8.1f\n", texture, path,
+                        r.cpuMsPerS, plain, paced, plain > 0 ? r.cpuMsPerS / plain : 0.0,
+                        paced > 0 ? r.cpuMsPerS / paced : 0.0, r.lost, r.unpainted, r.latP50, r.latP99);
         }
     }
 }
@@ -478,6 +546,10 @@ int main(int argc, char** argv)
         benchmark::RegisterBenchmark(("PlainDecode/" + t).c_str(), BM_PlainDecode, texture)
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("PlainDecodePaced/" + t).c_str(), BM_PlainDecodePaced, texture)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
         for (bool yuv : {true, false})
             benchmark::RegisterBenchmark(("EndToEnd/" + std::string(yuv ? "yuv/" : "rgb/") + t).c_str(), BM_EndToEnd,
                                          yuv, texture)

@@ -9,9 +9,9 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include <climits>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #define H264DEC_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -22,7 +22,9 @@ struct DecoderState {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     AVFrame* spare = nullptr;          // the newest picture of a call that gave several
-    std::vector<unsigned char> input;  // the input with libavcodec's zero padding behind it
+    // The input with libavcodec's zero padding behind it, handed over by
+    // reference, so sending it copies nothing; reused while nobody else holds it.
+    AVBufferRef* input = nullptr;
 };
 
 std::uint32_t Word(const void* context, int index)
@@ -61,6 +63,7 @@ void Release(DecoderState* state)
     av_packet_free(&state->packet);
     av_frame_free(&state->frame);
     av_frame_free(&state->spare);
+    av_buffer_unref(&state->input);
     delete state;
 }
 
@@ -162,10 +165,13 @@ H264DEC_EXPORT void PT_H264dec_Uninit(void* context)
     SetState(context, nullptr);
 }
 
-H264DEC_EXPORT int PT_H264dec_GetOneFrame(void* context, const unsigned char* data, int length,
-                                          unsigned char* output)
+namespace {
+
+// Decodes one input. On H264DEC_PICTURE the picture is in state->frame, with
+// its size checked; any other result leaves state->frame empty.
+int DecodeInput(void* context, const unsigned char* data, int length, DecoderState** stateOut)
 {
-    if (!context || !data || length <= 0 || !output)
+    if (!context || !data || length <= 0)
         return H264DEC_BAD_CALL;
     const std::uint32_t format = Word(context, H264DEC_WORD_FORMAT);
     if (format != H264DEC_FORMAT_RGB24 && format != H264DEC_FORMAT_YUV420)
@@ -173,46 +179,46 @@ H264DEC_EXPORT int PT_H264dec_GetOneFrame(void* context, const unsigned char* da
     DecoderState* state = StateOf(context);
     if (!state)
         return H264DEC_RESET;
+    *stateOut = state;
 
     // The buffer only grows, so a small frame after a large one costs no refill.
     const std::size_t need = std::size_t(length) + AV_INPUT_BUFFER_PADDING_SIZE;
-    if (state->input.size() < need) {
-        try {
-            state->input.resize(need);
-        } catch (const std::bad_alloc&) {
+    if (need > std::size_t(INT_MAX))
+        return H264DEC_DECODE_ERROR;
+    if (!state->input || std::size_t(state->input->size) < need || !av_buffer_is_writable(state->input)) {
+        av_buffer_unref(&state->input);
+        state->input = av_buffer_alloc(need);
+        if (!state->input)
             return H264DEC_DECODE_ERROR;
-        }
     }
-    std::memcpy(state->input.data(), data, std::size_t(length));
-    std::memset(state->input.data() + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    std::memcpy(state->input->data, data, std::size_t(length));
+    std::memset(state->input->data + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
     av_packet_unref(state->packet);
-    state->packet->data = state->input.data();
+    state->packet->buf = av_buffer_ref(state->input);
+    if (!state->packet->buf)
+        return H264DEC_DECODE_ERROR;
+    state->packet->data = state->input->data;
     state->packet->size = length;
 
     int sent = avcodec_send_packet(state->codec, state->packet);
     bool got = false;
     // Take every picture this input completes and keep the newest; the
     // decoder never holds one back for a later call.
-    for (;;) {
-        int r = avcodec_receive_frame(state->codec, state->spare);
-        if (r < 0)
-            break;
-        std::swap(state->frame, state->spare);
-        av_frame_unref(state->spare);
-        got = true;
-    }
+    auto drain = [&] {
+        for (;;) {
+            int r = avcodec_receive_frame(state->codec, state->spare);
+            if (r < 0)
+                break;
+            std::swap(state->frame, state->spare);
+            av_frame_unref(state->spare);
+            got = true;
+        }
+    };
+    drain();
     if (sent == AVERROR(EAGAIN)) // the drain above made room
         sent = avcodec_send_packet(state->codec, state->packet);
-    for (;;) {
-        int r = avcodec_receive_frame(state->codec, state->spare);
-        if (r < 0)
-            break;
-        std::swap(state->frame, state->spare);
-        av_frame_unref(state->spare);
-        got = true;
-    }
-    state->packet->data = nullptr;
-    state->packet->size = 0;
+    drain();
+    av_packet_unref(state->packet); // our buffer is ours alone again
     if (!got)
         return sent < 0 ? H264DEC_DECODE_ERROR : H264DEC_NO_PICTURE;
 
@@ -231,16 +237,72 @@ H264DEC_EXPORT int PT_H264dec_GetOneFrame(void* context, const unsigned char* da
         av_frame_unref(state->frame);
         return H264DEC_REFUSED;
     }
-
-    const bool stack = h == 480 || h == 576;
-    // Top field first unless the stream says the bottom field comes first.
-    const int firstParity = f->interlaced_frame && !f->top_field_first ? 1 : 0;
-    if (format == H264DEC_FORMAT_YUV420)
-        WriteYuv(f, output, stack, firstParity);
-    else
-        WriteRgb(f, output, stack, firstParity);
-    av_frame_unref(state->frame);
     SetWord(context, H264DEC_WORD_LAST_WIDTH, std::uint32_t(w));
     SetWord(context, H264DEC_WORD_LAST_HEIGHT, std::uint32_t(h));
     return H264DEC_PICTURE;
+}
+
+// Top field first unless the stream says the bottom field comes first.
+int FirstParity(const AVFrame* f)
+{
+    return f->interlaced_frame && !f->top_field_first ? 1 : 0;
+}
+
+} // namespace
+
+H264DEC_EXPORT int PT_H264dec_GetOneFrame(void* context, const unsigned char* data, int length,
+                                          unsigned char* output)
+{
+    if (!output)
+        return H264DEC_BAD_CALL;
+    DecoderState* state = nullptr;
+    const int result = DecodeInput(context, data, length, &state);
+    if (result != H264DEC_PICTURE)
+        return result;
+    const AVFrame* f = state->frame;
+    const bool stack = f->height == 480 || f->height == 576;
+    if (Word(context, H264DEC_WORD_FORMAT) == H264DEC_FORMAT_YUV420)
+        WriteYuv(f, output, stack, FirstParity(f));
+    else
+        WriteRgb(f, output, stack, FirstParity(f));
+    av_frame_unref(state->frame);
+    return H264DEC_PICTURE;
+}
+
+H264DEC_EXPORT int PT_H264dec_GetOneFrameRef(void* context, const unsigned char* data, int length,
+                                             H264DecFrame* frame)
+{
+    if (!frame || (context && Word(context, H264DEC_WORD_FORMAT) != H264DEC_FORMAT_YUV420))
+        return H264DEC_BAD_CALL;
+    *frame = H264DecFrame{};
+    DecoderState* state = nullptr;
+    const int result = DecodeInput(context, data, length, &state);
+    if (result != H264DEC_PICTURE)
+        return result;
+    // The caller takes a reference of its own: the picture outlives the next
+    // call, a reset and the context itself, until it is released.
+    AVFrame* ref = av_frame_alloc();
+    if (!ref) {
+        av_frame_unref(state->frame);
+        return H264DEC_DECODE_ERROR;
+    }
+    av_frame_move_ref(ref, state->frame);
+    for (int p = 0; p < 3; ++p) {
+        frame->plane[p] = ref->data[p];
+        frame->stride[p] = ref->linesize[p];
+    }
+    frame->width = ref->width;
+    frame->height = ref->height;
+    frame->firstField = FirstParity(ref);
+    frame->handle = ref;
+    return H264DEC_PICTURE;
+}
+
+H264DEC_EXPORT void PT_H264dec_ReleaseFrame(H264DecFrame* frame)
+{
+    if (!frame)
+        return;
+    AVFrame* ref = static_cast<AVFrame*>(frame->handle);
+    av_frame_free(&ref);
+    *frame = H264DecFrame{};
 }

@@ -72,6 +72,31 @@ typedef void (*PT_H264dec_Uninit_Fn)(void* context);
 typedef int (*PT_H264dec_GetOneFrame_Fn)(void* context, const unsigned char* data, int length,
                                          unsigned char* output);
 
+// ---- Internal to this program ----------------------------------------------
+// The three functions above are the library's whole contract: a library that
+// offers only them can replace ours. Ours also hands out a planar picture
+// where it decoded it, so a caller that draws from 4:2:0 pictures copies none;
+// callers look these up by name and do without them when they are missing.
+
+// A decoded picture where the library holds it, top line first. For 480 and
+// 576 lines the fields are interleaved: the first field's lines are those of
+// parity firstField (0 = lines 0, 2, 4 ...), the second field's the others.
+typedef struct H264DecFrame {
+    const unsigned char* plane[3]; // Y, U, V
+    int stride[3];                 // bytes from one line of a plane to the next
+    int width, height;
+    int firstField;
+    void* handle;                  // the library's, until PT_H264dec_ReleaseFrame
+} H264DecFrame;
+
+// Decodes like PT_H264dec_GetOneFrame, with its results, on a context set for
+// H264DEC_FORMAT_YUV420. With a picture (0), *frame describes it; it stays
+// valid, whatever the context does meanwhile (later calls, Uninit), until the
+// caller gives it back with PT_H264dec_ReleaseFrame.
+typedef int (*PT_H264dec_GetOneFrameRef_Fn)(void* context, const unsigned char* data, int length,
+                                            H264DecFrame* frame);
+typedef void (*PT_H264dec_ReleaseFrame_Fn)(H264DecFrame* frame);
+
 #ifdef __cplusplus
 }
 #endif

@@ -160,7 +160,7 @@ void CChannelDecoder::Run(DecoderDisplay* display, const DecoderFunctions* lib)
     }
 
     if (display)
-        display->ClearAudioIcon(m_nChannel);
+        display->EndStream(m_nChannel);
 }
 
 void CChannelDecoder::StartStreamState(DecoderDisplay& display, StreamState& st)
@@ -254,8 +254,10 @@ bool CChannelDecoder::AdmitStream(StreamState& st, const FrameInfo& info, Decode
     return true;
 }
 
-// Has the library write the picture into the channel's buffer. True when a
-// picture came out (or, without a library, when the last answer stands for one).
+// Has the library decode the frame: into the channel's buffer, or, on the
+// YUV path with a library that offers it, into a picture it hands out (no
+// copy). True when a picture came out (or, without a library, when the last
+// answer stands for one).
 bool CChannelDecoder::Decode(StreamState& st, const MediaRecord& rec, DecoderDisplay& display,
                              const DecoderFunctions* lib)
 {
@@ -269,10 +271,16 @@ bool CChannelDecoder::Decode(StreamState& st, const MediaRecord& rec, DecoderDis
     SetContextWord(m_context, H264DEC_WORD_EXPECT_HEIGHT, rec.info.nHeight);
     const unsigned char* data = rec.data.data() + FRAME_HEADER_SIZE;
     const int length = int(rec.info.nFrameBytes - FRAME_HEADER_SIZE);
+    const bool handedOut = st.kind == PictureKind::Yuv && lib->HasFrameRef();
     int result = 0;
     int callAgain = 0, resets = 0;
     for (;;) {
-        {
+        if (handedOut) {
+            H264DecFrame frame{};
+            result = lib->GetOneFrameRef(m_context, data, length, &frame);
+            if (frame.handle)
+                st.frame = std::make_unique<CDecodedFrame>(frame, lib->ReleaseFrame);
+        } else {
             // The display scales from this buffer on its own thread too.
             std::lock_guard<std::mutex> pictureLock(display.PictureLock(m_nChannel));
             result = lib->GetOneFrame(m_context, data, length, picture);
@@ -293,7 +301,10 @@ bool CChannelDecoder::Decode(StreamState& st, const MediaRecord& rec, DecoderDis
         break;
     }
     st.lastResult = result;
-    return result == H264DEC_PICTURE || result == H264DEC_PICTURE_ALT;
+    const bool got = result == H264DEC_PICTURE || result == H264DEC_PICTURE_ALT;
+    if (!got)
+        st.frame.reset();
+    return got;
 }
 
 // The tile's texts and icons for this picture: the caption's source, the
@@ -341,5 +352,5 @@ void CChannelDecoder::BuildTileStatus(StreamState& st, const MediaRecord& rec)
 
 void CChannelDecoder::Present(StreamState& st, DecoderDisplay& display)
 {
-    display.UpdateTile(m_nChannel, st.update);
+    display.UpdateTile(m_nChannel, st.update, std::move(st.frame));
 }

@@ -96,6 +96,7 @@ private:
         int lastResult = 0;      // the library's last answer (stands while it is missing)
         DecoderSnapshot host;    // this record's view of the program
         TileUpdate update;       // what the tile is told
+        std::unique_ptr<CDecodedFrame> frame; // the picture, when the library hands it out
     };
 
     void DecodeProc();

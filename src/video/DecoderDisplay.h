@@ -11,11 +11,13 @@
 // other, except its UI thread, which may take the picture lock inside a tile
 // lock to scale a stored picture again.
 #include "platform/Message.h"
+#include "video/DecoderLibrary.h"
 #include "video/DisplayLayout.h"
 #include "video/DisplayPicture.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -56,18 +58,21 @@ public:
 
     // ---- the channel's picture
     // The library writes the buffer (kPictureBufferBytes bytes) only while
-    // the decoder holds the picture lock.
+    // the decoder holds the picture lock. (A library that hands out pictures
+    // where it holds them writes no buffer: see UpdateTile.)
     virtual std::mutex& PictureLock(int channel) = 0;
     virtual unsigned char* GetPictureBuffer(int channel) = 0;
     // A key picture starts a stream of this size: the buffer is cleared.
     virtual void StartStream(int channel, int width, int height) = 0;
     // Seconds since 1970 of the channel's newest picture (snapshots show it).
     virtual void SetChannelTime(int channel, std::uint32_t time) = 0;
-    // One decoded picture is in the buffer: counts it, marks the channel as
-    // drawn, scales it into the tile's picture and has the tile painted at the
-    // next display tick. A picture of another size than its stream's is not
-    // drawn.
-    virtual void UpdateTile(int channel, const TileUpdate& update) = 0;
-    // The decoder ends: its tile's speaker icon goes.
-    virtual void ClearAudioIcon(int channel) = 0;
+    // One decoded picture is in the buffer, or in `frame` when the library
+    // handed it out (the display keeps it until the next one): counts it,
+    // marks the channel as drawn, scales it into the tile's picture and has
+    // the tile painted at the next display tick. A picture of another size
+    // than its stream's is not drawn.
+    virtual void UpdateTile(int channel, const TileUpdate& update, std::unique_ptr<CDecodedFrame> frame) = 0;
+    // The decoder ends (the library stays loaded meanwhile): its tile's
+    // speaker icon goes, and the tile keeps its picture in its own buffer.
+    virtual void EndStream(int channel) = 0;
 };

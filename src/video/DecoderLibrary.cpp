@@ -49,6 +49,9 @@ bool DecoderLibrary::Load(const char* name)
         dlclose(handle);
         return false;
     }
+    // Ours only: a replacement library without them works through the three above.
+    f.GetOneFrameRef = reinterpret_cast<PT_H264dec_GetOneFrameRef_Fn>(dlsym(handle, "PT_H264dec_GetOneFrameRef"));
+    f.ReleaseFrame = reinterpret_cast<PT_H264dec_ReleaseFrame_Fn>(dlsym(handle, "PT_H264dec_ReleaseFrame"));
     m_handle = handle;
     m_functions = f;
     return true;

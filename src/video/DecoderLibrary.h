@@ -5,12 +5,36 @@
 // but in the library handle.
 #include "h264dec/H264Dec.h"
 
-// The three operations of a decoder library. A channel decoder calls through
+// The three operations of a decoder library, and our library's two internal
+// ones when it offers them (null otherwise). A channel decoder calls through
 // this table, so tests can hand it a scripted fake.
 struct DecoderFunctions {
     PT_H264dec_Init_Fn Init = nullptr;
     PT_H264dec_GetOneFrame_Fn GetOneFrame = nullptr;
     PT_H264dec_Uninit_Fn Uninit = nullptr;
+    PT_H264dec_GetOneFrameRef_Fn GetOneFrameRef = nullptr;
+    PT_H264dec_ReleaseFrame_Fn ReleaseFrame = nullptr;
+
+    bool HasFrameRef() const { return GetOneFrameRef && ReleaseFrame; }
+};
+
+// A picture the library holds for its caller; given back when this goes.
+// The library must stay loaded until then.
+class CDecodedFrame {
+public:
+    CDecodedFrame(const H264DecFrame& frame, PT_H264dec_ReleaseFrame_Fn release) : m_frame(frame), m_release(release) {}
+    ~CDecodedFrame()
+    {
+        if (m_release)
+            m_release(&m_frame);
+    }
+    CDecodedFrame(const CDecodedFrame&) = delete;
+    CDecodedFrame& operator=(const CDecodedFrame&) = delete;
+    const H264DecFrame& Get() const { return m_frame; }
+
+private:
+    H264DecFrame m_frame;
+    PT_H264dec_ReleaseFrame_Fn m_release;
 };
 
 class DecoderLibrary {

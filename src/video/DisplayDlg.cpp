@@ -466,10 +466,12 @@ void CDisplayDlg::StartStream(int channel, int width, int height)
     Tile& t = m_tiles[channel];
     {
         std::lock_guard<std::mutex> lock(t.pictureLock);
-        t.streamWidth = t.pictureWidth = width;
-        t.streamHeight = t.pictureHeight = height;
+        t.streamWidth = width;
+        t.streamHeight = height;
+        t.held.reset();
         if (t.picture)
             std::memset(t.picture.get(), 0, kPictureBufferSize);
+        t.view = ViewOfBuffer(t.picture.get(), width, height, GetPictureKind());
         ++t.generation; // a repaint now shows the cleared picture
     }
     std::lock_guard<std::mutex> lock(t.lock);
@@ -483,7 +485,7 @@ void CDisplayDlg::SetChannelTime(int channel, std::uint32_t time)
         m_tiles[channel].time = time;
 }
 
-void CDisplayDlg::UpdateTile(int channel, const TileUpdate& u)
+void CDisplayDlg::UpdateTile(int channel, const TileUpdate& u, std::unique_ptr<CDecodedFrame> frame)
 {
     if (!ValidChannel(channel))
         return;
@@ -507,19 +509,27 @@ void CDisplayDlg::UpdateTile(int channel, const TileUpdate& u)
         std::lock_guard<std::mutex> lock(t.pictureLock);
         // A picture of another size than its stream's is not drawn, nor is
         // the stale one kept: the buffer was set up for the stream.
-        if (!t.picture || u.width != t.streamWidth || u.height != t.streamHeight) {
-            t.pictureWidth = t.pictureHeight = 0;
+        const bool fits = frame ? frame->Get().width == t.streamWidth && frame->Get().height == t.streamHeight
+                                : t.picture != nullptr;
+        if (!fits || u.width != t.streamWidth || u.height != t.streamHeight) {
+            t.held.reset();
+            t.view = PictureView{};
             ++t.generation;
             MarkChanged(channel);
             return;
         }
-        t.pictureWidth = u.width;
-        t.pictureHeight = u.height;
+        if (frame) {
+            const H264DecFrame& f = frame->Get();
+            t.view = ViewOfInterleaved(f.plane, f.stride, f.width, f.height, f.firstField);
+            t.held = std::move(frame); // the one held before goes back to the library
+        } else {
+            t.held.reset();
+            t.view = ViewOfBuffer(t.picture.get(), u.width, u.height, GetPictureKind());
+        }
         t.fields = u.fields;
         generation = ++t.generation;
         if (shown && !rect.IsEmpty())
-            scaled = t.scaler.Scale(t.picture.get(), u.width, u.height, GetPictureKind(), u.fields, rect.Width(),
-                                    rect.Height(), TileFormat(), t.next);
+            scaled = t.scaler.Scale(t.view, u.fields, rect.Width(), rect.Height(), TileFormat(), t.next);
     }
 
     // Texts and icon places: the status line is measured in characters.
@@ -548,10 +558,19 @@ void CDisplayDlg::UpdateTile(int channel, const TileUpdate& u)
     MarkChanged(channel);
 }
 
-void CDisplayDlg::ClearAudioIcon(int channel)
+void CDisplayDlg::EndStream(int channel)
 {
-    if (ValidChannel(channel))
-        m_tiles[channel].audioState = AUDIO_ICON_NONE;
+    if (!ValidChannel(channel))
+        return;
+    Tile& t = m_tiles[channel];
+    t.audioState = AUDIO_ICON_NONE;
+    // The tile keeps its picture for repaints, but not in the library's hands.
+    std::lock_guard<std::mutex> lock(t.pictureLock);
+    if (t.held && t.picture) {
+        CopyToBuffer(t.view, t.picture.get(), kPictureBufferSize);
+        t.view = ViewOfBuffer(t.picture.get(), t.view.width, t.view.height, t.view.kind);
+    }
+    t.held.reset();
 }
 
 // ---------------------------------------------------------------- the display tick
@@ -621,8 +640,26 @@ void CDisplayDlg::paintEvent(QPaintEvent* e)
 
 bool CDisplayDlg::OnEraseBkgnd(platform::Dc& dc)
 {
-    dc.FillSolidRect(GetClientRect(), m_background);
+    // Only what no tile covers: every tile of the page paints all its pixels.
+    QPainter* p = dc.Painter();
+    if (!p)
+        return true;
+    QRegion gaps = m_paintRegion.isEmpty() ? QRegion(rect()) : m_paintRegion;
+    const CDisplayLayout layout = LayoutSnapshot();
+    for (const CDisplayLayout::PaintStep& step : layout.PaintSteps())
+        gaps -= ToQRect(layout.PositionRect(step.position));
+    for (const QRect& r : gaps)
+        FillTile(*p, r);
     return true;
+}
+
+void CDisplayDlg::FillTile(QPainter& p, const QRect& r)
+{
+    // A rectangular clip keeps the fill on the painter's plain path.
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    p.fillRect(r, QColor(ToRgb(m_background)));
+    p.restore();
 }
 
 void CDisplayDlg::OnPaint(platform::Dc& dc)
@@ -637,6 +674,11 @@ void CDisplayDlg::OnPaint(platform::Dc& dc)
         const TileRect r = layout.PositionRect(step.position);
         if (r.IsEmpty() || !clip.intersects(ToQRect(r)))
             continue;
+        // Each tile under a rectangular clip of its own: inside it a picture
+        // is a plain copy, whatever shape the region being painted has.
+        p->save();
+        p->setClipRect(ToQRect(r), Qt::IntersectClip);
+        FillTile(*p, ToQRect(r)); // what the tile's picture does not cover
         if (step.emptyPlace) {
             const int c = layout.ChannelAt(step.position);
             std::lock_guard<std::mutex> lock(m_tiles[c].lock);
@@ -644,6 +686,7 @@ void CDisplayDlg::OnPaint(platform::Dc& dc)
         } else {
             PaintPosition(*p, layout, link, step.position);
         }
+        p->restore();
     }
     m_paintRegion = QRegion();
 }
@@ -672,10 +715,9 @@ bool CDisplayDlg::RefreshShown(Tile& t, int w, int h)
     // The tile changed size or page since its picture was made, or its
     // decoder did not scale the newest one: scale the stored picture again.
     std::lock_guard<std::mutex> lock(t.pictureLock);
-    if (t.generation.load() == 0 || !t.picture)
+    if (t.generation.load() == 0)
         return false;
-    const bool ok = m_uiScaler.Scale(t.picture.get(), t.pictureWidth, t.pictureHeight, GetPictureKind(), t.fields, w,
-                                     h, TileFormat(), t.shown);
+    const bool ok = m_uiScaler.Scale(t.view, t.fields, w, h, TileFormat(), t.shown);
     t.shownGeneration = ok ? t.generation.load() : ~0ull;
     return ok;
 }
@@ -733,14 +775,20 @@ void CDisplayDlg::DrawTileOverlays(QPainter& p, Tile& t, int channel, const Tile
     const int overlay = m_nOverlayMode;
     const int mode = m_nDisplayMode;
     const int x = rect.left, y = rect.top, w = rect.Width(), h = rect.Height();
-    p.save();
-    p.setClipRect(ToQRect(rect), Qt::IntersectClip);
+    // (The painter is clipped to the tile by the caller.)
     if (overlay == 0 || overlay == 1) {
         {
-            const QString title = TileTitle(t, channel, w); // fits the caption: before the text lock
+            // Laid out again only when they change; the caption is fitted
+            // before the text lock is taken.
+            const QString title = TileTitle(t, channel, w);
+            if (t.titleText.text() != title)
+                t.titleText.setText(title);
+            const QString status = DecodeCaption(t.status.data(), t.status.size());
+            if (t.statusText.text() != status)
+                t.statusText.setText(status);
             std::lock_guard<std::mutex> lock(m_textLock);
-            DrawTileTexts(p, m_font.QtFont(), m_nFontHeight, x, y, h, overlay, title, ToRgb(t.titleColour),
-                          DecodeCaption(t.status.data(), t.status.size()), ToRgb(t.statusColour));
+            DrawTileTexts(p, m_font.QtFont(), m_nFontHeight, x, y, h, overlay, t.titleText, ToRgb(t.titleColour),
+                          t.statusText, ToRgb(t.statusColour));
         }
         if (overlay == 0) {
             const int audio = t.audioState;
@@ -773,22 +821,30 @@ void CDisplayDlg::DrawTileOverlays(QPainter& p, Tile& t, int channel, const Tile
     // On the RGB path it is drawn in every overlay mode.
     if (!m_bDirectDrawOn && mode == DISPLAY_LOCAL_PLAY && t.watermarkStatus == 2)
         DrawTamperWarning(p, x, y, w, h, m_tamperText);
-    p.restore();
 }
 
 void CDisplayDlg::DrawSubstitute(QPainter& p, const TileRect& rect, const QImage& picture)
 {
     if (picture.isNull() || rect.IsEmpty())
         return;
-    if (m_bDirectDrawOn) {
+    // Scaled once per tile size and path, then painted as a plain copy.
+    const bool yuv = m_bDirectDrawOn;
+    const auto key = std::make_tuple(picture.cacheKey(), rect.Width(), rect.Height(), yuv);
+    auto it = m_substitutes.find(key);
+    if (it == m_substitutes.end()) {
+        if (m_substitutes.size() > 64)
+            m_substitutes.clear();
+        QImage scaled;
         // The YUV path shows the picture without its frame.
-        const QRect src(12, 12, picture.width() - 24, picture.height() - 20);
-        if (src.width() <= 0 || src.height() <= 0)
-            return;
-        p.drawImage(ToQRect(rect), picture, src);
-    } else {
-        p.drawImage(ToQRect(rect), picture);
+        const QRect src = yuv ? QRect(12, 12, picture.width() - 24, picture.height() - 20) : picture.rect();
+        if (src.width() > 0 && src.height() > 0)
+            scaled = picture.copy(src)
+                         .scaled(rect.Width(), rect.Height(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                         .convertToFormat(TileFormat());
+        it = m_substitutes.emplace(key, std::move(scaled)).first;
     }
+    if (!it->second.isNull())
+        p.drawImage(QPoint(rect.left, rect.top), it->second);
 }
 
 void CDisplayDlg::DrawIdleTile(QPainter& p, int, const TileRect& rect)

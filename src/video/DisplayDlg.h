@@ -31,15 +31,18 @@
 
 #include <QImage>
 #include <QRegion>
+#include <QStaticText>
 #include <QTimer>
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 
 class DisplayHost;
 class QPainter;
@@ -148,8 +151,8 @@ public:
     unsigned char* GetPictureBuffer(int channel) override;
     void StartStream(int channel, int width, int height) override;
     void SetChannelTime(int channel, std::uint32_t time) override;
-    void UpdateTile(int channel, const TileUpdate& update) override;
-    void ClearAudioIcon(int channel) override;
+    void UpdateTile(int channel, const TileUpdate& update, std::unique_ptr<CDecodedFrame> frame) override;
+    void EndStream(int channel) override;
 
 protected:
     bool OnEraseBkgnd(platform::Dc& dc) override;
@@ -168,7 +171,8 @@ private:
         std::mutex pictureLock;
         std::unique_ptr<unsigned char[]> picture;
         int streamWidth = 0, streamHeight = 0;   // announced by the stream's key picture
-        int pictureWidth = 0, pictureHeight = 0; // of the picture in the buffer
+        PictureView view;                        // the newest picture: in the buffer or in `held`
+        std::unique_ptr<CDecodedFrame> held;     // a picture the library handed out
         FieldShow fields = FieldShow::Frame;
         CTileScaler scaler;                      // the decoder's
         QImage next;                             // the decoder's next tile picture
@@ -188,6 +192,7 @@ private:
         std::string fittedSource, fitted;
         int fittedWidth = -1;
         bool fittedValid = false;
+        QStaticText titleText, statusText;       // laid out once per text (UI thread)
 
         // ---- any thread
         std::atomic<std::uint32_t> time{0};
@@ -211,6 +216,7 @@ private:
     void DrawVideoLossTile(QPainter& p, int channel, const TileRect& rect);
     void DrawHiddenTile(QPainter& p, int channel, const TileRect& rect);
     void DrawSubstitute(QPainter& p, const TileRect& rect, const QImage& picture);
+    void FillTile(QPainter& p, const QRect& r);
     void DrawTileOverlays(QPainter& p, Tile& t, int channel, const TileRect& rect);
     QString TileTitle(Tile& t, int channel, int tileWidth);
     void PaintPosition(QPainter& p, const CDisplayLayout& layout, const DisplayLinkState& link, int pos);
@@ -250,6 +256,8 @@ private:
     int m_nBorder = 1;
     platform::COLORREF m_background = platform::RGB(150, 150, 150);
     QImage m_idlePicture, m_lossPicture, m_hiddenPicture;
+    // Substitute pictures scaled to tile sizes (UI thread): picture, size, path.
+    std::map<std::tuple<qint64, int, int, bool>, QImage> m_substitutes;
     DisplayIcons m_icons;
     QString m_tamperText;
 

@@ -120,9 +120,25 @@ void TextAt(QPainter& p, const QFont& font, int x, int top, const QString& text,
 void DrawTileTexts(QPainter& p, const QFont& font, int fontHeight, int x, int y, int tileHeight, int overlayMode,
                    const QString& title, QRgb titleColour, const QString& status, QRgb statusColour)
 {
-    TextAt(p, font, x + 7, y + 3, title, titleColour);
+    DrawTileTexts(p, font, fontHeight, x, y, tileHeight, overlayMode, QStaticText(title), titleColour,
+                  QStaticText(status), statusColour);
+}
+
+void DrawTileTexts(QPainter& p, const QFont& font, int fontHeight, int x, int y, int tileHeight, int overlayMode,
+                   const QStaticText& title, QRgb titleColour, const QStaticText& status, QRgb statusColour)
+{
+    // A static text keeps its laid-out glyphs, so a repaint only draws them;
+    // it is placed by its top left, where a plain text goes by its baseline.
+    p.setFont(font);
+    auto draw = [&](int left, int top, const QStaticText& text, QRgb colour) {
+        if (text.text().isEmpty())
+            return;
+        p.setPen(QColor::fromRgb(colour));
+        p.drawStaticText(QPoint(left, top), text);
+    };
+    draw(x + 7, y + 3, title, titleColour);
     if (overlayMode == 0)
-        TextAt(p, font, x + 7, y + tileHeight + fontHeight - 5, status, statusColour);
+        draw(x + 7, y + tileHeight + fontHeight - 5, status, statusColour);
 }
 
 void DrawVideoLossText(QPainter& p, const QFont& font, int x, int y, int channel, int overlayMode)

@@ -5,6 +5,7 @@
 // and the caption fitting the decoders ask for. No widget in here.
 #include <QFont>
 #include <QImage>
+#include <QStaticText>
 #include <QString>
 
 #include <cstddef>
@@ -60,6 +61,9 @@ void DrawSpeedIcon(QPainter& p, const DisplayIcons& icons, int state, int x, int
 // less 5 pixels.
 void DrawTileTexts(QPainter& p, const QFont& font, int fontHeight, int x, int y, int tileHeight, int overlayMode,
                    const QString& title, QRgb titleColour, const QString& status, QRgb statusColour);
+// The same with texts laid out once and kept (what a tile repaints with).
+void DrawTileTexts(QPainter& p, const QFont& font, int fontHeight, int x, int y, int tileHeight, int overlayMode,
+                   const QStaticText& title, QRgb titleColour, const QStaticText& status, QRgb statusColour);
 // "CH%d  Video Loss" (mode 0) or "CH%d" (mode 1) in green at (x + 7, y + 3).
 void DrawVideoLossText(QPainter& p, const QFont& font, int x, int y, int channel, int overlayMode);
 // The warning text in red, bold, one line centred in the tile.

@@ -1,5 +1,6 @@
 #include "video/DisplayPicture.h"
 
+#include <cstdlib>
 #include <cstring>
 
 extern "C" {
@@ -120,6 +121,23 @@ void WeaveYuvPictureTo(std::uint8_t* dst, const std::uint8_t* src, int width, in
     WeavePlane(dst + ySize + cSize, src + ySize + cSize, cLine, height / 4, secondField);
 }
 
+int TileBytesPerLine(int tileWidth)
+{
+    return (tileWidth * 4 + 63) & ~63;
+}
+
+QImage MakeTileImage(int tileWidth, int tileHeight, QImage::Format format)
+{
+    if (tileWidth <= 0 || tileHeight <= 0)
+        return QImage();
+    const int bpl = TileBytesPerLine(tileWidth);
+    // Room behind the last line for the vector stores of the last pixels.
+    auto* data = static_cast<uchar*>(std::calloc(std::size_t(bpl) * tileHeight + 256, 1));
+    if (!data)
+        return QImage();
+    return QImage(data, tileWidth, tileHeight, bpl, TileImageFormat(format), [](void* p) { std::free(p); }, data);
+}
+
 QImage::Format TileImageFormat(QImage::Format wanted)
 {
     switch (wanted) {
@@ -134,12 +152,13 @@ QImage::Format TileImageFormat(QImage::Format wanted)
 
 CTileScaler::~CTileScaler()
 {
-    for (Pass& p : m_pass)
+    for (Pass& p : m_field)
         sws_freeContext(p.ctx);
+    sws_freeContext(m_convert.ctx);
 }
 
-bool CTileScaler::Run(Pass& pass, const std::uint8_t* const src[3], const int srcStride[3], int srcW, int srcH,
-                      int srcFormat, std::uint8_t* dst, int dstStride, int dstW, int dstH, int dstFormat)
+bool CTileScaler::Run(Pass& pass, const Planes& src, int srcW, int srcH, int srcFormat, const Planes& dst, int dstW,
+                      int dstH, int dstFormat)
 {
     if (srcW <= 0 || srcH <= 0 || dstW <= 0 || dstH <= 0)
         return false;
@@ -159,77 +178,207 @@ bool CTileScaler::Run(Pass& pass, const std::uint8_t* const src[3], const int sr
     }
     if (!pass.ctx)
         return false;
-    const std::uint8_t* const planes[4] = {src[0], src[1], src[2], nullptr};
-    const int strides[4] = {srcStride[0], srcStride[1], srcStride[2], 0};
-    std::uint8_t* const dstPlanes[4] = {dst, nullptr, nullptr, nullptr};
-    const int dstStrides[4] = {dstStride, 0, 0, 0};
+    const std::uint8_t* const planes[4] = {src.data[0], src.data[1], src.data[2], nullptr};
+    const int strides[4] = {src.stride[0], src.stride[1], src.stride[2], 0};
+    std::uint8_t* const dstPlanes[4] = {const_cast<std::uint8_t*>(dst.data[0]), const_cast<std::uint8_t*>(dst.data[1]),
+                                        const_cast<std::uint8_t*>(dst.data[2]), nullptr};
+    const int dstStrides[4] = {dst.stride[0], dst.stride[1], dst.stride[2], 0};
     return sws_scale(pass.ctx, planes, strides, 0, srcH, dstPlanes, dstStrides) == dstH;
 }
 
-bool CTileScaler::Scale(const std::uint8_t* picture, int width, int height, PictureKind kind, FieldShow fields,
-                        int tileWidth, int tileHeight, QImage::Format format, QImage& out)
-{
-    const bool yuv = kind == PictureKind::Yuv;
-    if (!picture || !IsDrawablePictureSize(width, height, yuv) || tileWidth <= 0 || tileHeight <= 0)
-        return false;
-    const bool stacked = IsFieldPicture(height) && fields != FieldShow::Frame;
-    const PictureCrop crop = CropFor(width, height, yuv);
-    // Lines of one field (or of the whole picture) and the crop within them.
-    const int lines = stacked ? height / 2 : height;
-    const int top = stacked ? crop.top / 2 : crop.top;
-    const int bottom = stacked ? crop.bottom / 2 : crop.bottom;
-    const int srcW = width - crop.left - crop.right;
-    const int srcH = lines - top - bottom;
-    if (srcW <= 0 || srcH <= 0)
-        return false;
+namespace {
 
+// libswscale's vector code stores whole vectors: a line may be written up to
+// a vector past its width, and the last line past the end of its plane.
+constexpr int kStoreSlack = 256;
+int AlignLine(int bytes) { return (bytes + 63) & ~63; }
+
+// The lines of a decoded picture that one pass reads: one field of a
+// field-stacked picture (f = 0 or 1) or the whole picture, cropped.
+struct SourceArea {
+    int lines, top, bottom, srcW, srcH;
+};
+
+SourceArea AreaOf(int width, int height, bool stacked, const PictureCrop& crop)
+{
+    SourceArea a;
+    a.lines = stacked ? height / 2 : height;
+    a.top = stacked ? crop.top / 2 : crop.top;
+    a.bottom = stacked ? crop.bottom / 2 : crop.bottom;
+    a.srcW = width - crop.left - crop.right;
+    a.srcH = a.lines - a.top - a.bottom;
+    return a;
+}
+
+} // namespace
+
+PictureView ViewOfBuffer(const std::uint8_t* buffer, int width, int height, PictureKind kind)
+{
+    PictureView v;
+    v.kind = kind;
+    v.width = width;
+    v.height = height;
+    if (!buffer || width <= 0 || height <= 0)
+        return v;
+    const std::size_t w = std::size_t(width);
+    if (kind == PictureKind::Yuv) {
+        const std::size_t cw = w / 2;
+        const std::uint8_t* u = buffer + w * std::size_t(height);
+        const std::uint8_t* planes[3] = {buffer, u, u + cw * std::size_t(height / 2)};
+        const int lines[3] = {height, height / 2, height / 2};
+        for (int p = 0; p < 3; ++p) {
+            const std::size_t line = p == 0 ? w : cw;
+            v.plane[p] = planes[p];
+            v.stride[p] = int(line);
+            v.field[0][p] = planes[p];
+            v.field[1][p] = planes[p] + line * std::size_t(lines[p] / 2);
+            v.fieldStride[p] = int(line);
+        }
+    } else {
+        const std::size_t line = w * 3;
+        v.plane[0] = v.field[0][0] = buffer;
+        v.field[1][0] = buffer + line * std::size_t(height / 2);
+        v.stride[0] = v.fieldStride[0] = int(line);
+    }
+    return v;
+}
+
+PictureView ViewOfInterleaved(const std::uint8_t* const plane[3], const int stride[3], int width, int height,
+                              int firstField)
+{
+    PictureView v;
+    v.kind = PictureKind::Yuv;
+    v.width = width;
+    v.height = height;
+    const int first = firstField ? 1 : 0;
+    for (int p = 0; p < 3; ++p) {
+        v.plane[p] = plane[p];
+        v.stride[p] = stride[p];
+        v.field[0][p] = plane[p] + std::ptrdiff_t(first) * stride[p];
+        v.field[1][p] = plane[p] + std::ptrdiff_t(1 - first) * stride[p];
+        v.fieldStride[p] = 2 * stride[p];
+    }
+    return v;
+}
+
+void CopyToBuffer(const PictureView& v, std::uint8_t* buffer, std::size_t bufferSize)
+{
+    const bool yuv = v.kind == PictureKind::Yuv;
+    if (v.IsNull() || !buffer || !IsDrawablePictureSize(v.width, v.height, yuv)
+        || (yuv ? YuvPictureBytes(v.width, v.height) : RgbPictureBytes(v.width, v.height)) > bufferSize)
+        return;
+    const PictureView out = ViewOfBuffer(buffer, v.width, v.height, v.kind);
+    const int planes = yuv ? 3 : 1;
+    for (int p = 0; p < planes; ++p) {
+        const std::size_t bytes = std::size_t(p == 0 ? (yuv ? v.width : v.width * 3) : v.width / 2);
+        const int lines = p == 0 ? v.height : v.height / 2;
+        auto* dst = const_cast<std::uint8_t*>(out.plane[p]);
+        if (IsFieldPicture(v.height)) {
+            for (int f = 0; f < 2; ++f)
+                for (int k = 0; k < lines / 2; ++k)
+                    std::memcpy(dst + std::size_t(f * (lines / 2) + k) * bytes,
+                                v.field[f][p] + std::ptrdiff_t(k) * v.fieldStride[p], bytes);
+        } else {
+            for (int k = 0; k < lines; ++k)
+                std::memcpy(dst + std::size_t(k) * bytes, v.plane[p] + std::ptrdiff_t(k) * v.stride[p], bytes);
+        }
+    }
+}
+
+bool CTileScaler::Scale(const PictureView& picture, FieldShow fields, int tileWidth, int tileHeight,
+                        QImage::Format format, QImage& out)
+{
+    const bool yuv = picture.kind == PictureKind::Yuv;
+    if (picture.IsNull() || !IsDrawablePictureSize(picture.width, picture.height, yuv) || tileWidth <= 0
+        || tileHeight <= 0)
+        return false;
     format = TileImageFormat(format);
-    if (out.width() != tileWidth || out.height() != tileHeight || out.format() != format)
-        out = QImage(tileWidth, tileHeight, format);
+    if (out.width() != tileWidth || out.height() != tileHeight || out.format() != format
+        || out.bytesPerLine() != TileBytesPerLine(tileWidth))
+        out = MakeTileImage(tileWidth, tileHeight, format);
     if (out.isNull())
         return false;
+    return yuv ? ScaleYuv(picture, fields, tileWidth, tileHeight, out)
+               : ScaleRgb(picture, fields, tileWidth, tileHeight, out);
+}
 
-    // The planes of field f (0 or 1; always 0 for a whole picture), cropped.
-    const std::size_t w = std::size_t(width);
-    auto planesOf = [&](int f, const std::uint8_t* src[3], int stride[3]) {
-        if (yuv) {
-            const std::size_t cw = w / 2;
-            const std::uint8_t* y = picture;
-            const std::uint8_t* u = y + w * std::size_t(height);
-            const std::uint8_t* v = u + cw * std::size_t(height / 2);
-            const std::size_t cLines = std::size_t(lines / 2); // chroma lines of a field
-            src[0] = y + w * (std::size_t(f) * lines + top) + crop.left;
-            src[1] = u + cw * (std::size_t(f) * cLines + top / 2) + crop.left / 2;
-            src[2] = v + cw * (std::size_t(f) * cLines + top / 2) + crop.left / 2;
-            stride[0] = int(w);
-            stride[1] = stride[2] = int(cw);
-        } else {
-            const std::size_t line = w * 3;
-            src[0] = picture + line * (std::size_t(f) * lines + top) + std::size_t(crop.left) * 3;
-            src[1] = src[2] = nullptr;
-            stride[0] = int(line);
-            stride[1] = stride[2] = 0;
-        }
-    };
-    const int srcFormat = yuv ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_BGR24;
-    const int dstFormat = AV_PIX_FMT_RGB32; // the 32-bit pixel of the host's byte order, as QImage keeps it
-    const int bpl = int(out.bytesPerLine());
-    const std::uint8_t* src[3];
-    int stride[3];
+// The planes one pass reads: field f of a field picture (the whole picture
+// for f = -1), from its line `top` and column `left` on.
+CTileScaler::Planes CTileScaler::SourcePlanes(const PictureView& v, int f, int top, int left)
+{
+    Planes s{};
+    const bool yuv = v.kind == PictureKind::Yuv;
+    for (int p = 0; p < (yuv ? 3 : 1); ++p) {
+        const int stride = f < 0 ? v.stride[p] : v.fieldStride[p];
+        const std::uint8_t* line0 = f < 0 ? v.plane[p] : v.field[f][p];
+        const int lineTop = p == 0 ? top : top / 2;
+        const int column = !yuv ? left * 3 : p == 0 ? left : left / 2;
+        s.data[p] = line0 + std::ptrdiff_t(lineTop) * stride + column;
+        s.stride[p] = stride;
+    }
+    return s;
+}
+
+bool CTileScaler::ScaleYuv(const PictureView& v, FieldShow fields, int tileWidth, int tileHeight, QImage& out)
+{
+    const bool stacked = IsFieldPicture(v.height) && fields != FieldShow::Frame;
+    const PictureCrop crop = CropFor(v.width, v.height, true);
+    const SourceArea area = AreaOf(v.width, v.height, stacked, crop);
+    if (area.srcW <= 0 || area.srcH <= 0)
+        return false;
+
+    // The tile-sized planes: luma, then the two chroma planes, each line
+    // padded for the scaler's vector stores.
+    const int ys = AlignLine(tileWidth), cs = AlignLine((tileWidth + 1) / 2), tch = (tileHeight + 1) / 2;
+    m_tile.resize(std::size_t(ys) * tileHeight + 2 * std::size_t(cs) * tch + kStoreSlack);
+    std::uint8_t* ty = m_tile.data();
+    std::uint8_t* tu = ty + std::size_t(ys) * tileHeight;
+    std::uint8_t* tv = tu + std::size_t(cs) * tch;
+    const Planes tile{{ty, tu, tv}, {ys, cs, cs}};
 
     if (fields == FieldShow::Woven && stacked) {
         // Each field into every other line of the tile: the first field into
         // lines 0, 2, 4 ..., the second into lines 1, 3, 5 ...
-        planesOf(0, src, stride);
-        if (!Run(m_pass[0], src, stride, srcW, srcH, srcFormat, out.bits(), 2 * bpl, tileWidth, (tileHeight + 1) / 2,
-                 dstFormat))
+        const Planes even{{ty, tu, tv}, {2 * ys, 2 * cs, 2 * cs}};
+        const Planes odd{{ty + ys, tu + cs, tv + cs}, {2 * ys, 2 * cs, 2 * cs}};
+        if (!Run(m_field[0], SourcePlanes(v, 0, area.top, crop.left), area.srcW, area.srcH, AV_PIX_FMT_YUV420P, even,
+                 tileWidth, (tileHeight + 1) / 2, AV_PIX_FMT_YUV420P))
             return false;
-        if (tileHeight < 2)
-            return true;
-        planesOf(1, src, stride);
-        return Run(m_pass[1], src, stride, srcW, srcH, srcFormat, out.bits() + bpl, 2 * bpl, tileWidth, tileHeight / 2,
-                   dstFormat);
+        if (tileHeight >= 2
+            && !Run(m_field[1], SourcePlanes(v, 1, area.top, crop.left), area.srcW, area.srcH, AV_PIX_FMT_YUV420P, odd,
+                    tileWidth, tileHeight / 2, AV_PIX_FMT_YUV420P))
+            return false;
+    } else {
+        const int f = !stacked ? -1 : fields == FieldShow::SecondFieldDoubled ? 1 : 0;
+        if (!Run(m_field[0], SourcePlanes(v, f, area.top, crop.left), area.srcW, area.srcH, AV_PIX_FMT_YUV420P, tile,
+                 tileWidth, tileHeight, AV_PIX_FMT_YUV420P))
+            return false;
     }
-    planesOf(stacked && fields == FieldShow::SecondFieldDoubled ? 1 : 0, src, stride);
-    return Run(m_pass[0], src, stride, srcW, srcH, srcFormat, out.bits(), bpl, tileWidth, tileHeight, dstFormat);
+    const Planes pixels{{out.bits(), nullptr, nullptr}, {int(out.bytesPerLine()), 0, 0}};
+    return Run(m_convert, tile, tileWidth, tileHeight, AV_PIX_FMT_YUV420P, pixels, tileWidth, tileHeight,
+               AV_PIX_FMT_RGB32);
+}
+
+bool CTileScaler::ScaleRgb(const PictureView& v, FieldShow fields, int tileWidth, int tileHeight, QImage& out)
+{
+    const bool stacked = IsFieldPicture(v.height) && fields != FieldShow::Frame;
+    const PictureCrop crop = CropFor(v.width, v.height, false);
+    const SourceArea area = AreaOf(v.width, v.height, stacked, crop);
+    if (area.srcW <= 0 || area.srcH <= 0)
+        return false;
+    const int bpl = int(out.bytesPerLine());
+    if (fields == FieldShow::Woven && stacked) {
+        const Planes even{{out.bits(), nullptr, nullptr}, {2 * bpl, 0, 0}};
+        const Planes odd{{out.bits() + bpl, nullptr, nullptr}, {2 * bpl, 0, 0}};
+        if (!Run(m_field[0], SourcePlanes(v, 0, area.top, crop.left), area.srcW, area.srcH, AV_PIX_FMT_BGR24, even,
+                 tileWidth, (tileHeight + 1) / 2, AV_PIX_FMT_RGB32))
+            return false;
+        return tileHeight < 2
+            || Run(m_field[1], SourcePlanes(v, 1, area.top, crop.left), area.srcW, area.srcH, AV_PIX_FMT_BGR24, odd,
+                   tileWidth, tileHeight / 2, AV_PIX_FMT_RGB32);
+    }
+    const int f = !stacked ? -1 : fields == FieldShow::SecondFieldDoubled ? 1 : 0;
+    const Planes pixels{{out.bits(), nullptr, nullptr}, {bpl, 0, 0}};
+    return Run(m_field[0], SourcePlanes(v, f, area.top, crop.left), area.srcW, area.srcH, AV_PIX_FMT_BGR24, pixels,
+               tileWidth, tileHeight, AV_PIX_FMT_RGB32);
 }

@@ -57,12 +57,49 @@ struct PictureCrop {
 // `yuvPath` also leaves the left columns out on the right side.
 PictureCrop CropFor(int width, int height, bool yuvPath);
 
+// Where a decoded picture's lines are: the library's output buffer (fields
+// stacked, the first above the second) or a picture the library holds (fields
+// interleaved). Field lines are addressed by a stride, so either is scaled as
+// it lies.
+struct PictureView {
+    PictureKind kind = PictureKind::Rgb;
+    int width = 0, height = 0;
+    // Line 0 of each plane of the whole picture and the distance between its
+    // lines (RGB: plane 0 only). Used for pictures without fields.
+    const std::uint8_t* plane[3] = {};
+    int stride[3] = {};
+    // Line 0 of each plane of field 0 (the first) and 1, and the distance
+    // between one field's lines. Used for pictures of 480 and 576 lines.
+    const std::uint8_t* field[2][3] = {};
+    int fieldStride[3] = {};
+
+    bool IsNull() const { return plane[0] == nullptr || width <= 0 || height <= 0; }
+};
+// The picture in an output buffer as the decoder library writes it.
+PictureView ViewOfBuffer(const std::uint8_t* buffer, int width, int height, PictureKind kind);
+// A planar 4:2:0 picture whose fields are interleaved, the first field's
+// lines being those of parity `firstField`.
+PictureView ViewOfInterleaved(const std::uint8_t* const plane[3], const int stride[3], int width, int height,
+                              int firstField);
+// Writes the picture into an output buffer the way the library does (fields
+// stacked), for a picture that must outlive the one it views.
+void CopyToBuffer(const PictureView& view, std::uint8_t* buffer, std::size_t bufferSize);
+
 // The 32-bit formats a tile picture may be made in (those a backing store of
 // a 24- or 32-bit screen uses); any other request gets Format_RGB32.
 QImage::Format TileImageFormat(QImage::Format wanted);
+// A tile picture: lines padded to 64 bytes and room behind the last one, so
+// libswscale's vector stores stay inside it.
+QImage MakeTileImage(int tileWidth, int tileHeight, QImage::Format format);
+int TileBytesPerLine(int tileWidth);
 
 // Scales decoded pictures into tile pictures with libswscale. One per channel;
 // not thread-safe (its owner guards it).
+//
+// A planar picture is scaled per field shown into planar YUV of the tile's
+// size, then turned into the tile's 32-bit pixels: libswscale scales planar
+// output with its vector code but packed RGB output with plain C code, so the
+// two passes cost a third of one scaling pass straight into RGB.
 class CTileScaler {
 public:
     CTileScaler() = default;
@@ -70,12 +107,11 @@ public:
     CTileScaler(const CTileScaler&) = delete;
     CTileScaler& operator=(const CTileScaler&) = delete;
 
-    // Scales the decoded `picture` (width x height of `kind`, as the library
-    // wrote it) into `out`, tileWidth x tileHeight in `format`, leaving the
-    // crop out and showing the fields as `fields` says. False (and `out` left
-    // as it is) when there is nothing to draw.
-    bool Scale(const std::uint8_t* picture, int width, int height, PictureKind kind, FieldShow fields,
-               int tileWidth, int tileHeight, QImage::Format format, QImage& out);
+    // Scales the decoded picture into `out`, tileWidth x tileHeight in
+    // `format`, leaving the crop out and showing the fields as `fields` says.
+    // False when there is nothing to draw (`out` may then hold anything).
+    bool Scale(const PictureView& picture, FieldShow fields, int tileWidth, int tileHeight, QImage::Format format,
+               QImage& out);
 
 private:
     struct Setup {
@@ -86,11 +122,20 @@ private:
         SwsContext* ctx = nullptr;
         Setup setup;
     };
-    // Scales `srcH` lines from the planes into `dstH` lines of `dst` (every
-    // `lineStep`-th line of the picture).
-    bool Run(Pass& pass, const std::uint8_t* const src[3], const int srcStride[3], int srcW, int srcH, int srcFormat,
-             std::uint8_t* dst, int dstStride, int dstW, int dstH, int dstFormat);
-    Pass m_pass[2]; // one per field of a woven picture
+    struct Planes {
+        const std::uint8_t* data[3];
+        int stride[3];
+    };
+    // One libswscale pass of srcW x srcH from `src` into dstW x dstH at `dst`.
+    bool Run(Pass& pass, const Planes& src, int srcW, int srcH, int srcFormat, const Planes& dst, int dstW, int dstH,
+             int dstFormat);
+    static Planes SourcePlanes(const PictureView& v, int field, int top, int left);
+    bool ScaleYuv(const PictureView& picture, FieldShow fields, int tileWidth, int tileHeight, QImage& out);
+    bool ScaleRgb(const PictureView& picture, FieldShow fields, int tileWidth, int tileHeight, QImage& out);
+
+    Pass m_field[2];  // one per field of a woven picture (or the one picture)
+    Pass m_convert;   // tile-sized planar YUV to the tile's pixels
+    std::vector<std::uint8_t> m_tile; // the tile-sized planar YUV
 };
 
 // --- preparation into a whole picture (snapshots) ------------------------------

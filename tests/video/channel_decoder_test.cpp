@@ -132,9 +132,15 @@ public:
         Note([&] { streams.push_back({w, h}); });
     }
     void SetChannelTime(int, std::uint32_t t) override { Note([&] { time = t; }); }
-    void UpdateTile(int, const TileUpdate& u) override
+    void UpdateTile(int, const TileUpdate& u, std::unique_ptr<CDecodedFrame> frame) override
     {
         std::lock_guard<std::mutex> l(m_picture); // the picture must be whole by now
+        if (frame) { // handed out by the library: kept as the display keeps it when the decoder ends
+            const H264DecFrame& f = frame->Get();
+            CopyToBuffer(ViewOfInterleaved(f.plane, f.stride, f.width, f.height, f.firstField), m_buffer.data(),
+                         m_buffer.size());
+            ++handedOut;
+        }
         Note([&] {
             updates.push_back(u);
             drawnIds.push_back(m_buffer[0]);
@@ -142,7 +148,7 @@ public:
                 audioStates.push_back(u.audioIcon);
         });
     }
-    void ClearAudioIcon(int) override { Note([&] { audioStates.push_back(AUDIO_ICON_NONE); }); }
+    void EndStream(int) override { Note([&] { audioStates.push_back(AUDIO_ICON_NONE); }); }
 
     template <class F> void Note(F f)
     {
@@ -160,6 +166,7 @@ public:
 
     int mode = 1;
     std::uint32_t time = 0;
+    std::atomic<int> handedOut{0};
     std::vector<std::pair<int, int>> streams;
     std::vector<TileUpdate> updates;
     std::vector<int> audioStates, drawnIds;
@@ -584,9 +591,6 @@ TEST_F(ChannelDecoderTest, RealLibraryDecodesIntoTheTileBuffer)
 {
     DecoderLibrary lib;
     ASSERT_TRUE(lib.Load());
-    FakeDisplay dd(true); // planar YUV: the buffer holds the picture as decoded
-    host.display = &dd;
-    host.library = lib.Functions();
     const auto pics = [] {
         std::vector<teststreams::Picture> v;
         for (int i = 0; i < 4; ++i)
@@ -594,22 +598,35 @@ TEST_F(ChannelDecoderTest, RealLibraryDecodesIntoTheTileBuffer)
         return v;
     }();
     const auto recs = teststreams::EncodeFieldPictures(pics, teststreams::FieldShape::PairPerRecord, 4);
-    Start();
-    for (std::size_t i = 0; i < recs.size(); ++i) {
-        auto r = std::make_unique<MediaRecord>();
-        r->info.nPicKind = recs[i].key ? 1 : 0;
-        r->info.nWidth = 704;
-        r->info.nHeight = 480;
-        r->info.nSequence = 1;
-        r->info.nFrameBytes = std::uint32_t(FRAME_HEADER_SIZE + recs[i].bytes.size());
-        r->data.assign(FRAME_HEADER_SIZE, 0);
-        r->data.insert(r->data.end(), recs[i].bytes.begin(), recs[i].bytes.end());
-        dec->Feed(std::move(r));
-        ASSERT_TRUE(WaitFor([&] { return dd.Draws() == int(i) + 1; }));
+    // Our library hands its planar pictures out; a library with only the
+    // three functions writes them into the buffer. Either way the display
+    // gets the picture as decoded.
+    DecoderFunctions threeOnly = *lib.Functions();
+    threeOnly.GetOneFrameRef = nullptr;
+    threeOnly.ReleaseFrame = nullptr;
+    for (const DecoderFunctions* fns : {lib.Functions(), static_cast<const DecoderFunctions*>(&threeOnly)}) {
+        SCOPED_TRACE(fns->HasFrameRef());
+        FakeDisplay dd(true); // planar YUV
+        host.display = &dd;
+        host.library = fns;
+        Start();
+        for (std::size_t i = 0; i < recs.size(); ++i) {
+            auto r = std::make_unique<MediaRecord>();
+            r->info.nPicKind = recs[i].key ? 1 : 0;
+            r->info.nWidth = 704;
+            r->info.nHeight = 480;
+            r->info.nSequence = 1;
+            r->info.nFrameBytes = std::uint32_t(FRAME_HEADER_SIZE + recs[i].bytes.size());
+            r->data.assign(FRAME_HEADER_SIZE, 0);
+            r->data.insert(r->data.end(), recs[i].bytes.begin(), recs[i].bytes.end());
+            dec->Feed(std::move(r));
+            ASSERT_TRUE(WaitFor([&] { return dd.Draws() == int(i) + 1; }));
+        }
+        EXPECT_EQ(dd.handedOut.load(), fns->HasFrameRef() ? int(recs.size()) : 0);
+        const auto want = teststreams::StackFields(pics.back());
+        EXPECT_EQ(teststreams::Psnr(dd.Buffer().data(), want.yuv.data(), want.yuv.size()), 99.0);
+        Stop(); // before the local display goes
     }
-    const auto want = teststreams::StackFields(pics.back());
-    EXPECT_EQ(teststreams::Psnr(dd.Buffer().data(), want.yuv.data(), want.yuv.size()), 99.0);
-    Stop();
 }
 
 #include "video/DisplayDlg.h"

@@ -175,7 +175,7 @@ protected:
         u.fields = FieldShowFor(dlg->GetPictureKind(), h, 0);
         u.caption = caption;
         u.label = label;
-        dlg->UpdateTile(channel, u);
+        dlg->UpdateTile(channel, u, nullptr);
     }
     void FeedKey(int channel, int w, int h) { dlg->StartStream(channel, w, h); }
 
@@ -457,8 +457,8 @@ TEST_F(DisplayDlgTest, DecoderServices)
     // Bad channel numbers are harmless.
     EXPECT_EQ(dlg->GetPictureBuffer(16), nullptr);
     TileUpdate u;
-    dlg->UpdateTile(-1, u);
-    dlg->UpdateTile(99, u);
+    dlg->UpdateTile(-1, u, nullptr);
+    dlg->UpdateTile(99, u, nullptr);
     dlg->StartStream(16, 352, 240);
     QString title;
     dlg->GetTileTexts(16, &title, nullptr);
@@ -497,7 +497,7 @@ TEST_F(DisplayDlgTest, TitleAndStatusByOverlayModeFrameRateAndTheirIconPlaces)
     u.height = 480;
     u.label = "Live";
     u.audioIcon = AUDIO_ICON_HEARD;
-    dlg->UpdateTile(0, u);
+    dlg->UpdateTile(0, u, nullptr);
     const TileRect t = TileOf(0);
     EXPECT_TRUE(Near(Render().pixel(t.left + 120 + 8, t.bottom - 18 + 8), qRgb(255, 128, 0), 5));
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -171,7 +173,7 @@ namespace {
 struct Colour {
     int r, g, b;
 };
-constexpr Colour kRed{255, 0, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255};
+constexpr Colour kRed{255, 0, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255}, kBlack{0, 0, 0};
 
 // Writes `c` into lines [from, to) of a planar 4:2:0 picture (chroma lines
 // from / 2 to to / 2), BT.601 limited range.
@@ -216,19 +218,21 @@ TEST(DisplayPicture, YuvScalesToTileAndLeavesCropOut)
                 p[std::size_t(y) * w + x] = 235;
     CTileScaler scaler;
     QImage tile;
-    ASSERT_TRUE(scaler.Scale(p.data(), w, h, PictureKind::Yuv, FieldShow::Frame, 200, 134, QImage::Format_RGB32, tile));
+    const PictureView view = ViewOfBuffer(p.data(), w, h, PictureKind::Yuv);
+    ASSERT_TRUE(scaler.Scale(view, FieldShow::Frame, 200, 134, QImage::Format_RGB32, tile));
     ASSERT_EQ(tile.size(), QSize(200, 134));
     for (auto [x, y] : {std::pair{0, 0}, {199, 0}, {100, 67}, {0, 133}, {199, 133}})
         EXPECT_TRUE(Is(Probe(tile, x, y), kRed)) << x << "," << y << " " << std::hex << Probe(tile, x, y);
     // White reaching below the crop shows at the tile's top.
     FillYuvLines(p, w, h, 0, 16, kWhite);
-    ASSERT_TRUE(scaler.Scale(p.data(), w, h, PictureKind::Yuv, FieldShow::Frame, 200, 134, QImage::Format_RGB32, tile));
+    ASSERT_TRUE(scaler.Scale(view, FieldShow::Frame, 200, 134, QImage::Format_RGB32, tile));
     EXPECT_GT(qGreen(tile.pixel(100, 0)), 150);
     // Nothing to draw: no picture, a size the buffers do not take, no tile.
-    EXPECT_FALSE(scaler.Scale(nullptr, w, h, PictureKind::Yuv, FieldShow::Frame, 10, 10, QImage::Format_RGB32, tile));
-    EXPECT_FALSE(scaler.Scale(p.data(), 721, h, PictureKind::Yuv, FieldShow::Frame, 10, 10, QImage::Format_RGB32, tile));
-    EXPECT_FALSE(scaler.Scale(p.data(), w, 15, PictureKind::Yuv, FieldShow::Frame, 10, 10, QImage::Format_RGB32, tile));
-    EXPECT_FALSE(scaler.Scale(p.data(), w, h, PictureKind::Yuv, FieldShow::Frame, 0, 10, QImage::Format_RGB32, tile));
+    for (const PictureView& bad : {ViewOfBuffer(nullptr, w, h, PictureKind::Yuv),
+                                   ViewOfBuffer(p.data(), 721, h, PictureKind::Yuv),
+                                   ViewOfBuffer(p.data(), w, 15, PictureKind::Yuv)})
+        EXPECT_FALSE(scaler.Scale(bad, FieldShow::Frame, 10, 10, QImage::Format_RGB32, tile));
+    EXPECT_FALSE(scaler.Scale(view, FieldShow::Frame, 0, 10, QImage::Format_RGB32, tile));
 }
 
 TEST(DisplayPicture, RgbScalesTopDownPicture)
@@ -246,45 +250,71 @@ TEST(DisplayPicture, RgbScalesTopDownPicture)
         }
     CTileScaler scaler;
     QImage tile;
-    ASSERT_TRUE(scaler.Scale(p.data(), w, h, PictureKind::Rgb, FieldShow::Frame, 100, 60, QImage::Format_RGB32, tile));
+    ASSERT_TRUE(
+        scaler.Scale(ViewOfBuffer(p.data(), w, h, PictureKind::Rgb), FieldShow::Frame, 100, 60, QImage::Format_RGB32, tile));
     EXPECT_TRUE(Near(Probe(tile, 0, 2), 0, 255, 0)) << std::hex << Probe(tile, 0, 2);
     EXPECT_TRUE(Near(Probe(tile, 99, 2), 0, 255, 0));
     EXPECT_TRUE(Near(Probe(tile, 50, 57), 0, 0, 255));
     EXPECT_TRUE(Near(Probe(tile, 99, 57), 0, 0, 255)); // no bleed from the next line's red edge
-    EXPECT_FALSE(scaler.Scale(p.data(), 800, h, PictureKind::Rgb, FieldShow::Frame, 100, 60, QImage::Format_RGB32,
-                              tile));
+    EXPECT_FALSE(
+        scaler.Scale(ViewOfBuffer(p.data(), 800, h, PictureKind::Rgb), FieldShow::Frame, 100, 60, QImage::Format_RGB32, tile));
 }
 
 TEST(DisplayPicture, FieldPicturesScaleStraightFromTheirStackedFields)
 {
-    // 704 x 480 pictures as the library writes them: the first field (red)
-    // in the upper half, the second (blue) in the lower half.
+    // 704 x 480 pictures as the library writes them: the first field (white)
+    // in the upper half, the second (black) in the lower half. (Woven 4:2:0
+    // lines share their chroma line between the two fields, so the fields
+    // differ in brightness only.)
     const int w = 704, h = 480;
     std::vector<std::uint8_t> yuv(YuvPictureBytes(w, h)), rgb(RgbPictureBytes(w, h));
-    FillYuvLines(yuv, w, h, 0, h / 2, kRed);
-    FillYuvLines(yuv, w, h, h / 2, h, kBlue);
-    FillRgbLines(rgb, w, 0, h / 2, kRed);
-    FillRgbLines(rgb, w, h / 2, h, kBlue);
+    FillYuvLines(yuv, w, h, 0, h / 2, kWhite);
+    FillYuvLines(yuv, w, h, h / 2, h, kBlack);
+    FillRgbLines(rgb, w, 0, h / 2, kWhite);
+    FillRgbLines(rgb, w, h / 2, h, kBlack);
+    // The same picture where the library holds it, fields interleaved: the
+    // first field on the odd lines (the stream says bottom field first).
+    std::vector<std::uint8_t> held(yuv.size());
+    const PictureView stacked = ViewOfBuffer(yuv.data(), w, h, PictureKind::Yuv);
+    const std::uint8_t* heldPlanes[3] = {held.data(), held.data() + w * h, held.data() + w * h * 5 / 4};
+    const int heldStrides[3] = {w, w / 2, w / 2};
+    for (int p = 0; p < 3; ++p) {
+        const int bytes = p == 0 ? w : w / 2, lines = p == 0 ? h : h / 2;
+        for (int f = 0; f < 2; ++f)
+            for (int k = 0; k < lines / 2; ++k)
+                std::memcpy(const_cast<std::uint8_t*>(heldPlanes[p]) + std::size_t(2 * k + 1 - f) * bytes,
+                            stacked.field[f][p] + std::size_t(k) * bytes, std::size_t(bytes));
+    }
+    const PictureView interleaved = ViewOfInterleaved(heldPlanes, heldStrides, w, h, 1);
+    // Copied back into an output buffer it is the library's stacked picture again.
+    std::vector<std::uint8_t> copied(yuv.size() + 16, 0xEE);
+    CopyToBuffer(interleaved, copied.data(), copied.size());
+    EXPECT_TRUE(std::equal(yuv.begin(), yuv.end(), copied.begin()));
+    EXPECT_EQ(copied[yuv.size()], 0xEE);
+
     struct Case {
         PictureKind kind;
         FieldShow fields;
         Colour even, odd; // tile lines
+        bool held = false;
     };
     const Case cases[] = {
-        {PictureKind::Yuv, FieldShow::FirstFieldDoubled, kRed, kRed},
-        {PictureKind::Yuv, FieldShow::SecondFieldDoubled, kBlue, kBlue},
-        {PictureKind::Yuv, FieldShow::Woven, kRed, kBlue},
-        {PictureKind::Rgb, FieldShow::SecondFieldDoubled, kBlue, kBlue},
-        {PictureKind::Rgb, FieldShow::Woven, kRed, kBlue},
+        {PictureKind::Yuv, FieldShow::FirstFieldDoubled, kWhite, kWhite},
+        {PictureKind::Yuv, FieldShow::SecondFieldDoubled, kBlack, kBlack},
+        {PictureKind::Yuv, FieldShow::Woven, kWhite, kBlack},
+        {PictureKind::Rgb, FieldShow::SecondFieldDoubled, kBlack, kBlack},
+        {PictureKind::Rgb, FieldShow::Woven, kWhite, kBlack},
+        {PictureKind::Yuv, FieldShow::FirstFieldDoubled, kWhite, kWhite, true},
+        {PictureKind::Yuv, FieldShow::Woven, kWhite, kBlack, true},
     };
     for (const Case& c : cases) {
-        const auto& p = c.kind == PictureKind::Yuv ? yuv : rgb;
+        const auto& buffer = c.kind == PictureKind::Yuv ? yuv : rgb;
+        const PictureView view = c.held ? interleaved : ViewOfBuffer(buffer.data(), w, h, c.kind);
         for (int tileH : {135, 136}) { // an odd height gives the first field one line more
-            SCOPED_TRACE(testing::Message() << int(c.kind) << " " << int(c.fields) << " " << tileH);
+            SCOPED_TRACE(testing::Message() << int(c.kind) << " " << int(c.fields) << " " << c.held << " " << tileH);
             CTileScaler scaler;
             QImage tile;
-            ASSERT_TRUE(scaler.Scale(p.data(), w, h, c.kind, c.fields, 203, tileH,
-                                     QImage::Format_ARGB32_Premultiplied, tile));
+            ASSERT_TRUE(scaler.Scale(view, c.fields, 203, tileH, QImage::Format_ARGB32_Premultiplied, tile));
             ASSERT_EQ(tile.format(), QImage::Format_ARGB32_Premultiplied);
             for (int y : {0, 1, 66, 67, tileH - 2, tileH - 1}) {
                 const QRgb px = tile.pixel(101, y);
