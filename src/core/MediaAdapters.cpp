@@ -148,3 +148,44 @@ bool CDisplayNetView::IsSingleViewChannel(int channel, std::uint32_t mask)
 }
 
 void CDisplayNetView::ResetChannelState() { m_display.ResetChannelState(); }
+
+namespace {
+
+class CDisplayLocalView : public LocalPlayDisplay {
+public:
+    explicit CDisplayLocalView(CDisplayDlg& display) : m_display(display) {}
+    void SetDisplayMode(int mode) override { m_display.SetDisplayMode(mode); }
+    int GetDisplayMode() override { return m_display.GetDisplayMode(); }
+    void SelectLayout(int mode) override { m_display.SelectLayout(mode); }
+    void SetPageCounts(const int counts[15]) override
+    {
+        PageCountRow row{};
+        std::copy(counts, counts + kLayoutModes, row.begin());
+        m_display.SetPageCounts(row);
+    }
+    bool SetActiveChannels(std::uint16_t mask, bool reset) override { return m_display.SetActiveChannels(mask, reset); }
+    void ShowIdleExcept(std::uint16_t mask) override { m_display.ShowIdleExcept(mask); }
+    void ClearDrawnMask() override { m_display.ClearDrawnMask(); }
+    std::uint16_t GetShownChannelMask() override { return m_display.GetShownChannelMask(); }
+    int GetSingleViewChannel(std::uint32_t mask, int* index) override
+    {
+        return m_display.GetSingleViewChannel(mask, index);
+    }
+    bool IsSingleViewChannel(int channel, std::uint32_t mask) override
+    {
+        return m_display.IsSingleViewChannel(channel, mask);
+    }
+    void SetWatermarkStatus(int channel, int status) override { m_display.SetWatermarkStatus(channel, status); }
+    // The window always repaints whole tiles over their background.
+    void RepaintAll(bool) override { m_display.RequestRepaintAll(); }
+
+private:
+    CDisplayDlg& m_display;
+};
+
+} // namespace
+
+std::unique_ptr<LocalPlayDisplay> MakeDisplayLocalView(CDisplayDlg& display)
+{
+    return std::make_unique<CDisplayLocalView>(display);
+}

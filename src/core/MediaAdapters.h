@@ -7,6 +7,7 @@
 //
 // Threads: the wrappers forward to thread-safe operations of the wrapped
 // objects (see their headers); StopAndWait runs on the owner's thread.
+#include "local/LocalPlayHost.h"
 #include "net/NetClientHost.h"
 
 #include <memory>
@@ -46,3 +47,7 @@ public:
 private:
     CDisplayDlg& m_display;
 };
+
+// The local playback engine's view of the display window. The window must
+// outlive the view.
+std::unique_ptr<LocalPlayDisplay> MakeDisplayLocalView(CDisplayDlg& display);

@@ -3,6 +3,7 @@
 #include "core/EventLog.h"
 #include "core/TimeHelpers.h"
 #include "core/MediaAdapters.h"
+#include "local/LocalPlayThread.h"
 #include "net/NetClient.h"
 #include "platform/AudioOut.h"
 #include "platform/Paths.h"
@@ -224,8 +225,6 @@ void CViewerDlg::InitDefaults()
         o = 255;
     for (auto& a : m_settings.AudioBuf)
         a = 2;
-    m_pPlayItem = nullptr;
-    m_pPlayLast = nullptr;
 
     const UtcOffset off = MeasureStandardUtcOffset(std::time(nullptr));
     m_nUtcOffsetH = off.h;
@@ -503,6 +502,7 @@ void CViewerDlg::InitDisplayAndSettings()
     } else {
         m_pDisplayDlg = new CDisplayDlg(this, this);
         m_pDisplayNetView = std::make_unique<CDisplayNetView>(*m_pDisplayDlg);
+        m_pDisplayLocalView = MakeDisplayLocalView(*m_pDisplayDlg);
         m_pDisplayDlg->Create(this);
         m_pDisplayDlg->InitRendering(16);
         m_pDisplayDlg->SetDisplayFont(13, platform::FW_BOLD, "Arial Bold");
@@ -916,6 +916,7 @@ void CViewerDlg::StopAll()
             m_pDisplayDlg = nullptr;
         }
         m_pDisplayNetView.reset();
+        m_pDisplayLocalView.reset();
         display->DestroyWindow();
         delete display;
         pause();
@@ -962,34 +963,30 @@ void CViewerDlg::Shutdown()
 
 void CViewerDlg::StopLocalPlayback()
 {
-    // The local playback engine stops here once local playback exists.
+    if (CLocalPlayThread* engine = m_pLocalPlay) {
+        const auto pause = [this] {
+            if (m_env.stopPauseMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(m_env.stopPauseMs));
+        };
+        engine->DestroyWindow();
+        pause();
+        engine->Stop();
+        pause();
+        // Its decoders have stopped: nothing reads the pointer any more.
+        m_pLocalPlay = nullptr;
+        delete engine;
+    }
     FreeLocalPlaylist();
 }
 
 void CViewerDlg::FreeLocalPlaylist()
 {
-    LocalPlayItem* item = m_pPlayItem;
-    if (!item)
-        return;
-    while (item->pPrev)
-        item = item->pPrev;
-    while (item) {
-        LocalPlayItem* next = item->pNext;
-        delete item;
-        item = next;
-    }
-    m_pPlayItem = nullptr;
+    m_playlist.Free();
 }
 
 int CViewerDlg::ClearLocalResumeState()
 {
-    LocalResumeNode* node = m_localResume.pFirst;
-    while (node) {
-        LocalResumeNode* next = node->pNext;
-        delete node;
-        node = next;
-    }
-    m_localResume = LocalResumeState();
+    m_localResume.Clear();
     return 0;
 }
 

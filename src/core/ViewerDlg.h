@@ -12,10 +12,14 @@
 //
 // The main window is also what the channel decoders, the display window and
 // the connection see of the program (DecoderHost, DisplayHost, NetClientHost,
-// in ViewerHosts.cpp). Those are called from worker threads: they read plain
-// values or atomics and queue anything that touches a widget to the UI thread.
+// in ViewerHosts.cpp), and what the local playback engine sees of it
+// (LocalPlayHost, in ViewerLocalPlay.cpp). Those are called from worker
+// threads: they read plain values or atomics and queue anything that touches
+// a widget to the UI thread.
 #include "core/Customisation.h"
 #include "core/LocalSettings.h"
+#include "local/LocalPlayHost.h"
+#include "local/LocalPlaylist.h"
 #include "net/NetClientHost.h"
 #include "net/NetNotify.h"
 #include "platform/AtomicPtr.h"
@@ -63,33 +67,8 @@ class CBookmarkBarDlg;
 
 constexpr unsigned WM_STARTUP_DONE = 0x5253;
 
-// One node of the day list the local search pages copy into the resume state.
-struct LocalResumeNode {
-    std::uint32_t data[6] = {};
-    LocalResumeNode* pNext = nullptr;
-    std::uint32_t reserved = 0;
-};
-
-// Where the local search window reopens after a local playback.
-struct LocalResumeState {
-    std::uint8_t valid = 0;
-    std::uint8_t sourcePage = 0; // 1 event list, 2 day page, 4 file list
-    std::uint8_t listKind = 0;
-    std::uint8_t pad = 0;
-    std::uint32_t startTime = 0; // day page
-    LocalResumeNode* pFirst = nullptr;
-    LocalResumeNode* pLast = nullptr;
-    std::int32_t selectedRow = 0;
-};
-
-// One item of the local playlist (the local search window builds the list).
-struct LocalPlayItem {
-    std::uint8_t bAudio = 0;        // the audio mask applies
-    std::uint32_t dwAudioMask = 0;  // bit i: channel i + 1 carries audio
-    LocalPlayItem* pPrev = nullptr;
-    LocalPlayItem* pNext = nullptr;
-    virtual ~LocalPlayItem() = default;
-};
+// Posted to the main window: opens the bookmark bar (first parameter 1).
+constexpr unsigned WM_BOOKMARK_BAR = 0x5256;
 
 // What the connect dialog hands back: the recorder and the login.
 struct ConnectRequest {
@@ -117,6 +96,8 @@ struct ViewerEnvironment {
     std::function<int(ConnectRequest&)> connectDialog;
     // The local search window (run modally). Unset: nothing opens.
     std::function<void()> localSearch;
+    // Ticks and sleeps of the local playback engine; null: the real clock.
+    LocalPlayClock* localPlayClock = nullptr;
 };
 
 // Whether the program's own folder lies on a removable or network drive.
@@ -146,7 +127,8 @@ class CViewerDlg : public platform::Dialog,
                    public ViewerNetHost,
                    public AudioHost,
                    public ClockHost,
-                   public PtzOwner {
+                   public PtzOwner,
+                   public LocalPlayHost {
     Q_OBJECT
 public:
     enum { IDD = 103 };
@@ -183,6 +165,20 @@ public:
     void StopLocalPlayback();
     void FreeLocalPlaylist();
     int ClearLocalResumeState();
+
+    // ---- local playback (ViewerLocalPlay.cpp)
+    // The local search window's play request: builds the playlist of the
+    // download sets for [start, end] (range) or from start, stops live view
+    // and starts the engine. When nothing is found, posts the no-data notice
+    // (first parameter `sender`) and returns false.
+    bool StartLocalPlay(std::uint32_t start, std::uint32_t end, bool range, platform::WPARAM sender = 0);
+    // The download folder the catalogue searches.
+    std::string LocalDownloadFolder() const;
+    // The playback buttons 340 .. 346 while local playback runs.
+    void OnLocalPlayButton(int id);
+    // The position slider during local playback: WM_IMAGESLIDER_BEGIN,
+    // _CHANGE and _END with the slider's position.
+    void OnLocalSeekSlider(unsigned msg, int pos);
     void Disconnect() override;
     void OnFpsTick() override {}
     static std::string LoadResString(unsigned id);
@@ -227,7 +223,9 @@ public:
     // their threads. The connection is deleted only after its decoders have
     // stopped, and local-playback decoders never read it.
     platform::AtomicPtr<CNetClient> m_pNetClient;
-    CLocalPlayThread* m_pLocalPlay = nullptr;
+    // Set and cleared on the UI thread; the engine's decoders read it. The
+    // engine is deleted only after its decoders have stopped.
+    platform::AtomicPtr<CLocalPlayThread> m_pLocalPlay;
     CClockDisplay* m_pClock = nullptr;
     CTipCtrl m_tip;
     CSaveImageThread* m_pSaveThreads[16] = {};
@@ -244,8 +242,7 @@ public:
     platform::Bitmap m_bmpSeekBack;
     std::uint8_t m_setupDb[8176] = {};
     LocalSettings m_setupCopy; // the local setup dialog's edit copy
-    LocalPlayItem* m_pPlayItem = nullptr;
-    LocalPlayItem* m_pPlayLast = nullptr;
+    LocalPlaylist m_playlist; // its current item moves with local playback
     std::int32_t m_nUtcOffsetH = 0, m_nUtcOffsetM = 0, m_nUtcOffsetS = 0;
     std::atomic<int> m_nAudioChannel{-1};
     std::uint8_t m_bMuted = 0;
@@ -286,6 +283,7 @@ public:
 
     // ---- DisplayHost
     bool HasAudioDevice() override { return m_bAudioDevice != 0; }
+    int GetSpeedState(int displayMode) override;
     std::string GetCameraName(int channel) override;
     void SetLayoutButtons(int mode) override;
     DisplayLinkState GetLinkState() override;
@@ -336,6 +334,28 @@ public:
     // ---- PtzOwner
     platform::Window* PtzOwnerWindow() override { return this; }
     CNetClient* PtzConnection() override { return m_pNetClient; }
+
+    // ---- LocalPlayHost (besides the members above that serve it too)
+    LocalPlayDisplay* GetLocalDisplay() override;
+    LocalPlaylist* GetPlaylist() override { return &m_playlist; }
+    std::shared_ptr<MediaConsumer> CreateLocalDecoder(int channel) override;
+    std::shared_ptr<MediaConsumer> CreateLocalAudioPlayer(int audioBuf) override;
+    bool IsWatermarkCheckOn() override;
+    int GetLocalAudioBuf() override;
+    void WriteEventLog(int category, int code) override { WriteEventLog(category, code, nullptr, nullptr); }
+    void SetShownMask(std::uint32_t mask) override { m_nShownMask = mask; }
+    void SetBookmarkButtons(int reverseState, int forwardState) override;
+    void SetSliderRange(int minimum, int maximum) override;
+    void SetSliderPos(int pos) override;
+    void ShowSlider(bool show) override;
+    void OpenBookmarkBar() override;
+    void CloseBookmarkBar() override;
+    void CreatePlaybackClock() override;
+    void SetPlaybackClockTime(std::uint32_t time) override;
+    void DestroyPlaybackClock() override;
+    // Selects a layout mode with its button; while local playback is paused
+    // and the visible channels change, the engine shows them again.
+    void SetLayout(int mode) override;
 
     static constexpr unsigned TIMER_LOGIN_TIMEOUT = 0x5242;
 
@@ -397,6 +417,10 @@ private:
     // Held while m_pDisplayDlg changes, so the clock thread never reads a
     // display window that is being destroyed.
     std::mutex m_displayLock;
+    std::unique_ptr<LocalPlayDisplay> m_pDisplayLocalView; // the engine's view of m_pDisplayDlg
+    std::atomic<std::uint32_t> m_tLocalClock{0};           // the playback clock's time
+    std::atomic<int> m_nSeekSliderPos{0};
+    std::atomic<bool> m_bSeekSliderQueued{false};
     std::atomic<bool> m_bDecoderErrorShown{false};
     bool m_bServicesStarted = false;
     bool m_bShutDown = false;

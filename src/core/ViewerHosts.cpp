@@ -5,6 +5,7 @@
 #include "core/ViewerDlg.h"
 
 #include "core/MediaAdapters.h"
+#include "local/LocalPlayThread.h"
 #include "net/NetClient.h"
 #include "video/ChannelDecoder.h"
 #include "video/DisplayDlg.h"
@@ -46,8 +47,9 @@ int CViewerDlg::GetAudioMarkAll(int mode, int channel)
     if (mode == 3) {
         if (!m_pLocalPlay)
             return -1;
-        const LocalPlayItem* item = m_pPlayItem;
-        if (!item || item->bAudio != 1 || channel < 0 || channel > 15 || !(item->dwAudioMask & (1u << channel)))
+        const LocalPlayItem* item = m_playlist.Current();
+        if (!item || item->bAudio != 1 || channel < 0 || channel > 15
+            || !(std::uint32_t(item->nAudioMask.load()) & (1u << channel)))
             return 0;
         return channel == m_nAudioChannel ? 2 : 1;
     }
@@ -81,10 +83,11 @@ void CViewerDlg::GetDecoderSnapshot(int channel, int displayMode, DecoderSnapsho
     out.playState = 0;
     out.playSpeed = 0;
     out.playbackClockTime = 0;
-    out.hasLocalPlayback = m_pLocalPlay != nullptr;
-    out.localPlayMode = 0;
-    out.localPlaySpeed = 0;
-    out.localPlayClockTime = 0;
+    CLocalPlayThread* local = m_pLocalPlay;
+    out.hasLocalPlayback = local != nullptr;
+    out.localPlayMode = local ? local->m_nMode.load() : 0;
+    out.localPlaySpeed = local ? local->m_nSpeed.load() : 0;
+    out.localPlayClockTime = local ? local->GetClockTime() : 0;
     const char* name = channel >= 0 && channel < kCameraNameCount ? m_settings.CameraNameText[channel] : "";
     out.cameraName.assign(name, strnlen(name, kCameraNameTextSize));
     out.deinterlace = GetDeinterlace(channel);

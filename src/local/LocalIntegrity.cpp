@@ -1,6 +1,6 @@
 #include "local/LocalIntegrity.h"
 
-#include "core/FrameCheckSum.h"
+#include "media/FrameCheckSum.h"
 #include "watermark/wk_key.h"
 
 #include <cstring>

@@ -412,10 +412,12 @@ CLocalPlayThread::Worker::Step CLocalPlayThread::Worker::StepForward(LocalPlayIt
         if (item->pNext && item->bContNext)
             return MoveTo(item->pNext, false);
         if (item->pNext) {
+            m_stepMask = 0;
             m_e.PlaybackCommand(LOCAL_CMD_PAUSE); // the end of a chain
             return NEXT;
         }
         if (seek == LOCAL_SEEK_NONE) {
+            m_stepMask = 0;
             m_e.m_nMode = LOCAL_CMD_PAUSE; // the end of the list
             return NEXT;
         }
@@ -449,10 +451,12 @@ CLocalPlayThread::Worker::Step CLocalPlayThread::Worker::StepBack(LocalPlayItem*
             if (item->pPrev) {
                 if (item->bContPrev)
                     return MoveTo(item->pPrev, false);
+                m_stepMask = 0;
                 m_e.m_nMode = LOCAL_CMD_PAUSE; // the start of a chain
                 return NEXT;
             }
             if (seek == LOCAL_SEEK_NONE) {
+                m_stepMask = 0;
                 m_e.PlaybackCommand(LOCAL_CMD_PAUSE); // the start of the list
                 return NEXT;
             }
@@ -513,7 +517,10 @@ CLocalPlayThread::Worker::Step CLocalPlayThread::Worker::StepSelection(bool forw
         return Skip();
     if (m_stepMask & bit) {
         // Every visible channel has shown a picture: the step is complete, and
-        // the picture just read is the first of the next step.
+        // the picture just read is the first of the next step. The mask goes
+        // now: the next step may be asked for before the worker has seen the
+        // pause.
+        m_stepMask = 0;
         m_e.PlaybackCommand(LOCAL_CMD_PAUSE);
         m_vihPos = forward ? m_restorePos : m_restorePos + kRecord;
         if (!forward) {

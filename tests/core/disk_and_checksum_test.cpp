@@ -1,5 +1,5 @@
 #include "core/DiskSpace.h"
-#include "core/FrameCheckSum.h"
+#include "media/FrameCheckSum.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

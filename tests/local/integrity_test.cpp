@@ -1,6 +1,6 @@
 // The tamper check of local playback: by check kind, speed and setting, with
 // real H.264 frames marked by the watermark tests' embedder.
-#include "core/FrameCheckSum.h"
+#include "media/FrameCheckSum.h"
 #include "local/LocalIntegrity.h"
 #include "watermark/wk_key.h"
 #include "wk_av.h"

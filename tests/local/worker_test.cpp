@@ -217,6 +217,32 @@ TEST_F(Worker, StepsShowOnePicturePerVisibleChannel)
     EXPECT_EQ(back, (std::vector<std::string>{"100.000/1", "100.000/0"}));
 }
 
+TEST_F(Worker, StepBackFromTheEndOfTheListAndAStepAskedForAtOnce)
+{
+    // Each step is asked for while the pause that ended the one before is
+    // still settling: no step may be lost to that.
+    Write("a", Frames(100, 102, {0, 1}, 250));
+    ASSERT_TRUE(Request(100));
+    std::vector<int> script = {1, 1};
+    std::vector<std::size_t> marks;
+    Play([&] { return script.empty() && Paused(); },
+         [&](unsigned ms) {
+             if (ms == 500 && Paused() && !script.empty()) {
+                 marks.push_back(host.frames.Count());
+                 const int code = script.front();
+                 script.erase(script.begin());
+                 engine->PlaybackCommand(code);
+             }
+         });
+    marks.push_back(host.frames.Count());
+    const auto t = Times(FedFrames());
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(t.begin() + marks[0], t.begin() + marks[1]),
+              (std::vector<std::string>{"102.000/1", "102.000/0"}));
+    EXPECT_EQ(std::vector<std::string>(t.begin() + marks[1], t.begin() + marks[2]),
+              (std::vector<std::string>{"101.000/1", "101.000/0"}));
+}
+
 TEST_F(Worker, StepsSkipChannelsWhoseTilesAreHidden)
 {
     Write("a", Frames(100, 101, {0, 1}, 250));

@@ -1,6 +1,6 @@
 #include "DownloadSetGen.h"
 
-#include "core/FrameCheckSum.h"
+#include "media/FrameCheckSum.h"
 #include "media/WorkQueue.h"
 #include "video/BackupFileWriter.h"
 

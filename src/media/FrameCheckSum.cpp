@@ -1,4 +1,4 @@
-#include "core/FrameCheckSum.h"
+#include "media/FrameCheckSum.h"
 
 std::uint16_t CalcFrameCheckSum16(const std::uint8_t* data, std::size_t length)
 {

@@ -1,0 +1,243 @@
+// CViewerDlg and local playback: what the engine sees of the main window
+// (LocalPlayHost), the start of a playback from a local page's request, and
+// the main window's playback buttons, position slider and layout while a
+// local playback runs.
+//
+// The LocalPlayHost calls come from the engine's worker thread as well as
+// the UI thread: they read plain values or atomics and queue whatever
+// touches a widget to the UI thread, never waiting for it.
+#include "core/ViewerDlg.h"
+
+#include "core/MediaAdapters.h"
+#include "local/LocalCatalogue.h"
+#include "local/LocalPlayThread.h"
+#include "net/NetClient.h"
+#include "net/NetNotify.h"
+#include "platform/Paths.h"
+#include "ui/ImageSlider.h"
+#include "video/ChannelDecoder.h"
+#include "video/DisplayDlg.h"
+
+#include <QDir>
+
+namespace {
+
+// Where the playback clock is drawn, below the video area.
+const platform::Rect kClockRect{250, 630, 677, 644};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Starting a local playback
+
+std::string CViewerDlg::LocalDownloadFolder() const
+{
+    std::string base;
+    if (m_bPortable) {
+        base = (m_env.currentFolder.isEmpty() ? QDir::currentPath() : m_env.currentFolder).toStdString();
+    } else {
+        std::lock_guard<std::mutex> lock(m_locationLock);
+        base = platform::MapPath(QString::fromStdString(m_location)).toStdString();
+    }
+    if (!base.empty() && base.back() != '/')
+        base += '/';
+    return base + "Download/";
+}
+
+bool CViewerDlg::StartLocalPlay(std::uint32_t start, std::uint32_t end, bool range, platform::WPARAM sender)
+{
+    // The pages stop a running playback before they ask; a second request
+    // must not leave the first engine behind.
+    StopLocalPlayback();
+    LocalCatalogue catalogue(LocalDownloadFolder());
+    if (!catalogue.Request(start, end, range)) {
+        PostMessage(WM_VIEWER_NOTIFY, sender, MakeNotify(NOTIFY_NO_DATA, 0));
+        return false;
+    }
+    m_playlist.TakeFrom(catalogue.Playlist());
+    if (CNetClient* client = m_pNetClient; client && client->m_bLoggedIn && client->m_bLive)
+        client->StopLive();
+    auto* engine = new CLocalPlayThread(this, m_env.localPlayClock);
+    m_pLocalPlay = engine;
+    engine->Start();
+    engine->PlaybackCommand(LOCAL_CMD_FORWARD);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The main window's controls while a local playback runs
+
+void CViewerDlg::OnLocalPlayButton(int id)
+{
+    CLocalPlayThread* engine = m_pLocalPlay;
+    if (!engine || !m_pDisplayDlg || m_pDisplayDlg->GetDisplayMode() != DISPLAY_LOCAL_PLAY) {
+        // Once the worker has ended on its own, only Stop is left to do.
+        if (engine && id == CLocalPlayThread::IDC_STOP) {
+            ClearLocalResumeState();
+            StopLocalPlayback();
+        }
+        return;
+    }
+    const int mode = engine->m_nMode.load();
+    switch (id) {
+    case CLocalPlayThread::IDC_STEP_BACK:
+        if (mode == LOCAL_CMD_PAUSE)
+            engine->PlaybackCommand(LOCAL_CMD_STEP_BACK);
+        break;
+    case CLocalPlayThread::IDC_STEP_FORWARD:
+        if (mode == LOCAL_CMD_PAUSE)
+            engine->PlaybackCommand(LOCAL_CMD_STEP_FORWARD);
+        break;
+    case CLocalPlayThread::IDC_REVERSE:
+        engine->PlaybackCommand(LOCAL_CMD_REVERSE);
+        break;
+    case CLocalPlayThread::IDC_FORWARD:
+        engine->PlaybackCommand(LOCAL_CMD_FORWARD);
+        break;
+    case CLocalPlayThread::IDC_PAUSE:
+        if (mode == LOCAL_CMD_REVERSE || mode == LOCAL_CMD_FORWARD || mode == LOCAL_CMD_HALF_REVERSE
+            || mode == LOCAL_CMD_HALF_FORWARD)
+            engine->PlaybackCommand(LOCAL_CMD_PAUSE);
+        break;
+    case CLocalPlayThread::IDC_STOP:
+        ClearLocalResumeState();
+        StopLocalPlayback();
+        break;
+    default:
+        break;
+    }
+}
+
+void CViewerDlg::OnLocalSeekSlider(unsigned msg, int pos)
+{
+    CLocalPlayThread* engine = m_pLocalPlay;
+    if (!engine)
+        return;
+    switch (msg) {
+    case WM_IMAGESLIDER_BEGIN:
+        engine->m_nSeekState = LOCAL_SEEK_PRESSED;
+        break;
+    case WM_IMAGESLIDER_CHANGE:
+        engine->m_nSeekState = LOCAL_SEEK_MOVED;
+        break;
+    case WM_IMAGESLIDER_END:
+        engine->m_tSeekTarget = static_cast<std::uint32_t>(std::int64_t(engine->m_tSpanStart.load()) + (pos < 0 ? 0 : pos));
+        engine->m_nSeekState = LOCAL_SEEK_REQUESTED;
+        // While paused, one step shows the picture found.
+        if (engine->m_nMode.load() == LOCAL_CMD_PAUSE)
+            engine->PlaybackCommand(engine->m_nSpeed.load() == CLocalPlayThread::kSpeedPausedForward
+                                        ? LOCAL_CMD_STEP_FORWARD
+                                        : LOCAL_CMD_STEP_BACK);
+        break;
+    default:
+        break;
+    }
+}
+
+void CViewerDlg::SetLayout(int mode)
+{
+    RunOnUiThread([this, mode] {
+        CDisplayDlg* display = m_pDisplayDlg;
+        if (!display)
+            return;
+        display->SelectLayout(mode);
+        SetLayoutButtons(mode);
+        CLocalPlayThread* engine = m_pLocalPlay;
+        const std::uint32_t shown = display->GetShownChannelMask();
+        if (engine && engine->m_nMode.load() == LOCAL_CMD_PAUSE && shown != m_nShownMask.load()) {
+            // The paused picture of the channels now visible is shown anew.
+            engine->m_bResync = 1;
+            m_nShownMask = shown;
+        }
+    });
+}
+
+int CViewerDlg::GetSpeedState(int displayMode)
+{
+    CLocalPlayThread* engine = m_pLocalPlay;
+    return displayMode == DISPLAY_LOCAL_PLAY && engine ? engine->GetSpeedState() : 0;
+}
+
+// ---------------------------------------------------------------------------
+// LocalPlayHost
+
+LocalPlayDisplay* CViewerDlg::GetLocalDisplay()
+{
+    return m_pDisplayDlg ? m_pDisplayLocalView.get() : nullptr;
+}
+
+std::shared_ptr<MediaConsumer> CViewerDlg::CreateLocalDecoder(int channel)
+{
+    if (channel < 0 || channel > 15)
+        return nullptr;
+    return MakeChannelDecoderConsumer(std::make_unique<CChannelDecoder>(static_cast<DecoderHost*>(this), channel));
+}
+
+std::shared_ptr<MediaConsumer> CViewerDlg::CreateLocalAudioPlayer(int)
+{
+    return nullptr; // no audio player in this build: local playback stays silent
+}
+
+bool CViewerDlg::IsWatermarkCheckOn()
+{
+    return m_settings.Watermark == 1;
+}
+
+int CViewerDlg::GetLocalAudioBuf()
+{
+    return m_settings.AudioBuf[AUDIOBUF_LOCAL_PLAY];
+}
+
+void CViewerDlg::SetBookmarkButtons(int, int)
+{
+    // The bookmark bar's half-speed buttons, once the bar exists.
+}
+
+void CViewerDlg::SetSliderRange(int minimum, int maximum)
+{
+    RunOnUiThread([this, minimum, maximum] { m_sliderSeek.SetRange(minimum, maximum, false); });
+}
+
+void CViewerDlg::SetSliderPos(int pos)
+{
+    // The worker moves the slider with every picture: one queued update at
+    // a time, carrying the latest position.
+    m_nSeekSliderPos = pos;
+    if (m_bSeekSliderQueued.exchange(true))
+        return;
+    RunOnUiThread([this] {
+        m_bSeekSliderQueued = false;
+        m_sliderSeek.SetPos(m_nSeekSliderPos.load());
+    });
+}
+
+void CViewerDlg::ShowSlider(bool show)
+{
+    RunOnUiThread([this, show] { m_sliderSeek.setVisible(show); });
+}
+
+void CViewerDlg::OpenBookmarkBar()
+{
+    PostMessage(WM_BOOKMARK_BAR, 1, 0);
+}
+
+void CViewerDlg::CloseBookmarkBar()
+{
+    // The bookmark bar closes here once it exists.
+}
+
+void CViewerDlg::CreatePlaybackClock()
+{
+    m_tLocalClock = 0;
+    RunOnUiThread([this] { update(kClockRect.left, kClockRect.top, kClockRect.Width(), kClockRect.Height()); });
+}
+
+void CViewerDlg::SetPlaybackClockTime(std::uint32_t time)
+{
+    m_tLocalClock = time;
+}
+
+void CViewerDlg::DestroyPlaybackClock()
+{
+    RunOnUiThread([this] { update(kClockRect.left, kClockRect.top, kClockRect.Width(), kClockRect.Height()); });
+}
