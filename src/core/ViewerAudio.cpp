@@ -30,6 +30,7 @@ void CViewerDlg::PublishSharedSettings()
         for (int i = 0; i < kAudioBufCount; ++i)
             m_nAudioBuf[i] = m_settings.AudioBuf[i];
     }
+    m_bWatermarkCheck = m_settings.Watermark == 1;
     m_nClockHourSystem = m_settings.HourSystem;
     m_nClockDateFormat = m_settings.DateFormat;
 }

@@ -32,4 +32,6 @@ void CViewerDlg::PaintClocks(platform::Dc& dc)
 {
     if (m_pClock)
         m_pClock->Paint(dc);
+    if (CClockDisplay* local = m_pLocalClock)
+        local->Paint(dc);
 }

@@ -418,7 +418,10 @@ private:
     // display window that is being destroyed.
     std::mutex m_displayLock;
     std::unique_ptr<LocalPlayDisplay> m_pDisplayLocalView; // the engine's view of m_pDisplayDlg
-    std::atomic<std::uint32_t> m_tLocalClock{0};           // the playback clock's time
+    // The local playback's clock: made and destroyed on the UI thread while
+    // the engine's worker is not running; the worker writes its time.
+    platform::AtomicPtr<CClockDisplay> m_pLocalClock;
+    std::atomic<bool> m_bWatermarkCheck{false}; // the Watermark setting, for the playback worker
     std::atomic<int> m_nSeekSliderPos{0};
     std::atomic<bool> m_bSeekSliderQueued{false};
     std::atomic<bool> m_bDecoderErrorShown{false};

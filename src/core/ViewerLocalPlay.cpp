@@ -14,7 +14,9 @@
 #include "net/NetClient.h"
 #include "net/NetNotify.h"
 #include "platform/Paths.h"
+#include "ui/ClockDisplay.h"
 #include "ui/ImageSlider.h"
+#include "video/AudioPlayThread.h"
 #include "video/ChannelDecoder.h"
 #include "video/DisplayDlg.h"
 
@@ -173,19 +175,20 @@ std::shared_ptr<MediaConsumer> CViewerDlg::CreateLocalDecoder(int channel)
     return MakeChannelDecoderConsumer(std::make_unique<CChannelDecoder>(static_cast<DecoderHost*>(this), channel));
 }
 
-std::shared_ptr<MediaConsumer> CViewerDlg::CreateLocalAudioPlayer(int)
+std::shared_ptr<MediaConsumer> CViewerDlg::CreateLocalAudioPlayer(int audioBuf)
 {
-    return nullptr; // no audio player in this build: local playback stays silent
+    return MakeAudioPlayerConsumer(std::make_unique<CAudioPlayThread>(static_cast<AudioHost*>(this), audioBuf));
 }
 
 bool CViewerDlg::IsWatermarkCheckOn()
 {
-    return m_settings.Watermark == 1;
+    return m_bWatermarkCheck.load();
 }
 
 int CViewerDlg::GetLocalAudioBuf()
 {
-    return m_settings.AudioBuf[AUDIOBUF_LOCAL_PLAY];
+    std::lock_guard<std::mutex> lock(m_audioLock);
+    return m_nAudioBuf[AUDIOBUF_LOCAL_PLAY];
 }
 
 void CViewerDlg::SetBookmarkButtons(int, int)
@@ -228,16 +231,23 @@ void CViewerDlg::CloseBookmarkBar()
 
 void CViewerDlg::CreatePlaybackClock()
 {
-    m_tLocalClock = 0;
-    RunOnUiThread([this] { update(kClockRect.left, kClockRect.top, kClockRect.Width(), kClockRect.Height()); });
+    DestroyPlaybackClock();
+    m_pLocalClock = new CClockDisplay(static_cast<ClockHost*>(this), CLOCK_PLAYBACK);
+    update(kClockRect.ToQRect());
 }
 
 void CViewerDlg::SetPlaybackClockTime(std::uint32_t time)
 {
-    m_tLocalClock = time;
+    if (CClockDisplay* clock = m_pLocalClock)
+        clock->m_nTime = std::int64_t(time);
 }
 
 void CViewerDlg::DestroyPlaybackClock()
 {
-    RunOnUiThread([this] { update(kClockRect.left, kClockRect.top, kClockRect.Width(), kClockRect.Height()); });
+    if (CClockDisplay* clock = m_pLocalClock) {
+        m_pLocalClock = nullptr;
+        clock->DestroyWindow();
+        delete clock;
+    }
+    update(kClockRect.ToQRect());
 }

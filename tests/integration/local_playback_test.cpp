@@ -8,6 +8,7 @@
 #include "local/LocalPlayThread.h"
 #include "platform/Mixer.h"
 #include "platform/Resources.h"
+#include "platform/SettingsStore.h"
 #include "ui/ImageSlider.h"
 #include "video/DisplayDlg.h"
 
@@ -79,12 +80,18 @@ protected:
         env.languageId = 1033;
         env.connectDialog = [](ConnectRequest&) { return platform::IDCANCEL; };
         env.localPlayClock = &clock;
+        {
+            // The Watermark setting on, as the local setup stores it.
+            platform::SettingsStore store(env.settingsFile);
+            store.SetDword(std::string(kLocalSetupKey) + "Watermark", "Watermark", 1);
+            ASSERT_TRUE(store.Flush());
+        }
         platform::Mixer::SetFactoryForTests(&NoCard);
         platform::Resources::Instance().Open(platform::Resources::DefaultPath());
         viewer = std::make_unique<CViewerDlg>(nullptr, env);
         viewer->Create(nullptr);
         QCoreApplication::processEvents();
-        viewer->m_settings.Watermark = 1;
+        ASSERT_EQ(viewer->m_settings.Watermark, 1);
     }
     void TearDown() override
     {
