@@ -410,6 +410,45 @@ void DrawCells(QPainter& p, const QRect& r, const QString& label)
         }
 }
 
+// A light sheet for the pages whose texts are dark: a soft vertical gradient
+// inside a 1-px edge.
+void DrawPaper(QPainter& p, const QRect& r)
+{
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, QColor(0xEE, 0xF1, 0xF4));
+    g.setColorAt(1, QColor(0xD9, 0xDE, 0xE3));
+    p.fillRect(r, g);
+    p.setPen(QColor(0x9A, 0xA5, 0xB1));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+// Faces for buttons whose owner draws the caption: "lightbutton" (dark
+// captions: light faces, a pale accent when selected) and "tab" (light
+// captions: the dark button face, selected deep with an accent bar).
+void DrawStateFace(QPainter& p, const QRect& r, const QString& kind, int state)
+{
+    QColor face, edge = kEdge;
+    if (kind == "lightbutton") {
+        switch (state) {
+        case 1: face = QColor(0xBF, 0xE6, 0xF8); edge = kAccent; break;
+        case 2: face = QColor(0xF5, 0xF7, 0xF9); edge = QColor(0x9A, 0xA5, 0xB1); break;
+        case 3: face = QColor(0xC5, 0xCC, 0xD3); edge = QColor(0x9A, 0xA5, 0xB1); break;
+        default: face = QColor(0xE4, 0xE7, 0xEB); edge = QColor(0x9A, 0xA5, 0xB1); break;
+        }
+        DrawRaised(p, QRectF(r), face, edge);
+        return;
+    }
+    QColor ink;
+    StateColours(state, face, ink, edge);
+    if (state == 1) {
+        face = QColor(0x10, 0x2A, 0x43);
+        edge = kAccent;
+    }
+    DrawRaised(p, QRectF(r), face, edge);
+    if (state == 1)
+        p.fillRect(QRect(r.left() + 3, r.top() + 4, 3, r.height() - 8), kAccent);
+}
+
 QImage Render(const Spec& s)
 {
     QImage img(s.width * s.frames, s.height, QImage::Format_RGB32);
@@ -466,6 +505,10 @@ QImage Render(const Spec& s)
             p.setPen(kText);
             p.setFont(LabelFont(int(s.height * 0.55)));
             p.drawText(r, Qt::AlignCenter, s.label);
+        } else if (s.kind == "paper") {
+            DrawPaper(p, r);
+        } else if (s.kind == "lightbutton" || s.kind == "tab") {
+            DrawStateFace(p, r, s.kind, f);
         } else { // "button" (label drawn as a glyph name or as text)
             // "glyph@#RRGGBB": the rounded corners show that backdrop instead
             // of magenta (buttons on a window that has no colour-key holes).

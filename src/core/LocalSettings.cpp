@@ -2,6 +2,7 @@
 
 #include "core/Customisation.h"
 #include "platform/SettingsStore.h"
+#include "tools/LocalSetupCopy.h"
 
 #include <QDir>
 
@@ -9,6 +10,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+
+static_assert(LocalSetupCopy::kOpacities == kOpacityCount && LocalSetupCopy::kAudioBufs == kAudioBufCount
+              && LocalSetupCopy::kChannels == kCameraNameCount && LocalSetupCopy::kChannels == kDeinterlaceCount
+              && LocalSetupCopy::kTextMax == kSettingTextMax);
 
 const char* const kLocalSetupKey = "Software\\Varn\\KELM1000\\LocalSetup\\";
 
@@ -148,4 +153,40 @@ bool SaveLocalSettings(SettingsStore& store, const LocalSettings& s)
     for (int n = 1; n <= kCameraNameCount; ++n)
         store.SetString(EntryKey("CameraName", n), EntryName(n), Capped(s.CameraName[n - 1]));
     return store.Flush();
+}
+
+void FillLocalSetupCopy(const LocalSettings& live, bool portable, LocalSetupCopy& copy)
+{
+    copy.DrawMode = live.DrawMode;
+    copy.DateFormat = live.DateFormat;
+    copy.SaveFormat = live.SaveFormat;
+    copy.MaxAlarm = live.MaxAlarm;
+    copy.Location = portable ? std::string() : Capped(live.Location);
+    std::memcpy(copy.Opacity, live.Opacity, sizeof copy.Opacity);
+    std::memcpy(copy.AudioBuf, live.AudioBuf, sizeof copy.AudioBuf);
+    copy.HourSystem = live.HourSystem;
+    copy.Watermark = live.Watermark;
+    std::memcpy(copy.Deinterlace, live.Deinterlace, sizeof copy.Deinterlace);
+    for (int i = 0; i < kCameraNameCount; ++i)
+        copy.CameraName[i] = Capped(live.CameraName[i]);
+}
+
+bool ApplyLocalSetupCopy(const LocalSetupCopy& copy, bool portable, LocalSettings& live)
+{
+    const bool drawModeChanged = copy.DrawMode != live.DrawMode;
+    live.DrawMode = copy.DrawMode;
+    live.DateFormat = copy.DateFormat;
+    live.SaveFormat = copy.SaveFormat;
+    live.MaxAlarm = copy.MaxAlarm;
+    if (!portable)
+        live.Location = Capped(copy.Location);
+    std::memcpy(live.Opacity, copy.Opacity, sizeof live.Opacity);
+    std::memcpy(live.AudioBuf, copy.AudioBuf, sizeof live.AudioBuf);
+    std::memcpy(live.Deinterlace, copy.Deinterlace, sizeof live.Deinterlace);
+    live.HourSystem = copy.HourSystem;
+    live.Watermark = copy.Watermark;
+    for (int i = 0; i < kCameraNameCount; ++i)
+        live.CameraName[i] = Capped(copy.CameraName[i]);
+    live.FillCameraNameTexts();
+    return drawModeChanged;
 }

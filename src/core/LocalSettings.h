@@ -10,6 +10,7 @@ namespace platform {
 class SettingsStore;
 }
 struct Customisation;
+struct LocalSetupCopy;
 
 constexpr int kCameraNameCount = 16;
 constexpr int kCameraNameTextSize = 260; // fixed copies the decoder threads read
@@ -79,3 +80,13 @@ void LoadLocalSettings(platform::SettingsStore& store, const LocalSettingsDefaul
 // Writes every setting (in the order of loading) and flushes; false when the
 // file could not be written.
 bool SaveLocalSettings(platform::SettingsStore& store, const LocalSettings& settings);
+
+// The local setup's edit copy, filled from the live settings (at start and on
+// every Cancel). In portable mode the copy's location stays empty, as the save
+// location cannot be changed there.
+void FillLocalSetupCopy(const LocalSettings& live, bool portable, LocalSetupCopy& copy);
+// Takes the copy over into the live settings (OK of the local setup): every
+// setting, the location only when not portable, and the camera names with
+// their fixed-size texts. DrawModeInUse is left alone: the caller rebuilds
+// the display for a new DrawMode. Returns whether DrawMode changed.
+bool ApplyLocalSetupCopy(const LocalSetupCopy& copy, bool portable, LocalSettings& live);

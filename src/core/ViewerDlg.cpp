@@ -497,20 +497,11 @@ void CViewerDlg::CreateControls()
 
 void CViewerDlg::InitDisplayAndSettings()
 {
-    if (m_pDisplayDlg) {
+    if (m_pDisplayDlg)
         m_pDisplayDlg->SetFocus();
-    } else {
-        m_pDisplayDlg = new CDisplayDlg(this, this);
-        m_pDisplayNetView = std::make_unique<CDisplayNetView>(*m_pDisplayDlg);
-        m_pDisplayLocalView = MakeDisplayLocalView(*m_pDisplayDlg);
-        m_pDisplayDlg->Create(this);
-        m_pDisplayDlg->InitRendering(16);
-        m_pDisplayDlg->SetDisplayFont(13, platform::FW_BOLD, "Arial Bold");
-        m_pDisplayDlg->LoadIcons();
-        m_pDisplayDlg->LoadSubstitutePictures(m_env.currentFolder.isEmpty() ? QDir::currentPath()
-                                                                            : m_env.currentFolder);
-    }
-    m_pDisplayDlg->SetLayoutRects(53, 72, 868, 620, 1, 0x969696);
+    else
+        CreateDisplayWindow();
+    PlaceDisplayWindow();
     InstallDisplayArea();
 
     m_nMonitors = 0;
@@ -535,7 +526,7 @@ void CViewerDlg::InitDisplayAndSettings()
         defaults.homeDir = m_env.homeDir.toStdString();
     LoadLocalSettings(*store, defaults, m_settings);
     m_settings.DrawModeInUse = m_settings.DrawMode;
-    m_setupCopy = m_settings;
+    FillLocalSetupCopy(m_settings, m_bPortable != 0, m_setupCopy);
     {
         std::lock_guard<std::mutex> lock(m_locationLock);
         m_location = m_settings.Location;
@@ -568,6 +559,37 @@ void CViewerDlg::InitDisplayAndSettings()
     ClearLocalResumeState();
     m_bAppActive = 0;
     m_nAudioBlock = 0;
+}
+
+void CViewerDlg::CreateDisplayWindow()
+{
+    auto* display = new CDisplayDlg(this, this);
+    m_pDisplayNetView = std::make_unique<CDisplayNetView>(*display);
+    m_pDisplayLocalView = MakeDisplayLocalView(*display);
+    display->Create(this);
+    display->InitRendering(16);
+    display->SetDisplayFont(13, platform::FW_BOLD, "Arial Bold");
+    display->LoadIcons();
+    display->LoadSubstitutePictures(m_env.currentFolder.isEmpty() ? QDir::currentPath() : m_env.currentFolder);
+    std::lock_guard<std::mutex> lock(m_displayLock); // the clock thread reads the pointer
+    m_pDisplayDlg = display;
+}
+
+void CViewerDlg::PlaceDisplayWindow() { m_pDisplayDlg->SetLayoutRects(53, 72, 868, 620, 1, 0x969696); }
+
+void CViewerDlg::DestroyDisplayWindow()
+{
+    if (!m_pDisplayDlg)
+        return;
+    CDisplayDlg* display = m_pDisplayDlg;
+    {
+        std::lock_guard<std::mutex> lock(m_displayLock);
+        m_pDisplayDlg = nullptr;
+    }
+    m_pDisplayNetView.reset();
+    m_pDisplayLocalView.reset();
+    display->DestroyWindow();
+    delete display;
 }
 
 void CViewerDlg::OnStartupDone()
@@ -702,6 +724,7 @@ void CViewerDlg::OnCommand(int id, int code)
     switch (id) {
     case IDC_CONNECT: OnConnect(); break;
     case IDC_LSEARCH: OnLocalSearch(); break;
+    case IDC_LSETUP: OnLocalSetup(); break;
     case IDC_QUIT: OnQuit(); break;
     case IDC_SOUND: OnSound(); break;
     case IDC_MIN: OnMinimize(); break;
@@ -910,15 +933,7 @@ void CViewerDlg::StopAll()
         delete client;
     }
     if (m_pDisplayDlg) {
-        CDisplayDlg* display = m_pDisplayDlg;
-        {
-            std::lock_guard<std::mutex> lock(m_displayLock);
-            m_pDisplayDlg = nullptr;
-        }
-        m_pDisplayNetView.reset();
-        m_pDisplayLocalView.reset();
-        display->DestroyWindow();
-        delete display;
+        DestroyDisplayWindow();
         pause();
     }
 }

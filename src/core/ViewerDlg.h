@@ -30,6 +30,7 @@
 #include "platform/System.h"
 #include "tools/PtzOwner.h"
 #include "ui/ClockDisplay.h"
+#include "tools/LocalSetupCopy.h"
 #include "ui/ImageButton.h"
 #include "ui/ImageSlider.h"
 #include "ui/SkinHelper.h"
@@ -98,6 +99,9 @@ struct ViewerEnvironment {
     std::function<void()> localSearch;
     // Ticks and sleeps of the local playback engine; null: the real clock.
     LocalPlayClock* localPlayClock = nullptr;
+    // The local setup's folder browser: owner, caption, start folder; the
+    // chosen folder or "" when cancelled. Unset: the platform's folder dialog.
+    std::function<QString(QWidget*, const QString&, const QString&)> folderBrowser;
 };
 
 // Whether the program's own folder lies on a removable or network drive.
@@ -188,6 +192,7 @@ public:
     // The connect dialog, when the environment brings no stand-in for it.
     int RunConnectDlg(ConnectRequest& req);
     void OnLocalSearch();
+    void OnLocalSetup();
     void OnQuit();
     void OnSound();
     void OnMinimize();
@@ -241,7 +246,7 @@ public:
     CImageButton* m_pButtons[32] = {};
     platform::Bitmap m_bmpSeekBack;
     std::uint8_t m_setupDb[8176] = {};
-    LocalSettings m_setupCopy; // the local setup dialog's edit copy
+    LocalSetupCopy m_setupCopy; // the local setup dialog's edit copy
     LocalPlaylist m_playlist; // its current item moves with local playback
     std::int32_t m_nUtcOffsetH = 0, m_nUtcOffsetM = 0, m_nUtcOffsetS = 0;
     std::atomic<int> m_nAudioChannel{-1};
@@ -397,6 +402,13 @@ private:
     void InstallDisplayArea();
     // The PTZ window of a connection slot while it still stands, on the UI thread.
     platform::Window* LivePtzWindow(const platform::MessageTarget* target) const;
+    // The display window: made with its rendering set-up, placed in the video
+    // area, and given back (its drawing mode is the caller's to set).
+    void CreateDisplayWindow();
+    void PlaceDisplayWindow();
+    void DestroyDisplayWindow();
+    // OK of the local setup: the copy becomes the live settings and takes effect.
+    void ApplyLocalSetup();
     // Runs `fn` on the UI thread: at once when called there, else queued.
     void RunOnUiThread(std::function<void()> fn);
 
@@ -424,6 +436,9 @@ private:
     std::atomic<bool> m_bWatermarkCheck{false}; // the Watermark setting, for the playback worker
     std::atomic<int> m_nSeekSliderPos{0};
     std::atomic<bool> m_bSeekSliderQueued{false};
+    // The camera name texts and de-interlace bytes of m_settings, which decoder
+    // threads read while the local setup's OK rewrites them.
+    mutable std::mutex m_settingsLock;
     std::atomic<bool> m_bDecoderErrorShown{false};
     bool m_bServicesStarted = false;
     bool m_bShutDown = false;

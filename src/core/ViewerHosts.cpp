@@ -22,6 +22,7 @@ std::string CViewerDlg::GetCameraName(int channel)
 {
     if (channel < 0 || channel >= kCameraNameCount)
         return std::string();
+    std::lock_guard<std::mutex> lock(m_settingsLock);
     const char* text = m_settings.CameraNameText[channel];
     return std::string(text, strnlen(text, kCameraNameTextSize));
 }
@@ -30,6 +31,7 @@ int CViewerDlg::GetDeinterlace(int channel)
 {
     if (channel < 0 || channel >= kDeinterlaceCount)
         return 0;
+    std::lock_guard<std::mutex> lock(m_settingsLock);
     return m_settings.Deinterlace[channel];
 }
 

@@ -65,6 +65,14 @@ void Static::PreSubclassWindow()
     setAttribute(Qt::WA_TransparentForMouseEvents, !(GetStyle() & SS_NOTIFY));
 }
 
+void Static::OnLButtonDown(unsigned, const QPoint&)
+{
+    if (!(GetStyle() & SS_NOTIFY))
+        return;
+    if (Window* parent = GetParent())
+        parent->SendMessage(WM_COMMAND, MAKELONG(std::uint16_t(GetDlgCtrlID()), STN_CLICKED), LPARAM(GetSafeHwnd()));
+}
+
 void Static::OnPaint(Dc& dc)
 {
     unsigned align = (GetStyle() & 0x3) == SS_CENTER ? DT_CENTER : ((GetStyle() & 0x3) == SS_RIGHT ? DT_RIGHT : DT_LEFT);

@@ -38,8 +38,12 @@ private:
     bool m_pressed = false;
 };
 
+// Notification code of a static with SS_NOTIFY (high word of WM_COMMAND's wParam).
+constexpr int STN_CLICKED = 0;
+
 // Static text. Passes the mouse through to its parent (so a label on a drag
-// area still drags) unless it has SS_NOTIFY.
+// area still drags) unless it has SS_NOTIFY; then a left press sends the
+// parent WM_COMMAND with (id, STN_CLICKED) and the static's handle.
 class Static : public Window {
     Q_OBJECT
 public:
@@ -49,6 +53,7 @@ public:
 protected:
     void PreSubclassWindow() override;
     void OnPaint(Dc& dc) override;
+    void OnLButtonDown(unsigned flags, const QPoint& pt) override;
 
 private:
     COLORREF m_color = 0;

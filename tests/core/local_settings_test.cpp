@@ -1,5 +1,6 @@
 #include "core/LocalSettings.h"
 #include "platform/SettingsStore.h"
+#include "tools/LocalSetupCopy.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -158,4 +159,53 @@ TEST_F(LocalSettingsTest, BadStoredValuesFallBackToDefaults)
     EXPECT_EQ(s.Location, "/home/op/H264");
     EXPECT_EQ(s.CameraName[0].size(), 259u);
     EXPECT_EQ(s.CameraNameText[0][259], 0);
+}
+
+TEST(LocalSetupCopy, FillsFromTheLiveSettingsAndAppliesBack)
+{
+    LocalSettings live;
+    live.DrawMode = 1;
+    live.DateFormat = 7; // a hand-edited value passes through untouched
+    live.SaveFormat = 2;
+    live.MaxAlarm = 1;
+    live.Location = "/data/cams";
+    live.Opacity[4] = 120;
+    live.AudioBuf[2] = 9;
+    live.HourSystem = 0;
+    live.Watermark = 1;
+    live.Deinterlace[15] = 1;
+    live.CameraName[0] = "Gate";
+
+    for (bool portable : {false, true}) {
+        LocalSetupCopy copy;
+        copy.Location = "stale";
+        FillLocalSetupCopy(live, portable, copy);
+        EXPECT_EQ(copy.Location, portable ? "" : "/data/cams") << portable;
+        EXPECT_EQ(copy.DrawMode, 1);
+        EXPECT_EQ(copy.DateFormat, 7);
+        EXPECT_EQ(copy.SaveFormat, 2);
+        EXPECT_EQ(copy.MaxAlarm, 1);
+        EXPECT_EQ(copy.Opacity[4], 120);
+        EXPECT_EQ(copy.AudioBuf[2], 9);
+        EXPECT_EQ(copy.HourSystem, 0);
+        EXPECT_EQ(copy.Watermark, 1);
+        EXPECT_EQ(copy.Deinterlace[15], 1);
+        EXPECT_EQ(copy.CameraName[0], "Gate");
+
+        // Back: every field; the location only when not portable.
+        copy.DrawMode = 0;
+        copy.Location = "/elsewhere";
+        copy.CameraName[0].clear();
+        copy.CameraName[3] = "Yard";
+        LocalSettings applied = live;
+        applied.DrawModeInUse = 1;
+        EXPECT_TRUE(ApplyLocalSetupCopy(copy, portable, applied));
+        EXPECT_EQ(applied.DrawMode, 0);
+        EXPECT_EQ(applied.DrawModeInUse, 1); // the display is rebuilt by the main window
+        EXPECT_EQ(applied.Location, portable ? "/data/cams" : "/elsewhere");
+        EXPECT_EQ(applied.CameraName[0], "");
+        EXPECT_STREQ(applied.CameraNameText[0], "");
+        EXPECT_STREQ(applied.CameraNameText[3], "Yard");
+        EXPECT_FALSE(ApplyLocalSetupCopy(copy, portable, applied)); // the same mode again
+    }
 }

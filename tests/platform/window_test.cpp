@@ -278,6 +278,25 @@ TEST(Controls, ButtonClicksOnReleaseInside)
     EXPECT_EQ(parent.commands.size(), 1u);
 }
 
+TEST(Controls, NotifyingStaticReportsItsPress)
+{
+    Recorder parent;
+    parent.resize(200, 100);
+    Static notifying, plain;
+    notifying.Create("N", WS_VISIBLE | SS_NOTIFY, Rect(10, 10, 60, 30), &parent, 790);
+    plain.Create("P", WS_VISIBLE, Rect(10, 40, 60, 60), &parent, 791);
+    parent.show();
+    // On the press, not the release.
+    SendMouse(&notifying, QEvent::MouseButtonPress, QPoint(5, 5));
+    ASSERT_EQ(parent.commands.size(), 1u);
+    EXPECT_EQ(parent.commands[0], std::make_pair(790, STN_CLICKED));
+    SendMouse(&notifying, QEvent::MouseButtonRelease, QPoint(5, 5));
+    // A static without the notify style lets the mouse through to its parent.
+    EXPECT_TRUE(plain.testAttribute(Qt::WA_TransparentForMouseEvents));
+    SendClick(&plain, QPoint(5, 5));
+    EXPECT_EQ(parent.commands.size(), 1u);
+}
+
 namespace {
 class SnapWindow : public Window {
 public:
