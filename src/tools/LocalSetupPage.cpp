@@ -65,6 +65,15 @@ void CLocalSetupPage::OnLButtonDown(unsigned flags, const QPoint& pt)
     Dialog::OnLButtonDown(flags, pt);
 }
 
+LRESULT CLocalSetupPage::OnMessage(unsigned msg, WPARAM w, LPARAM l)
+{
+    if (msg == WM_CLOSE) {
+        DestroyWindow();
+        return 0;
+    }
+    return Dialog::OnMessage(msg, w, l);
+}
+
 void CLocalSetupPage::SetupNameLabel(CSkinLabel& label, const QString& text, int x, int y, int cx, int cy)
 {
     label.SetTextStyle(kNameColour, kNameColour, 0, false, true, 9, QStringLiteral("Arial Bold"));

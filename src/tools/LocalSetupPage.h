@@ -40,6 +40,8 @@ protected:
     void OnDestroy() override;
     bool OnEraseBkgnd(platform::Dc& dc) override;
     void OnLButtonDown(unsigned flags, const QPoint& pt) override;
+    // WM_CLOSE destroys the page.
+    platform::LRESULT OnMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override;
 
     // The frame's copy (never null while the page is a window).
     LocalSetupCopy& Copy() const;

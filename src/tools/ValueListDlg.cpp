@@ -124,3 +124,12 @@ void CValueListDlg::OnCommand(int id, int code)
         m_pFrame->OnValueListSelect(m_pPage, m_nRow, index);
     DestroyWindow();
 }
+
+LRESULT CValueListDlg::OnMessage(unsigned msg, WPARAM w, LPARAM l)
+{
+    if (msg == WM_CLOSE) {
+        DestroyWindow();
+        return 0;
+    }
+    return Dialog::OnMessage(msg, w, l);
+}

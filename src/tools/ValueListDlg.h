@@ -41,6 +41,8 @@ protected:
     void OnDestroy() override;
     bool OnEraseBkgnd(platform::Dc& dc) override;
     void OnCommand(int id, int code) override;
+    // WM_CLOSE destroys the list.
+    platform::LRESULT OnMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override;
 
 private:
     CSkinLabel m_lblItem[kItems];

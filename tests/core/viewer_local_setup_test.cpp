@@ -220,6 +220,7 @@ TEST_F(ViewerLocalSetupTest, EveryPageRoundTripsThroughTheStore)
 {
     CViewerDlg& d = Start();
     QPointer<CDisplayDlg> oldDisplay = d.m_pDisplayDlg;
+    EXPECT_TRUE(d.m_pDisplayDlg->IsDirectDrawOn()); // YUV pictures to start with
     d.m_pDisplayDlg->SelectLayout(1);
     for (int i = 0; i < 9; ++i)
         d.m_btnLayout[i].SetState(i == 1 ? 1 : 0);
@@ -264,9 +265,12 @@ TEST_F(ViewerLocalSetupTest, EveryPageRoundTripsThroughTheStore)
     for (int i = 0; i < 9; ++i)
         EXPECT_EQ(d.m_btnLayout[i].GetState(), i == 8 ? 1 : 0) << i;
     EXPECT_EQ(d.m_settings.DrawModeInUse, 1);
-    EXPECT_EQ(d.m_pDisplayDlg->GetPictureKind(), CDisplayDlg::kPictureKindRgb);
+    EXPECT_FALSE(d.m_pDisplayDlg->IsDirectDrawOn());
     EXPECT_EQ(d.m_pDisplayDlg->geometry(), QRect(53, 72, 815, 548));
     EXPECT_EQ(d.GetDeinterlace(2), 1);
+    // The clocks follow the new hour system and date format at once.
+    EXPECT_EQ(d.GetClockHourSystem(), 0);
+    EXPECT_EQ(d.GetClockDateFormat(), 2);
 
     platform::SettingsStore store(env.settingsFile);
     LocalSettings loaded;
@@ -317,5 +321,5 @@ TEST_F(ViewerLocalSetupTest, NewDrawingModeWaitsWhileAConnectionMayStartVideo)
 
     Restart(); // the stored mode is the one in use from the next start
     EXPECT_EQ(dlg->m_settings.DrawModeInUse, 1);
-    EXPECT_EQ(dlg->m_pDisplayDlg->GetPictureKind(), CDisplayDlg::kPictureKindRgb);
+    EXPECT_FALSE(dlg->m_pDisplayDlg->IsDirectDrawOn());
 }

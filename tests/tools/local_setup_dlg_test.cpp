@@ -461,3 +461,18 @@ TEST_F(LocalSetupTest, OkCancelAndCloseEndTheModalLoop)
         Settle();
     }
 }
+
+TEST_F(LocalSetupTest, CloseMessageDestroysPagesAndTheList)
+{
+    CLocalSetupDlg& f = Open();
+    Press(f.GlobalDlg()->ValueLabel(CLocalGlobalDlg::ROW_SAVE_FORMAT));
+    ASSERT_NE(f.ValueListDlg(), nullptr);
+    f.ValueListDlg()->SendMessage(WM_CLOSE);
+    EXPECT_EQ(f.ValueListDlg(), nullptr);
+    f.ShowOpacityPage();
+    f.OpacityDlg()->SendMessage(WM_CLOSE);
+    EXPECT_EQ(f.OpacityDlg(), nullptr);
+    Settle();
+    f.ShowOpacityPage(); // built anew
+    EXPECT_NE(f.OpacityDlg(), nullptr);
+}
