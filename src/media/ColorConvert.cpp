@@ -4,8 +4,10 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
+
+#include <array>
 
 namespace {
 
@@ -102,13 +104,12 @@ inline void ConvertRow16(std::uint8_t* o, const std::uint8_t* yp, __m128i cbLo, 
 }
 
 // Converts whole blocks of sixteen pixels of one row pair (o1 null: one row
-// only); returns the first pixel left for the scalar code.
+// only), from pixel x on; returns the first pixel left for the scalar code.
 int ConvertBlocks(std::uint8_t* o0, std::uint8_t* o1, const std::uint8_t* y0, const std::uint8_t* y1,
-                  const std::uint8_t* ur, const std::uint8_t* vr, int width)
+                  const std::uint8_t* ur, const std::uint8_t* vr, int width, int x)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i bias = _mm_set1_epi16(128);
-    int x = 0;
     for (; x + 16 <= width; x += 16) {
         std::uint64_t u64, v64;
         std::memcpy(&u64, ur + x / 2, 8);
@@ -128,6 +129,95 @@ int ConvertBlocks(std::uint8_t* o0, std::uint8_t* o1, const std::uint8_t* y0, co
     }
     return x;
 }
+
+#if defined(__GNUC__)
+#define KELM_HAVE_AVX2_PATH 1
+// The same formula 32 pixels at a time where the processor has AVX2: the
+// arithmetic in 256-bit registers and the packing into blue, green, red with
+// byte shuffles (one shuffle per colour and 16 bytes written), exactly the
+// scalar result again.
+__attribute__((target("avx2"))) inline void StoreBgr16Shuffled(std::uint8_t* o, __m128i b, __m128i g, __m128i r)
+{
+    // Output byte k is colour k % 3 of pixel k / 3; -1 leaves it zero.
+    alignas(16) static constexpr auto kMasks = [] {
+        std::array<std::array<std::array<std::int8_t, 16>, 3>, 3> m{}; // [16-byte block][colour][byte]
+        for (int k = 0; k < 48; ++k)
+            for (int c = 0; c < 3; ++c)
+                m[k / 16][c][k % 16] = std::int8_t(k % 3 == c ? k / 3 : -1);
+        return m;
+    }();
+    for (int block = 0; block < 3; ++block) {
+        const auto* m = reinterpret_cast<const __m128i*>(kMasks[block].data());
+        const __m128i v = _mm_or_si128(
+            _mm_or_si128(_mm_shuffle_epi8(b, _mm_load_si128(m)), _mm_shuffle_epi8(g, _mm_load_si128(m + 1))),
+            _mm_shuffle_epi8(r, _mm_load_si128(m + 2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 16 * block), v);
+    }
+}
+
+__attribute__((target("avx2"))) inline __m256i Channel(__m256i lo, __m256i hi)
+{
+    // Saturating pack of two sixteen-lane halves into 32 bytes in pixel order.
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_srai_epi16(lo, 6), _mm256_srai_epi16(hi, 6)), 0xD8);
+}
+
+__attribute__((target("avx2"))) void ConvertRow32(std::uint8_t* o, const std::uint8_t* yp, const __m256i cb[2],
+                                                  const __m256i cg[2], const __m256i cr[2])
+{
+    const __m256i y8 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(yp));
+    __m256i yy[2];
+    yy[0] = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(y8));
+    yy[1] = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(y8, 1));
+    for (__m256i& v : yy)
+        v = _mm256_mullo_epi16(_mm256_sub_epi16(v, _mm256_set1_epi16(16)), _mm256_set1_epi16(74));
+    const __m256i b = Channel(_mm256_adds_epi16(yy[0], cb[0]), _mm256_adds_epi16(yy[1], cb[1]));
+    const __m256i g = Channel(_mm256_subs_epi16(yy[0], cg[0]), _mm256_subs_epi16(yy[1], cg[1]));
+    const __m256i r = Channel(_mm256_adds_epi16(yy[0], cr[0]), _mm256_adds_epi16(yy[1], cr[1]));
+    StoreBgr16Shuffled(o, _mm256_castsi256_si128(b), _mm256_castsi256_si128(g), _mm256_castsi256_si128(r));
+    StoreBgr16Shuffled(o + 48, _mm256_extracti128_si256(b, 1), _mm256_extracti128_si256(g, 1),
+                       _mm256_extracti128_si256(r, 1));
+}
+
+// Chroma terms in the order of the pixels they serve (each two): the first
+// sixteen pixels' terms in out[0], the next sixteen's in out[1].
+__attribute__((target("avx2"))) inline void Spread(__m256i t, __m256i out[2])
+{
+    const __m256i q = _mm256_permute4x64_epi64(t, 0xD8);
+    out[0] = _mm256_unpacklo_epi16(q, q);
+    out[1] = _mm256_unpackhi_epi16(q, q);
+}
+
+// Whole blocks of 32 pixels of one row pair; returns the first pixel left.
+__attribute__((target("avx2"))) int ConvertBlocksAvx2(std::uint8_t* o0, std::uint8_t* o1, const std::uint8_t* y0,
+                                                      const std::uint8_t* y1, const std::uint8_t* ur,
+                                                      const std::uint8_t* vr, int width)
+{
+    int x = 0;
+    for (; x + 32 <= width; x += 32) {
+        const __m256i bias = _mm256_set1_epi16(128);
+        const __m256i du = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ur + x / 2))), bias);
+        const __m256i dv = _mm256_sub_epi16(
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(vr + x / 2))), bias);
+        __m256i cb[2], cg[2], cr[2];
+        Spread(_mm256_mullo_epi16(du, _mm256_set1_epi16(129)), cb);
+        Spread(_mm256_mullo_epi16(dv, _mm256_set1_epi16(102)), cr);
+        Spread(_mm256_adds_epi16(_mm256_mullo_epi16(du, _mm256_set1_epi16(25)),
+                                 _mm256_mullo_epi16(dv, _mm256_set1_epi16(52))),
+               cg);
+        ConvertRow32(o0 + 3 * x, y0 + x, cb, cg, cr);
+        if (o1)
+            ConvertRow32(o1 + 3 * x, y1 + x, cb, cg, cr);
+    }
+    return x;
+}
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
 #endif
 
 } // namespace
@@ -155,7 +245,11 @@ void ConvertYV12ToBGR24(std::uint8_t* out, int outRowWidth,
         std::uint8_t* o1 = o0 + outStride;
         int x = 0;
 #if defined(__SSE2__)
-        x = ConvertBlocks(o0, pair ? o1 : nullptr, y0, y1, ur, vr, width);
+#if defined(KELM_HAVE_AVX2_PATH)
+        if (HaveAvx2())
+            x = ConvertBlocksAvx2(o0, pair ? o1 : nullptr, y0, y1, ur, vr, width);
+#endif
+        x = ConvertBlocks(o0, pair ? o1 : nullptr, y0, y1, ur, vr, width, x);
 #endif
         for (; x + 1 < width; x += 2) {
             const Chroma c = MakeChroma(ur[x / 2], vr[x / 2]);

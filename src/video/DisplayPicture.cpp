@@ -1,5 +1,6 @@
 #include "video/DisplayPicture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -359,6 +360,87 @@ bool CTileScaler::ScaleYuv(const PictureView& v, FieldShow fields, int tileWidth
                AV_PIX_FMT_RGB32);
 }
 
+namespace {
+
+// One pixel of packed blue, green, red as 0x00RRGGBB: four bytes are read
+// where the pixel is not the last of its line (a whole word is cheaper than
+// three bytes), three where it is.
+inline std::uint32_t LoadBgr(const std::uint8_t* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v & 0xFFFFFFu;
+}
+inline std::uint32_t LoadBgrLast(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16);
+}
+
+// f / 256 of the way from p0 to p1, for each 8-bit channel of 0x00RRGGBB
+// (two channels per multiply: each lane's product stays below 65536).
+inline std::uint32_t Lerp(std::uint32_t p0, std::uint32_t p1, std::uint32_t f)
+{
+    const std::uint32_t nf = 256 - f;
+    const std::uint32_t rb = (((p0 & 0xFF00FFu) * nf + (p1 & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+    const std::uint32_t g = (((p0 & 0x00FF00u) * nf + (p1 & 0x00FF00u) * f) >> 8) & 0x00FF00u;
+    return rb | g;
+}
+
+// Where output position i of n samples from src samples, centre on centre, in 1/256.
+inline long SourceAt(int i, int n, int src)
+{
+    const long at = ((2L * i + 1) * src * 256) / (2L * n) - 128;
+    return at < 0 ? 0 : at;
+}
+
+} // namespace
+
+void CTileScaler::ScaleBgr(const std::uint8_t* src, int srcStride, int srcW, int srcH, std::uint8_t* dst,
+                           int dstStride, int dstW, int dstH)
+{
+    // Bilinear, in the packed format as it lies: libswscale reads packed RGB
+    // by turning every pixel of the lines it scales into YUV and back, which
+    // costs more than twice this.
+    if (int(m_column.size()) != dstW || m_columnSource != srcW) {
+        m_column.resize(std::size_t(dstW));
+        m_columnSource = srcW;
+        for (int x = 0; x < dstW; ++x) {
+            const long at = SourceAt(x, dstW, srcW);
+            int i = int(at >> 8), f = int(at & 255);
+            if (i >= srcW - 1) {
+                i = srcW - 1;
+                f = 0;
+            }
+            m_column[std::size_t(x)] = Column{3 * i, 3 * std::min(i + 1, srcW - 1), std::uint32_t(f)};
+        }
+    }
+    const int lastOffset = 3 * (srcW - 1); // a four-byte read there could leave the picture
+    for (int y = 0; y < dstH; ++y) {
+        const long at = SourceAt(y, dstH, srcH);
+        int j = int(at >> 8);
+        std::uint32_t g = std::uint32_t(at & 255);
+        if (j >= srcH - 1) {
+            j = srcH - 1;
+            g = 0;
+        }
+        const std::uint8_t* r0 = src + std::ptrdiff_t(j) * srcStride;
+        const std::uint8_t* r1 = src + std::ptrdiff_t(std::min(j + 1, srcH - 1)) * srcStride;
+        auto* o = reinterpret_cast<std::uint32_t*>(dst + std::ptrdiff_t(y) * dstStride);
+        for (int x = 0; x < dstW; ++x) {
+            const Column& c = m_column[std::size_t(x)];
+            std::uint32_t t, u;
+            if (c.right < lastOffset) {
+                t = Lerp(LoadBgr(r0 + c.left), LoadBgr(r0 + c.right), c.weight);
+                u = Lerp(LoadBgr(r1 + c.left), LoadBgr(r1 + c.right), c.weight);
+            } else {
+                t = Lerp(LoadBgrLast(r0 + c.left), LoadBgrLast(r0 + c.right), c.weight);
+                u = Lerp(LoadBgrLast(r1 + c.left), LoadBgrLast(r1 + c.right), c.weight);
+            }
+            o[x] = 0xFF000000u | Lerp(t, u, g);
+        }
+    }
+}
+
 bool CTileScaler::ScaleRgb(const PictureView& v, FieldShow fields, int tileWidth, int tileHeight, QImage& out)
 {
     const bool stacked = IsFieldPicture(v.height) && fields != FieldShow::Frame;
@@ -368,17 +450,16 @@ bool CTileScaler::ScaleRgb(const PictureView& v, FieldShow fields, int tileWidth
         return false;
     const int bpl = int(out.bytesPerLine());
     if (fields == FieldShow::Woven && stacked) {
-        const Planes even{{out.bits(), nullptr, nullptr}, {2 * bpl, 0, 0}};
-        const Planes odd{{out.bits() + bpl, nullptr, nullptr}, {2 * bpl, 0, 0}};
-        if (!Run(m_field[0], SourcePlanes(v, 0, area.top, crop.left), area.srcW, area.srcH, AV_PIX_FMT_BGR24, even,
-                 tileWidth, (tileHeight + 1) / 2, AV_PIX_FMT_RGB32))
-            return false;
-        return tileHeight < 2
-            || Run(m_field[1], SourcePlanes(v, 1, area.top, crop.left), area.srcW, area.srcH, AV_PIX_FMT_BGR24, odd,
-                   tileWidth, tileHeight / 2, AV_PIX_FMT_RGB32);
+        // The first field into lines 0, 2, 4 ..., the second into 1, 3, 5 ...
+        const Planes first = SourcePlanes(v, 0, area.top, crop.left), second = SourcePlanes(v, 1, area.top, crop.left);
+        ScaleBgr(first.data[0], first.stride[0], area.srcW, area.srcH, out.bits(), 2 * bpl, tileWidth,
+                 (tileHeight + 1) / 2);
+        ScaleBgr(second.data[0], second.stride[0], area.srcW, area.srcH, out.bits() + bpl, 2 * bpl, tileWidth,
+                 tileHeight / 2);
+        return true;
     }
-    const int f = !stacked ? -1 : fields == FieldShow::SecondFieldDoubled ? 1 : 0;
-    const Planes pixels{{out.bits(), nullptr, nullptr}, {bpl, 0, 0}};
-    return Run(m_field[0], SourcePlanes(v, f, area.top, crop.left), area.srcW, area.srcH, AV_PIX_FMT_BGR24, pixels,
-               tileWidth, tileHeight, AV_PIX_FMT_RGB32);
+    const Planes src = SourcePlanes(v, !stacked ? -1 : fields == FieldShow::SecondFieldDoubled ? 1 : 0, area.top,
+                                    crop.left);
+    ScaleBgr(src.data[0], src.stride[0], area.srcW, area.srcH, out.bits(), bpl, tileWidth, tileHeight);
+    return true;
 }

@@ -96,10 +96,11 @@ int TileBytesPerLine(int tileWidth);
 // Scales decoded pictures into tile pictures with libswscale. One per channel;
 // not thread-safe (its owner guards it).
 //
-// A planar picture is scaled per field shown into planar YUV of the tile's
-// size, then turned into the tile's 32-bit pixels: libswscale scales planar
-// output with its vector code but packed RGB output with plain C code, so the
-// two passes cost a third of one scaling pass straight into RGB.
+// A planar picture is scaled with libswscale per field shown into planar YUV
+// of the tile's size, then turned into the tile's 32-bit pixels: libswscale
+// scales planar output with its vector code but packed RGB output with plain
+// C code, so the two passes cost a third of one scaling pass straight into
+// RGB. A packed RGB picture is scaled by our own bilinear code.
 class CTileScaler {
 public:
     CTileScaler() = default;
@@ -133,9 +134,19 @@ private:
     bool ScaleYuv(const PictureView& picture, FieldShow fields, int tileWidth, int tileHeight, QImage& out);
     bool ScaleRgb(const PictureView& picture, FieldShow fields, int tileWidth, int tileHeight, QImage& out);
 
+    // Packed blue, green, red lines into 32-bit pixel lines, bilinear.
+    void ScaleBgr(const std::uint8_t* src, int srcStride, int srcW, int srcH, std::uint8_t* dst, int dstStride,
+                  int dstW, int dstH);
+    struct Column {
+        int left, right;     // byte offsets of the two source pixels
+        std::uint32_t weight; // of the right one, in 1/256
+    };
+
     Pass m_field[2];  // one per field of a woven picture (or the one picture)
     Pass m_convert;   // tile-sized planar YUV to the tile's pixels
     std::vector<std::uint8_t> m_tile; // the tile-sized planar YUV
+    std::vector<Column> m_column;     // the source columns of each tile column (packed RGB)
+    int m_columnSource = 0;
 };
 
 // --- preparation into a whole picture (snapshots) ------------------------------

@@ -95,7 +95,8 @@ TEST(ColorConvert, StridesOddSizesAndRowOrder)
     struct Size {
         int w, h;
     };
-    for (const Size s : {Size{16, 4}, Size{6, 3}, Size{1, 1}, Size{13, 7}}) {
+    // 49 and 79: a 32-pixel block, then 16-pixel blocks, then single pixels.
+    for (const Size s : {Size{16, 4}, Size{6, 3}, Size{1, 1}, Size{13, 7}, Size{49, 5}, Size{79, 2}}) {
         const int yStride = s.w + 5, cw = (s.w + 1) / 2, ch = (s.h + 1) / 2, cStride = cw + 3;
         const int outRow = s.w + 2;
         std::vector<std::uint8_t> yp(yStride * s.h), up(cStride * ch), vp(cStride * ch);
