@@ -37,10 +37,10 @@ std::vector<std::uint8_t> RecorderEmulator::BuildHello() const
     p[15] = m_config.subMinor;
     p[16] = m_config.featureA;
     p[17] = m_config.featureB;
-    static const char* const names[6] = {"MAIN", "BOOT", "KERNEL", "FPGA", "FRONT", "WEB"};
-    for (int i = 0; i < 6; ++i) {
-        std::strncpy(reinterpret_cast<char*>(p.data() + 48 + 32 * i), names[i], 31);
-        PutBe32(p.data() + 688 + 4 * i, 1600000000u + static_cast<std::uint32_t>(i) * 1000u);
+    const std::vector<FirmwareComponent> firmware = FirmwareComponents();
+    for (std::size_t i = 0; i < firmware.size() && i < 20; ++i) {
+        std::strncpy(reinterpret_cast<char*>(p.data() + 48 + 32 * i), firmware[i].name.c_str(), 31);
+        PutBe32(p.data() + 688 + 4 * i, firmware[i].version);
     }
     return p;
 }

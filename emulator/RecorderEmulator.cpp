@@ -54,6 +54,7 @@ void RecorderEmulator::Stop()
     if (m_stop.exchange(true))
         return;
     m_stopWaker.Wake();
+    StopFirmware();
     if (m_acceptThread.joinable())
         m_acceptThread.join();
     std::vector<std::thread> threads;

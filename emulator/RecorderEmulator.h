@@ -43,6 +43,17 @@ struct RefusalRule {
     std::vector<std::uint32_t> extra;  // words after the reason (TRANS_ON_NACK 87: needed, available)
 };
 
+// A firmware component as the login reply reports it.
+struct FirmwareComponent {
+    std::string name;          // at most 31 characters
+    std::uint32_t version = 0; // a build time, seconds since 1970
+};
+// The components of a recorder in the order of the login reply: the boot
+// loader first (boot images name it by the 11 bytes after their "V"), a loader
+// the client does not upgrade, then kernel, application, front panel and file
+// system, all built on 2020-09-13.
+std::vector<FirmwareComponent> DefaultFirmware();
+
 struct EmulatorConfig {
     std::string bindAddress = "127.0.0.1";
     int port = 0; // 0: an ephemeral port
@@ -92,6 +103,20 @@ struct EmulatorConfig {
     std::uint32_t dvrTime = 0;
     // Length of the configuration record (CRC excluded) at start.
     int setupRecordLength = 8176;
+
+    // Firmware: the components the login reply reports (at most 20; an upload
+    // that completes replaces its component's version for the next login) and
+    // how long writing a received image takes before FW_UPDATE_DONE.
+    std::vector<FirmwareComponent> firmware = DefaultFirmware();
+    int firmwareWriteMs = 2000;
+};
+
+// An image the emulator received whole.
+struct ReceivedFirmwareImage {
+    int index = 0;             // the component index of the request (the client's order)
+    std::uint32_t version = 0; // from the request
+    std::string name;          // from the request
+    std::vector<std::uint8_t> data;
 };
 
 struct ReceivedMessage {
@@ -182,6 +207,24 @@ public:
     // The next DB_INFO_ACK carries a wrong CRC.
     void CorruptNextSetupCrc() { m_corruptSetupCrc = true; }
 
+    // ---- firmware upload (EmuFirmware.cpp) ----
+    // FW_UPDATE_REQ is accepted (refuse it with RefuseRequests(FW_UPDATE_REQ,
+    // reason)); FW_DATA is gathered until the message marked last, then
+    // FW_DATA_RX_DONE and, after the write time, FW_UPDATE_DONE.
+    std::vector<ReceivedFirmwareImage> ReceivedFirmware() const;
+    // What the next login reply reports.
+    std::vector<FirmwareComponent> FirmwareComponents() const;
+    // The next `times` images fail to be written: FW_UPDATE_FAIL with reason.
+    void FailFirmwareWrite(std::uint32_t reason, int times = 1);
+    // The next image fails to arrive after `chunks` FW_DATA messages:
+    // FW_DATA_RX_FAIL with reason, and the rest of it is dropped.
+    void FailFirmwareReceive(std::uint32_t reason, int chunks);
+    void SetFirmwareWriteMs(int ms);
+    // After the next FW_UPDATE_ACK the emulator stops reading (the client's
+    // sends back up) until ReleaseFirmwareHold.
+    void HoldAfterFirmwareAck();
+    void ReleaseFirmwareHold();
+
 private:
     struct Session;
 
@@ -263,6 +306,9 @@ private:
     void RegisterFirmware();
     bool OnFwUpdate(Session& s, const ReceivedMessage& m);
     bool OnFwData(Session& s, const ReceivedMessage& m);
+    void StopFirmware();
+    struct FirmwareState;
+    std::shared_ptr<FirmwareState> m_fw; // made by RegisterFirmware
 
     std::array<Handler, 512> m_handlers{};
 

@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -32,7 +34,57 @@ void Usage()
         "  --camera          pictures with a camera's sensor noise (about 1.5 Mbit/s per D1 channel)\n"
         "  --video-loss MASK channels (hex mask) that report video loss\n"
         "  --refuse ID:REASON  refuse every request of message id ID with REASON\n"
-        "                    (e.g. 16:1 refuses live view, 112:86 the setup record)\n");
+        "                    (e.g. 16:1 refuses live view, 112:86 the setup record)\n"
+        "  --firmware NAME=VERSION  the version (seconds since 1970) the login reply\n"
+        "                    reports for component NAME (added when new)\n"
+        "  --firmware-write-ms MS   time the recorder takes to write an image (default 2000)\n"
+        "  --firmware-fail REASON   writing the first image received fails with REASON\n"
+        "  --make-image NAME=FILE   writes an image for component NAME, one day newer than\n"
+        "                    the emulator's, to FILE and exits (put it into the Upgrade folder)\n");
+}
+
+// An image file for a component, as the client's firmware dialog reads it: the
+// boot loader (the first component) as a boot image with its build date, any
+// other with a 64-byte header at its start.
+bool MakeImage(const std::vector<emu::FirmwareComponent>& firmware, const std::string& name, const std::string& file)
+{
+    std::size_t entry = 0;
+    while (entry < firmware.size() && firmware[entry].name != name)
+        ++entry;
+    if (entry == firmware.size()) {
+        std::fprintf(stderr, "no component named %s\n", name.c_str());
+        return false;
+    }
+    const std::uint32_t version = firmware[entry].version + 86400;
+    std::vector<std::uint8_t> image(20000);
+    for (std::size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<std::uint8_t>((i * 31 + 7) & 0xFF);
+    if (entry == 0) {
+        static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        const std::time_t t = static_cast<std::time_t>(version);
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        char head[96] = {};
+        std::snprintf(head + 3, sizeof head - 3, "V%s", name.c_str());
+        char date[40];
+        std::snprintf(date, sizeof date, "(%s %2d %04d - %02d:%02d:%02d)", kMonths[tm.tm_mon], tm.tm_mday,
+                      tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        std::memcpy(head + 32, date, std::strlen(date));
+        std::memcpy(image.data(), head, sizeof head);
+    } else {
+        std::memset(image.data(), 0, 64);
+        for (int i = 0; i < 4; ++i)
+            image[8 + std::size_t(i)] = static_cast<std::uint8_t>(version >> (24 - 8 * i));
+        std::strncpy(reinterpret_cast<char*>(image.data() + 32), name.c_str(), 32);
+    }
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    const bool ok = f && std::fwrite(image.data(), 1, image.size(), f) == image.size();
+    if (f)
+        std::fclose(f);
+    if (!ok)
+        std::fprintf(stderr, "cannot write %s\n", file.c_str());
+    return ok;
 }
 
 } // namespace
@@ -41,6 +93,8 @@ int main(int argc, char** argv)
 {
     emu::EmulatorConfig config;
     config.port = 2000;
+    std::uint32_t firmwareFail = 0;
+    std::string makeImage;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* {
@@ -81,12 +135,41 @@ int main(int argc, char** argv)
             rule.reason = reason;
             config.refusals.push_back(rule);
         }
+        else if (a == "--firmware") {
+            const std::string v = next();
+            const std::size_t eq = v.find('=');
+            if (eq == std::string::npos || eq == 0 || eq > 31) {
+                std::fprintf(stderr, "bad --firmware: NAME=VERSION\n");
+                return 2;
+            }
+            const std::string name = v.substr(0, eq);
+            const auto version = static_cast<std::uint32_t>(std::strtoul(v.c_str() + eq + 1, nullptr, 10));
+            bool found = false;
+            for (emu::FirmwareComponent& c : config.firmware)
+                if (c.name == name) {
+                    c.version = version;
+                    found = true;
+                }
+            if (!found && config.firmware.size() < 20)
+                config.firmware.push_back({name, version});
+        }
+        else if (a == "--firmware-write-ms") config.firmwareWriteMs = std::atoi(next());
+        else if (a == "--firmware-fail") firmwareFail = static_cast<std::uint32_t>(std::strtoul(next(), nullptr, 10));
+        else if (a == "--make-image") makeImage = next();
         else if (a == "--help" || a == "-h") { Usage(); return 0; }
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
             Usage();
             return 2;
         }
+    }
+    if (!makeImage.empty()) {
+        const std::size_t eq = makeImage.find('=');
+        if (eq == std::string::npos) {
+            std::fprintf(stderr, "bad --make-image: NAME=FILE\n");
+            return 2;
+        }
+        return MakeImage(config.firmware, makeImage.substr(0, eq), makeImage.substr(eq + 1)) ? 0 : 1;
     }
     if (config.fps < 1 || config.fps > 60) {
         std::fprintf(stderr, "--fps must be 1..60\n");
@@ -97,6 +180,8 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
 
     emu::RecorderEmulator emulator(config);
+    if (firmwareFail != 0)
+        emulator.FailFirmwareWrite(firmwareFail);
     if (!emulator.Start()) {
         std::fprintf(stderr, "kelm-recorder-emu: cannot listen on %s:%d or encode video\n",
                      config.bindAddress.c_str(), config.port);

@@ -730,6 +730,7 @@ void CViewerDlg::OnCommand(int id, int code)
     case IDC_MIN: OnMinimize(); break;
     case IDC_PAN: OnPan(); break;
     case IDC_ZOOM: OnZoom(); break;
+    case IDC_FIRMUP: OnFirmware(); break;
     default: break; // the other commands arrive with their own windows
     }
 }

@@ -28,6 +28,7 @@
 #include "platform/Mixer.h"
 #include "platform/SettingsStore.h"
 #include "platform/System.h"
+#include "tools/FwUpgradeDlg.h"
 #include "tools/PtzOwner.h"
 #include "ui/ClockDisplay.h"
 #include "tools/LocalSetupCopy.h"
@@ -132,7 +133,8 @@ class CViewerDlg : public platform::Dialog,
                    public AudioHost,
                    public ClockHost,
                    public PtzOwner,
-                   public LocalPlayHost {
+                   public LocalPlayHost,
+                   public FwUpgradeOwner {
     Q_OBJECT
 public:
     enum { IDD = 103 };
@@ -204,6 +206,9 @@ public:
     void OnPtzKeypad(platform::WPARAM action, platform::LPARAM number);
     // The dome camera's on-screen menu is open: layout, channel and tile actions wait.
     bool IsPtzDomeMenuOpen();
+    // The firmware command (ViewerFirmware.cpp): scans the Upgrade folder and
+    // has the notice of what it found offer the firmware dialog.
+    void OnFirmware();
 
     // The text of the tooltip of control `id` now ("" for none).
     QString TipText(int id) const;
@@ -361,6 +366,12 @@ public:
     // Selects a layout mode with its button; while local playback is paused
     // and the visible channels change, the engine shows them again.
     void SetLayout(int mode) override;
+
+    // ---- FwUpgradeOwner (ViewerFirmware.cpp)
+    platform::Window* FwOwnerWindow() override { return this; }
+    QString FwUpgradeFolder() override;
+    const HelloInfo* FwComponents() override;
+    std::uint32_t FwWallClockSeconds(const FwBuildTime& t) override;
 
     static constexpr unsigned TIMER_LOGIN_TIMEOUT = 0x5242;
 

@@ -1,0 +1,51 @@
+// CViewerDlg and the firmware upgrade: the firmware command, and what the
+// firmware dialog needs of the main window. The dialog itself runs when the
+// operator confirms the notice the command posts.
+#include "core/ViewerDlg.h"
+
+#include "core/TimeHelpers.h"
+#include "net/NetClient.h"
+#include "platform/Paths.h"
+
+void CViewerDlg::OnFirmware()
+{
+    CNetClient* client = m_pNetClient;
+    if (!client || !client->m_bLoggedIn)
+        return;
+    const platform::WPARAM self = reinterpret_cast<platform::WPARAM>(static_cast<platform::MessageTarget*>(this));
+    // Only the first account may upgrade the recorder.
+    if (client->m_hello.account != 0) {
+        PostMessage(WM_VIEWER_NOTIFY, self, MakeNotify(NOTIFY_NO_PERMISSION, 0));
+        return;
+    }
+    if (client->GetWindowSlot(SLOT_FIRMWARE) || client->m_bDbBusy)
+        return;
+    auto* dlg = new CFwUpgradeDlg(this, client->GetSocketPtr(), m_settings.Opacity[OPACITY_FIRMWARE], this);
+    client->SetWindowSlot(SLOT_FIRMWARE, dlg);
+    const int found = dlg->ScanUpgradeFolder();
+    PostMessage(WM_VIEWER_NOTIFY, reinterpret_cast<platform::WPARAM>(static_cast<platform::MessageTarget*>(dlg)),
+                MakeNotify(NOTIFY_FIRMWARE_FILES, found > 0 ? 0 : 1));
+}
+
+QString CViewerDlg::FwUpgradeFolder()
+{
+    return platform::MapPath(QString::fromStdString(m_settings.Location) + QStringLiteral("\\Upgrade\\"));
+}
+
+const HelloInfo* CViewerDlg::FwComponents()
+{
+    CNetClient* client = m_pNetClient;
+    return client ? &client->m_hello : nullptr;
+}
+
+std::uint32_t CViewerDlg::FwWallClockSeconds(const FwBuildTime& t)
+{
+    DvrDateTime fields;
+    fields.year = t.year;
+    fields.month = t.month - 1;
+    fields.day = t.day - 1;
+    fields.hour = t.hour;
+    fields.minute = t.minute;
+    fields.second = t.second;
+    return UsertimeToTime_t(&fields);
+}

@@ -1,0 +1,261 @@
+// Firmware upgrade on loopback: the firmware dialog scans a temporary Upgrade
+// folder against the components the emulated recorder reported at login,
+// Start sends each checked image through the real connection, and the
+// recorder's replies (forwarded by the connection) move the rows on.
+#include "NetFixture.h"
+#include "support/FwImageFiles.h"
+
+#include "core/TimeHelpers.h"
+#include "platform/Resources.h"
+#include "platform/TestUtil.h"
+#include "tools/FwUpgradeDlg.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+
+using namespace nettest;
+using namespace fwtest;
+
+namespace {
+
+constexpr std::uint32_t kRunning = 1600000000u; // what the emulator's components run
+
+// The main window as the firmware dialog sees it.
+class Owner : public platform::Window, public FwUpgradeOwner {
+public:
+    explicit Owner(CNetClient* c) : client(c) {}
+    platform::Window* FwOwnerWindow() override { return this; }
+    QString FwUpgradeFolder() override { return folder.path(); }
+    const HelloInfo* FwComponents() override { return &client->m_hello; }
+    std::uint32_t FwWallClockSeconds(const FwBuildTime& t) override
+    {
+        DvrDateTime f;
+        f.year = t.year;
+        f.month = t.month - 1;
+        f.day = t.day - 1;
+        f.hour = t.hour;
+        f.minute = t.minute;
+        f.second = t.second;
+        return UsertimeToTime_t(&f);
+    }
+    int Notices(int category, int code) const
+    {
+        int n = 0;
+        for (const auto& [msg, l] : seen)
+            n += msg == WM_VIEWER_NOTIFY && l == MakeNotify(category, code);
+        return n;
+    }
+
+    CNetClient* client;
+    QTemporaryDir folder;
+    std::vector<std::pair<unsigned, platform::LPARAM>> seen;
+
+protected:
+    platform::LRESULT OnMessage(unsigned msg, platform::WPARAM, platform::LPARAM l) override
+    {
+        seen.emplace_back(msg, l);
+        return 0;
+    }
+};
+
+QString Text(unsigned id) { return platform::Resources::Instance().LoadString(id); }
+
+class FirmwareUpload : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::Resources::Instance().Open(platform::Resources::DefaultPath());
+        emu::EmulatorConfig c = NoMedia();
+        c.channels = 4;
+        c.firmwareWriteMs = 0;
+        rig = std::make_unique<Rig>(c);
+        ASSERT_TRUE(rig->started);
+        ASSERT_TRUE(rig->ConnectAndLogin());
+        owner = std::make_unique<Owner>(rig->client.get());
+    }
+    void TearDown() override
+    {
+        Discard();
+        rig.reset();
+    }
+    // Out of the connection's slot first: the connection posts to what the slot holds.
+    void Discard()
+    {
+        rig->client->SetWindowSlot(SLOT_FIRMWARE, nullptr);
+        delete dlg.data();
+    }
+
+    void Put(const char* name, const QByteArray& bytes) { ASSERT_TRUE(WriteFile(owner->folder.filePath(name), bytes)); }
+    // The dialog as the main window makes it: scanned, in the connection's slot, shown.
+    int Open()
+    {
+        dlg = new CFwUpgradeDlg(owner.get(), rig->client->GetSocketPtr(), 255);
+        rig->client->SetWindowSlot(SLOT_FIRMWARE, dlg);
+        const int found = dlg->ScanUpgradeFolder();
+        dlg->Create(nullptr);
+        return found;
+    }
+    void Click(int id)
+    {
+        dlg->SendMessage(platform::WM_COMMAND, platform::MAKELONG(std::uint16_t(id), std::uint16_t(platform::BN_CLICKED)));
+    }
+    bool RowSays(int row, unsigned textId)
+    {
+        return PumpUntil([&] { return dlg && dlg->StatusLabel(row).GetWindowText() == Text(textId); });
+    }
+    // Every FW_DATA the recorder received, in order.
+    std::vector<emu::ReceivedMessage> Chunks() const
+    {
+        std::vector<emu::ReceivedMessage> out;
+        for (const auto& m : rig->emulator.Received())
+            if (m.Id() == FW_DATA)
+                out.push_back(m);
+        return out;
+    }
+
+    std::unique_ptr<Rig> rig;
+    std::unique_ptr<Owner> owner;
+    QPointer<CFwUpgradeDlg> dlg;
+};
+
+TEST_F(FirmwareUpload, ImageGoesOutInChunksAndTheRowReachesDone)
+{
+    struct Case {
+        int size;
+        std::vector<int> chunks;
+    };
+    const Case cases[] = {{20000, {8000, 8000, 4000}}, {8000, {8000}}};
+    int sent = 0;
+    std::uint32_t version = kRunning;
+    for (const Case& c : cases) {
+        version += 1000;
+        const QByteArray image = HeaderImage("Kernel", version, c.size, 'k');
+        Put("kernel.bin", image);
+        ASSERT_EQ(Open(), 1);
+        EXPECT_TRUE(dlg->CheckBox(1).IsChecked());
+        EXPECT_TRUE(dlg->Button(CFwUpgradeDlg::IDC_START).IsButtonEnabled());
+        Click(CFwUpgradeDlg::IDC_START);
+        ASSERT_TRUE(RowSays(1, 5194)) << c.size;
+        EXPECT_EQ(dlg->Progress(1).GetPos(), 100);
+        EXPECT_EQ(dlg->UpdatedCount(), 1);
+        EXPECT_EQ(dlg->GetStripState(), CFwUpgradeDlg::STRIP_EMPTY);
+
+        const auto chunks = Chunks();
+        ASSERT_EQ(chunks.size(), sent + c.chunks.size()) << c.size;
+        for (std::size_t i = 0; i < c.chunks.size(); ++i) {
+            const emu::ReceivedMessage& m = chunks[sent + i];
+            const bool last = i + 1 == c.chunks.size();
+            EXPECT_EQ(m.words[0], std::uint32_t(FW_DATA) << 7) << c.size << " chunk " << i;
+            EXPECT_EQ(m.words[1], std::uint32_t(c.chunks[i]) | (last ? 0x40000000u : 0u)) << c.size << " chunk " << i;
+            EXPECT_EQ(m.words[2], 0u);
+            EXPECT_EQ(m.words[3], 0u);
+        }
+        sent += int(c.chunks.size());
+        const auto images = rig->emulator.ReceivedFirmware();
+        ASSERT_FALSE(images.empty());
+        EXPECT_EQ(images.back().data, std::vector<std::uint8_t>(image.begin(), image.end()));
+        EXPECT_EQ(images.back().index, 3);
+        EXPECT_EQ(images.back().name, "Kernel");
+        // The next login reports the new version (the kernel is the reply's entry 2).
+        EXPECT_EQ(rig->emulator.FirmwareComponents()[2].version, version);
+
+        // Close after an update offers the reboot.
+        Click(CFwUpgradeDlg::IDC_CLOSE);
+        EXPECT_TRUE(PumpUntil([&] { return dlg.isNull() || !dlg->IsCreated(); }));
+        EXPECT_EQ(owner->Notices(NOTIFY_FIRMWARE_DONE, 5), 1);
+        owner->seen.clear();
+        Discard();
+    }
+}
+
+TEST_F(FirmwareUpload, RefusalMovesOnToTheNextRowAndCloseWithoutUpdateIsQuiet)
+{
+    Put("a-kernel.bin", HeaderImage("Kernel", kRunning + 10, 300));
+    Put("b-app.bin", HeaderImage("Application", kRunning + 10, 300));
+    rig->emulator.RefuseRequests(FW_UPDATE_REQ, 17, 1);
+    ASSERT_EQ(Open(), 2);
+    Click(CFwUpgradeDlg::IDC_START);
+    ASSERT_TRUE(RowSays(1, 5191));
+    ASSERT_TRUE(RowSays(3, 5194));
+    EXPECT_EQ(rig->emulator.CountReceived(FW_UPDATE_REQ), 2);
+    EXPECT_EQ(rig->emulator.ReceivedFirmware().size(), 1u);
+    EXPECT_TRUE(PumpUntil([&] { return !dlg->Button(CFwUpgradeDlg::IDC_STOP).isVisible(); }));
+
+    // A failed write is a failed row; with no update Close posts nothing.
+    owner->seen.clear();
+    Discard();
+    Put("a-kernel.bin", HeaderImage("Kernel", kRunning + 20, 300));
+    ASSERT_TRUE(QFile::remove(owner->folder.filePath("b-app.bin")));
+    rig->emulator.FailFirmwareWrite(1);
+    ASSERT_EQ(Open(), 1);
+    Click(CFwUpgradeDlg::IDC_START);
+    ASSERT_TRUE(RowSays(1, 5193));
+    Click(CFwUpgradeDlg::IDC_CLOSE);
+    EXPECT_TRUE(PumpUntil([&] { return !dlg->IsCreated(); }));
+    EXPECT_EQ(owner->Notices(NOTIFY_FIRMWARE_DONE, 5), 0);
+}
+
+TEST_F(FirmwareUpload, ReceiveFailureJoinsTheSenderBeforeTheNextRequest)
+{
+    // A large first image, so its sender is likely still sending when the failure arrives.
+    Put("a-kernel.bin", HeaderImage("Kernel", kRunning + 10, 2000000, 'a'));
+    Put("b-app.bin", HeaderImage("Application", kRunning + 10, 20000, 'b'));
+    rig->emulator.FailFirmwareReceive(1, 1);
+    ASSERT_EQ(Open(), 2);
+    Click(CFwUpgradeDlg::IDC_START);
+    ASSERT_TRUE(RowSays(1, 5193));
+    ASSERT_TRUE(RowSays(3, 5194));
+
+    // Not one chunk of the first image after the second request.
+    bool secondRequested = false;
+    for (const auto& m : rig->emulator.Received()) {
+        if (m.Id() == FW_UPDATE_REQ && secondRequested)
+            FAIL() << "a third request";
+        if (m.Id() == FW_UPDATE_REQ && m.Payload()[16] == 5)
+            secondRequested = true;
+        if (m.Id() == FW_DATA && secondRequested) {
+            EXPECT_EQ(m.Payload()[m.PayloadSize() - 1], 'b');
+        }
+    }
+    EXPECT_TRUE(secondRequested);
+    ASSERT_EQ(rig->emulator.ReceivedFirmware().size(), 1u);
+    EXPECT_EQ(rig->emulator.ReceivedFirmware()[0].index, 5);
+}
+
+TEST_F(FirmwareUpload, ImageCutShortWhileSendingEndsWithoutAClosingChunk)
+{
+    // The sender measures 32 MB; the recorder stops reading after its acceptance,
+    // so the sender cannot get far before the file is cut to 16 MB.
+    constexpr int kWhole = 32 << 20, kCut = 16 << 20;
+    Put("kernel.bin", HeaderImage("Kernel", kRunning + 10, kWhole, 'c'));
+    rig->emulator.HoldAfterFirmwareAck();
+    ASSERT_EQ(Open(), 1);
+    Click(CFwUpgradeDlg::IDC_START);
+    // The sender has the file open and its size taken once it disables Close.
+    ASSERT_TRUE(PumpUntil([&] { return !dlg->Button(CFwUpgradeDlg::IDC_CLOSE).IsButtonEnabled(); }));
+    ASSERT_TRUE(QFile::resize(owner->folder.filePath("kernel.bin"), kCut));
+    rig->emulator.ReleaseFirmwareHold();
+
+    ASSERT_TRUE(RowSays(1, 5193));
+    EXPECT_TRUE(dlg->Button(CFwUpgradeDlg::IDC_CLOSE).IsButtonEnabled());
+    EXPECT_TRUE(PumpUntil([&] { return !dlg->HasSender(); }));
+    ASSERT_TRUE(PumpUntil([&] { return rig->emulator.CountReceived(FW_DATA) == kCut / 8000; }));
+    for (const auto& m : Chunks())
+        ASSERT_EQ(m.words[1], 8000u) << "no chunk is short or marked last";
+    EXPECT_TRUE(rig->emulator.ReceivedFirmware().empty());
+    EXPECT_EQ(dlg->UpdatedCount(), 0);
+}
+
+TEST_F(FirmwareUpload, ImageGoneBeforeSendingSendsNothing)
+{
+    Put("kernel.bin", HeaderImage("Kernel", kRunning + 10, 300));
+    ASSERT_EQ(Open(), 1);
+    ASSERT_TRUE(QFile::remove(owner->folder.filePath("kernel.bin")));
+    Click(CFwUpgradeDlg::IDC_START);
+    ASSERT_TRUE(rig->emulator.WaitForReceived(FW_UPDATE_REQ, 1, std::chrono::seconds(10)));
+    EXPECT_TRUE(PumpUntil([&] { return dlg->GetStripState() == CFwUpgradeDlg::STRIP_SENDING && !dlg->HasSender(); }));
+    EXPECT_TRUE(Chunks().empty());
+    EXPECT_TRUE(dlg->Button(CFwUpgradeDlg::IDC_CLOSE).IsButtonEnabled());
+}
+
+} // namespace
