@@ -427,6 +427,8 @@ void DrawPaper(QPainter& p, const QRect& r)
 // captions: the dark button face, selected deep with an accent bar).
 void DrawStateFace(QPainter& p, const QRect& r, const QString& kind, int state)
 {
+    // The rounded corners show the sheet or panel the button sits on, not holes.
+    p.fillRect(r, kind == "lightbutton" ? QColor(0xE6, 0xEA, 0xEE) : kPanel);
     QColor face, edge = kEdge;
     if (kind == "lightbutton") {
         switch (state) {
@@ -443,8 +445,18 @@ void DrawStateFace(QPainter& p, const QRect& r, const QString& kind, int state)
     if (state == 1) {
         face = QColor(0x10, 0x2A, 0x43);
         edge = kAccent;
+    } else if (state == 3) {
+        // The owner keeps the caption's colour: the face alone says "not now".
+        face = kPanel.darker(115);
+        edge = kPanel.lighter(130);
     }
     DrawRaised(p, QRectF(r), face, edge);
+    if (state == 3) {
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(kDisabledFace.lighter(110), 1));
+        for (int x = r.left() - r.height(); x < r.right(); x += 6)
+            p.drawLine(x, r.bottom() - 2, x + r.height() - 4, r.top() + 2);
+    }
     if (state == 1)
         p.fillRect(QRect(r.left() + 3, r.top() + 4, 3, r.height() - 8), kAccent);
 }
