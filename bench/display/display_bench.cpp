@@ -11,7 +11,8 @@
 // lat_p50_ms / lat_p99_ms = from a frame's arrival at its decoder's queue to
 // the paint of its tile; lost = frames that arrived but never reached their
 // tile; unpainted = frames that reached their tile but were replaced before a
-// paint showed them.
+// paint showed them; update_us = CPU microseconds per picture in the display's
+// tile update (scaling, mostly).
 //
 // Run from the build's bin folder:
 //   kelm_bench_display [--seconds=N] [--cores=N] [benchmark flags]
@@ -58,6 +59,8 @@ constexpr int kChannels = 16, kFps = 30, kWidth = 704, kHeight = 480, kClipFrame
 
 // ---- options and the report
 
+// Thread CPU spent in the display's tile updates (scaling, mostly).
+std::atomic<long> g_updateNs{0}, g_updates{0};
 int g_seconds = 5;
 int g_cores = 0; // 0: every allowed core
 cpu_set_t g_allCores;
@@ -257,7 +260,12 @@ public:
     TimedDisplay(DisplayHost* host, Stats& s) : CDisplayDlg(host), m_s(s) {}
     void UpdateTile(int channel, const TileUpdate& update, std::unique_ptr<CDecodedFrame> frame) override
     {
+        timespec t0{}, t1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
         CDisplayDlg::UpdateTile(channel, update, std::move(frame));
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+        g_updateNs += (t1.tv_sec - t0.tv_sec) * 1000000000L + (t1.tv_nsec - t0.tv_nsec);
+        ++g_updates;
         if (channel < 0 || channel >= kChannels)
             return;
         std::lock_guard<std::mutex> lock(m_s.m);
@@ -491,6 +499,9 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
     state.counters["fps_in"] = wall > 0 ? double(fed) / wall : 0;
     state.counters["lost"] = double(r.lost);
     state.counters["unpainted"] = double(r.unpainted);
+    state.counters["update_us"] = g_updates ? double(g_updateNs) / 1000.0 / double(g_updates) : 0.0;
+    g_updateNs = 0;
+    g_updates = 0;
     shared.display = nullptr;
     shared.netView.reset();
     delete display;
