@@ -283,7 +283,7 @@ public:
     const DecoderFunctions* GetDecoderLibrary() override { return m_hH264Dll.Functions(); }
     std::string LoadResString(int id) override { return LoadResString(unsigned(id)); }
     void ReportDecoderInitError() override;
-    void GetDecoderSnapshot(int channel, int displayMode, DecoderSnapshot& out) override;
+    void GetDecoderSnapshot(int channel, DisplayMode mode, DecoderSnapshot& out) override;
     void SetClockTime(std::uint32_t time) override;
     // 2 this channel's audio is heard, 1 it carries audio not heard, 0 none;
     // -1 without the connection (modes 1, 2) or local playback (mode 3).

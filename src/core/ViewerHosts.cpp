@@ -65,11 +65,11 @@ void CViewerDlg::ReportDecoderInitError()
     RunOnUiThread([this] { QMessageBox::warning(this, QString(), QString::fromLatin1(CChannelDecoder::kInitErrorText)); });
 }
 
-void CViewerDlg::GetDecoderSnapshot(int channel, int displayMode, DecoderSnapshot& out)
+void CViewerDlg::GetDecoderSnapshot(int channel, DisplayMode mode, DecoderSnapshot& out)
 {
     // The connection matters to live view and remote playback only: a local
     // playback's decoders never read it, so the connection may go while they run.
-    CNetClient* client = displayMode == 3 ? nullptr : m_pNetClient.Get();
+    CNetClient* client = mode == DISPLAY_LOCAL_PLAY ? nullptr : m_pNetClient.Get();
     out.hasConnection = client != nullptr;
     if (client) {
         out.live = client->m_bLive;
@@ -93,7 +93,7 @@ void CViewerDlg::GetDecoderSnapshot(int channel, int displayMode, DecoderSnapsho
     const char* name = channel >= 0 && channel < kCameraNameCount ? m_settings.CameraNameText[channel] : "";
     out.cameraName.assign(name, strnlen(name, kCameraNameTextSize));
     out.deinterlace = GetDeinterlace(channel);
-    out.audioMark = GetAudioMarkAll(displayMode, channel);
+    out.audioMark = GetAudioMarkAll(mode, channel);
 }
 
 DecoderDisplay* CViewerDlg::GetDecoderDisplay() { return m_pDisplayDlg; }

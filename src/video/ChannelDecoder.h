@@ -87,7 +87,7 @@ public:
 private:
     // What the thread keeps from one record to the next.
     struct StreamState {
-        int mode = DISPLAY_IDLE; // the display mode captured at the start
+        DisplayMode mode = DISPLAY_IDLE; // captured at the start
         PictureKind kind = PictureKind::Rgb;
         std::string label;       // the status label of the mode
         std::int32_t lastSeq = 0;

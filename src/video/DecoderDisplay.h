@@ -52,7 +52,7 @@ public:
     // ---- fixed while decoders run (read once at the start of a thread)
     // What the picture buffers hold: planar YUV 4:2:0 or RGB24.
     virtual PictureKind GetPictureKind() = 0;
-    virtual int GetDisplayMode() = 0; // DISPLAY_IDLE ... DISPLAY_LOCAL_PLAY
+    virtual DisplayMode GetDisplayMode() = 0;
     // Clears the flag that makes a double click return to the saved layout.
     virtual void ClearDoubleClickReturn() = 0;
 

@@ -7,6 +7,8 @@
 // Threads: called from the decoder's own thread. Per record the decoder reads
 // one DecoderSnapshot, filled from plain values (the implementation takes no
 // lock that a UI-thread wait could hold).
+#include "video/DisplayLayout.h"
+
 #include <cstdint>
 #include <string>
 
@@ -52,10 +54,9 @@ public:
     virtual void ReportDecoderInitError() = 0;
 
     // ---- per record
-    // Fills `out` for `channel` (0..15) in the decoder's display mode (1 live,
-    // 2 remote playback, 3 local playback). `out` is reused between records,
-    // so its texts keep their storage.
-    virtual void GetDecoderSnapshot(int channel, int displayMode, DecoderSnapshot& out) = 0;
+    // Fills `out` for `channel` (0..15) in the decoder's display mode. `out`
+    // is reused between records, so its texts keep their storage.
+    virtual void GetDecoderSnapshot(int channel, DisplayMode mode, DecoderSnapshot& out) = 0;
     // Writes the time of the newest picture into the main window's live clock.
     virtual void SetClockTime(std::uint32_t time) = 0;
 };

@@ -110,7 +110,7 @@ public:
     void RequestRepaintAll();
     void SetPageCounts(const PageCountRow& row);
     PageCountRow GetPageCounts();
-    void SetDisplayMode(int mode) { m_nDisplayMode = mode; }
+    void SetDisplayMode(int mode) { m_nDisplayMode = ToDisplayMode(mode); }
     // -1 check off, 0 no watermark, 1 verified, 2 tampered (local playback engine).
     void SetWatermarkStatus(int channel, int status);
     int GetWatermarkStatus(int channel) const;
@@ -145,7 +145,7 @@ public:
 
     // ---- DecoderDisplay: what the channel decoders call ----
     PictureKind GetPictureKind() override { return m_bDirectDrawOn ? PictureKind::Yuv : PictureKind::Rgb; }
-    int GetDisplayMode() override { return m_nDisplayMode; }
+    DisplayMode GetDisplayMode() override { return m_nDisplayMode; }
     void ClearDoubleClickReturn() override { m_bDblClkReturn = false; }
     std::mutex& PictureLock(int channel) override;
     unsigned char* GetPictureBuffer(int channel) override;
@@ -243,7 +243,7 @@ private:
     std::string m_fontFace = "Arial Bold";
     std::atomic<int> m_nCharWidth{10}; // the status line's measure: points x 0.85
 
-    std::atomic<int> m_nDisplayMode{DISPLAY_IDLE};
+    std::atomic<DisplayMode> m_nDisplayMode{DISPLAY_IDLE};
     std::atomic<int> m_nOverlayMode{0};
     std::atomic<bool> m_bDirectDrawUp{false};
     std::atomic<bool> m_bDirectDrawOn{false};

@@ -15,7 +15,13 @@ constexpr int kDisplayChannels = 16;
 constexpr int kLayoutModes = 15;
 
 // The display modes the owners of the decoders switch between.
-enum : int { DISPLAY_IDLE = 0, DISPLAY_LIVE = 1, DISPLAY_REMOTE_PLAY = 2, DISPLAY_LOCAL_PLAY = 3 };
+enum DisplayMode : int { DISPLAY_IDLE = 0, DISPLAY_LIVE = 1, DISPLAY_REMOTE_PLAY = 2, DISPLAY_LOCAL_PLAY = 3 };
+// A mode number as the connection and the playback engine pass it; any other
+// number is the idle mode.
+constexpr DisplayMode ToDisplayMode(int mode)
+{
+    return mode >= DISPLAY_IDLE && mode <= DISPLAY_LOCAL_PLAY ? DisplayMode(mode) : DISPLAY_IDLE;
+}
 
 // A tile rectangle in the window's client coordinates; right and bottom are
 // exclusive (width = right - left).

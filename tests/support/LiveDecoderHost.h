@@ -22,7 +22,7 @@ public:
     std::string LoadResString(int) override { return "Live"; }
     void ReportDecoderInitError() override {}
     void SetClockTime(std::uint32_t) override {}
-    void GetDecoderSnapshot(int channel, int, DecoderSnapshot& out) override
+    void GetDecoderSnapshot(int channel, DisplayMode, DecoderSnapshot& out) override
     {
         out = DecoderSnapshot{};
         out.hasConnection = true;

@@ -119,7 +119,7 @@ public:
     explicit FakeDisplay(bool yuv) : m_kind(yuv ? PictureKind::Yuv : PictureKind::Rgb), m_buffer(kPictureBufferBytes, 0) {}
 
     PictureKind GetPictureKind() override { return m_kind; }
-    int GetDisplayMode() override { return mode; }
+    DisplayMode GetDisplayMode() override { return ToDisplayMode(mode); }
     void ClearDoubleClickReturn() override {}
     std::mutex& PictureLock(int) override { return m_picture; }
     unsigned char* GetPictureBuffer(int) override { return m_buffer.data(); }
@@ -188,7 +188,7 @@ public:
     }
     void ReportDecoderInitError() override { ++initErrors; }
     void SetClockTime(std::uint32_t t) override { clock = t; }
-    void GetDecoderSnapshot(int, int displayMode, DecoderSnapshot& out) override
+    void GetDecoderSnapshot(int, DisplayMode displayMode, DecoderSnapshot& out) override
     {
         out.hasConnection = connection;
         out.live = live;
