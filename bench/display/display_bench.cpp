@@ -323,7 +323,7 @@ public:
     {
         DisplayLinkState st;
         st.connected = true;
-        st.live = m_s.client && m_s.client->m_bLive.load();
+        st.live = m_s.client && m_s.client->IsLive();
         return st;
     }
 

@@ -41,7 +41,7 @@ int CViewerDlg::GetAudioMarkAll(int mode, int channel)
         CNetClient* client = m_pNetClient;
         if (!client)
             return -1;
-        const int mask = client->m_nAudioMask;
+        const int mask = client->GetAudioMask();
         if (channel < 0 || channel > 15 || !(mask & (1 << channel)))
             return 0;
         return channel == m_nAudioChannel ? 2 : 1;
@@ -72,11 +72,11 @@ void CViewerDlg::GetDecoderSnapshot(int channel, DisplayMode mode, DecoderSnapsh
     CNetClient* client = mode == DISPLAY_LOCAL_PLAY ? nullptr : m_pNetClient.Get();
     out.hasConnection = client != nullptr;
     if (client) {
-        out.live = client->m_bLive;
-        out.videoLoss = channel >= 0 && channel < 16 && ((client->m_dwChannelFlagMask >> channel) & 1);
+        out.live = client->IsLive();
+        out.videoLoss = channel >= 0 && channel < 16 && ((client->GetChannelFlagMask() >> channel) & 1);
         out.covertHidden = client->IsCovertHidden(channel);
         out.cameraTitle = client->GetCameraTitle(channel);
-        out.audioMask = client->m_nAudioMask;
+        out.audioMask = client->GetAudioMask();
     } else {
         out.live = out.videoLoss = out.covertHidden = false;
         out.cameraTitle.clear();
@@ -119,10 +119,10 @@ DisplayLinkState CViewerDlg::GetLinkState()
     CNetClient* client = m_pNetClient;
     if (client) {
         s.connected = true;
-        s.live = client->m_bLive;
-        s.playback = client->m_bRemotePlay;
-        s.subOther = client->m_bSubOther;
-        s.videoLossMask = client->m_dwChannelFlagMask;
+        s.live = client->IsLive();
+        s.playback = client->IsRemotePlay();
+        s.subOther = client->IsSubOther();
+        s.videoLossMask = client->GetChannelFlagMask();
     }
     return s;
 }

@@ -217,6 +217,12 @@ public:
     // Thread states, for the owner and tests.
     bool IsReceiving() const { return m_nRecvThreadId.load() != 0; }
     bool IsAliveRunning() const { return m_nAliveThreadId.load() != 0; }
+    // What the decoders and the display read of the connection, from any thread.
+    bool IsLive() const { return m_bLive.load(); }
+    bool IsRemotePlay() const { return m_bRemotePlay.load(); }
+    bool IsSubOther() const { return m_bSubOther.load(); }
+    std::uint16_t GetChannelFlagMask() const { return m_dwChannelFlagMask.load(); }
+    std::int32_t GetAudioMask() const { return m_nAudioMask.load(); }
 
     // ---- state (members as the rest of the program names them) ----
     HelloInfo m_hello;

@@ -102,7 +102,7 @@ public:
     {
         DisplayLinkState st;
         st.connected = true;
-        st.live = m_s.client && m_s.client->m_bLive.load();
+        st.live = m_s.client && m_s.client->IsLive();
         return st;
     }
 
@@ -144,7 +144,7 @@ void RunLive(bool yuv)
     shared.client = client.get();
     client->Connect();
 
-    ASSERT_TRUE(PumpUntil([&] { return client->m_bLive.load(); }));
+    ASSERT_TRUE(PumpUntil([&] { return client->IsLive(); }));
     EXPECT_EQ(display->GetDisplayMode(), DISPLAY_LIVE);
     // Every channel has drawn a decoded picture.
     ASSERT_TRUE(PumpUntil([&] { return display->LayoutSnapshot().DrawnMask() == 0xFFFF; }))

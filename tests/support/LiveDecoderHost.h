@@ -26,7 +26,7 @@ public:
     {
         out = DecoderSnapshot{};
         out.hasConnection = true;
-        out.live = m_client && m_client->m_bLive.load();
+        out.live = m_client && m_client->IsLive();
         out.cameraTitle = "Camera " + std::to_string(channel + 1);
     }
 
