@@ -21,7 +21,6 @@ public:
     // Row numbers the page gives the value list (the location row is 3).
     enum Row { ROW_DRAW_MODE = 0, ROW_DATE_FORMAT = 1, ROW_SAVE_FORMAT = 2, ROW_LOCATION = 3, ROW_HOUR_SYSTEM = 4,
                ROW_WATERMARK = 5, ROW_MAX_ALARM = 6, ROW_COUNT = 7 };
-    enum { IDC_LOCATION_VALUE = 797 };
     // The choice tables of the rows (none: the folder browser).
     enum Choices { CHOICES_DRAW_MODE, CHOICES_DATE_FORMAT, CHOICES_SAVE_FORMAT, CHOICES_HOUR_SYSTEM, CHOICES_OFF_ON,
                    CHOICES_NONE };
