@@ -124,7 +124,7 @@ struct WkBitWindow {
 static inline uint64_t wk_window_load(const WkBitWindow* w, uint64_t at)
 {
     uint64_t v;
-    if (at + 8 <= w->avail) {
+    if (__builtin_expect(at + 8 <= w->avail, 1)) {
         std::memcpy(&v, w->buffer + at, 8);
         return __builtin_bswap64(v);
     }
@@ -178,7 +178,7 @@ __attribute__((always_inline)) static inline int wk_window_vlc(WkBitWindow* w, c
     unsigned idx = wk_window_show(w, bits);
     int code = table[idx][0];
     int n = table[idx][1];
-    if (max_depth > 1 && n < 0) {
+    if (max_depth > 1 && __builtin_expect(n < 0, 0)) {
         wk_window_skip(w, bits);
         idx = wk_window_show(w, -n) + static_cast<unsigned>(code);
         code = table[idx][0];

@@ -314,7 +314,7 @@ __attribute__((always_inline)) static inline int read_level(WkParserContext* h, 
 {
     const int prefix = __builtin_clzll(w.bits | 1u);
     int code;
-    if (prefix < 14) {
+    if (__builtin_expect(prefix < 14, 1)) {
         // prefix zeros, the one, then suffix_length bits (none for 0).
         code = (prefix << suffix_length) + static_cast<int>(((w.bits << prefix) << 1 >> 1) >> (63 - suffix_length));
         wk_window_skip(&w, prefix + 1 + suffix_length);
@@ -403,7 +403,7 @@ __attribute__((always_inline)) static inline int residual_block(WkParserContext*
             wk_window_refill(&w);
             const unsigned e = kLevelSteps.entry[suffix_length - 1][(left < 4 ? left : 4) - 1]
                                                 [wk_window_show(&w, kLevelWindow)];
-            if (!e) {
+            if (__builtin_expect(!e, 0)) {
                 if (read_level(h, w, suffix_length, 0) < 0)
                     return -1;
                 --left;
@@ -430,7 +430,7 @@ __attribute__((always_inline)) static inline int residual_block(WkParserContext*
         // coded, and up to six zeros the runs are read several at a time.
         for (int runs_left = total_coeff - 1; runs_left > 0 && zeros_left > 0;) {
             wk_window_refill(&w);
-            if (zeros_left > 6) {
+            if (__builtin_expect(zeros_left > 6, 0)) {
                 const int run = wk_window_vlc(&w, h->vlc[29].table, 6, 2);
                 if (run < 0)
                     return -1;
