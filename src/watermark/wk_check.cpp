@@ -140,7 +140,8 @@ static void wk_hash_bytes(WatermarkContext* wk, const uint8_t* p, int length)
         uint32_t reg = wk->hash_register;
         uint32_t word = 0;
         for (; length - i >= 4; i += 4) {
-            word = (uint32_t(p[i]) << 24) | (uint32_t(p[i + 1]) << 16) | (uint32_t(p[i + 2]) << 8) | p[i + 3];
+            std::memcpy(&word, p + i, 4);
+            word = __builtin_bswap32(word);  // the four bytes in stream order
             reg = wk_hash_word(reg, word);
         }
         wk->hash_register = reg;
