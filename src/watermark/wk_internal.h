@@ -283,9 +283,7 @@ struct WkParserContext {
     uint32_t mb_type;
     int32_t cbp;
     int32_t transform_8x8;
-    uint8_t non_zero_count_cache[24];
-    uint8_t left_count[3][4];   // [plane][row]: count left of each block row, 64 unavailable
-    uint8_t top_count[3][4];    // [plane][column]
+    uint8_t count_cache[48];  // see kWkBlockCell
     int16_t block[384];
     WkBlockOps ops;
 
@@ -301,6 +299,20 @@ struct WkParserContext {
 
     WatermarkContext* wk;  // caller's context of the current call
 };
+
+// The count cache of the macroblock being parsed holds the total_coeff of
+// its 4x4 blocks with the edge blocks of its left and upper neighbours beside
+// them (64 for an unavailable neighbour), eight cells to a row: a block's left
+// neighbour is the cell before it and its upper neighbour the cell eight
+// before. Luma blocks fill rows 1-4 and columns 1-4, Cb rows 1-2 and Cr rows
+// 4-5 of columns 6-7. The cell of each residual block index: luma4x4BlkIdx
+// 0-15, chroma AC 16 + 4 x component + block, and the Intra 16x16 DC block
+// (25) that predicts from luma block 0.
+inline constexpr uint8_t kWkBlockCell[27] = {9,  10, 17, 18, 11, 12, 19, 20, 25, 26, 33, 34, 27, 28,
+                                             35, 36, 14, 15, 22, 23, 38, 39, 46, 47, 0,  9,  0};
+// The cells of the 24 counts in raster order: luma 0-15, Cb 16-19, Cr 20-23.
+inline constexpr uint8_t kWkRasterCell[24] = {9,  10, 11, 12, 17, 18, 19, 20, 25, 26, 27, 28,
+                                              33, 34, 35, 36, 14, 15, 22, 23, 38, 39, 46, 47};
 
 // support (instance, memory, log, pictures)
 void log_wk(const void* ctx, int level, const char* fmt, ...);

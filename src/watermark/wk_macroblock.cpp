@@ -33,6 +33,18 @@ constexpr SubInfo kBSub[13] = {{0, 0}, {1, 1}, {1, 2}, {1, 3}, {2, 1}, {2, 1}, {
 
 constexpr uint8_t kChromaDcScan[4] = {0, 1, 2, 3};
 
+constexpr bool cells_follow_block_positions()
+{
+    for (int n = 0; n < 16; ++n)
+        if (kWkBlockCell[n] != kWkRasterCell[kWkBlkX[n] + 4 * kWkBlkY[n]])
+            return false;
+    for (int n = 16; n < 24; ++n)
+        if (kWkBlockCell[n] != kWkRasterCell[n])
+            return false;
+    return kWkBlockCell[LUMA_DC_BLOCK_INDEX] == kWkRasterCell[0];
+}
+static_assert(cells_follow_block_positions());
+
 // coeff_token table for nC 0 to 16: 0 <= nC < 2, 2 <= nC < 4, 4 <= nC < 8, 8 <= nC.
 constexpr uint8_t kCoeffTokenTable[17] = {1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4};
 
@@ -138,16 +150,16 @@ inline bool is_field_mb(const WkParserContext* h, int x, int y)
     return (h->current_picture_ptr->mb_type[x + y * h->mb_stride] & MB_INTERLACED) != 0;
 }
 
-// Edge counts of neighbour macroblock `xy`: luma column 3 at row r, or luma
-// row 3 at column c, and the chroma equivalents.
+// Edge counts of neighbour macroblock `xy` into the border cells: luma
+// column 3 at row r, or luma row 3 at column c, and the chroma equivalents.
 inline void take_left(WkParserContext* h, int xy, int row_luma, int row_chroma, int r_luma, int r_chroma)
 {
     const uint8_t* nz = h->non_zero_count[xy];
     if (r_luma >= 0)
-        h->left_count[0][r_luma] = nz[4 * row_luma + 3];
+        h->count_cache[8 * (1 + r_luma)] = nz[4 * row_luma + 3];
     if (r_chroma >= 0) {
-        h->left_count[1][r_chroma] = nz[16 + 2 * row_chroma + 1];
-        h->left_count[2][r_chroma] = nz[20 + 2 * row_chroma + 1];
+        h->count_cache[5 + 8 * (1 + r_chroma)] = nz[16 + 2 * row_chroma + 1];
+        h->count_cache[5 + 8 * (4 + r_chroma)] = nz[20 + 2 * row_chroma + 1];
     }
 }
 
@@ -155,19 +167,25 @@ inline void take_top(WkParserContext* h, int xy)
 {
     const uint8_t* nz = h->non_zero_count[xy];
     for (int c = 0; c < 4; ++c)
-        h->top_count[0][c] = nz[12 + c];
+        h->count_cache[1 + c] = nz[12 + c];
     for (int c = 0; c < 2; ++c) {
-        h->top_count[1][c] = nz[16 + 2 + c];
-        h->top_count[2][c] = nz[20 + 2 + c];
+        h->count_cache[6 + c] = nz[16 + 2 + c];
+        h->count_cache[30 + c] = nz[20 + 2 + c];
     }
+}
+
+// Every block of the macroblock gets the same count.
+inline void set_block_counts(WkParserContext* h, uint8_t count)
+{
+    for (uint8_t cell : kWkRasterCell)
+        h->count_cache[cell] = count;
 }
 
 // Neighbour derivation of clause 6.4.12 for the left (A) and upper (B)
 // macroblocks, as far as total_coeff prediction needs it.
 void fill_neighbour_counts(WkParserContext* h)
 {
-    std::memset(h->left_count, kUnavailable, sizeof(h->left_count));
-    std::memset(h->top_count, kUnavailable, sizeof(h->top_count));
+    std::memset(h->count_cache, kUnavailable, sizeof(h->count_cache));
     const int x = h->mb_x, y = h->mb_y, stride = h->mb_stride;
 
     if (!h->mb_aff_frame) {
@@ -246,13 +264,11 @@ void fill_neighbour_counts(WkParserContext* h)
         take_top(h, n);
 }
 
-// nC for a block at (bx, by) of a plane (0 luma 4x4 grid, 1 Cb, 2 Cr 2x2 grid).
-inline int predict_count(const WkParserContext* h, int plane, int bx, int by)
+// nC for the block in `cell` of the count cache.
+inline int predict_count(const WkParserContext* h, int cell)
 {
-    const int w = plane == 0 ? 4 : 2;
-    const int base = plane == 0 ? 0 : 12 + 4 * plane;
-    const int left = bx > 0 ? h->non_zero_count_cache[base + by * w + bx - 1] : h->left_count[plane][by];
-    const int top = by > 0 ? h->non_zero_count_cache[base + (by - 1) * w + bx] : h->top_count[plane][bx];
+    const int left = h->count_cache[cell - 1];
+    const int top = h->count_cache[cell - 8];
     if (left != kUnavailable && top != kUnavailable)
         return (left + top + 1) >> 1;
     if (left != kUnavailable)
@@ -289,7 +305,8 @@ void store_macroblock(WkParserContext* h, int mb_xy, uint32_t type)
     if (h->mb_field_decoding_flag)
         type |= MB_INTERLACED;
     h->current_picture_ptr->mb_type[mb_xy] = type | MB_CODED;
-    std::memcpy(h->non_zero_count[mb_xy], h->non_zero_count_cache, 24);
+    for (int k = 0; k < 24; ++k)
+        h->non_zero_count[mb_xy][k] = h->count_cache[kWkRasterCell[k]];
 }
 
 // The field decoding flag of a pair whose flag is not in the stream.
@@ -351,22 +368,11 @@ __attribute__((always_inline)) static inline int residual_block(WkParserContext*
     if (n == CHROMA_DC_BLOCK_INDEX) {
         coeff_token = wk_window_vlc(&w, h->vlc[0].table, 8, 1);
     } else {
-        int plane = 0, bx, by;
-        if (n == LUMA_DC_BLOCK_INDEX) {
-            bx = by = 0;
-        } else if (n < 16) {
-            bx = kWkBlkX[n];
-            by = kWkBlkY[n];
-        } else {
-            plane = 1 + ((n - 16) >> 2);
-            bx = (n - 16) & 1;
-            by = ((n - 16) >> 1) & 1;
-        }
-        const int nc = predict_count(h, plane, bx, by);
+        const int cell = kWkBlockCell[n];
+        const int nc = predict_count(h, cell);
         coeff_token = wk_window_vlc(&w, h->vlc[kCoeffTokenTable[nc < 16 ? nc : 16]].table, 8, 2);
-        // Cache layout: luma raster 0..15, then Cb and Cr 2x2 each (16..23).
         if (coeff_token >= 0 && n < 24)
-            h->non_zero_count_cache[n < 16 ? bx + 4 * by : n] = static_cast<uint8_t>(coeff_token >> 2);
+            h->count_cache[cell] = static_cast<uint8_t>(coeff_token >> 2);
     }
     if (coeff_token <= 3)  // no coefficient, or not a code of the table
         return coeff_token < 0 ? -1 : 0;
@@ -568,7 +574,7 @@ int parse_macroblock_wk(WkParserContext* h)
                     h->mb_field_decoding_flag = infer_field_flag(h);
             }
             h->slice_table[mb_xy] = h->slice_num;
-            std::memset(h->non_zero_count_cache, 0, sizeof(h->non_zero_count_cache));
+            set_block_counts(h, 0);
             store_macroblock(h, mb_xy, MB_SKIP | (h->slice_type == FF_B_TYPE ? MB_DIRECT : MB_16x16 | MB_P0L0));
             return 0;
         }
@@ -611,7 +617,7 @@ int parse_macroblock_wk(WkParserContext* h)
     if (intra && mb_type == 25) {  // I_PCM: samples are dropped
         align_bits_wk(gb);
         skip_bits_wk(gb, 384 * 8);
-        std::memset(h->non_zero_count_cache, 16, sizeof(h->non_zero_count_cache));
+        set_block_counts(h, 16);
         store_macroblock(h, mb_xy, MB_INTRA_PCM);
         return 0;
     }
@@ -729,7 +735,7 @@ int parse_macroblock_wk(WkParserContext* h)
     h->transform_8x8 = transform_8x8;
     h->mb_type = type_bits;
 
-    std::memset(h->non_zero_count_cache, 0, sizeof(h->non_zero_count_cache));
+    set_block_counts(h, 0);
     const bool field_scan = h->mb_field_decoding_flag != 0;
     const uint8_t* scan = field_scan ? h->field_scan : h->zigzag_scan;
     const uint8_t* scan8x8 = field_scan ? h->field_scan8x8_cavlc : h->zigzag_scan8x8_cavlc;

@@ -168,9 +168,7 @@ TEST(WkResidualBlock, TablePathMatchesPlainReading)
         const int pick = static_cast<int>(rng() % 18);
         const uint8_t neighbour = pick == 17 ? 64 : static_cast<uint8_t>(pick);
         const int nc = neighbour == 64 ? 0 : neighbour;
-        std::memset(h->non_zero_count_cache, neighbour, sizeof(h->non_zero_count_cache));
-        std::memset(h->left_count, neighbour, sizeof(h->left_count));
-        std::memset(h->top_count, neighbour, sizeof(h->top_count));
+        std::memset(h->count_cache, neighbour, sizeof(h->count_cache));
 
         wk = WatermarkContext{};
         wk.enabled = 1;
@@ -196,8 +194,7 @@ TEST(WkResidualBlock, TablePathMatchesPlainReading)
             ASSERT_EQ(bits_read_wk(&fast), want.bits);
         }
         if (want.count >= 0) {
-            const int at = n < 16 ? kWkBlkX[n] + 4 * kWkBlkY[n] : n;
-            ASSERT_EQ(h->non_zero_count_cache[at], want.count);
+            ASSERT_EQ(h->count_cache[kWkBlockCell[n]], want.count);
         }
         ASSERT_EQ(wk.carrier_seen, want.carrier_seen);
         ASSERT_EQ(wk.mismatch_count, want.mismatches);
