@@ -48,28 +48,29 @@ static_assert(cells_follow_block_positions());
 // coeff_token table for nC 0 to 16: 0 <= nC < 2, 2 <= nC < 4, 4 <= nC < 8, 8 <= nC.
 constexpr uint8_t kCoeffTokenTable[17] = {1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4};
 
-// Several run_before codes in one look-up, for 1 to 6 zeros left: indexed by
-// the zeros left, the runs still to read (1 to 8, more counts as 8) and the
-// next 6 bits, an entry reads as many whole codes as those bits hold, and
-// stops when no zeros or no runs are left. Entry: bits used (0..6), zeros
-// left after them (bits 3..5), runs read (bits 6..8). Every 3-bit pattern
-// is a code in these six tables, so each entry reads one run at least.
+// Several run_before codes in one look-up: indexed by the zeros left (1 to
+// 14), the runs still to read (1 to 8, more counts as 8) and the next 6
+// bits, an entry reads the whole codes those bits hold, and stops when no
+// zeros or no runs are left. Entry: bits used (bits 0..2), zeros left after
+// them (bits 3..6), runs read (bits 7..9). No run read means the next code
+// is longer than the window or a run beyond the zeros left: read it alone.
+// Up to six zeros left every code fits, in three bits at most.
 constexpr int kRunWindow = 6;
 struct RunSteps {
-    uint16_t entry[6][8][1 << kRunWindow];
+    uint16_t entry[14][8][1 << kRunWindow];
 };
 
 constexpr RunSteps make_run_steps()
 {
     RunSteps t{};
-    for (int z0 = 1; z0 <= 6; ++z0)
+    for (int z0 = 1; z0 <= 14; ++z0)
         for (int r0 = 1; r0 <= 8; ++r0)
             for (int bits = 0; bits < (1 << kRunWindow); ++bits) {
                 int used = 0, zeros = z0, runs = 0;
                 while (zeros > 0 && runs < r0) {
-                    const WkCode* codes = kWkCavlc.run_before[zeros - 1];
+                    const WkCode* codes = kWkCavlc.run_before[zeros < 7 ? zeros - 1 : 6];
                     int run = -1, length = 0;
-                    for (int k = 0; k <= zeros; ++k) {
+                    for (int k = 0; k < 16; ++k) {
                         const int n = codes[k].length;
                         if (n && used + n <= kRunWindow &&
                             ((bits >> (kRunWindow - used - n)) & ((1 << n) - 1)) == codes[k].bits) {
@@ -77,20 +78,23 @@ constexpr RunSteps make_run_steps()
                             length = n;
                         }
                     }
-                    if (run < 0)
-                        break;  // the next code runs past the window
+                    if (run < 0 || run > zeros)
+                        break;  // the next code runs past the window, or past the zeros left
                     used += length;
                     zeros -= run;
                     ++runs;
                 }
-                t.entry[z0 - 1][r0 - 1][bits] = static_cast<uint16_t>(used | zeros << 3 | runs << 6);
+                t.entry[z0 - 1][r0 - 1][bits] = static_cast<uint16_t>(used | zeros << 3 | runs << 7);
             }
     return t;
 }
 
 constexpr RunSteps kRunSteps = make_run_steps();
-static_assert(kRunSteps.entry[0][7][0b111111] == (6 | 1 << 3 | 6 << 6), "six runs of 0, one zero still left");
-static_assert(kRunSteps.entry[1][0][0b010000] == (2 | 1 << 3 | 1 << 6), "run 1 of 2 zeros is 01");
+static_assert(kRunSteps.entry[0][7][0b111111] == (6 | 1 << 3 | 6 << 7), "six runs of 0, one zero still left");
+static_assert(kRunSteps.entry[1][0][0b010000] == (2 | 1 << 3 | 1 << 7), "run 1 of 2 zeros is 01");
+static_assert(kRunSteps.entry[8][0][0b000100] == (4 | 2 << 3 | 1 << 7), "run 7 of 9 zeros is 0001");
+static_assert(kRunSteps.entry[6][7][0b000010] == 7 << 3, "run 8 is more than 7 zeros: read alone");
+static_assert(kRunSteps.entry[13][7][0b000000] == 14 << 3, "a code longer than the window: read alone");
 
 // Several levels in one look-up, once the first level of a block is read
 // (suffix_length 1 to 6): indexed by the suffix length, the levels still to
@@ -433,22 +437,22 @@ __attribute__((always_inline)) static inline int residual_block(WkParserContext*
 
     if (!carrier) {
         // Only the runs' bits matter here: once no zeros are left no run is
-        // coded, and up to six zeros the runs are read several at a time.
+        // coded, and the runs are read several at a time.
         for (int runs_left = total_coeff - 1; runs_left > 0 && zeros_left > 0;) {
             wk_window_refill(&w);
-            if (__builtin_expect(zeros_left > 6, 0)) {
-                const int run = wk_window_vlc(&w, h->vlc[29].table, 6, 2);
+            const unsigned e = kRunSteps.entry[zeros_left - 1][(runs_left < 8 ? runs_left : 8) - 1]
+                                              [wk_window_show(&w, kRunWindow)];
+            if (__builtin_expect(!(e >> 7), 0)) {
+                const int run = wk_window_vlc(&w, h->vlc[29].table, 6, 2);  // seven zeros or more left
                 if (run < 0)
                     return -1;
                 zeros_left -= run;
                 --runs_left;
                 continue;
             }
-            const unsigned e =
-                kRunSteps.entry[zeros_left - 1][(runs_left < 8 ? runs_left : 8) - 1][wk_window_show(&w, kRunWindow)];
             wk_window_skip(&w, static_cast<int>(e & 7));
-            zeros_left = static_cast<int>((e >> 3) & 7);
-            runs_left -= static_cast<int>(e >> 6);
+            zeros_left = static_cast<int>((e >> 3) & 15);
+            runs_left -= static_cast<int>(e >> 7);
         }
         if (zeros_left < 0) {
             log_wk(h, WK_LOG_ERROR, "negative number of zero coeffs at %d %d\n", h->mb_x, h->mb_y);
