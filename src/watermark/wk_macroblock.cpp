@@ -392,8 +392,8 @@ __attribute__((always_inline)) static inline int residual_block(WkParserContext*
     int level_code[16];
     const unsigned signs = wk_window_show(&w, 3);
     wk_window_skip(&w, trailing_ones);
-    int suffix_length = (total_coeff > 10 && trailing_ones < 3) ? 1 : 0;
-    const int first_bonus = trailing_ones < 3 ? 2 : 0;
+    int suffix_length = static_cast<int>(total_coeff > 10) & static_cast<int>(trailing_ones < 3);
+    const int first_bonus = 2 * static_cast<int>(trailing_ones < 3);
     if (carrier) {
         for (int i = 0; i < trailing_ones; ++i)
             level_code[i] = static_cast<int>((signs >> (2 - i)) & 1u);
