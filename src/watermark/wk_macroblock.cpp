@@ -291,26 +291,17 @@ inline unsigned read_te(WkBitReader* gb, int range)
     return read_ue_wk(gb);
 }
 
-inline void set_carrier_flag(WkParserContext* h, int blk)
-{
-    WatermarkContext* wk = h->wk;
-    if (wk && wk->enabled)
-        wk->block_is_carrier = (wk->slice_selected && !h->data_partitioning && blk == wk->carrier_block) ? 1 : 0;
-}
-
-inline void clear_carrier_flag(WkParserContext* h)
-{
-    if (h->wk && h->wk->enabled)
-        h->wk->block_is_carrier = 0;
-}
-
 void store_macroblock(WkParserContext* h, int mb_xy, uint32_t type)
 {
     if (h->mb_field_decoding_flag)
         type |= MB_INTERLACED;
     h->current_picture_ptr->mb_type[mb_xy] = type | MB_CODED;
-    for (int k = 0; k < 24; ++k)
-        h->non_zero_count[mb_xy][k] = h->count_cache[kWkRasterCell[k]];
+    // Four luma rows of four cells and two chroma rows of two per component.
+    uint8_t* nz = h->non_zero_count[mb_xy];
+    for (int row = 0; row < 4; ++row)
+        std::memcpy(nz + 4 * row, h->count_cache + kWkRasterCell[4 * row], 4);
+    for (int row = 0; row < 4; ++row)
+        std::memcpy(nz + 16 + 2 * row, h->count_cache + kWkRasterCell[16 + 2 * row], 2);
 }
 
 // The field decoding flag of a pair whose flag is not in the stream.
@@ -362,11 +353,11 @@ __attribute__((always_inline)) static inline int read_level(WkParserContext* h, 
 
 // One CAVLC residual block read through the window; the caller hands the
 // position back to its reader.
+// `carrier`: the block is the carrier block of a selected slice.
 __attribute__((always_inline)) static inline int residual_block(WkParserContext* h, WkBitWindow& w, int n,
-                                                                const uint8_t* scantable, int max_coeff)
+                                                                const uint8_t* scantable, int max_coeff, bool carrier)
 {
     WatermarkContext* wk = h->wk;
-    const bool carrier = wk && wk->enabled && wk->block_is_carrier && n < 24;
     wk_window_refill(&w);  // at least 56 real bits
     int coeff_token;
     if (n == CHROMA_DC_BLOCK_INDEX) {
@@ -502,9 +493,10 @@ __attribute__((always_inline)) static inline int residual_block(WkParserContext*
 
 int parse_residual_block_wk(WkParserContext* h, WkBitReader* gb, int n, const uint8_t* scantable, int max_coeff)
 {
+    WatermarkContext* wk = h->wk;
     WkBitWindow w;
     wk_window_begin(&w, gb);
-    const int r = residual_block(h, w, n, scantable, max_coeff);
+    const int r = residual_block(h, w, n, scantable, max_coeff, wk && wk->enabled && wk->block_is_carrier && n < 24);
     wk_window_end(&w, gb);
     return r;
 }
@@ -515,14 +507,21 @@ int parse_residual_block_wk(WkParserContext* h, WkBitReader* gb, int n, const ui
 static int parse_mb_residual(WkParserContext* h, WkBitWindow& w, int cbp, bool i16x16, const uint8_t* scan8x8,
                              const uint8_t* scan)
 {
+    // block_is_carrier is set before every luma block that can carry, and
+    // cleared before the DC and the chroma blocks.
+    WatermarkContext* wk = h->wk;
+    const bool checking = wk && wk->enabled;
+    const int carrier = checking && wk->slice_selected && !h->data_partitioning ? wk->carrier_block : -1;
     if (i16x16) {
-        clear_carrier_flag(h);
-        if (residual_block(h, w, LUMA_DC_BLOCK_INDEX, scan, 16) < 0)
+        if (checking)
+            wk->block_is_carrier = 0;
+        if (residual_block(h, w, LUMA_DC_BLOCK_INDEX, scan, 16, false) < 0)
             return -1;
         if (cbp & 15) {
             for (int i = 0; i < 16; ++i) {
-                set_carrier_flag(h, i);
-                if (residual_block(h, w, i, scan + 1, 15) < 0)
+                if (checking)
+                    wk->block_is_carrier = i == carrier;
+                if (residual_block(h, w, i, scan + 1, 15, i == carrier) < 0)
                     return -1;
             }
         }
@@ -532,23 +531,25 @@ static int parse_mb_residual(WkParserContext* h, WkBitWindow& w, int cbp, bool i
                 continue;
             for (int i4 = 0; i4 < 4; ++i4) {
                 const int blk = 4 * i8 + i4;
-                set_carrier_flag(h, blk);
-                if (residual_block(h, w, blk, scan8x8 ? scan8x8 + 16 * i4 : scan, 16) < 0)
+                if (checking)
+                    wk->block_is_carrier = blk == carrier;
+                if (residual_block(h, w, blk, scan8x8 ? scan8x8 + 16 * i4 : scan, 16, blk == carrier) < 0)
                     return -1;
             }
         }
     }
-    clear_carrier_flag(h);
+    if (checking)
+        wk->block_is_carrier = 0;
     wk_end_of_macroblock(h);
     if (cbp & 0x30) {
         for (int c = 0; c < 2; ++c)
-            if (residual_block(h, w, CHROMA_DC_BLOCK_INDEX, kChromaDcScan, 4) < 0)
+            if (residual_block(h, w, CHROMA_DC_BLOCK_INDEX, kChromaDcScan, 4, false) < 0)
                 return -1;
     }
     if (cbp & 0x20) {
         for (int c = 0; c < 2; ++c)
             for (int b = 0; b < 4; ++b)
-                if (residual_block(h, w, 16 + 4 * c + b, scan + 1, 15) < 0)
+                if (residual_block(h, w, 16 + 4 * c + b, scan + 1, 15, false) < 0)
                     return -1;
     }
     return 0;
