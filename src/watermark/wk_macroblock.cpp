@@ -396,8 +396,8 @@ __attribute__((always_inline)) static inline int residual_block(WkParserContext*
         }
     } else if (trailing_ones < total_coeff) {
         // Only the codes' lengths matter here: after the first level they
-        // are read several at a time.
-        wk_window_refill(&w);
+        // are read several at a time. The token and the signs left 37 bits
+        // of the block's refill for the first level.
         if (read_level(h, w, suffix_length, first_bonus) < 0)
             return -1;
         for (int left = total_coeff - trailing_ones - 1; left > 0;) {
