@@ -4,8 +4,6 @@
 #include "platform/Resources.h"
 #include "ui/MessageDlg.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <ctime>
 
 using namespace platform;
@@ -31,8 +29,6 @@ const DialogTemplate kConnectTemplate{
     }};
 
 constexpr COLORREF kEditTextColor = RGB(60, 60, 120);
-constexpr COLORREF kHoverColor = RGB(0, 255, 255);
-constexpr COLORREF kDisabledColor = RGB(156, 156, 156);
 constexpr unsigned kLabelTexts[5] = {5497, 5540, 5486, 5487, 5881};
 
 } // namespace
@@ -80,24 +76,16 @@ void CConnectDlg::DoDataExchange()
 bool CConnectDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
-    m_bmpSkin.LoadBitmap(2000);
-    SetupDialogTextButton(m_btnOK, 2009, 5541, kHoverColor, kDisabledColor);
-    SetupDialogTextButton(m_btnCancel, 2009, 5542, kHoverColor, kDisabledColor);
-    SetupDialogTextButton(m_btnModify, 2010, 5543, kHoverColor, kDisabledColor);
-    SetupDialogTextButton(m_btnDefault, 2010, 5495, kHoverColor, kDisabledColor);
+    m_face.Setup(*this, 2000, m_nOpacity);
+    CSkinnedDialogFace::SetupTextButton(m_btnOK, 2009, 5541);
+    CSkinnedDialogFace::SetupTextButton(m_btnCancel, 2009, 5542);
+    CSkinnedDialogFace::SetupTextButton(m_btnModify, 2010, 5543);
+    CSkinnedDialogFace::SetupTextButton(m_btnDefault, 2010, 5495);
     m_btnHistory.SetBitmap(2014);
     for (int i = 0; i < 5; ++i) {
         m_bmpLabel[i].LoadBitmap(2001 + unsigned(i));
         m_rcLabel[i] = Rect(14, 24 + 23 * i, 120, 39 + 23 * i);
     }
-
-    MoveWindow(0, 0, m_rcWindow.Width(), m_rcWindow.Height());
-    if (QScreen* s = QGuiApplication::primaryScreen()) {
-        const QRect area = s->availableGeometry();
-        MoveWindow(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2, width(),
-                   height());
-    }
-    SetDragRect(m_rcWindow);
 
     LoadServerSetting();
     m_edtAddress.SetWindowText(m_strAddress);
@@ -128,7 +116,6 @@ bool CConnectDlg::OnInitDialog()
     m_edtDescription.SetTextColor(kEditTextColor);
 
     ShowPortState();
-    CSkinHelper::SetWindowOpacity(this, m_nOpacity);
     m_bInitialized = 1;
     return true;
 }
@@ -150,8 +137,7 @@ void CConnectDlg::ShowPortState()
 
 bool CConnectDlg::OnEraseBkgnd(Dc& dc)
 {
-    m_skin.DrawSkinBitmap(&dc, &m_bmpSkin, m_rcWindow.left, m_rcWindow.top, m_rcWindow.right, m_rcWindow.bottom,
-                          false, 0);
+    m_face.Draw(dc);
     Font font;
     font.CreatePointFont(9, FW_BOLD, QStringLiteral("Arial Bold"));
     const Font* old = dc.SelectObject(&font);
@@ -159,7 +145,7 @@ bool CConnectDlg::OnEraseBkgnd(Dc& dc)
     dc.SetTextColor(RGB(255, 255, 255));
     for (int i = 0; i < 5; ++i) {
         const Rect& r = m_rcLabel[i];
-        m_skin.DrawSkinBitmap(&dc, &m_bmpLabel[i], r.left, r.top, r.right, r.bottom, false, 0);
+        m_face.Skin().DrawSkinBitmap(&dc, &m_bmpLabel[i], r.left, r.top, r.right, r.bottom, false, 0);
         Rect text = r;
         dc.DrawText(Resources::Instance().LoadString(kLabelTexts[i]), &text,
                     DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);

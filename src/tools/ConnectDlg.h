@@ -12,7 +12,7 @@
 #include "ui/ColorEdit.h"
 #include "ui/IdEdit.h"
 #include "ui/ImageButton.h"
-#include "ui/SkinHelper.h"
+#include "ui/SkinnedDialogFace.h"
 
 class CConnectDlg : public platform::Dialog {
     Q_OBJECT
@@ -76,14 +76,12 @@ private:
     QString m_strAddress, m_strPort, m_strID, m_strPassword, m_strDescription;
     CImageButton m_btnHistory;
     CTextImageButton m_btnDefault, m_btnModify, m_btnOK, m_btnCancel;
-    platform::Bitmap m_bmpSkin;
+    CSkinnedDialogFace m_face{platform::Rect(0, 0, 356, 182)};
     platform::Bitmap m_bmpLabel[5];
     platform::Rect m_rcLabel[5];
-    platform::Rect m_rcWindow{0, 0, 356, 182};
     int m_nPort = CONNECT_DEFAULT_PORT;
     unsigned char m_bDefaultPort = 1;
     ConnectDlgEnv m_env;
-    CSkinHelper m_skin;
     unsigned char m_nOpacity;
     unsigned char m_bInitialized = 0;
 };

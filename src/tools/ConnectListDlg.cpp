@@ -4,8 +4,6 @@
 #include "ui/MessageDlg.h"
 
 #include <QFileDialog>
-#include <QGuiApplication>
-#include <QScreen>
 
 using namespace platform;
 
@@ -27,19 +25,8 @@ const DialogTemplate kListTemplate{
     }};
 
 constexpr COLORREF kListTextColor = RGB(60, 60, 120);
-constexpr COLORREF kHoverColor = RGB(0, 255, 255);
-constexpr COLORREF kDisabledColor = RGB(156, 156, 156);
 
 bool g_bHistoryWarned = false;
-
-void CenterOnScreen(Window& w)
-{
-    if (QScreen* s = QGuiApplication::primaryScreen()) {
-        const QRect area = s->availableGeometry();
-        w.MoveWindow(area.x() + (area.width() - w.width()) / 2, area.y() + (area.height() - w.height()) / 2, w.width(),
-                     w.height());
-    }
-}
 
 } // namespace
 
@@ -104,13 +91,13 @@ void CConnectListDlg::DoDataExchange()
 bool CConnectListDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
-    m_bmpSkin.LoadBitmap(2015);
+    m_face.Setup(*this, 2015, m_nOpacity);
     const std::pair<CTextImageButton*, unsigned> captions[] = {
         {&m_btnOK, 5541},     {&m_btnCancel, 5542}, {&m_btnDelete, 5242}, {&m_btnEdit, 5241},
         {&m_btnSave, 5016},   {&m_btnImport, 6110}, {&m_btnExport, 6111},
     };
     for (const auto& [button, caption] : captions)
-        SetupDialogTextButton(*button, 2009, caption, kHoverColor, kDisabledColor);
+        CSkinnedDialogFace::SetupTextButton(*button, 2009, caption);
 
     LoadHistory();
     FillList();
@@ -130,18 +117,12 @@ bool CConnectListDlg::OnInitDialog()
     m_edtDescription.SetTextColor(kListTextColor);
     m_edtDescription.SetLimitText(int(ConnectInfoRecord::DESCRIPTION_FIELD - 1));
     m_btnSave.ShowWindow(SW_HIDE);
-
-    MoveWindow(0, 0, m_rcWindow.Width(), m_rcWindow.Height());
-    SetDragRect(m_rcWindow);
-    CenterOnScreen(*this);
-    CSkinHelper::SetWindowOpacity(this, m_nOpacity);
     return true;
 }
 
 bool CConnectListDlg::OnEraseBkgnd(Dc& dc)
 {
-    m_skin.DrawSkinBitmap(&dc, &m_bmpSkin, m_rcWindow.left, m_rcWindow.top, m_rcWindow.right, m_rcWindow.bottom,
-                          false, 0);
+    m_face.Draw(dc);
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include "tools/ConnectHistory.h"
 #include "ui/ColorEdit.h"
 #include "ui/ImageButton.h"
-#include "ui/SkinHelper.h"
+#include "ui/SkinnedDialogFace.h"
 #include "ui/SkinListCtrl.h"
 
 #include <QString>
@@ -107,8 +107,6 @@ private:
     int m_nSelected = -1;
     bool m_bHistoryRefused = false; // a history that could not be read is never overwritten
     ConnectDlgEnv m_env;
-    CSkinHelper m_skin;
-    platform::Bitmap m_bmpSkin;
-    platform::Rect m_rcWindow{0, 0, 433, 457};
+    CSkinnedDialogFace m_face{platform::Rect(0, 0, 433, 457)};
     unsigned char m_nOpacity;
 };
