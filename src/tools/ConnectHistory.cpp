@@ -95,25 +95,13 @@ private:
     int m_fd = -1;
 };
 
-bool WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, off_t offset)
+// Reads (::pread) or writes (::pwrite) `size` bytes at `offset` in as many
+// calls as the system takes. False on an error or an early end of the file.
+template <typename Byte, typename Call>
+bool TransferAt(Call call, int fd, Byte* data, std::size_t size, off_t offset)
 {
     while (size > 0) {
-        const ssize_t n = ::pwrite(fd, data, size, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
-        offset += n;
-    }
-    return true;
-}
-
-bool ReadAllAt(int fd, std::uint8_t* data, std::size_t size, off_t offset)
-{
-    while (size > 0) {
-        const ssize_t n = ::pread(fd, data, size, offset);
+        const ssize_t n = call(fd, data, size, offset);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -150,7 +138,7 @@ bool ReadWholeRecords(int fd, std::size_t recordSize, std::vector<std::uint8_t>&
                                  ? std::size_t(end) - CONNECT_HISTORY_HEADER_SIZE
                                  : 0;
     bytes.resize(body - body % recordSize);
-    return bytes.empty() || ReadAllAt(fd, bytes.data(), bytes.size(), off_t(CONNECT_HISTORY_HEADER_SIZE));
+    return bytes.empty() || TransferAt(::pread, fd, bytes.data(), bytes.size(), off_t(CONNECT_HISTORY_HEADER_SIZE));
 }
 
 std::vector<std::uint8_t> HistoryBytes(const std::vector<ConnectInfoRecord>& entries)
@@ -255,14 +243,14 @@ bool RefreshHistoryEntry(int fd, const ConnectInfoRecord& record, std::uint32_t 
     failed = false;
     std::uint8_t buf[CONNECT_INFO_RECORD_SIZE];
     for (off_t offset = CONNECT_HISTORY_HEADER_SIZE;; offset += off_t(CONNECT_INFO_RECORD_SIZE)) {
-        if (!ReadAllAt(fd, buf, sizeof buf, offset))
+        if (!TransferAt(::pread, fd, buf, sizeof buf, offset))
             return true; // end of the records: not found
         const ConnectInfoRecord old = DecodeConnectInfoRecord(buf);
         if (old.nPort == record.nPort && HistoryAddressesMatch(old.szAddress, record.szAddress)) {
             ConnectInfoRecord fresh = record;
             fresh.nLastUse = now;
             EncodeConnectInfoRecord(fresh, buf);
-            failed = !WriteAllAt(fd, buf, sizeof buf, offset);
+            failed = !TransferAt(::pwrite, fd, buf, sizeof buf, offset);
             return false;
         }
     }
@@ -286,7 +274,7 @@ HistoryWriteResult RecordConnectHistory(const std::filesystem::path& logFolder, 
         std::uint8_t header[CONNECT_HISTORY_HEADER_SIZE];
         PutLe32(header, CONNECT_HISTORY_MARK);
         PutLe32(header + 4, CONNECT_HISTORY_VERSION);
-        if (!WriteAllAt(file.fd(), header, sizeof header, 0))
+        if (!TransferAt(::pwrite, file.fd(), header, sizeof header, 0))
             return HistoryWriteResult::Unwritable;
         size = CONNECT_HISTORY_HEADER_SIZE;
     } else {
@@ -295,7 +283,7 @@ HistoryWriteResult RecordConnectHistory(const std::filesystem::path& logFolder, 
         if (size < off_t(CONNECT_HISTORY_HEADER_SIZE) ||
             (std::size_t(size) - CONNECT_HISTORY_HEADER_SIZE) % CONNECT_INFO_RECORD_SIZE != 0)
             return HistoryWriteResult::Damaged;
-        if (!ReadAllAt(file.fd(), header, sizeof header, 0))
+        if (!TransferAt(::pread, file.fd(), header, sizeof header, 0))
             return HistoryWriteResult::Unwritable;
         if (GetLe32(header) != CONNECT_HISTORY_MARK)
             return HistoryWriteResult::Damaged;
@@ -312,7 +300,7 @@ HistoryWriteResult RecordConnectHistory(const std::filesystem::path& logFolder, 
     fresh.nLastUse = now;
     std::uint8_t buf[CONNECT_INFO_RECORD_SIZE];
     EncodeConnectInfoRecord(fresh, buf);
-    if (!WriteAllAt(file.fd(), buf, sizeof buf, size)) {
+    if (!TransferAt(::pwrite, file.fd(), buf, sizeof buf, size)) {
         // Leave no partial record behind: the file must stay whole records.
         if (::ftruncate(file.fd(), size) != 0) {
             // Nothing more can be done; the next load refuses the file.
@@ -354,7 +342,7 @@ bool ConnectHistoryBook::SaveHistory(const std::filesystem::path& path) const
     const std::vector<std::uint8_t> bytes = HistoryBytes(m_entries);
     if (::ftruncate(file.fd(), 0) != 0)
         return false;
-    return WriteAllAt(file.fd(), bytes.data(), bytes.size(), 0);
+    return TransferAt(::pwrite, file.fd(), bytes.data(), bytes.size(), 0);
 }
 
 void ConnectHistoryBook::SortByLastUse()
@@ -419,7 +407,7 @@ ConnectHistoryBook::ImportResult ConnectHistoryBook::Import(const std::filesyste
         return ImportResult::Unreadable;
 
     std::uint8_t header[CONNECT_HISTORY_HEADER_SIZE];
-    if (!ReadAllAt(file.fd(), header, sizeof header, 0))
+    if (!TransferAt(::pread, file.fd(), header, sizeof header, 0))
         return ImportResult::Damaged; // not even a header
 
     std::size_t recordSize = 0;
