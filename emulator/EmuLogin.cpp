@@ -4,6 +4,7 @@
 
 #include "EmuSession.h"
 #include "EmuWire.h"
+#include "net/HelloInfo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,26 +23,28 @@ void RecorderEmulator::RegisterLogin()
 
 std::vector<std::uint8_t> RecorderEmulator::BuildHello() const
 {
-    std::vector<std::uint8_t> p(768, 0);
-    p[0] = 1;
-    p[1] = 0;
-    p[2] = m_config.product;
-    p[3] = m_config.versionMajor;
-    p[4] = m_config.versionMinor;
-    p[5] = 1;
-    p[6] = static_cast<std::uint8_t>(m_config.channels);
-    p[7] = 0;
+    HelloInfo h;
+    h.protocol_major_ver = 1;
+    h.protocol_minor_ver = 0;
+    h.product_number = m_config.product;
+    h.product_major_ver = m_config.versionMajor;
+    h.product_minor_ver = m_config.versionMinor;
+    h.front_ver = 1;
+    h.channel_num = static_cast<std::uint8_t>(m_config.channels);
+    h.account = 0;
     const std::uint8_t mac[6] = {0x00, 0x1B, 0x4C, 0x10, 0x20, 0x30};
-    std::memcpy(p.data() + 8, mac, 6);
-    p[14] = m_config.subMajor;
-    p[15] = m_config.subMinor;
-    p[16] = m_config.featureA;
-    p[17] = m_config.featureB;
+    std::memcpy(h.mac, mac, sizeof mac);
+    h.sub_product_num_major = m_config.subMajor;
+    h.sub_product_num_minor = m_config.subMinor;
+    h.feature_a = m_config.featureA;
+    h.feature_b = m_config.featureB;
     const std::vector<FirmwareComponent> firmware = FirmwareComponents();
     for (std::size_t i = 0; i < firmware.size() && i < 20; ++i) {
-        std::strncpy(reinterpret_cast<char*>(p.data() + 48 + 32 * i), firmware[i].name.c_str(), 31);
-        PutBe32(p.data() + 688 + 4 * i, firmware[i].version);
+        std::strncpy(h.FirmName[i], firmware[i].name.c_str(), sizeof h.FirmName[i] - 1);
+        h.FirmVer[i] = firmware[i].version;
     }
+    std::vector<std::uint8_t> p(HELLO_INFO_SIZE);
+    EncodeHelloInfo(h, p.data());
     return p;
 }
 

@@ -9,6 +9,7 @@
 // in order; the object itself may be deleted afterwards from the UI thread (its
 // destructor waits for any thread that is still finishing).
 #include "media/MediaRecord.h"
+#include "net/HelloInfo.h"
 #include "net/NetClientHost.h"
 #include "net/NetNotify.h"
 #include "net/NetSocket.h"
@@ -29,27 +30,6 @@
 
 #include "platform/Message.h"
 
-// The 768-byte payload of HELLO48_ACK, as kept after receipt (FirmVer in host
-// order, the component list re-ordered).
-struct HelloInfo {
-    std::uint8_t protocol_major_ver = 0;
-    std::uint8_t protocol_minor_ver = 0;
-    std::uint8_t product_number = 0;
-    std::uint8_t product_major_ver = 0;
-    std::uint8_t product_minor_ver = 0;
-    std::uint8_t front_ver = 0;
-    std::uint8_t channel_num = 0;
-    std::uint8_t account = 0;
-    std::uint8_t mac[6] = {};
-    std::uint8_t sub_product_num_major = 0;
-    std::uint8_t sub_product_num_minor = 0;
-    std::uint8_t feature_a = 0;
-    std::uint8_t feature_b = 0;
-    std::uint8_t reserved[30] = {};
-    char FirmName[20][32] = {};
-    std::uint32_t FirmVer[20] = {};
-};
-static_assert(sizeof(HelloInfo) == HELLO_INFO_SIZE);
 
 // DB_CHANGE: the recorder's camera record, kept whole; only the first word is
 // turned to host order on receipt.
@@ -71,10 +51,6 @@ struct DstInfoRecord {
 };
 static_assert(sizeof(DstInfoRecord) == DST_INFO_SIZE);
 
-// Decodes a 768-byte HELLO48_ACK payload: versions to host order, the component
-// list re-ordered (stored 0 = received 0; stored 3, 4, 5, 6 = received 2, 5, 3, 4;
-// the rest empty).
-HelloInfo DecodeHelloInfo(const std::uint8_t* payload);
 // Product family of a product number: 4 gives 3, 2 and 3 give 2, others 1.
 int ProductFamilyOf(std::uint8_t productNumber);
 // The notification a BYE48 reason becomes: category * 65536 + code, or -1 for none.

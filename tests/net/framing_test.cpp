@@ -71,6 +71,30 @@ TEST(Hello, ComponentListIsReordered)
     EXPECT_EQ(h.product_number, 4);
 }
 
+TEST(Hello, EncodedAsTheRecorderSendsItAndDecodedBack)
+{
+    HelloInfo sent;
+    sent.product_number = 4;
+    sent.channel_num = 16;
+    sent.feature_b = 0x02;
+    for (int i = 0; i < 6; ++i) {
+        std::snprintf(sent.FirmName[i], sizeof sent.FirmName[i], "COMP%d", i);
+        sent.FirmVer[i] = 0x01020300u + static_cast<std::uint32_t>(i);
+    }
+    std::uint8_t payload[HELLO_INFO_SIZE];
+    EncodeHelloInfo(sent, payload);
+    EXPECT_EQ(payload[2], 4);
+    EXPECT_EQ(payload[6], 16);
+    EXPECT_EQ(payload[17], 0x02);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(payload + 48 + 32 * 5)), "COMP5");
+    const std::uint8_t version5[4] = {0x01, 0x02, 0x03, 0x05}; // big-endian on the wire
+    EXPECT_EQ(std::memcmp(payload + 688 + 4 * 5, version5, 4), 0);
+    const HelloInfo kept = DecodeHelloInfo(payload);
+    EXPECT_EQ(kept.channel_num, 16);
+    EXPECT_EQ(std::string(kept.FirmName[4]), "COMP5"); // stored 4 = received 5
+    EXPECT_EQ(kept.FirmVer[4], 0x01020305u);
+}
+
 TEST(Hello, ProductFamilyAndFarewellTables)
 {
     const int families[8] = {1, 1, 2, 2, 3, 1, 1, 1};
