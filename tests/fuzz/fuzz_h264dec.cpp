@@ -11,6 +11,10 @@
 
 #include "h264dec/H264Dec.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <memory>
 
 extern "C" {
@@ -48,6 +52,9 @@ KELM_FUZZ_TARGET(h264dec)
 {
     // The display's buffer, exactly as large as the library may write.
     static const std::unique_ptr<std::uint8_t[]> output(new std::uint8_t[H264DEC_OUTPUT_BYTES]);
+    // The decoder's complaints about broken streams are expected here.
+    static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
+    (void)quiet;
     fuzz::Input in(data, size);
     const std::uint8_t setup = in.Byte();
     const bool rgb = setup & 1;

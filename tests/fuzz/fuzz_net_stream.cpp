@@ -15,6 +15,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -228,7 +229,11 @@ KELM_FUZZ_TARGET(net_stream)
     std::snprintf(client->m_szUser, sizeof client->m_szUser, "admin");
     client->Connect();
 
-    platform::Socket recorder = listener.Accept(kCapMs);
+    // A signal (the fuzzer's own timer) may end one wait early.
+    platform::Socket recorder;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCapMs);
+    while (!recorder.IsValid() && std::chrono::steady_clock::now() < deadline)
+        recorder = listener.Accept(kCapMs);
     FUZZ_CHECK(recorder.IsValid());
     if (!recorder.IsValid())
         return;

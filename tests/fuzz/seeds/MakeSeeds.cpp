@@ -14,11 +14,13 @@
 #include "search/SearchRecords.h"
 #include "setup/SetupDbRecord.h"
 #include "tools/ConnectHistory.h"
+#include "video/BackupFileWriter.h"
 #include "video/Crc32.h"
 
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -548,6 +550,91 @@ void EventLogSeeds(const fs::path& scratch)
     Seed("event_log", "damaged-header", EventLogInput(damaged, "", ""));
 }
 
+// ---- download_set ---------------------------------------------------------------
+
+class QuietOwner : public platform::MessageTarget {
+public:
+    void PostMessage(unsigned, platform::WPARAM, platform::LPARAM) override {}
+    platform::LRESULT SendMessage(unsigned, platform::WPARAM, platform::LPARAM) override { return 0; }
+};
+
+// Backs up frames with the program's own writer; a small set limit makes it
+// continue in a second set.
+void WriteBackup(const std::string& location, std::uint64_t setLimit)
+{
+    QuietOwner owner;
+    CBackupFileWriter::Options options;
+    options.setSizeLimit = setLimit;
+    options.clock = [] { return 1700000100u; };
+    CBackupFileWriter writer(&owner, 100, "bk", location, options);
+    for (int i = 0; i < 6; ++i) {
+        auto r = std::make_unique<MediaRecord>();
+        const Bytes frame = Frame(i % 2, 150 + 10 * std::size_t(i), i == 2, i == 2 ? 1u : 0u, false, i % 3 == 0);
+        FrameHeader h;
+        std::memcpy(h.bytes, frame.data(), FRAME_HEADER_SIZE);
+        FrameFields fields;
+        ParseFrameHeader(&h, &fields);
+        BuildFrameInfo(fields, &r->info);
+        RecordHeader record;
+        std::memcpy(record.bytes, RECORD_SIGNATURE, sizeof RECORD_SIGNATURE);
+        record.SetWord(RecordHeader::kTime, 1700000000u + std::uint32_t(i / 2));
+        record.SetWord(RecordHeader::kSegmentKey, i < 3 ? 1 : 2);
+        record.bytes[RecordHeader::kKind] = 2;
+        record.bytes[RecordHeader::kCheckKind] = std::uint8_t(i % 2 ? 3 : 0);
+        r->data.assign(record.bytes, record.bytes + RECORD_HEADER_SIZE);
+        Append(r->data, frame);
+        writer.AppendRecord(std::move(r));
+    }
+    for (int i = 0; i < 5000 && writer.GetQueueCount() > WorkQueue::kFixedEntries; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writer.SetStop();
+    for (int i = 0; i < 5000 && writer.IsThreadRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writer.DestroyWindow();
+}
+
+// One set as the download_set target takes it: the `.idx` up to its used
+// segment entries, its index entries and closing block, the `.vih`, the `.vid`.
+void AppendSet(Bytes& to, const std::string& base, std::size_t segments)
+{
+    const Bytes idx = ReadAll(base + ".idx");
+    const std::size_t head = std::min(idx.size(), backupfile::kSegmentTableOffset + segments * backupfile::kSegmentEntrySize);
+    PutU16(to, head);
+    to.insert(to.end(), idx.begin(), idx.begin() + std::ptrdiff_t(head));
+    const std::size_t tail = idx.size() > backupfile::kIndexEntriesOffset ? idx.size() - backupfile::kIndexEntriesOffset : 0;
+    PutU16(to, tail);
+    to.insert(to.end(), idx.end() - std::ptrdiff_t(tail), idx.end());
+    for (const char* ext : {".vih", ".vid"}) {
+        const Bytes b = ReadAll(base + ext);
+        PutU16(to, b.size());
+        Append(to, b);
+    }
+}
+
+Bytes DownloadInput(std::uint8_t flags, std::uint32_t start, std::uint32_t end)
+{
+    Bytes out{flags};
+    Append(out, Be32(start));
+    Append(out, Be32(end));
+    return out;
+}
+
+void DownloadSeeds(const fs::path& scratch)
+{
+    const std::string one = (scratch / "one").string();
+    WriteBackup(one, backupfile::kSetSizeLimit);
+    Bytes single = DownloadInput(2, 1700000000u, 1700000002u);
+    AppendSet(single, one + "/Download/bk", 2);
+    Seed("download_set", "one-set-range", single);
+
+    const std::string two = (scratch / "two").string();
+    WriteBackup(two, 1200);
+    Bytes chained = DownloadInput(1, 1700000001u, 0);
+    AppendSet(chained, two + "/Download/bk", 2);
+    AppendSet(chained, two + "/Download/bk_001", 2);
+    Seed("download_set", "two-sets-from-time", chained);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -570,6 +657,7 @@ int main(int argc, char** argv)
     SettingsSeeds(tmp);
     CustomisationSeeds();
     EventLogSeeds(tmp);
+    DownloadSeeds(tmp);
     std::printf("%d seeds written\n", g_written);
     return 0;
 }
