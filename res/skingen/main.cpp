@@ -203,6 +203,19 @@ void DrawGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor
             p.drawLine(QPointF(g.left() + g.width() * i / k, g.top()), QPointF(g.left() + g.width() * i / k, g.bottom()));
             p.drawLine(QPointF(g.left(), g.top() + g.height() * i / k), QPointF(g.right(), g.top() + g.height() * i / k));
         }
+    } else if (name == "slowback" || name == "slowfwd") {
+        // Half speed: the play arrow drawn hollow, after a short bar.
+        const bool fwd = name == "slowfwd";
+        QPainterPath outline;
+        Arrow(outline, c + QPointF(fwd ? s * 0.2 : -s * 0.2, 0), s * 0.9, fwd ? 0 : 1);
+        p.drawPath(outline);
+        const qreal bx = fwd ? c.x() - s * 0.55 : c.x() + s * 0.55;
+        p.drawLine(QPointF(bx, c.y() - s * 0.45), QPointF(bx, c.y() + s * 0.45));
+    } else if (name == "bookmark") {
+        // A ribbon with a notch at its foot.
+        QPolygonF r; r << c + QPointF(-s * 0.4, -s * 0.65) << c + QPointF(s * 0.4, -s * 0.65) << c + QPointF(s * 0.4, s * 0.65)
+                       << c + QPointF(0, s * 0.3) << c + QPointF(-s * 0.4, s * 0.65);
+        fill.addPolygon(r); fill.closeSubpath();
     } else if (name == "sel-audio") {
         p.drawLine(c + QPointF(-s * 0.6, -s * 0.3), c + QPointF(s * 0.6, -s * 0.3));
         p.drawLine(c + QPointF(-s * 0.6, s * 0.3), c + QPointF(s * 0.6, s * 0.3));
@@ -296,15 +309,17 @@ void DrawPanel(QPainter& p, const QRect& r, const QString& fullLabel)
 
 // A progress bar strip cut into three slices (left cap, middle, right cap):
 // one rounded bar over the whole width, so the caps carry the round ends.
-// Label "back" is the empty trough, "fill" the filled bar.
+// Label "back" is the empty trough, "dark" a dark trough (under light text),
+// "fill" the filled bar.
 void DrawBar(QPainter& p, const QRect& r, const QString& label)
 {
     p.fillRect(r, kPanel);
     p.setRenderHint(QPainter::Antialiasing, true);
     const bool fill = label == "fill";
+    const bool dark = label == "dark";
     QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0, fill ? kAccent.lighter(115) : QColor(0xD5, 0xDB, 0xE1));
-    g.setColorAt(1, fill ? kAccent.darker(115) : QColor(0xB8, 0xC2, 0xCC));
+    g.setColorAt(0, fill ? kAccent.lighter(115) : dark ? kPanel.darker(135) : QColor(0xD5, 0xDB, 0xE1));
+    g.setColorAt(1, fill ? kAccent.darker(115) : dark ? kPanel.darker(115) : QColor(0xB8, 0xC2, 0xCC));
     p.setPen(QPen(fill ? kAccent.darker(130) : kEdge, 1));
     p.setBrush(g);
     const qreal rad = std::min<qreal>(r.height() / 2.0, r.width() / 6.0);
