@@ -47,6 +47,9 @@ CDisplayDlg::CDisplayDlg(DisplayHost* host, QWidget* parent)
 {
     // The tiles paint every pixel they own and the background fills the rest.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Alt+F4 and the window manager's close never end it (in full screen it is
+    // a top-level window).
+    SetKeyFilter(true);
     m_font.CreatePointFont(13, platform::FW_BOLD, QString::fromStdString(m_fontFace));
     m_nFontHeight = platform::FontHeightFromPoints(13);
     LoadSubstitutePictures(platform::ProgramFolder());
@@ -227,6 +230,18 @@ void CDisplayDlg::ResetPositions()
         m_layout.ResetPositions();
     }
     RequestRepaintAll();
+}
+
+bool CDisplayDlg::SwapPositions(int a, int b)
+{
+    bool swapped;
+    {
+        AllTileLocks tiles(m_tiles);
+        std::lock_guard<std::mutex> lock(m_layoutLock);
+        swapped = m_layout.SwapPositions(a, b);
+    }
+    RequestRepaintAll();
+    return swapped;
 }
 
 void CDisplayDlg::GetLayout(int* mode, std::uint16_t* pageMask)
@@ -636,6 +651,7 @@ void CDisplayDlg::paintEvent(QPaintEvent* e)
         if (auto* image = dynamic_cast<QImage*>(store->paintDevice()))
             m_tileFormat = int(TileImageFormat(image->format()));
     platform::Window::paintEvent(e);
+    PaintInteraction(e);
 }
 
 bool CDisplayDlg::OnEraseBkgnd(platform::Dc& dc)

@@ -16,6 +16,12 @@
 // tile is a plain copy of its picture plus the overlays. Fonts are only ever
 // used on the UI thread: captions are fitted as the tile is painted.
 //
+// The operator's handling of the tiles (DisplayInteraction.cpp): dragging a
+// tile onto another swaps their channels, a double click shows one channel
+// alone and the next one returns, full screen lifts the window onto a monitor
+// with the floating layout bar, and Save copies the shown pictures for the
+// snapshot savers.
+//
 // Threads: decoder threads call the DecoderDisplay operations; the receive and
 // playback threads change layout, masks and modes; everything else runs on the
 // UI thread. Locks: the layout lock is always the innermost and never held
@@ -24,12 +30,14 @@
 // way round.
 #include "platform/Dialog.h"
 #include "platform/Gdi.h"
+#include "platform/System.h"
 #include "video/DecoderDisplay.h"
 #include "video/DisplayLayout.h"
 #include "video/DisplayOverlay.h"
 #include "video/DisplayPicture.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <QStaticText>
 #include <QTimer>
@@ -43,8 +51,11 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <vector>
 
+class CSplitBarDlg;
 class DisplayHost;
+struct SavedPicture;
 class QPainter;
 class QPaintEvent;
 
@@ -96,7 +107,8 @@ public:
     int PositionOf(int channel);
     void GetActiveMask(std::uint16_t* out);
     void SetKeepPage(bool keep);
-    bool IsFullScreen() const { return false; }
+    // Under all 16 tile locks: the channels of two positions change places.
+    bool SwapPositions(int a, int b);
     std::uint16_t GetShownChannelMask();
     int GetSingleViewChannel(std::uint32_t mask, int* index);
     bool IsSingleViewChannel(int channel, std::uint32_t mask);
@@ -143,6 +155,24 @@ public:
     // to the tile (also the caption of a snapshot).
     void GetTileTexts(int channel, QString* title, QString* status);
 
+    // ---- the operator's handling of the tiles (DisplayInteraction.cpp; UI thread)
+    static constexpr unsigned char kSplitBarAlpha = 150;
+    // The monitors full screen may use: the first four the platform reports.
+    void SetMonitors(const std::vector<platform::MonitorInfo>& monitors);
+    std::vector<platform::MonitorInfo> GetMonitors() const { return m_monitors; }
+    // Lifts the window onto monitor `index` (0 to 3; one that is not there
+    // means the first) with the layout bar; nothing when already there.
+    void EnterFullScreen(int index);
+    // Back into the main window; nothing outside full screen.
+    void ExitFullScreen();
+    bool IsFullScreen() const { return m_bFullScreen; }
+    CSplitBarDlg* SplitBar() const { return m_pSplitBar; }
+    bool IsDragging() const { return m_drag.dragging; }
+    bool IsDoubleClickReturn() const { return m_bDblClkReturn; }
+    // The main window's Save: copies the picture of every shown active channel,
+    // asks for a name and hands each picture to a saver.
+    void SaveShownChannels();
+
     // ---- DecoderDisplay: what the channel decoders call ----
     PictureKind GetPictureKind() override { return m_bDirectDrawOn ? PictureKind::Yuv : PictureKind::Rgb; }
     DisplayMode GetDisplayMode() override { return m_nDisplayMode; }
@@ -159,6 +189,19 @@ protected:
     void OnPaint(platform::Dc& dc) override;
     void OnTimer(unsigned id) override;
     void paintEvent(QPaintEvent* e) override;
+    // The operator's handling (DisplayInteraction.cpp).
+    platform::LRESULT OnMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override;
+    void OnMouseMove(unsigned flags, const QPoint& pt) override;
+    void OnLButtonDown(unsigned flags, const QPoint& pt) override;
+    void OnLButtonUp(unsigned flags, const QPoint& pt) override;
+    void OnLButtonDblClk(unsigned flags, const QPoint& pt) override;
+    void OnRButtonUp(unsigned flags, const QPoint& pt) override;
+    bool OnKeyDown(unsigned vk, bool sysKey) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void OnSize(int cx, int cy) override;
+    // Enter and Escape never end the window.
+    void OnOK() override {}
+    void OnCancel() override {}
     // A tile showed a decoded picture that came with UpdateTile (UI thread).
     virtual void OnTilePainted(int channel) { (void)channel; }
 
@@ -269,4 +312,39 @@ private:
     QTimer m_tick;
     std::chrono::steady_clock::time_point m_lastTick{};
     QRegion m_paintRegion;
+
+    // ---- the operator's handling (DisplayInteraction.cpp; UI thread only)
+    struct DragState {
+        QPoint down;          // where the button went down
+        bool moved = false;   // the mouse went more than 2 pixels from there
+        bool dragging = false;
+        int position = -1;    // the tile position picked up (-1: none)
+        QImage image;         // the drag image: the tile in a frame, black see-through
+        QPoint imagePos;      // its top-left in client coordinates
+        QPoint hotSpot;       // the grabbed point within it
+    };
+    // The first position on the page whose channel is active and whose tile
+    // holds the point; -1 when none.
+    int ActiveTileAt(const QPoint& pt);
+    void BeginDrag(int position, const QPoint& pt);
+    void EndDrag(const QPoint& pt);
+    QRect DragImageRect() const { return QRect(m_drag.imagePos, m_drag.image.size()); }
+    // Over the painted tiles: the drag image, and the tile frames after a drop.
+    void PaintInteraction(QPaintEvent* e);
+    void DrawTileFrames(QPainter& p);
+    QRect MonitorRect(int index) const;
+    void OnSplitBarCommand(int id);
+    // A copy of the channel's newest picture as a whole picture; false when
+    // it has none.
+    bool CopyPictureForSave(int channel, SavedPicture& out);
+
+    DragState m_drag;
+    bool m_bTileFramesPending = false;
+    int m_nSavedLayout = 14, m_nSavedPage = 0; // the way back from a double click
+    bool m_bFullScreen = false;
+    QRect m_rcEmbedded;                        // the placement in the main window
+    QPointer<QWidget> m_pEmbedParent;
+    CSplitBarDlg* m_pSplitBar = nullptr;
+    QRect m_rcSplitBar;                        // the bar's client rectangle
+    std::vector<platform::MonitorInfo> m_monitors;
 };
