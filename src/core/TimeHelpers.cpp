@@ -1,5 +1,6 @@
 #include "core/TimeHelpers.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -120,4 +121,11 @@ std::string FormatDvrDateTime(const DvrDateTime& t, int dateFormat, const char* 
     char buf[48];
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.hour, t.minute, t.second);
     return date + (gap ? gap : "") + buf;
+}
+
+std::string FormatSnapshotCaption(std::uint32_t time, int dateFormat)
+{
+    DvrDateTime t;
+    GetTime_tToUsertime(std::max<std::int32_t>(std::int32_t(time), 0), &t);
+    return FormatDvrDateTime(t, dateFormat, "-", "  ");
 }

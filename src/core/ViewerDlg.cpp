@@ -511,6 +511,7 @@ void CViewerDlg::InitDisplayAndSettings()
             break;
         m_monitors[std::size_t(m_nMonitors++)] = m;
     }
+    m_pDisplayDlg->SetMonitors({m_monitors.begin(), m_monitors.begin() + m_nMonitors});
 
     platform::SettingsStore* store = nullptr;
     m_store = std::make_unique<platform::SettingsStore>(
@@ -707,6 +708,9 @@ platform::LRESULT CViewerDlg::OnMessage(unsigned msg, platform::WPARAM w, platfo
     case WM_PTZ_KEYPAD:
         OnPtzKeypad(w, l);
         return 0;
+    case WM_BOOKMARK_BAR:
+        OnBookmarkBar(int(w));
+        return 0;
     case WM_IMAGESLIDER_CHANGE:
     case WM_IMAGESLIDER_END:
         if (int(w) == IDC_SLIDER_VOLUME)
@@ -721,7 +725,18 @@ void CViewerDlg::OnCommand(int id, int code)
 {
     if (code != platform::BN_CLICKED)
         return;
+    if (id >= IDC_CH1 && id < IDC_CH1 + 16) {
+        ShowChannel(id - IDC_CH1, false);
+        return;
+    }
+    if (id >= IDC_LAYOUT1 && id <= IDC_LAYOUT16) {
+        static const int kModes[9] = {0, 1, 2, 3, 5, 6, 7, 13, 14};
+        SetLayout(kModes[id - IDC_LAYOUT1]);
+        return;
+    }
     switch (id) {
+    case IDC_FULL: OnFullScreen(); break;
+    case IDC_SAVE: OnSave(); break;
     case IDC_CONNECT: OnConnect(); break;
     case IDC_LSEARCH: OnLocalSearch(); break;
     case IDC_LSETUP: OnLocalSetup(); break;
@@ -740,6 +755,8 @@ void CViewerDlg::OnTimer(unsigned id)
     if (id == TIMER_LOGIN_TIMEOUT) {
         KillTimer(id);
         DoDisconnect();
+    } else if (id == TIMER_SAVE_SWEEP) {
+        OnSaveSweep();
     }
 }
 
@@ -894,6 +911,9 @@ void CViewerDlg::OnLocalSearch()
 
 void CViewerDlg::DoDisconnect()
 {
+    // A full-screen view ends with its connection.
+    if (m_pDisplayDlg)
+        m_pDisplayDlg->ExitFullScreen();
     if (m_pNetClient) {
         CNetClient* client = m_pNetClient;
         client->DestroyWindow();
@@ -921,6 +941,10 @@ void CViewerDlg::StopAll()
             std::this_thread::sleep_for(std::chrono::milliseconds(m_env.stopPauseMs));
     };
     StopLocalPlayback();
+    if (m_pBookmarkBar)
+        m_pBookmarkBar->DestroyWindow();
+    // The savers post to this window: they end before it does.
+    StopSavers();
     if (m_pNetClient) {
         CNetClient* client = m_pNetClient;
         if (client->m_bLive) {

@@ -30,10 +30,12 @@
 #include "platform/System.h"
 #include "tools/FwUpgradeDlg.h"
 #include "tools/PtzOwner.h"
+#include "ui/BookmarkBarDlg.h"
 #include "ui/ClockDisplay.h"
 #include "tools/LocalSetupCopy.h"
 #include "ui/ImageButton.h"
 #include "ui/ImageSlider.h"
+#include "ui/ProgressDlg.h"
 #include "ui/SkinHelper.h"
 #include "ui/TipCtrl.h"
 #include "video/AudioHost.h"
@@ -134,7 +136,9 @@ class CViewerDlg : public platform::Dialog,
                    public ClockHost,
                    public PtzOwner,
                    public LocalPlayHost,
-                   public FwUpgradeOwner {
+                   public FwUpgradeOwner,
+                   public ProgressHost,
+                   public BookmarkBarHost {
     Q_OBJECT
 public:
     enum { IDD = 103 };
@@ -205,10 +209,15 @@ public:
     void OnPtzDirection(platform::WPARAM pressRelease, platform::LPARAM direction);
     void OnPtzKeypad(platform::WPARAM action, platform::LPARAM number);
     // The dome camera's on-screen menu is open: layout, channel and tile actions wait.
-    bool IsPtzDomeMenuOpen();
+    bool IsPtzDomeMenuOpen() override;
     // The firmware command (ViewerFirmware.cpp): scans the Upgrade folder and
     // has the notice of what it found offer the firmware dialog.
     void OnFirmware();
+    // The display's commands (ViewerDisplay.cpp): full screen on the monitor
+    // of the main window, Save of the shown channels, the bookmark bar.
+    void OnFullScreen();
+    void OnSave();
+    void OnBookmarkBar(int active);
 
     // The text of the tooltip of control `id` now ("" for none).
     QString TipText(int id) const;
@@ -363,9 +372,30 @@ public:
     void CreatePlaybackClock() override;
     void SetPlaybackClockTime(std::uint32_t time) override;
     void DestroyPlaybackClock() override;
-    // Selects a layout mode with its button; while local playback is paused
-    // and the visible channels change, the engine shows them again.
+    // ---- DisplayHost: the layout and channel commands and what the display's
+    // handling reads (ViewerDisplay.cpp). SetLayout also serves local playback.
+    // The layout command: `mode` (again: its next page) with its button, then
+    // the shown channels to the recorder; while local playback is paused and
+    // the visible channels change, the engine shows them again.
     void SetLayout(int mode) override;
+    void ShowChannel(int channel, bool keep) override;
+    void SetChannelButtons(int channel) override;
+    void ResendShownChannels() override;
+    void OnFullScreenLeft() override;
+    void AskSnapshotName(std::string* name) override;
+    void StartSnapshotSaver(SavedPicture&& picture, const std::string& name) override;
+    bool IsPtzPanelOpen() override;
+    int GetPtzState() override;
+    int GetPtzChannel() override;
+    void SelectPtzChannel(int channel) override;
+    void ResetPtzState() override;
+
+    // ---- ProgressHost, BookmarkBarHost (ViewerDisplay.cpp)
+    bool HasConnection() override { return m_pNetClient != nullptr; }
+    void StopTransfer() override;
+    bool RunLocalPlaybackCommand(int command) override;
+    QPoint BookmarkBarOrigin() override;
+    void OnBookmarkBarGone(CBookmarkBarDlg* bar) override;
 
     // ---- FwUpgradeOwner (ViewerFirmware.cpp)
     platform::Window* FwOwnerWindow() override { return this; }
@@ -374,6 +404,7 @@ public:
     std::uint32_t FwWallClockSeconds(const FwBuildTime& t) override;
 
     static constexpr unsigned TIMER_LOGIN_TIMEOUT = 0x5242;
+    static constexpr unsigned TIMER_SAVE_SWEEP = 0x5223;
 
 protected:
     void DoDataExchange() override;
@@ -411,6 +442,12 @@ private:
     void OnPtzCommand(int mode);
     // The video area for the pop-ups' placement rule (ViewerPtz.cpp).
     void InstallDisplayArea();
+    // After the shown channels changed: a paused local playback shows them anew.
+    void AfterShownChannelsChanged();
+    // Every second after a Save: finished savers go; the last re-enables Save.
+    void OnSaveSweep();
+    // Waits for every saver and deletes it (shut-down).
+    void StopSavers();
     // The PTZ window of a connection slot while it still stands, on the UI thread.
     platform::Window* LivePtzWindow(const platform::MessageTarget* target) const;
     // The display window: made with its rendering set-up, placed in the video

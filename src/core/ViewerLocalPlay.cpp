@@ -136,24 +136,6 @@ void CViewerDlg::OnLocalSeekSlider(unsigned msg, int pos)
     }
 }
 
-void CViewerDlg::SetLayout(int mode)
-{
-    RunOnUiThread([this, mode] {
-        CDisplayDlg* display = m_pDisplayDlg;
-        if (!display)
-            return;
-        display->SelectLayout(mode);
-        SetLayoutButtons(mode);
-        CLocalPlayThread* engine = m_pLocalPlay;
-        const std::uint32_t shown = display->GetShownChannelMask();
-        if (engine && engine->m_nMode.load() == LOCAL_CMD_PAUSE && shown != m_nShownMask.load()) {
-            // The paused picture of the channels now visible is shown anew.
-            engine->m_bResync = 1;
-            m_nShownMask = shown;
-        }
-    });
-}
-
 int CViewerDlg::GetSpeedState(int displayMode)
 {
     CLocalPlayThread* engine = m_pLocalPlay;
@@ -191,11 +173,6 @@ int CViewerDlg::GetLocalAudioBuf()
     return m_nAudioBuf[AUDIOBUF_LOCAL_PLAY];
 }
 
-void CViewerDlg::SetBookmarkButtons(int, int)
-{
-    // The bookmark bar's half-speed buttons, once the bar exists.
-}
-
 void CViewerDlg::SetSliderRange(int minimum, int maximum)
 {
     RunOnUiThread([this, minimum, maximum] { m_sliderSeek.SetRange(minimum, maximum, false); });
@@ -222,11 +199,6 @@ void CViewerDlg::ShowSlider(bool show)
 void CViewerDlg::OpenBookmarkBar()
 {
     PostMessage(WM_BOOKMARK_BAR, 1, 0);
-}
-
-void CViewerDlg::CloseBookmarkBar()
-{
-    // The bookmark bar closes here once it exists.
 }
 
 void CViewerDlg::CreatePlaybackClock()

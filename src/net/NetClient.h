@@ -130,6 +130,8 @@ public:
     void CloseDomeMenu();
     // Sends LIVE_REQ with a channel mask (the main window's layout and channel commands).
     void SendLiveRequest(std::uint32_t mask);
+    // Sends PLAY_VIEW_CH: of the channels in `mask`, those the remote playback plays.
+    void SendPlayViewChannels(std::uint32_t mask);
 
     // ---- requests of the message catalogue (any thread) ----
     // Ends a backup transfer: TRANS_OFF_REQ, the writer drained and stopped,
@@ -214,6 +216,8 @@ public:
     std::atomic<bool> m_bLoggedIn{false};
     std::atomic<bool> m_bLive{false};
     std::atomic<bool> m_bRemotePlay{false};
+    // The channels a remote playback was asked for (the remote search window sets it).
+    std::atomic<std::uint32_t> m_dwPlayChannelMask{0};
     std::atomic<bool> m_bTransfer{false};
     std::atomic<bool> m_bRecording{false};
     std::atomic<bool> m_bAudioOn{false};

@@ -89,6 +89,14 @@ void CNetClient::SendLiveRequest(std::uint32_t mask)
     SendPacket(m_sock.get(), &h, payload, sizeof(payload));
 }
 
+void CNetClient::SendPlayViewChannels(std::uint32_t mask)
+{
+    std::uint8_t payload[4];
+    WriteBe32(payload, mask & m_dwPlayChannelMask.load());
+    MsgHeader h = MakeMsgHeader(PLAY_VIEW_CH, sizeof(payload));
+    SendPacket(m_sock.get(), &h, payload, sizeof(payload));
+}
+
 bool CNetClient::WaitDrained(MediaConsumer& c)
 {
     // Bounded: a stalled consumer must not hold up the caller for ever.

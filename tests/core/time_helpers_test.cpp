@@ -140,3 +140,21 @@ TEST(TimeHelpers, DateTextsFollowTheDateFormat)
     EXPECT_EQ(FormatDvrDateTime(t, 2, "-", "  "), "07-03-2009  08:04:05");
     EXPECT_EQ(FormatDvrDateTime(t, -1), "");
 }
+
+TEST(TimeHelpers, SnapshotCaptionsInEachDateFormat)
+{
+    struct Case {
+        std::uint32_t time;
+        int format;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1236413045u, 0, "2009-03-07  08:04:05"},
+        {1236413045u, 1, "03-07-2009  08:04:05"},
+        {1236413045u, 2, "07-03-2009  08:04:05"},
+        {0x80000000u, 0, "1970-01-01  00:00:00"}, // negative as a signed count
+        {0xFFFFFFFFu, 2, "01-01-1970  00:00:00"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatSnapshotCaption(c.time, c.format), c.text) << c.time << " " << c.format;
+}

@@ -1,0 +1,294 @@
+// CViewerDlg and its display window: the layout and channel commands with the
+// re-send of the shown channels, full screen, Save with its snapshot savers,
+// what the display's tile handling reads of the PTZ state, and the floating
+// windows the main window owns (the bookmark bar, the progress window's Stop).
+//
+// Everything here runs on the UI thread, except SetLayout, which the local
+// playback engine may call from its worker: it queues its work.
+#include "core/ViewerDlg.h"
+
+#include "core/TimeHelpers.h"
+#include "local/LocalPlayThread.h"
+#include "net/NetClient.h"
+#include "platform/Paths.h"
+#include "ui/FileNameDlg.h"
+#include "video/DisplayDlg.h"
+#include "video/SaveImageThread.h"
+
+
+namespace {
+
+// The file name a Save asks for keeps at most this many characters.
+constexpr int kSaveNameChars = 100;
+// Event-log record of a Save.
+constexpr int kSaveLogCategory = 8, kSaveLogCode = 2;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Layout and channel commands
+
+void CViewerDlg::ResendShownChannels()
+{
+    CDisplayDlg* display = m_pDisplayDlg;
+    CNetClient* client = m_pNetClient;
+    if (!display || !client)
+        return;
+    const std::uint32_t shown = display->GetShownChannelMask();
+    if (client->m_bLive)
+        client->SendLiveRequest(shown);
+    else if (client->m_bRemotePlay)
+        client->SendPlayViewChannels(shown);
+}
+
+void CViewerDlg::AfterShownChannelsChanged()
+{
+    CDisplayDlg* display = m_pDisplayDlg;
+    CLocalPlayThread* engine = m_pLocalPlay;
+    if (!display || !engine || engine->m_nMode.load() != LOCAL_CMD_PAUSE)
+        return;
+    const std::uint32_t shown = display->GetShownChannelMask();
+    if (shown != m_nShownMask.load()) {
+        // The paused picture of the channels now visible is shown anew.
+        engine->m_bResync = 1;
+        m_nShownMask = shown;
+    }
+}
+
+void CViewerDlg::SetLayout(int mode)
+{
+    RunOnUiThread([this, mode] {
+        CDisplayDlg* display = m_pDisplayDlg;
+        if (!display || IsPtzDomeMenuOpen())
+            return;
+        display->ClearDoubleClickReturn();
+        display->SetShownMask(0);
+        const bool selected = display->SelectLayout(mode);
+        display->SetKeepPage(false);
+        SetLayoutButtons(mode);
+        ResendShownChannels();
+        // In the one-tile layout the button of the channel shown lights up.
+        SetChannelButtons(mode == 0 && selected ? display->GetChannelAt(display->GetPage()) : -1);
+        AfterShownChannelsChanged();
+    });
+}
+
+void CViewerDlg::ShowChannel(int channel, bool keep)
+{
+    CDisplayDlg* display = m_pDisplayDlg;
+    if (!display || IsPtzDomeMenuOpen())
+        return;
+    if (!keep)
+        display->ClearDoubleClickReturn();
+    if (display->ShowSingleChannel(channel))
+        SetChannelButtons(channel);
+    ResendShownChannels();
+    AfterShownChannelsChanged();
+}
+
+void CViewerDlg::SetChannelButtons(int channel)
+{
+    RunOnUiThread([this, channel] {
+        for (int i = 0; i < 16; ++i)
+            m_btnChannel[i].SetState(i == channel ? 1 : 0);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Full screen
+
+void CViewerDlg::OnFullScreen()
+{
+    CDisplayDlg* display = m_pDisplayDlg;
+    if (!display || display->IsFullScreen())
+        return;
+    // The monitor whose work area holds the middle of the main window; the
+    // first when none does.
+    const QPoint centre = ClientToScreen(QPoint(kWidth / 2, kHeight / 2));
+    const std::vector<platform::MonitorInfo> monitors = display->GetMonitors();
+    int index = 0;
+    for (std::size_t i = 0; i < monitors.size(); ++i)
+        if (monitors[i].work.PtInRect(centre)) {
+            index = int(i);
+            break;
+        }
+    display->SetKeepPage(false);
+    display->EnterFullScreen(index);
+}
+
+void CViewerDlg::OnFullScreenLeft()
+{
+    ShowWindow(platform::SW_SHOW);
+    raise();
+    activateWindow();
+}
+
+// ---------------------------------------------------------------------------
+// Save
+
+void CViewerDlg::OnSave()
+{
+    CDisplayDlg* display = m_pDisplayDlg;
+    if (!display || display->GetDisplayMode() == DISPLAY_IDLE)
+        return;
+    display->SaveShownChannels();
+    SetTimer(TIMER_SAVE_SWEEP, 1000);
+    m_btnSave.Enable(false);
+    WriteEventLog(kSaveLogCategory, kSaveLogCode, nullptr, nullptr);
+}
+
+void CViewerDlg::AskSnapshotName(std::string* name)
+{
+    CFileNameDlg dlg(this, m_settings.Opacity[OPACITY_CONNECT], "File Name");
+    dlg.DoModal();
+    // Whatever the answer; Escape leaves the text empty. A character made of
+    // two UTF-16 units is never cut in half.
+    QString text = dlg.m_strFileName.left(kSaveNameChars);
+    if (!text.isEmpty() && text.back().isHighSurrogate())
+        text.chop(1);
+    *name = text.toStdString();
+}
+
+void CViewerDlg::StartSnapshotSaver(SavedPicture&& picture, const std::string& name)
+{
+    const int channel = picture.channel;
+    if (channel < 0 || channel >= 16)
+        return;
+    if (CSaveImageThread*& old = m_pSaveThreads[channel]) {
+        // A saver of an earlier Save still holds the slot: it finishes first.
+        old->DestroyWindow();
+        delete old;
+        old = nullptr;
+    }
+    CSaveImageThread::Source source;
+    source.location = platform::MapPath(QString::fromStdString(m_settings.Location)).toStdString();
+    source.pictureIsYuv = picture.yuv;
+    if (CDisplayDlg* display = m_pDisplayDlg) {
+        int points = 0, weight = 0;
+        char face[32] = {};
+        display->GetFontInfo(&points, &weight, face);
+        platform::Font model;
+        model.CreatePointFont(points, weight, QString::fromUtf8(face));
+        source.modelFont = model.QtFont();
+    }
+    m_pSaveThreads[channel] = new CSaveImageThread(
+        this, channel, picture.width, picture.height, FormatSnapshotCaption(picture.time, m_settings.DateFormat),
+        picture.picture.data(), picture.picture.size(), m_settings.SaveFormat, name, std::move(source));
+}
+
+void CViewerDlg::OnSaveSweep()
+{
+    bool running = false;
+    for (CSaveImageThread*& saver : m_pSaveThreads) {
+        if (saver && saver->IsDone()) {
+            saver->DestroyWindow();
+            delete saver;
+            saver = nullptr;
+        }
+        running = running || saver != nullptr;
+    }
+    if (!running) {
+        KillTimer(TIMER_SAVE_SWEEP);
+        m_btnSave.Enable(true);
+    }
+}
+
+void CViewerDlg::StopSavers()
+{
+    KillTimer(TIMER_SAVE_SWEEP);
+    for (CSaveImageThread*& saver : m_pSaveThreads) {
+        if (!saver)
+            continue;
+        saver->DestroyWindow();
+        delete saver;
+        saver = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What the display's tile handling reads of the connection's PTZ state
+
+bool CViewerDlg::IsPtzPanelOpen()
+{
+    CNetClient* client = m_pNetClient;
+    return client && client->GetWindowSlot(SLOT_PTZ_PANEL) != nullptr;
+}
+
+int CViewerDlg::GetPtzState()
+{
+    CNetClient* client = m_pNetClient;
+    return client ? client->m_nPtzState.load() : 0;
+}
+
+int CViewerDlg::GetPtzChannel()
+{
+    CNetClient* client = m_pNetClient;
+    return client ? client->m_nPtzChannel.load() : -1;
+}
+
+void CViewerDlg::SelectPtzChannel(int channel)
+{
+    if (CNetClient* client = m_pNetClient) {
+        client->m_nPtzChannel = channel;
+        client->SelectPtzChannel();
+    }
+}
+
+void CViewerDlg::ResetPtzState()
+{
+    if (CNetClient* client = m_pNetClient)
+        client->m_nPtzState = 0;
+}
+
+// ---------------------------------------------------------------------------
+// The progress window's Stop and the bookmark bar
+
+void CViewerDlg::StopTransfer()
+{
+    if (CNetClient* client = m_pNetClient)
+        client->StopTransfer();
+}
+
+void CViewerDlg::OnBookmarkBar(int active)
+{
+    // The old bar's window goes; the bar then deletes itself and clears the
+    // pointer (OnBookmarkBarGone), so it is never deleted while it stands.
+    if (m_pBookmarkBar)
+        m_pBookmarkBar->DestroyWindow();
+    m_pBookmarkBar = new CBookmarkBarDlg(this, m_settings.Opacity[OPACITY_BOOKMARK_PTZ]);
+    m_pBookmarkBar->m_bActive = active;
+    m_pBookmarkBar->Create(nullptr);
+}
+
+bool CViewerDlg::RunLocalPlaybackCommand(int command)
+{
+    CLocalPlayThread* engine = m_pLocalPlay;
+    if (!engine)
+        return false;
+    engine->PlaybackCommand(command);
+    return true;
+}
+
+QPoint CViewerDlg::BookmarkBarOrigin() { return ClientToScreen(QPoint(0, 0)); }
+
+void CViewerDlg::OnBookmarkBarGone(CBookmarkBarDlg* bar)
+{
+    if (m_pBookmarkBar == bar)
+        m_pBookmarkBar = nullptr;
+}
+
+void CViewerDlg::SetBookmarkButtons(int reverseState, int forwardState)
+{
+    RunOnUiThread([this, reverseState, forwardState] {
+        if (m_pBookmarkBar)
+            m_pBookmarkBar->SetHalfSpeedButtons(reverseState, forwardState);
+    });
+}
+
+void CViewerDlg::CloseBookmarkBar()
+{
+    RunOnUiThread([this] {
+        if (m_pBookmarkBar)
+            m_pBookmarkBar->DestroyWindow();
+    });
+}
