@@ -35,9 +35,9 @@ void CViewerDlg::ResendShownChannels()
     if (!display || !client)
         return;
     const std::uint32_t shown = display->GetShownChannelMask();
-    if (client->m_bLive)
+    if (client->IsLive())
         client->SendLiveRequest(shown);
-    else if (client->m_bRemotePlay)
+    else if (client->IsRemotePlay())
         client->SendPlayViewChannels(shown);
 }
 

@@ -511,7 +511,7 @@ void CViewerDlg::InitDisplayAndSettings()
             break;
         m_monitors[std::size_t(m_nMonitors++)] = m;
     }
-    m_pDisplayDlg->SetMonitors({m_monitors.begin(), m_monitors.begin() + m_nMonitors});
+    m_pDisplayDlg->SetMonitors(std::vector<platform::MonitorInfo>(m_monitors.begin(), m_monitors.begin() + m_nMonitors));
 
     platform::SettingsStore* store = nullptr;
     m_store = std::make_unique<platform::SettingsStore>(
@@ -576,7 +576,12 @@ void CViewerDlg::CreateDisplayWindow()
     m_pDisplayDlg = display;
 }
 
-void CViewerDlg::PlaceDisplayWindow() { m_pDisplayDlg->SetLayoutRects(53, 72, 868, 620, 1, 0x969696); }
+void CViewerDlg::PlaceDisplayWindow()
+{
+    m_pDisplayDlg->SetLayoutRects(53, 72, 868, 620, 1, 0x969696);
+    // A display window made anew (another drawing mode) gets the monitors too.
+    m_pDisplayDlg->SetMonitors(std::vector<platform::MonitorInfo>(m_monitors.begin(), m_monitors.begin() + m_nMonitors));
+}
 
 void CViewerDlg::DestroyDisplayWindow()
 {
