@@ -15,9 +15,10 @@
 // tile update (scaling, mostly).
 //
 // Run from the build's bin folder:
-//   kelm_bench_display [--seconds=N] [--cores=N] [benchmark flags]
+//   kelm_bench_display [--seconds=N] [--cores=N] [--repeat=N] [benchmark flags]
 // --seconds: seconds of video measured per run (default 5; 30 for the lost-frame target)
 // --cores:   run this process on its first N allowed cores (the emulator keeps all of them)
+// --repeat:  run everything N times and report the medians (the machine's load varies)
 // At the end a report gives, per texture and path, the ratio client / plain decode.
 #include "TestVideo.h"
 #include "core/MediaAdapters.h"
@@ -70,9 +71,27 @@ struct Result {
     long lost = 0, unpainted = 0;
     bool valid = false;
 };
-std::map<std::string, Result> g_results; // "plain/clean", "yuv/camera" ...
+// Every run's result by "plain/clean", "yuv/camera" ...
+std::map<std::string, std::vector<Result>> g_results;
+int g_repeat = 1;
 
-const char* TextureName(emu::ClipTexture t) { return t == emu::ClipTexture::Camera ? "camera" : "clean"; }
+// The run in the middle by CPU (with an even count, the lower of the two).
+Result Median(const std::string& key)
+{
+    const auto it = g_results.find(key);
+    if (it == g_results.end())
+        return Result{};
+    std::vector<Result> runs;
+    for (const Result& r : it->second)
+        if (r.valid)
+            runs.push_back(r);
+    if (runs.empty())
+        return Result{};
+    std::sort(runs.begin(), runs.end(), [](const Result& a, const Result& b) { return a.cpuMsPerS < b.cpuMsPerS; });
+    return runs[(runs.size() - 1) / 2];
+}
+
+std::string TextureName(emu::ClipTexture t) { return t == emu::ClipTexture::Camera ? "camera" : "clean"; }
 
 double CpuSeconds()
 {
@@ -151,7 +170,7 @@ void BM_PlainDecode(benchmark::State& state, emu::ClipTexture texture)
     Result r;
     r.cpuMsPerS = video > 0 ? cpu * 1000.0 / video : 0;
     r.valid = true;
-    g_results[std::string("plain/") + TextureName(texture)] = r;
+    g_results[std::string("plain/") + TextureName(texture)].push_back(r);
     state.counters["cpu_ms_per_s"] = r.cpuMsPerS;
 }
 
@@ -212,7 +231,7 @@ void BM_PlainDecodePaced(benchmark::State& state, emu::ClipTexture texture)
     Result r;
     r.cpuMsPerS = cpu * 1000.0 / seconds;
     r.valid = true;
-    g_results[std::string("paced/") + TextureName(texture)] = r;
+    g_results[std::string("paced/") + TextureName(texture)].push_back(r);
     state.counters["cpu_ms_per_s"] = r.cpuMsPerS;
 }
 
@@ -492,7 +511,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
     r.latP99 = pct(0.99);
     r.lost = std::max(0L, fed - updated);
     r.valid = wall > 0;
-    g_results[std::string(yuv ? "yuv/" : "rgb/") + TextureName(texture)] = r;
+    g_results[std::string(yuv ? "yuv/" : "rgb/") + TextureName(texture)].push_back(r);
     state.counters["cpu_ms_per_s"] = r.cpuMsPerS;
     state.counters["lat_p50_ms"] = r.latP50;
     state.counters["lat_p99_ms"] = r.latP99;
@@ -509,26 +528,27 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
 
 void PrintReport()
 {
-    std::printf("\nLive view, %d x D1 at %d fps, %d s measured per run, %s\n", kChannels, kFps, g_seconds,
-                g_cores > 0 ? (std::to_string(g_cores) + " cores").c_str() : "all cores");
+    std::printf("\nLive view, %d x D1 at %d fps, %d s measured per run, %s, %s\n", kChannels, kFps, g_seconds,
+                g_cores > 0 ? (std::to_string(g_cores) + " cores").c_str() : "all cores",
+                g_repeat > 1 ? ("median of " + std::to_string(g_repeat) + " runs, lost summed").c_str() : "one run");
     std::printf("plain = libavcodec decoding the 16 streams one picture after the other in one thread;\n"
                 "paced = the same in one thread per channel, each picture when it falls due (as the client decodes)\n");
     std::printf("%-8s %-5s %12s %10s %10s %7s %7s %6s %10s %8s %8s\n", "texture", "path", "client ms/s", "plain",
                 "paced", "/plain", "/paced", "lost", "unpainted", "p50 ms", "p99 ms");
-    auto base = [](const std::string& key) {
-        const auto it = g_results.find(key);
-        return it != g_results.end() && it->second.valid ? it->second.cpuMsPerS : 0.0;
-    };
     for (const char* texture : {"clean", "camera"}) {
-        const double plain = base(std::string("plain/") + texture), paced = base(std::string("paced/") + texture);
+        const double plain = Median(std::string("plain/") + texture).cpuMsPerS;
+        const double paced = Median(std::string("paced/") + texture).cpuMsPerS;
         for (const char* path : {"yuv", "rgb"}) {
-            const auto it = g_results.find(std::string(path) + "/" + texture);
-            if (it == g_results.end() || !it->second.valid)
+            const std::string key = std::string(path) + "/" + texture;
+            const Result r = Median(key);
+            if (!r.valid)
                 continue;
-            const Result& r = it->second;
+            long lost = 0;
+            for (const Result& run : g_results[key])
+                lost += run.lost;
             std::printf("%-8s %-5s %12.1f %10.1f %10.1f %7.2f %7.2f %6ld %10ld %8.1f %8.1f\n", texture, path,
                         r.cpuMsPerS, plain, paced, plain > 0 ? r.cpuMsPerS / plain : 0.0,
-                        paced > 0 ? r.cpuMsPerS / paced : 0.0, r.lost, r.unpainted, r.latP50, r.latP99);
+                        paced > 0 ? r.cpuMsPerS / paced : 0.0, lost, r.unpainted, r.latP50, r.latP99);
         }
     }
 }
@@ -544,6 +564,8 @@ int main(int argc, char** argv)
             g_seconds = std::max(1, std::atoi(argv[i] + 10));
         else if (std::strncmp(argv[i], "--cores=", 8) == 0)
             g_cores = std::max(0, std::atoi(argv[i] + 8));
+        else if (std::strncmp(argv[i], "--repeat=", 9) == 0)
+            g_repeat = std::max(1, std::atoi(argv[i] + 9));
         else
             argv[kept++] = argv[i];
     }
@@ -552,22 +574,25 @@ int main(int argc, char** argv)
 
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    for (emu::ClipTexture texture : {emu::ClipTexture::Pattern, emu::ClipTexture::Camera}) {
-        const std::string t = TextureName(texture);
-        benchmark::RegisterBenchmark(("PlainDecode/" + t).c_str(), BM_PlainDecode, texture)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("PlainDecodePaced/" + t).c_str(), BM_PlainDecodePaced, texture)
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
-        for (bool yuv : {true, false})
-            benchmark::RegisterBenchmark(("EndToEnd/" + std::string(yuv ? "yuv/" : "rgb/") + t).c_str(), BM_EndToEnd,
-                                         yuv, texture)
+    // Everything is registered once per run, runs one after the other, so a
+    // change in the machine's load falls on every measurement alike.
+    for (int run = 1; run <= g_repeat; ++run)
+        for (emu::ClipTexture texture : {emu::ClipTexture::Pattern, emu::ClipTexture::Camera}) {
+            const std::string t = TextureName(texture) + (g_repeat > 1 ? "/run:" + std::to_string(run) : "");
+            benchmark::RegisterBenchmark(("PlainDecode/" + t).c_str(), BM_PlainDecode, texture)
+                ->Iterations(1)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("PlainDecodePaced/" + t).c_str(), BM_PlainDecodePaced, texture)
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
-    }
+            for (bool yuv : {true, false})
+                benchmark::RegisterBenchmark(("EndToEnd/" + std::string(yuv ? "yuv/" : "rgb/") + t).c_str(),
+                                             BM_EndToEnd, yuv, texture)
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
+        }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -515,38 +515,12 @@ void CDisplayDlg::UpdateTile(int channel, const TileUpdate& u, std::unique_ptr<C
         shown = m_layout.IsShownAndActive(pos);
         rect = m_layout.PositionRect(pos);
     }
-
-    // Scale the picture into the tile's next picture, unless the tile is not
-    // on screen (its painting scales the stored picture when it comes back).
+    std::uint64_t generation = 0;
     bool scaled = false;
-    std::uint64_t generation;
-    {
-        std::lock_guard<std::mutex> lock(t.pictureLock);
-        // A picture of another size than its stream's is not drawn, nor is
-        // the stale one kept: the buffer was set up for the stream.
-        const bool fits = frame ? frame->Get().width == t.streamWidth && frame->Get().height == t.streamHeight
-                                : t.picture != nullptr;
-        if (!fits || u.width != t.streamWidth || u.height != t.streamHeight) {
-            t.held.reset();
-            t.view = PictureView{};
-            ++t.generation;
-            MarkChanged(channel);
-            return;
-        }
-        if (frame) {
-            const H264DecFrame& f = frame->Get();
-            t.view = ViewOfInterleaved(f.plane, f.stride, f.width, f.height, f.firstField);
-            t.held = std::move(frame); // the one held before goes back to the library
-        } else {
-            t.held.reset();
-            t.view = ViewOfBuffer(t.picture.get(), u.width, u.height, GetPictureKind());
-        }
-        t.fields = u.fields;
-        generation = ++t.generation;
-        if (shown && !rect.IsEmpty())
-            scaled = t.scaler.Scale(t.view, u.fields, rect.Width(), rect.Height(), TileFormat(), t.next);
+    if (!TakePicture(t, u, std::move(frame), shown ? rect : TileRect{}, &generation, &scaled)) {
+        MarkChanged(channel);
+        return;
     }
-
     // Texts and icon places: the status line is measured in characters.
     char status[96];
     std::snprintf(status, sizeof status, "%s  %02d", u.label.c_str(), t.fps.load());
@@ -571,6 +545,36 @@ void CDisplayDlg::UpdateTile(int channel, const TileUpdate& u, std::unique_ptr<C
     if (u.audioIcon != AUDIO_ICON_KEEP)
         SetAudioIcon(channel, u.audioIcon, textWidth + 40, 0);
     MarkChanged(channel);
+}
+
+bool CDisplayDlg::TakePicture(Tile& t, const TileUpdate& u, std::unique_ptr<CDecodedFrame> frame,
+                              const TileRect& rect, std::uint64_t* generation, bool* scaled)
+{
+    std::lock_guard<std::mutex> lock(t.pictureLock);
+    // A picture of another size than its stream's is not drawn, nor is the
+    // stale one kept: the buffer was set up for the stream.
+    const bool fits = frame ? frame->Get().width == t.streamWidth && frame->Get().height == t.streamHeight
+                            : t.picture != nullptr;
+    if (!fits || u.width != t.streamWidth || u.height != t.streamHeight) {
+        t.held.reset();
+        t.view = PictureView{};
+        ++t.generation;
+        return false;
+    }
+    if (frame) {
+        const H264DecFrame& f = frame->Get();
+        t.view = ViewOfInterleaved(f.plane, f.stride, f.width, f.height, f.firstField);
+        t.held = std::move(frame); // the one held before goes back to the library
+    } else {
+        t.held.reset();
+        t.view = ViewOfBuffer(t.picture.get(), u.width, u.height, GetPictureKind());
+    }
+    t.fields = u.fields;
+    *generation = ++t.generation;
+    // Scaled now unless the tile is not on screen (an empty rect): its
+    // painting scales the stored picture when it comes back.
+    *scaled = !rect.IsEmpty() && t.scaler.Scale(t.view, u.fields, rect.Width(), rect.Height(), TileFormat(), t.next);
+    return true;
 }
 
 void CDisplayDlg::EndStream(int channel)

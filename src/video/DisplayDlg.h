@@ -247,6 +247,11 @@ private:
     };
 
     bool ValidChannel(int channel) const { return channel >= 0 && channel < kDisplayChannels; }
+    // Under the picture lock: makes `frame` (or the buffer) the tile's stored
+    // picture and scales it into the tile's next picture for `rect` (empty:
+    // the tile is not on screen). False when the picture may not be drawn.
+    bool TakePicture(Tile& t, const TileUpdate& u, std::unique_ptr<CDecodedFrame> frame, const TileRect& rect,
+                     std::uint64_t* generation, bool* scaled);
     QImage::Format TileFormat() const { return QImage::Format(m_tileFormat.load()); }
     // Brings the shown picture of the tile up to date for a rect of w x h,
     // scaling the stored picture again when it is stale (UI thread, under the
