@@ -1,0 +1,165 @@
+#include "ui/PictureCtrl.h"
+
+#include "platform/Dc.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <memory>
+
+namespace {
+
+// A BMP or JPEG file larger than this is not read into memory.
+constexpr qint64 kMaxPictureFileBytes = qint64(256) << 20;
+
+// libtiff's complaints about a broken file are not the operator's business:
+// the picture is simply not shown.
+int QuietTiffHandler(TIFF*, void*, const char*, const char*, va_list)
+{
+    return 1;
+}
+
+struct TiffCloser {
+    void operator()(TIFF* t) const { TIFFClose(t); }
+};
+
+// Premultiplies one colour byte by the pixel's alpha, as the picture is
+// blended onto black.
+inline std::uint8_t Premultiply(std::uint32_t c, std::uint32_t a)
+{
+    return std::uint8_t((c * a + 1) >> 8);
+}
+
+platform::Bitmap LoadTiff(const QString& path)
+{
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (!options)
+        return {};
+    TIFFOpenOptionsSetErrorHandlerExtR(options, QuietTiffHandler, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, QuietTiffHandler, nullptr);
+    std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpenExt(QFile::encodeName(path).constData(), "r", options));
+    TIFFOpenOptionsFree(options);
+    if (!tif)
+        return {};
+
+    std::uint32_t width = 0, height = 0;
+    std::uint16_t samples = 0;
+    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples); // read as the format has it; RGBA reading needs no more
+    if (!IsShowablePictureSize(width, height))
+        return {};
+
+    // The raster and the picture: sizes checked above, products in 64 bits.
+    const std::size_t pixels = std::size_t(width) * std::size_t(height);
+    std::unique_ptr<std::uint32_t[]> raster(new (std::nothrow) std::uint32_t[pixels]);
+    QImage picture(int(width), int(height), QImage::Format_RGB888);
+    if (!raster || picture.isNull())
+        return {};
+    picture.fill(0); // a picture that cannot be read stays black at its size
+
+    if (TIFFReadRGBAImage(tif.get(), width, height, raster.get(), 0)) {
+        // The raster runs from the bottom line up, each word red, green, blue
+        // and alpha from its low byte on.
+        for (std::uint32_t y = 0; y < height; ++y) {
+            const std::uint32_t* src = raster.get() + std::size_t(height - 1 - y) * width;
+            std::uint8_t* dst = picture.scanLine(int(y));
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const std::uint32_t p = src[x];
+                const std::uint32_t a = TIFFGetA(p);
+                dst[3 * x] = Premultiply(TIFFGetR(p), a);
+                dst[3 * x + 1] = Premultiply(TIFFGetG(p), a);
+                dst[3 * x + 2] = Premultiply(TIFFGetB(p), a);
+            }
+        }
+    }
+    return platform::Bitmap(std::move(picture));
+}
+
+platform::Bitmap LoadBmpOrJpeg(QFile& file)
+{
+    if (file.size() > kMaxPictureFileBytes)
+        return {};
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // Decided by the content, as a picture loader does; only the two kinds
+    // the program saves are shown.
+    const QByteArray format = reader.format();
+    if (format != "bmp" && format != "jpeg")
+        return {};
+    const QSize size = reader.size();
+    if (!IsShowablePictureSize(size.width(), size.height()))
+        return {};
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    return platform::Bitmap(image.convertToFormat(QImage::Format_RGB888));
+}
+
+} // namespace
+
+bool IsShowablePictureSize(std::int64_t width, std::int64_t height)
+{
+    return width >= 1 && height >= 1 && width <= CPictureCtrl::kMaxPictureSide
+           && height <= CPictureCtrl::kMaxPictureSide && width * height <= CPictureCtrl::kMaxPicturePixels;
+}
+
+CPictureCtrl::CPictureCtrl(QWidget* parent) : platform::Static(parent) {}
+
+platform::Bitmap CPictureCtrl::LoadPicture(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString lower = path.toLower();
+    if (lower.contains(QLatin1String(".tif"))) {
+        file.close();
+        return LoadTiff(path);
+    }
+    if (lower.contains(QLatin1String(".bmp")) || lower.contains(QLatin1String(".jpg")))
+        return LoadBmpOrJpeg(file);
+    return {};
+}
+
+bool CPictureCtrl::ShowFile(const QString& path)
+{
+    m_bitmap = LoadPicture(path);
+    if (m_bitmap.IsNull()) {
+        m_nWidth = m_nHeight = m_nBitsPerPixel = 0;
+    } else {
+        m_nWidth = m_bitmap.Width();
+        m_nHeight = m_bitmap.Height();
+        m_nBitsPerPixel = m_bitmap.Image().depth();
+    }
+    DrawPicture();
+    return true;
+}
+
+void CPictureCtrl::DrawPicture()
+{
+    update();
+}
+
+bool CPictureCtrl::OnEraseBkgnd(platform::Dc&)
+{
+    return true; // no background of its own
+}
+
+void CPictureCtrl::OnPaint(platform::Dc& dc)
+{
+    if (m_bitmap.IsNull())
+        return;
+    const QRect r = rect();
+    dc.SetStretchBltMode(platform::COLORONCOLOR);
+    dc.StretchBlt(0, 0, r.width(), r.height(), m_bitmap, 0, 0, m_bitmap.Width(), m_bitmap.Height(), platform::SRCCOPY);
+}

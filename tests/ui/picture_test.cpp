@@ -1,0 +1,279 @@
+// The picture control, the Load command's preview dialog and the picture
+// viewer, on picture files made here: TIFF through libtiff, BMP and JPEG
+// through Qt, and broken or oversized files.
+#include "ui/ImageViewDlg.h"
+#include "ui/PictureCtrl.h"
+#include "ui/PreviewFileDlg.h"
+
+#include "platform/TestUtil.h"
+
+#include <QFile>
+#include <QImage>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+#include <vector>
+
+namespace {
+
+// Writes a width x height TIFF of `samples` 8-bit samples a pixel (3 RGB, 4
+// RGBA with unassociated alpha), one strip, from top-down pixel bytes.
+bool WriteTiff(const QString& path, int width, int height, int samples, const std::vector<std::uint8_t>& pixels)
+{
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!t)
+        return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, std::uint32_t(height));
+    if (samples == 4) {
+        const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    bool ok = true;
+    for (int y = 0; y < height && ok; ++y)
+        ok = TIFFWriteScanline(t, const_cast<std::uint8_t*>(pixels.data()) + std::size_t(y) * width * samples,
+                               std::uint32_t(y), 0) >= 0;
+    TIFFClose(t);
+    return ok;
+}
+
+QRgb PixelAt(const platform::Bitmap& b, int x, int y) { return b.Image().pixel(x, y) & 0xFFFFFF; }
+
+class PictureFiles : public ::testing::Test {
+protected:
+    QString Path(const char* name) const { return dir.path() + "/" + name; }
+    // A 3 x 2 picture: red, green, blue over white, black, grey.
+    QImage Sample() const
+    {
+        QImage img(3, 2, QImage::Format_RGB888);
+        const QRgb px[6] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+                            qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(128, 128, 128)};
+        for (int i = 0; i < 6; ++i)
+            img.setPixel(i % 3, i / 3, px[i]);
+        return img;
+    }
+    QString WriteSampleTiff(const char* name)
+    {
+        std::vector<std::uint8_t> bytes;
+        const QImage img = Sample();
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x) {
+                const QRgb c = img.pixel(x, y);
+                bytes.insert(bytes.end(), {std::uint8_t(qRed(c)), std::uint8_t(qGreen(c)), std::uint8_t(qBlue(c))});
+            }
+        EXPECT_TRUE(WriteTiff(Path(name), 3, 2, 3, bytes));
+        return Path(name);
+    }
+    void WriteBytes(const char* name, const QByteArray& bytes)
+    {
+        QFile f(Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(PictureFiles, TiffReadsWithItsColoursInPlace)
+{
+    for (const char* name : {"pic.tif", "PIC.TIF", "pic.tiff"}) {
+        SCOPED_TRACE(name);
+        const platform::Bitmap b = CPictureCtrl::LoadPicture(WriteSampleTiff(name));
+        ASSERT_FALSE(b.IsNull());
+        EXPECT_EQ(b.Width(), 3);
+        EXPECT_EQ(b.Height(), 2);
+        // Opaque colours are premultiplied by 255: full values become 254.
+        EXPECT_EQ(PixelAt(b, 0, 0), qRgb(254, 0, 0) & 0xFFFFFF);
+        EXPECT_EQ(PixelAt(b, 1, 0), qRgb(0, 254, 0) & 0xFFFFFF);
+        EXPECT_EQ(PixelAt(b, 2, 0), qRgb(0, 0, 254) & 0xFFFFFF);
+        EXPECT_EQ(PixelAt(b, 0, 1), qRgb(254, 254, 254) & 0xFFFFFF);
+        EXPECT_EQ(PixelAt(b, 1, 1), 0u);
+        EXPECT_EQ(PixelAt(b, 2, 1), qRgb(127, 127, 127) & 0xFFFFFF);
+    }
+}
+
+TEST_F(PictureFiles, TiffAlphaShowsOverBlack)
+{
+    // Opaque red, and white that is wholly transparent.
+    ASSERT_TRUE(WriteTiff(Path("alpha.tif"), 2, 1, 4, {255, 0, 0, 255, 255, 255, 255, 0}));
+    const platform::Bitmap b = CPictureCtrl::LoadPicture(Path("alpha.tif"));
+    ASSERT_FALSE(b.IsNull());
+    EXPECT_EQ(PixelAt(b, 0, 0), qRgb(254, 0, 0) & 0xFFFFFF);
+    EXPECT_EQ(PixelAt(b, 1, 0), 0u);
+}
+
+TEST_F(PictureFiles, BmpAndJpegByContentUnderTheirNames)
+{
+    const QImage sample = Sample().scaled(32, 32);
+    ASSERT_TRUE(sample.save(Path("pic.bmp"), "BMP"));
+    ASSERT_TRUE(sample.save(Path("pic.jpg"), "JPEG", 100));
+    ASSERT_TRUE(sample.save(Path("pic.bmp.old"), "BMP")); // ".bmp" anywhere in the name
+    ASSERT_TRUE(sample.save(Path("bmp-inside.jpg"), "BMP")); // the content decides the decoder
+    for (const char* name : {"pic.bmp", "pic.jpg", "pic.bmp.old", "bmp-inside.jpg"}) {
+        SCOPED_TRACE(name);
+        const platform::Bitmap b = CPictureCtrl::LoadPicture(Path(name));
+        ASSERT_FALSE(b.IsNull());
+        EXPECT_EQ(b.Image().size(), QSize(32, 32));
+        const QRgb c = b.Image().pixel(2, 2);
+        EXPECT_GT(qRed(c), 200); // the red corner, whatever JPEG made of it
+        EXPECT_LT(qBlue(c), 60);
+    }
+}
+
+TEST_F(PictureFiles, NoPictureFromWhatIsNotOne)
+{
+    const QImage sample = Sample();
+    ASSERT_TRUE(sample.save(Path("pic.jpeg"), "JPEG")); // only ".jpg" is taken
+    ASSERT_TRUE(sample.save(Path("pic.png"), "PNG"));
+    ASSERT_TRUE(sample.save(Path("png-inside.bmp"), "PNG")); // neither BMP nor JPEG content
+    WriteBytes("garbage.tif", QByteArray("II*\0 this is not a TIFF at all", 31));
+    WriteBytes("garbage.jpg", QByteArray("\xFF\xD8\xFF\xE0 broken", 11));
+    WriteBytes("empty.bmp", QByteArray());
+    for (const char* name : {"pic.jpeg", "pic.png", "png-inside.bmp", "garbage.tif", "garbage.jpg", "empty.bmp",
+                             "missing.bmp", "missing.tif"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(CPictureCtrl::LoadPicture(Path(name)).IsNull());
+    }
+    EXPECT_TRUE(CPictureCtrl::LoadPicture(QString()).IsNull());
+}
+
+TEST_F(PictureFiles, OversizedTiffIsRefusedUnreadAndATruncatedOneShowsBlack)
+{
+    // A header that claims 100000 x 100000 pixels: refused by its size.
+    {
+        TIFF* t = TIFFOpen(QFile::encodeName(Path("huge.tif")).constData(), "w");
+        ASSERT_NE(t, nullptr);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 100000u);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 100000u);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 1u);
+        std::vector<std::uint8_t> row(300000, 0xFF);
+        TIFFWriteScanline(t, row.data(), 0, 0);
+        TIFFClose(t);
+    }
+    EXPECT_TRUE(CPictureCtrl::LoadPicture(Path("huge.tif")).IsNull());
+
+    // A 64 x 64 picture whose pixel data is cut off: the picture keeps its
+    // size, with what could not be read black.
+    std::vector<std::uint8_t> white(64 * 64 * 3, 0xFF);
+    ASSERT_TRUE(WriteTiff(Path("cut.tif"), 64, 64, 3, white));
+    QFile f(Path("cut.tif"));
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    // The strip follows the 8-byte header; the directory is at the end.
+    for (int i = 8; i < 8 + 64 * 64 * 3; ++i)
+        bytes[i] = 0;
+    f.seek(0);
+    f.write(bytes);
+    f.close();
+    const platform::Bitmap b = CPictureCtrl::LoadPicture(Path("cut.tif"));
+    ASSERT_FALSE(b.IsNull());
+    EXPECT_EQ(b.Image().size(), QSize(64, 64));
+    EXPECT_EQ(PixelAt(b, 10, 10), 0u);
+
+    EXPECT_TRUE(IsShowablePictureSize(16384, 2048));
+    EXPECT_FALSE(IsShowablePictureSize(16385, 1));
+    EXPECT_FALSE(IsShowablePictureSize(16384, 16384)); // 256 megapixels
+    EXPECT_FALSE(IsShowablePictureSize(0, 5));
+    EXPECT_FALSE(IsShowablePictureSize(std::int64_t(1) << 32, std::int64_t(1) << 32));
+}
+
+TEST_F(PictureFiles, ControlStretchesThePictureAndForgetsIt)
+{
+    const QString tif = WriteSampleTiff("pic.tif");
+    CPictureCtrl ctrl;
+    ctrl.resize(30, 20);
+    EXPECT_TRUE(ctrl.ShowFile(tif));
+    EXPECT_EQ(ctrl.PictureWidth(), 3);
+    EXPECT_EQ(ctrl.PictureHeight(), 2);
+    EXPECT_EQ(ctrl.BitsPerPixel(), 32); // the screen's format
+    QImage shot(30, 20, QImage::Format_RGB32);
+    shot.fill(Qt::magenta);
+    ctrl.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(shot.pixel(5, 5) & 0xFFFFFF, qRgb(254, 0, 0) & 0xFFFFFF);    // the red cell, ten times wider
+    EXPECT_EQ(shot.pixel(25, 15) & 0xFFFFFF, qRgb(127, 127, 127) & 0xFFFFFF);
+
+    EXPECT_TRUE(ctrl.ShowFile(Path("missing.tif")));
+    EXPECT_EQ(ctrl.PictureWidth(), 0);
+    EXPECT_EQ(ctrl.BitsPerPixel(), 0);
+    shot.fill(Qt::magenta);
+    ctrl.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(shot.pixel(5, 5) & 0xFFFFFF, qRgb(255, 0, 255) & 0xFFFFFF); // no background of its own
+}
+
+TEST_F(PictureFiles, PreviewShowsTheSizeOfTheSelectionAndForgetsItWithTheFolder)
+{
+    ASSERT_TRUE(Sample().scaled(800, 600).save(Path("snap.bmp"), "BMP"));
+    CPreviewFileDlg dlg(true, "Image", QString(),
+                        "JPEG files(*.jpg), BMP files(*.bmp), TIFF files(*.tif)|*.jpg;*.bmp;*.tif||", nullptr);
+    EXPECT_EQ(dlg.nameFilters(),
+              QStringList{"JPEG files(*.jpg), BMP files(*.bmp), TIFF files(*.tif) (*.jpg *.bmp *.tif)"});
+    EXPECT_TRUE(dlg.testOption(QFileDialog::DontUseNativeDialog));
+    ASSERT_NE(dlg.PreviewPane(), nullptr);
+    EXPECT_TRUE(dlg.isAncestorOf(dlg.PreviewPane()));
+    EXPECT_EQ(dlg.PictureCtrl().size(), QSize(360, 240));
+    EXPECT_EQ(dlg.SizeText(), "(0 x 0)");
+
+    dlg.OnFileNameChange(Path("snap.bmp"));
+    EXPECT_EQ(dlg.SizeText(), "(800 x 600)");
+    dlg.OnFileNameChange(Path("missing.jpg"));
+    EXPECT_EQ(dlg.SizeText(), "(0 x 0)");
+    dlg.OnFileNameChange(Path("snap.bmp"));
+    dlg.OnFolderChange();
+    EXPECT_EQ(dlg.SizeText(), "(0 x 0)");
+    EXPECT_EQ(dlg.PictureCtrl().PictureWidth(), 0);
+
+    // Moving to the file in the dialog's own list moves the preview (once
+    // the dialog has read the folder).
+    dlg.setDirectory(dir.path());
+    auto* list = dlg.findChild<QListView*>("listView");
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(PumpUntil([&] {
+        const QAbstractItemModel* model = list->model();
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+            const QModelIndex i = model->index(row, 0, list->rootIndex());
+            if (i.data().toString() == "snap.bmp")
+                list->setCurrentIndex(i);
+        }
+        return dlg.SizeText() == "(800 x 600)";
+    }));
+}
+
+TEST_F(PictureFiles, ViewerSizesItselfToThePictureOrEndsUnshown)
+{
+    ASSERT_TRUE(Sample().scaled(200, 150).save(Path("snap.jpg"), "JPEG"));
+    {
+        CImageViewDlg viewer(nullptr);
+        viewer.m_strPath = Path("snap.jpg");
+        QSize shown;
+        QTimer::singleShot(0, [&] {
+            shown = viewer.size();
+            viewer.EndDialog(platform::IDOK);
+        });
+        EXPECT_EQ(viewer.DoModal(), platform::IDOK);
+        EXPECT_EQ(shown, QSize(200 + 44, 150 + 76));
+        EXPECT_EQ(viewer.PictureWidth(), 200);
+    }
+    for (const char* name : {"deleted.jpg", "notes.txt"}) {
+        SCOPED_TRACE(name);
+        CImageViewDlg viewer(nullptr);
+        viewer.m_strPath = Path(name);
+        // Should the viewer wait after all, this ends it with the wrong answer.
+        QTimer::singleShot(0, &viewer, [&] { viewer.EndDialog(platform::IDOK); });
+        EXPECT_EQ(viewer.DoModal(), platform::IDCANCEL);
+        EXPECT_FALSE(viewer.isVisible());
+        EXPECT_TRUE(viewer.Picture().IsNull());
+    }
+}
