@@ -691,6 +691,8 @@ platform::LRESULT CViewerDlg::OnMessage(unsigned msg, platform::WPARAM w, platfo
     case WM_STARTUP_DONE:
         OnStartupDone();
         return 0;
+    case WM_VIEWER_NOTIFY:
+        return OnViewerNotify(w, l);
     case WM_ALARM_NOTICE:
         OnAlarmNotice();
         return 0;
@@ -759,6 +761,9 @@ void CViewerDlg::OnTimer(unsigned id)
 {
     if (id == TIMER_LOGIN_TIMEOUT) {
         KillTimer(id);
+        // Shown once the connection is gone ("No response to hello!").
+        PostMessage(WM_VIEWER_NOTIFY, reinterpret_cast<platform::WPARAM>(static_cast<platform::MessageTarget*>(this)),
+                    MakeNotify(NOTIFY_CONNECT_FAILED, 4));
         DoDisconnect();
     } else if (id == TIMER_SAVE_SWEEP) {
         OnSaveSweep();
@@ -873,7 +878,10 @@ void CViewerDlg::OnConnect()
     ConnectRequest req;
     const int result = m_env.connectDialog ? m_env.connectDialog(req) : RunConnectDlg(req);
     if (result == platform::IDOK) {
-        m_pNetClient = new CNetClient(this, this);
+        NetTimeouts timeouts;
+        if (m_env.loginTimeoutMs > 0)
+            timeouts.nLoginMs = m_env.loginTimeoutMs;
+        m_pNetClient = new CNetClient(this, this, timeouts);
         CopyField(m_pNetClient->m_szHost, sizeof m_pNetClient->m_szHost, req.host);
         m_pNetClient->m_nPort = req.port;
         CopyField(m_pNetClient->m_szUser, sizeof m_pNetClient->m_szUser, req.user);
@@ -941,6 +949,7 @@ void CViewerDlg::OnQuit()
 
 void CViewerDlg::StopAll()
 {
+    m_bStopping = true; // notices still arriving are not shown any more
     const auto pause = [this] {
         if (m_env.stopPauseMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(m_env.stopPauseMs));

@@ -68,6 +68,7 @@ class CPreviewFileDlg;
 class CImageViewDlg;
 class CPasswordDlg;
 class CBookmarkBarDlg;
+enum class NotifyAction;
 
 constexpr unsigned WM_STARTUP_DONE = 0x5253;
 
@@ -95,6 +96,7 @@ struct ViewerEnvironment {
     QString homeDir;         // empty: the user's home (default save location)
     unsigned languageId = 0; // 0: the system's language
     int stopPauseMs = 100;   // pause after each stop request at Quit
+    int loginTimeoutMs = 0;  // the login reply's time limit; 0: the connection's own (60 s)
     // The connect dialog: fills the request, returns IDOK to connect. Unset:
     // the program's own connect dialog (CConnectDlg) asks the operator.
     std::function<int(ConnectRequest&)> connectDialog;
@@ -105,6 +107,10 @@ struct ViewerEnvironment {
     // The local setup's folder browser: owner, caption, start folder; the
     // chosen folder or "" when cancelled. Unset: the platform's folder dialog.
     std::function<QString(QWidget*, const QString&, const QString&)> folderBrowser;
+    // The message dialog and the password prompt of the notices, filled and
+    // ready: return the answer (IDOK, IDCANCEL). Unset: DoModal asks the operator.
+    std::function<int(CMessageDlg&)> messageDialog;
+    std::function<int(CPasswordDlg&)> passwordDialog;
 };
 
 // Whether the program's own folder lies on a removable or network drive.
@@ -191,7 +197,19 @@ public:
     void OnLocalSeekSlider(unsigned msg, int pos);
     void Disconnect() override;
     void OnFpsTick() override {}
+    // One text of the resource library ("" when missing); the spaced form
+    // puts one blank before it.
     static std::string LoadResString(unsigned id);
+    static std::string LoadResStringSpaced(unsigned id);
+
+    // ---- notices (ViewerNotify.cpp)
+    // WM_VIEWER_NOTIFY: w the sender, l category * 65536 + code.
+    platform::LRESULT OnViewerNotify(platform::WPARAM w, platform::LPARAM l);
+    // Shows the notice in the message dialog, one at a time, and acts on the answer.
+    void DispatchNotify(platform::MessageTarget* sender, int category, int code);
+    // The width a line of a notice gets: its extent in the main window's font
+    // times the factor.
+    int MeasureNoticeLine(const std::string& text, double factor) const;
 
     // ---- commands handled here
     void OnConnect();
@@ -314,7 +332,7 @@ public:
     void SetLoginTimer(unsigned ms) override;
     void KillLoginTimer() override;
     void ShowFatalMessage(const char* text) override;
-    void ClosePasswordPrompt() override {}
+    void ClosePasswordPrompt() override;
     bool IsLocalPlayRunning() override { return m_pLocalPlay != nullptr; }
     void SetAudioChannel(int channel) override { m_nAudioChannel = channel; }
     int GetAudioChannel() override { return m_nAudioChannel; }
@@ -438,6 +456,12 @@ private:
     void OnStartupDone();
     void OnAlarmNotice();
     void OnVolume(int pos);
+    // Notices (ViewerNotify.cpp).
+    QWidget* NoticeParent(platform::MessageTarget* sender);
+    int RunNoticeDialog(CMessageDlg& dlg);
+    int RunRebootPrompt(QPointer<CMessageDlg> dlg);
+    void ActOnNotice(NotifyAction action, int result);
+    void PostNoPermission();
     void DoDisconnect();
     void OnPtzCommand(int mode);
     // The video area for the pop-ups' placement rule (ViewerPtz.cpp).
@@ -490,6 +514,7 @@ private:
     std::atomic<bool> m_bDecoderErrorShown{false};
     bool m_bServicesStarted = false;
     bool m_bShutDown = false;
+    bool m_bStopping = false; // StopAll has run: the program is ending
     bool m_bScreenSaverOff = false;
     // The PTZ windows made for the connection; they delete themselves.
     QPointer<platform::Window> m_ptzPanel, m_ptzKeypad, m_domeMenu;

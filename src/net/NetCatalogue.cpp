@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr unsigned kWmClose = 0x0010;
-
 void SleepMs(int ms)
 {
     if (ms > 0)
@@ -405,7 +403,7 @@ void CNetClient::ApplyAccountRights(const AccountBlock& rights)
 
     // 2. Remote setup.
     if (!has(ACCOUNT_RIGHT_SETUP))
-        PostToSlot(SLOT_SETUP, kWmClose);
+        PostToSlot(SLOT_SETUP, platform::WM_CLOSE);
 
     // 3. Remote search and backup.
     const bool search = has(ACCOUNT_RIGHT_SEARCH), backup = has(ACCOUNT_RIGHT_BACKUP);
@@ -418,7 +416,7 @@ void CNetClient::ApplyAccountRights(const AccountBlock& rights)
             if (m_bFeatureA0.load() && window)
                 window->ClosePasswordPrompt();
             if (target)
-                target->PostMessage(kWmClose);
+                target->PostMessage(platform::WM_CLOSE);
             if (!m_bFeatureA0.load())
                 m_pHost->ClosePasswordPrompt();
             if (m_bRemotePlay.load())
@@ -611,7 +609,7 @@ void CNetClient::InitDvrDb()
     MsgHeader h = MakeMsgHeader(DB_INIT_REQ, 0);
     SendPacket(m_sock.get(), &h, nullptr, 0);
     SleepMs(m_timeouts.nInitDbPauseMs);
-    PostToSlot(SLOT_SETUP, kWmClose);
+    PostToSlot(SLOT_SETUP, platform::WM_CLOSE);
 }
 
 void CNetClient::RebootDvr()

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr unsigned kWmClose = 0x0010;
-
 void SleepMs(int ms)
 {
     if (ms > 0)
@@ -157,7 +155,7 @@ void CNetClient::OnSearchRefused(int id, std::int32_t reason, RemoteSearchWindow
     case STATUS_INFO_NACK:
         // The window ends on its own thread; the main window releases it.
         if (target)
-            target->PostMessage(kWmClose);
+            target->PostMessage(platform::WM_CLOSE);
         break;
     default:
         break;

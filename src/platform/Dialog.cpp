@@ -231,6 +231,15 @@ void Dialog::PostNcDestroy()
         deleteLater();
 }
 
+LRESULT Dialog::OnMessage(unsigned msg, WPARAM w, LPARAM l)
+{
+    if (msg == WM_CLOSE) {
+        OnCancel();
+        return 0;
+    }
+    return Window::OnMessage(msg, w, l);
+}
+
 void Dialog::OnCommand(int id, int code)
 {
     if (code != BN_CLICKED)

@@ -66,6 +66,8 @@ protected:
     // Called last in DestroyWindow; the default deletes the object when auto-delete is on.
     virtual void PostNcDestroy();
     void OnCommand(int id, int code) override;
+    // WM_CLOSE runs OnCancel, as a dialog's default handling does.
+    LRESULT OnMessage(unsigned msg, WPARAM w, LPARAM l) override;
 
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;

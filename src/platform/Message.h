@@ -11,7 +11,8 @@ using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using COLORREF = std::uint32_t; // 0x00BBGGRR
 
-constexpr unsigned WM_CLOSE = 0x0010;  // asks a window to go (a modeless window destroys itself)
+constexpr unsigned WM_CLOSE = 0x0010;  // asks a window to go (a modeless window destroys itself;
+                                       // a dialog that does not handle it ends as by Cancel)
 constexpr unsigned WM_NOTIFY = 0x004E; // notices of controls (list, tooltip) to their parent
 constexpr unsigned WM_USER = 0x0400;
 constexpr unsigned WM_APP = 0x8000;

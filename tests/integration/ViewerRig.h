@@ -9,12 +9,15 @@
 #include "platform/Mixer.h"
 #include "platform/Resources.h"
 #include "platform/TestUtil.h"
+#include "support/ViewerEnv.h"
+#include "ui/MessageDlg.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace viewertest {
@@ -25,15 +28,12 @@ struct ViewerRig {
     explicit ViewerRig(emu::EmulatorConfig config = Quiet()) : emulator(Prepare(config))
     {
         started = emulator.Start();
-        for (const char* sub : {"cur", "sys", "home"})
-            QDir(tmp.path()).mkpath(sub);
-        env.currentFolder = tmp.path() + "/cur";
-        env.systemFolder = tmp.path() + "/sys";
-        env.homeDir = tmp.path() + "/home";
-        env.settingsFile = tmp.path() + "/settings.reg";
-        env.portable = 0;
-        env.stopPauseMs = 0;
-        env.languageId = 1033;
+        env = TestViewerEnvironment(tmp.path());
+        // The notices are answered OK at once and kept, first line each.
+        env.messageDialog = [this](CMessageDlg& dlg) {
+            notices.emplace_back(dlg.m_nLineCount > 0 ? dlg.m_szLines[0] : "");
+            return platform::IDOK;
+        };
         const int port = emulator.Port();
         env.connectDialog = [port](ConnectRequest& req) {
             req.host = "127.0.0.1";
@@ -100,6 +100,7 @@ struct ViewerRig {
     emu::RecorderEmulator emulator;
     std::unique_ptr<CViewerDlg> viewer;
     bool started = false;
+    std::vector<std::string> notices; // first line of each notice shown
 };
 
 } // namespace viewertest

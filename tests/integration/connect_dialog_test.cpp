@@ -8,6 +8,7 @@
 #include "platform/Mixer.h"
 #include "platform/Resources.h"
 #include "platform/SettingsStore.h"
+#include "support/ViewerEnv.h"
 #include "tools/ConnectDlg.h"
 
 #include <QApplication>
@@ -67,16 +68,7 @@ TEST(ConnectDialogEndToEnd, TypedRecorderIsConnectedAndLoggedIn)
 
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
-    for (const char* sub : {"cur", "sys", "home"})
-        QDir(tmp.path()).mkpath(sub);
-    ViewerEnvironment env;
-    env.currentFolder = tmp.path() + "/cur";
-    env.systemFolder = tmp.path() + "/sys";
-    env.homeDir = tmp.path() + "/home";
-    env.settingsFile = tmp.path() + "/settings.reg";
-    env.portable = 0;
-    env.stopPauseMs = 0;
-    env.languageId = 1033;
+    ViewerEnvironment env = TestViewerEnvironment(tmp.path());
     platform::Mixer::SetFactoryForTests(&NoCard);
     platform::Resources::Instance().Open(platform::Resources::DefaultPath());
 

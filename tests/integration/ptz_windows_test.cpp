@@ -179,6 +179,9 @@ TEST_F(PtzOperator, WithoutThePtzRightTheWindowsCloseAndStayClosed)
     ASSERT_TRUE(rig.emulator.SendRecord(RIGHT_CHANGE));
     EXPECT_TRUE(PumpUntil([&] { return gone.isNull(); }));
     EXPECT_EQ(Panel(), nullptr);
+    // The operator is told why.
+    EXPECT_TRUE(PumpUntil([&] { return rig.notices.size() == 1; }));
+    EXPECT_EQ(rig.notices[0], CViewerDlg::LoadResString(5093u));
 
     Click(*rig.viewer, CViewerDlg::IDC_PAN);
     QCoreApplication::processEvents();

@@ -1,0 +1,226 @@
+#include "core/NotifyContent.h"
+
+#include "net/NetNotify.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    char buffer[260];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+// The text id of `code` in a list of codes 0, 1, 2, ...; 0 when beyond it.
+template <std::size_t N>
+unsigned TextOfCode(const unsigned (&ids)[N], int code)
+{
+    return code >= 0 && code < int(N) ? ids[code] : 0;
+}
+
+} // namespace
+
+double NotifyWidthFactor(unsigned languageId)
+{
+    if (languageId == 1041)
+        return 0.9;
+    if (languageId == 1042)
+        return 1.0;
+    return 1.2;
+}
+
+NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& ctx, const TextLoader& load)
+{
+    NotifyContent c;
+    auto text = [&](unsigned id) { c.lines.push_back({load(id), false}); };
+    auto fixed = [&](std::string s) { c.lines.push_back({std::move(s), true}); };
+    auto show = [&](int buttons) {
+        c.shown = true;
+        c.buttonMode = buttons;
+    };
+    const bool sizes = ctx.connected && ctx.neededSize > 0 && ctx.availableSize > 0;
+
+    switch (category) {
+    case NOTIFY_SOCKET_ERROR:
+        if (code == 0) {
+            text(5080);
+            show(1);
+        }
+        break;
+    case NOTIFY_CONNECT_FAILED:
+        if (code == 0)
+            text(5087);
+        else if (code == 1)
+            text(5053);
+        else if (code == 2)
+            fixed("Cannot assign requested address!");
+        else if (code == 3)
+            fixed("No route to host!");
+        else if (code == 4)
+            fixed("No response to hello!");
+        else
+            fixed(Format("Connect Error Code = %d", code));
+        show(1);
+        break;
+    case NOTIFY_DISCONNECTED:
+        if (code == 0) {
+            text(5079);
+            show(1);
+        }
+        break;
+    case NOTIFY_BYE: {
+        static const unsigned kReasons[] = {5084, 5082, 5066, 5071, 5057, 5060, 5062, 5073};
+        if (const unsigned id = TextOfCode(kReasons, code)) {
+            text(5079);
+            text(id);
+            show(1);
+        }
+        break;
+    }
+    case NOTIFY_NO_DATA:
+        if (code != 0)
+            break;
+        text(5069);
+        if (ctx.resumePending) {
+            text(5078);
+            show(0);
+            c.action = NotifyAction::ReopenSearch;
+        } else {
+            show(1);
+        }
+        break;
+    case NOTIFY_LIVE_REFUSED: {
+        static const unsigned kTexts[] = {5083, 5070, 5065};
+        if (const unsigned id = TextOfCode(kTexts, code)) {
+            text(id);
+            show(1);
+        }
+        break;
+    }
+    case NOTIFY_REQUEST_REFUSED: {
+        static const unsigned kTexts[] = {5083, 5081, 0, 5054, 5055, 5052, 5092, 5074};
+        const unsigned id = TextOfCode(kTexts, code);
+        if (id == 0)
+            break;
+        text(id);
+        if (code == 5 && sizes) {
+            c.lines.push_back({Format("%s : %d GByte", load(5840).c_str(), int(ctx.neededSize / 1024)), false});
+            c.lines.push_back({Format("%s : %d GByte", load(5841).c_str(), int(ctx.availableSize / 1024)), false});
+            c.clearSizes = true;
+        }
+        show(1);
+        break;
+    }
+    case NOTIFY_SETUP_UPDATE_REFUSED: {
+        static const unsigned kReasons[] = {5084, 5051, 5056, 5074};
+        if (const unsigned id = TextOfCode(kReasons, code)) {
+            text(5075);
+            text(id);
+            text(5078);
+            show(0);
+            c.action = NotifyAction::ResendSetup;
+        }
+        break;
+    }
+    case NOTIFY_FIRMWARE_DONE:
+        if (code == 5) {
+            text(5064);
+            text(5077);
+            show(0);
+            c.action = NotifyAction::RebootWithRight;
+        }
+        break;
+    case NOTIFY_SETUP_CRC_ERROR:
+        if (code == 0) {
+            text(5050);
+            show(1);
+        }
+        break;
+    case NOTIFY_SETUP_SAVED:
+        if (code == 0) {
+            text(5076);
+            show(1);
+        }
+        break;
+    case NOTIFY_FIRMWARE_FILES:
+        if (code == 0) {
+            text(5067);
+            show(0);
+            c.action = NotifyAction::RunFirmware;
+        } else if (code == 1) {
+            text(5068);
+            show(2);
+            c.action = NotifyAction::ReleaseFirmware;
+        }
+        break;
+    case NOTIFY_AUDIO_REFUSED: {
+        static const unsigned kTexts[] = {5085, 5086};
+        if (const unsigned id = TextOfCode(kTexts, code)) {
+            text(id);
+            show(1);
+        }
+        break;
+    }
+    case NOTIFY_DISK_SPACE:
+        if (code != 0)
+            break;
+        text(5061);
+        if (sizes) {
+            c.lines.push_back({Format("%s : %6.1f GByte", load(5840).c_str(), ctx.neededSize * (1.0 / 1024)), false});
+            c.lines.push_back({Format("%s : %6.1f GByte", load(5841).c_str(), ctx.availableSize * (1.0 / 1024)), false});
+            c.clearSizes = true;
+        } else if (ctx.loggedIn && ctx.searchWindow) {
+            c.lines.push_back({Format("%d MByte", ctx.spareMB), false});
+        }
+        show(1);
+        break;
+    case NOTIFY_NO_PERMISSION:
+        if (code == 0) {
+            text(5093);
+            show(2);
+        }
+        break;
+    case NOTIFY_FACTORY_DEFAULT:
+        if (code == 0) {
+            text(5821);
+            text(5822);
+            text(5823);
+            show(0);
+            c.action = NotifyAction::InitDb;
+        }
+        break;
+    case NOTIFY_NO_LOCAL_DATA:
+        if (code == 0) {
+            text(5069);
+            show(1);
+        }
+        break;
+    case NOTIFY_VERSION:
+        c.lines.push_back({load(5410), true});
+        fixed(Format(" %d.%d.%d.%d", ctx.version[0], ctx.version[1], ctx.version[2], ctx.version[3]));
+        show(1);
+        break;
+    case NOTIFY_REBOOT:
+        if (ctx.loggedIn) {
+            fixed(load(5077));
+            show(0);
+            c.action = NotifyAction::RebootWithPassword;
+        }
+        break;
+    default:
+        break;
+    }
+    if (!c.shown) {
+        c.lines.clear();
+        c.clearSizes = false;
+        c.action = NotifyAction::None;
+    }
+    return c;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// What a notice shows: for a category and code of WM_VIEWER_NOTIFY, the lines
+// of the message dialog, its buttons and what OK does, from the state the
+// notice depends on. Pure logic: the main window's dispatcher
+// (ViewerNotify.cpp) measures the lines, runs the dialog and acts.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// What the dispatcher does with the operator's answer.
+enum class NotifyAction {
+    None,
+    ReopenSearch,      // OK: the remote search command; Cancel: forget the search resume
+    ResendSetup,       // OK: send the configuration record again
+    RebootWithRight,   // OK: reboot when the account holds the reboot right
+    RunFirmware,       // OK: run the firmware dialog; either way it is released
+    ReleaseFirmware,   // the firmware dialog is released
+    InitDb,            // OK: re-initialise the recorder's configuration
+    RebootWithPassword // the password prompt first, then this confirmation
+};
+
+struct NotifyLine {
+    std::string text;
+    bool fixedFactor = false; // measured with the factor 1.2 whatever the language
+};
+
+struct NotifyContent {
+    bool shown = false;
+    int buttonMode = 1; // 1 OK alone, 2 Cancel alone, 0 both
+    std::vector<NotifyLine> lines;
+    NotifyAction action = NotifyAction::None;
+    bool clearSizes = false; // the refused transfer's sizes were shown: clear them
+};
+
+// The state some notices depend on.
+struct NotifyContext {
+    bool connected = false;
+    bool loggedIn = false;
+    bool resumePending = false;     // the connection holds a valid search resume
+    std::uint32_t neededSize = 0;   // the refused transfer's sizes kept by the connection
+    std::uint32_t availableSize = 0;
+    bool searchWindow = false;      // a remote search window exists
+    int spareMB = 0;                // its spare megabytes
+    std::array<std::uint16_t, 4> version{};
+};
+
+// Loads a text of the resource library ("" when missing).
+using TextLoader = std::function<std::string(unsigned id)>;
+
+NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& context, const TextLoader& load);
+
+// The factor a measured line width is scaled by: 0.9 for Japanese (1041),
+// 1.0 for Korean (1042), 1.2 for any other language.
+double NotifyWidthFactor(unsigned languageId);

@@ -1,0 +1,203 @@
+// The main window's notices: WM_VIEWER_NOTIFY from the connection's threads,
+// the sub-windows and the main window's own commands, shown in the program's
+// message dialog one at a time, and the actions on the operator's answer.
+// Runs on the UI thread only; every other thread posts.
+//
+// A notice that arrives while a dialog shows is dropped, not queued; a lost
+// connection is still cleaned up first. What each notice shows is decided in
+// NotifyContent.cpp.
+#include "core/ViewerDlg.h"
+
+#include "core/NotifyContent.h"
+#include "net/NetClient.h"
+#include "platform/Resources.h"
+#include "ui/MessageDlg.h"
+#include "ui/PasswordDlg.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPointer>
+
+#include <memory>
+
+std::string CViewerDlg::LoadResStringSpaced(unsigned id)
+{
+    return " " + LoadResString(id);
+}
+
+platform::LRESULT CViewerDlg::OnViewerNotify(platform::WPARAM w, platform::LPARAM l)
+{
+    const auto value = static_cast<std::uint32_t>(l);
+    DispatchNotify(reinterpret_cast<platform::MessageTarget*>(w), int(value >> 16), int(value & 0xFFFF));
+    return 0;
+}
+
+int CViewerDlg::MeasureNoticeLine(const std::string& text, double factor) const
+{
+    const int extent = QFontMetrics(font()).horizontalAdvance(QString::fromUtf8(text.c_str()));
+    return int(extent * factor);
+}
+
+QWidget* CViewerDlg::NoticeParent(platform::MessageTarget* sender)
+{
+    // The sender may be gone by the time its notice is handled: it is only
+    // compared with the windows that exist, never followed.
+    if (sender && sender != static_cast<platform::MessageTarget*>(this))
+        for (QWidget* w : QApplication::allWidgets())
+            if (dynamic_cast<platform::MessageTarget*>(w) == sender)
+                return w;
+    return this;
+}
+
+void CViewerDlg::PostNoPermission()
+{
+    PostMessage(WM_VIEWER_NOTIFY, reinterpret_cast<platform::WPARAM>(static_cast<platform::MessageTarget*>(this)),
+                MakeNotify(NOTIFY_NO_PERMISSION, 0));
+}
+
+int CViewerDlg::RunNoticeDialog(CMessageDlg& dlg)
+{
+    return m_env.messageDialog ? m_env.messageDialog(dlg) : dlg.DoModal();
+}
+
+int CViewerDlg::RunRebootPrompt(QPointer<CMessageDlg> dlg)
+{
+    CNetClient* client = m_pNetClient;
+    if (!client->HasAccountRight(ACCOUNT_RIGHT_REBOOT)) {
+        PostNoPermission();
+        return platform::IDCANCEL;
+    }
+    int result = platform::IDCANCEL;
+    auto prompt = std::make_unique<CPasswordDlg>(this, m_settings.Opacity[OPACITY_CONNECT]);
+    m_pPasswordDlg = prompt.get();
+    const int answer = m_env.passwordDialog ? m_env.passwordDialog(*prompt) : prompt->DoModal();
+    std::string typed = prompt->m_strPassword.toStdString();
+    prompt->m_strPassword.fill(QChar(0));
+    prompt->m_strPassword.clear();
+    client = m_pNetClient; // the connection may have ended while the prompt ran
+    if (answer == platform::IDOK && client && client->m_bLoggedIn) {
+        if (!client->HasAccountRight(ACCOUNT_RIGHT_REBOOT))
+            PostNoPermission();
+        else if (client->CheckPassword(typed) && dlg)
+            result = RunNoticeDialog(*dlg); // the confirmation
+        // A wrong password closes the prompt without a word.
+    }
+    explicit_bzero(typed.data(), typed.size());
+    m_pPasswordDlg = nullptr;
+    prompt.reset();
+    setEnabled(true);
+    return result;
+}
+
+void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, int code)
+{
+    const double factor = NotifyWidthFactor(m_env.languageId != 0 ? m_env.languageId : UserLanguageId());
+    if (category == NOTIFY_DISCONNECTED)
+        DoDisconnect(); // whatever follows: a dead connection never stays
+    if (m_pMessageDlg || m_bStopping)
+        return; // one dialog at a time, and none once the program is ending
+
+    CNetClient* client = m_pNetClient;
+    NotifyContext context;
+    if (client) {
+        context.connected = true;
+        context.loggedIn = client->m_bLoggedIn;
+        context.resumePending = client->IsSearchResumeValid();
+        context.neededSize = client->m_dwNeededSize;
+        context.availableSize = client->m_dwAvailableSize;
+        if (auto* search = dynamic_cast<RemoteSearchWindow*>(client->GetWindowSlot(SLOT_SEARCH))) {
+            context.searchWindow = true;
+            context.spareMB = search->m_nSpareMB;
+        }
+    }
+    context.version = m_wVersion;
+    const NotifyContent content =
+        BuildNotifyContent(category, code, context, [](unsigned id) { return LoadResString(id); });
+    if (content.clearSizes && client) {
+        client->m_dwNeededSize = 0;
+        client->m_dwAvailableSize = 0;
+    }
+    if (!content.shown)
+        return;
+
+    // The sender owns the dialog while it shows, and may go meanwhile: the
+    // dialog is then gone with it, which the guard tells.
+    QPointer<CMessageDlg> dlg = new CMessageDlg(NoticeParent(sender), m_settings.Opacity[OPACITY_MESSAGE]);
+    m_pMessageDlg = dlg;
+    dlg->m_nLineCount = int(std::min<std::size_t>(content.lines.size(), CMessageDlg::kMaxLines));
+    dlg->m_nButtonMode = content.buttonMode;
+    for (int i = 0; i < dlg->m_nLineCount; ++i) {
+        const NotifyLine& line = content.lines[std::size_t(i)];
+        dlg->SetLine(i, QString::fromUtf8(line.text.c_str()));
+        dlg->m_nLineWidths[i] = MeasureNoticeLine(line.text, line.fixedFactor ? 1.2 : factor);
+    }
+
+    const int result =
+        content.action == NotifyAction::RebootWithPassword ? RunRebootPrompt(dlg) : RunNoticeDialog(*dlg);
+    // Gone before acting: an action that opens a window (the remote search,
+    // the firmware dialog) must not keep later notices from showing.
+    m_pMessageDlg = nullptr;
+    delete dlg.data();
+    ActOnNotice(content.action, result);
+}
+
+void CViewerDlg::ActOnNotice(NotifyAction action, int result)
+{
+    const bool ok = result == platform::IDOK;
+    CNetClient* client = m_pNetClient;
+    const bool loggedIn = client && client->m_bLoggedIn;
+    switch (action) {
+    case NotifyAction::ReopenSearch:
+        if (ok) {
+            OnCommand(IDC_RSEARCH, platform::BN_CLICKED); // reopens the page the playback came from
+        } else if (client) {
+            client->ForgetSearchResume();
+        }
+        break;
+    case NotifyAction::ResendSetup:
+        if (ok && loggedIn)
+            client->SendSetupDb();
+        break;
+    case NotifyAction::RebootWithRight:
+        if (ok && loggedIn) {
+            if (client->HasAccountRight(ACCOUNT_RIGHT_REBOOT))
+                client->RebootDvr();
+            else
+                PostNoPermission();
+        }
+        break;
+    case NotifyAction::RunFirmware:
+    case NotifyAction::ReleaseFirmware: {
+        if (!client)
+            break;
+        platform::MessageTarget* firmware = client->GetWindowSlot(SLOT_FIRMWARE);
+        if (action == NotifyAction::RunFirmware && ok && loggedIn && !client->m_bDbBusy)
+            if (auto* dialog = dynamic_cast<platform::Dialog*>(firmware))
+                dialog->DoModal();
+        client = m_pNetClient; // the firmware dialog ran a loop: the connection may have gone
+        if (client && client->GetWindowSlot(SLOT_FIRMWARE) == firmware) {
+            client->SetWindowSlot(SLOT_FIRMWARE, nullptr);
+            delete firmware;
+        }
+        break;
+    }
+    case NotifyAction::InitDb:
+        if (ok && loggedIn)
+            client->InitDvrDb();
+        break;
+    case NotifyAction::RebootWithPassword:
+        if (ok && loggedIn)
+            client->RebootDvr();
+        break;
+    case NotifyAction::None:
+        break;
+    }
+}
+
+void CViewerDlg::ClosePasswordPrompt()
+{
+    RunOnUiThread([this] {
+        if (m_pPasswordDlg)
+            m_pPasswordDlg->PostMessage(platform::WM_CLOSE);
+    });
+}

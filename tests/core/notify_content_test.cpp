@@ -1,0 +1,143 @@
+// What each notice shows: lines, buttons and action for every category and
+// code, the size lines and the width factors.
+#include "core/NotifyContent.h"
+#include "net/NetNotify.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Text(unsigned id) { return "T" + std::to_string(id); }
+
+// Lines as "T5079|T5084"; a fixed-factor line is marked with a leading '!'.
+std::string Lines(const NotifyContent& c)
+{
+    std::string out;
+    for (const NotifyLine& l : c.lines) {
+        if (!out.empty())
+            out += "|";
+        out += (l.fixedFactor ? "!" : "") + l.text;
+    }
+    return out;
+}
+
+constexpr int OK = 1, CANCEL = 2, BOTH = 0;
+
+} // namespace
+
+TEST(NotifyContent, CategoryTable)
+{
+    struct Case {
+        int category, code;
+        bool loggedIn, resume;
+        const char* lines; // nullptr: not shown
+        int buttons;
+        NotifyAction action;
+    };
+    using A = NotifyAction;
+    const Case cases[] = {
+        {NOTIFY_SOCKET_ERROR, 0, false, false, "T5080", OK, A::None},
+        {NOTIFY_SOCKET_ERROR, 1, false, false, nullptr, 0, A::None},
+        {NOTIFY_CONNECT_FAILED, 0, false, false, "T5087", OK, A::None},
+        {NOTIFY_CONNECT_FAILED, 1, false, false, "T5053", OK, A::None},
+        {NOTIFY_CONNECT_FAILED, 2, false, false, "!Cannot assign requested address!", OK, A::None},
+        {NOTIFY_CONNECT_FAILED, 3, false, false, "!No route to host!", OK, A::None},
+        {NOTIFY_CONNECT_FAILED, 4, false, false, "!No response to hello!", OK, A::None},
+        {NOTIFY_CONNECT_FAILED, 111, false, false, "!Connect Error Code = 111", OK, A::None},
+        {NOTIFY_DISCONNECTED, 0, false, false, "T5079", OK, A::None},
+        {NOTIFY_BYE, 0, false, false, "T5079|T5084", OK, A::None},
+        {NOTIFY_BYE, 3, false, false, "T5079|T5071", OK, A::None},
+        {NOTIFY_BYE, 7, false, false, "T5079|T5073", OK, A::None},
+        {NOTIFY_BYE, 8, false, false, nullptr, 0, A::None},
+        {NOTIFY_NO_DATA, 0, true, false, "T5069", OK, A::None},
+        {NOTIFY_NO_DATA, 0, true, true, "T5069|T5078", BOTH, A::ReopenSearch},
+        {NOTIFY_LIVE_REFUSED, 0, true, false, "T5083", OK, A::None},
+        {NOTIFY_LIVE_REFUSED, 2, true, false, "T5065", OK, A::None},
+        {NOTIFY_LIVE_REFUSED, 3, true, false, nullptr, 0, A::None},
+        {NOTIFY_REQUEST_REFUSED, 0, true, false, "T5083", OK, A::None},
+        {NOTIFY_REQUEST_REFUSED, 1, true, false, "T5081", OK, A::None},
+        {NOTIFY_REQUEST_REFUSED, 2, true, false, nullptr, 0, A::None},
+        {NOTIFY_REQUEST_REFUSED, 3, true, false, "T5054", OK, A::None},
+        {NOTIFY_REQUEST_REFUSED, 4, true, false, "T5055", OK, A::None},
+        {NOTIFY_REQUEST_REFUSED, 5, true, false, "T5052", OK, A::None},
+        {NOTIFY_REQUEST_REFUSED, 6, true, false, "T5092", OK, A::None},
+        {NOTIFY_REQUEST_REFUSED, 7, true, false, "T5074", OK, A::None},
+        {NOTIFY_SETUP_UPDATE_REFUSED, 0, true, false, "T5075|T5084|T5078", BOTH, A::ResendSetup},
+        {NOTIFY_SETUP_UPDATE_REFUSED, 3, true, false, "T5075|T5074|T5078", BOTH, A::ResendSetup},
+        {NOTIFY_SETUP_UPDATE_REFUSED, 4, true, false, nullptr, 0, A::None},
+        {NOTIFY_FIRMWARE_DONE, 5, true, false, "T5064|T5077", BOTH, A::RebootWithRight},
+        {NOTIFY_FIRMWARE_DONE, 0, true, false, nullptr, 0, A::None},
+        {NOTIFY_SETUP_CRC_ERROR, 0, true, false, "T5050", OK, A::None},
+        {NOTIFY_SETUP_SAVED, 0, true, false, "T5076", OK, A::None},
+        {NOTIFY_FIRMWARE_FILES, 0, true, false, "T5067", BOTH, A::RunFirmware},
+        {NOTIFY_FIRMWARE_FILES, 1, true, false, "T5068", CANCEL, A::ReleaseFirmware},
+        {NOTIFY_AUDIO_REFUSED, 1, true, false, "T5086", OK, A::None},
+        {NOTIFY_DISK_SPACE, 0, false, false, "T5061", OK, A::None},
+        {NOTIFY_NO_PERMISSION, 0, true, false, "T5093", CANCEL, A::None},
+        {NOTIFY_FACTORY_DEFAULT, 0, true, false, "T5821|T5822|T5823", BOTH, A::InitDb},
+        {NOTIFY_NO_LOCAL_DATA, 0, false, false, "T5069", OK, A::None},
+        {NOTIFY_VERSION, 9, false, false, "!T5410|! 1.1.0.2", OK, A::None},
+        {NOTIFY_REBOOT, 0, true, false, "!T5077", BOTH, A::RebootWithPassword},
+        {NOTIFY_REBOOT, 0, false, false, nullptr, 0, A::None},
+        {14, 0, true, false, nullptr, 0, A::None},
+        {18, 0, true, false, nullptr, 0, A::None},
+        {21, 0, true, false, nullptr, 0, A::None},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "category " << k.category << " code " << k.code);
+        NotifyContext ctx;
+        ctx.connected = k.loggedIn;
+        ctx.loggedIn = k.loggedIn;
+        ctx.resumePending = k.resume;
+        ctx.version = {1, 1, 0, 2};
+        const NotifyContent c = BuildNotifyContent(k.category, k.code, ctx, Text);
+        EXPECT_EQ(c.shown, k.lines != nullptr);
+        if (!k.lines)
+            continue;
+        EXPECT_EQ(Lines(c), k.lines);
+        EXPECT_EQ(c.buttonMode, k.buttons);
+        EXPECT_EQ(c.action, k.action);
+        EXPECT_FALSE(c.clearSizes);
+    }
+}
+
+TEST(NotifyContent, SizeLinesOfARefusedTransferAndOfTheDiskSpace)
+{
+    NotifyContext ctx;
+    ctx.connected = ctx.loggedIn = true;
+    ctx.neededSize = 3072;
+    ctx.availableSize = 1024;
+    NotifyContent c = BuildNotifyContent(NOTIFY_REQUEST_REFUSED, 5, ctx, Text);
+    EXPECT_EQ(Lines(c), "T5052|T5840 : 3 GByte|T5841 : 1 GByte");
+    EXPECT_TRUE(c.clearSizes);
+    c = BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, Text);
+    EXPECT_EQ(Lines(c), "T5061|T5840 :    3.0 GByte|T5841 :    1.0 GByte");
+    EXPECT_TRUE(c.clearSizes);
+
+    // Only one size: no size lines; the disk-space notice shows the spare megabytes
+    // of an open search window while logged in.
+    ctx.availableSize = 0;
+    ctx.searchWindow = true;
+    ctx.spareMB = -37;
+    EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_REQUEST_REFUSED, 5, ctx, Text)), "T5052");
+    EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, Text)), "T5061|-37 MByte");
+    ctx.loggedIn = false;
+    EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, Text)), "T5061");
+    // No connection: sizes it may still hold are not shown.
+    ctx.connected = false;
+    ctx.availableSize = 1024;
+    c = BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, Text);
+    EXPECT_EQ(Lines(c), "T5061");
+    EXPECT_FALSE(c.clearSizes);
+}
+
+TEST(NotifyContent, WidthFactorFollowsTheLanguage)
+{
+    EXPECT_DOUBLE_EQ(NotifyWidthFactor(1041), 0.9);
+    EXPECT_DOUBLE_EQ(NotifyWidthFactor(1042), 1.0);
+    EXPECT_DOUBLE_EQ(NotifyWidthFactor(1033), 1.2);
+    EXPECT_DOUBLE_EQ(NotifyWidthFactor(2052), 1.2);
+}
