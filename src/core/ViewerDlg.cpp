@@ -1,7 +1,7 @@
 #include "core/ViewerDlg.h"
 
-#include "core/EventLog.h"
-#include "core/TimeHelpers.h"
+#include "media/EventLog.h"
+#include "media/TimeHelpers.h"
 #include "core/MediaAdapters.h"
 #include "local/LocalPlayThread.h"
 #include "net/NetClient.h"

@@ -3,7 +3,7 @@
 // operator confirms the notice the command posts.
 #include "core/ViewerDlg.h"
 
-#include "core/TimeHelpers.h"
+#include "media/TimeHelpers.h"
 #include "net/NetClient.h"
 #include "platform/Paths.h"
 

@@ -3,7 +3,7 @@
 // and stores them, Cancel refills the copy from the live settings.
 #include "core/ViewerDlg.h"
 
-#include "core/EventLog.h"
+#include "media/EventLog.h"
 #include "net/NetClient.h"
 #include "platform/Paths.h"
 #include "tools/LocalSetupDlg.h"

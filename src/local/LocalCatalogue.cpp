@@ -1,26 +1,10 @@
 #include "local/LocalCatalogue.h"
 
 #include "local/DownloadSet.h"
+#include "local/LocalIndexScan.h"
 #include "video/BackupFileWriter.h"
 
 #include <algorithm>
-#include <cctype>
-#include <filesystem>
-#include <system_error>
-
-namespace {
-
-bool EndsWithIdx(const std::string& name)
-{
-    if (name.size() <= 4)
-        return false;
-    const std::string ext = name.substr(name.size() - 4);
-    return ext[0] == '.' && std::tolower(static_cast<unsigned char>(ext[1])) == 'i'
-           && std::tolower(static_cast<unsigned char>(ext[2])) == 'd'
-           && std::tolower(static_cast<unsigned char>(ext[3])) == 'x';
-}
-
-} // namespace
 
 LocalCatalogue::LocalCatalogue(std::string folder) : m_folder(std::move(folder))
 {
@@ -58,21 +42,8 @@ bool LocalCatalogue::Request(std::uint32_t start, std::uint32_t end, bool range)
 void LocalCatalogue::FindSets()
 {
     m_sets.clear();
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!EndsWithIdx(name) || !it->is_regular_file(ec))
-            continue;
-        names.push_back(name);
-    }
-    // The folder's own order differs between file systems: take the names in
-    // a fixed order so equal start times always order alike.
-    std::sort(names.begin(), names.end());
-    if (names.size() > kMaxSets)
-        names.resize(kMaxSets);
-
-    for (const std::string& name : names) {
+    // The names come in a fixed order, so equal start times always order alike.
+    for (const std::string& name : ListIndexFileNames(m_folder, kMaxSets)) {
         SetInfo s;
         s.idxPath = m_folder + name;
         s.base = s.idxPath.substr(0, s.idxPath.size() - 4);

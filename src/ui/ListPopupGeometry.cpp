@@ -36,6 +36,28 @@ QString ListPopupParam::Item(int index) const
     return QString::fromUtf8(items[index], qsizetype(strnlen(items[index], kTextSize)));
 }
 
+Rect PopupWindowRect(int width, int height, const Rect& anchor, QPoint press)
+{
+    const int left = anchor.left + press.x() - width / 2 + 1;
+    const int top = anchor.top + press.y() + 1;
+    return Rect(left, top, left + width, top + height + 2 * kEdge);
+}
+
+std::array<Rect, POPUP_PIECES> PopupFrame(int w, int h)
+{
+    std::array<Rect, POPUP_PIECES> f{};
+    f[POPUP_TOP_LEFT] = Rect(0, 0, kEdge, kEdge);
+    f[POPUP_TOP] = Rect(kEdge, 0, w - kEdge, kEdge);
+    f[POPUP_TOP_RIGHT] = Rect(w - kEdge, 0, w, kEdge);
+    f[POPUP_LEFT] = Rect(0, kEdge, kEdge, h + kEdge);
+    f[POPUP_CENTRE] = Rect(kEdge, kEdge, w - kEdge, h + kEdge);
+    f[POPUP_RIGHT] = Rect(w - kEdge, kEdge, w, h + kEdge);
+    f[POPUP_BOTTOM_LEFT] = Rect(0, h + kEdge, kEdge, h + 2 * kEdge);
+    f[POPUP_BOTTOM] = Rect(kEdge, h + kEdge, w - kEdge, h + 2 * kEdge);
+    f[POPUP_BOTTOM_RIGHT] = Rect(w - kEdge, h + kEdge, w, h + 2 * kEdge);
+    return f;
+}
+
 std::optional<ListPopupLayout> LayoutListPopup(int count, int width, bool fourColumns, const Rect& anchor, QPoint press,
                                                int maxItems)
 {
@@ -49,19 +71,8 @@ std::optional<ListPopupLayout> LayoutListPopup(int count, int width, bool fourCo
     const int h = fourColumns ? kRowHeight * (count / 4 + 1) : kRowHeight * count;
     l.height = h;
 
-    const int left = anchor.left + press.x() - w / 2 + 1;
-    const int top = anchor.top + press.y() + 1;
-    l.window = Rect(left, top, left + w, top + h + 2 * kEdge);
-
-    l.frame[POPUP_TOP_LEFT] = Rect(0, 0, kEdge, kEdge);
-    l.frame[POPUP_TOP] = Rect(kEdge, 0, w - kEdge, kEdge);
-    l.frame[POPUP_TOP_RIGHT] = Rect(w - kEdge, 0, w, kEdge);
-    l.frame[POPUP_LEFT] = Rect(0, kEdge, kEdge, h + kEdge);
-    l.frame[POPUP_CENTRE] = Rect(kEdge, kEdge, w - kEdge, h + kEdge);
-    l.frame[POPUP_RIGHT] = Rect(w - kEdge, kEdge, w, h + kEdge);
-    l.frame[POPUP_BOTTOM_LEFT] = Rect(0, h + kEdge, kEdge, h + 2 * kEdge);
-    l.frame[POPUP_BOTTOM] = Rect(kEdge, h + kEdge, w - kEdge, h + 2 * kEdge);
-    l.frame[POPUP_BOTTOM_RIGHT] = Rect(w - kEdge, h + kEdge, w, h + 2 * kEdge);
+    l.window = PopupWindowRect(w, h, anchor, press);
+    l.frame = PopupFrame(w, h);
 
     l.rows.reserve(std::size_t(count));
     const int cw = (w - 13) / 4; // column width with four columns

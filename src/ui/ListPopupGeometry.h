@@ -38,6 +38,18 @@ struct ListPopupParam {
     platform::Rect Anchor() const { return platform::Rect(rect[0], rect[1], rect[2], rect[3]); }
 };
 
+// The request block of a slider pop-up: one to three sliders (three for a
+// time: hour, minute, second; one for a value with its minimum and maximum).
+struct SliderPopupParam {
+    std::int32_t count = 0;      // sliders in use
+    std::int32_t values[3] = {}; // time: hour 0-23, minute 0-59, second 0-59; else value, minimum, maximum
+    std::int32_t rect[4] = {};   // the pressed control, screen coordinates: left, top, right, bottom
+    std::int32_t click[2] = {};  // the press point inside that control (client coordinates)
+    std::int32_t width = 0;      // pop-up width in pixels
+
+    platform::Rect Anchor() const { return platform::Rect(rect[0], rect[1], rect[2], rect[3]); }
+};
+
 // The frame pieces in drawing order: corners at their natural size, edges and
 // centre stretched.
 enum ListPopupPiece {
@@ -60,6 +72,11 @@ struct ListPopupLayout {
     std::array<platform::Rect, POPUP_PIECES> frame{};  // client coordinates
     std::vector<ListPopupRow> rows;                    // one per item
 };
+
+// A pop-up W x (H + 10) hanging under the press point (screen coordinates),
+// and its nine frame pieces (client coordinates).
+platform::Rect PopupWindowRect(int width, int height, const platform::Rect& anchor, QPoint press);
+std::array<platform::Rect, POPUP_PIECES> PopupFrame(int width, int height);
 
 // The layout of a pop-up of `count` items, or nothing when `count` lies
 // outside 1..maxItems (the pop-up has only `maxItems` labels).

@@ -1,6 +1,6 @@
 // The main window started and stopped offscreen against temporary folders, a
 // fake sound card and a private settings file.
-#include "core/EventLog.h"
+#include "media/EventLog.h"
 #include "core/ViewerApp.h"
 #include "core/ViewerDlg.h"
 #include "net/NetClient.h"

@@ -1,6 +1,6 @@
 // The main window's local setup command: the edit copy's way through Cancel,
 // Close and OK, what OK stores and writes, and what takes effect at once.
-#include "core/EventLog.h"
+#include "media/EventLog.h"
 #include "core/ViewerDlg.h"
 #include "net/NetClient.h"
 #include "platform/Mixer.h"

@@ -4,7 +4,7 @@
 // record lands inside the ring and the header afterwards points inside it.
 #include "FuzzTarget.h"
 
-#include "core/EventLog.h"
+#include "media/EventLog.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include "NetFixture.h"
 #include "support/FwImageFiles.h"
 
-#include "core/TimeHelpers.h"
+#include "media/TimeHelpers.h"
 #include "platform/Resources.h"
 #include "platform/TestUtil.h"
 #include "tools/FwUpgradeDlg.h"

@@ -2,7 +2,7 @@
 // of image files against a recorder's component list.
 #include "support/FwImageFiles.h"
 
-#include "core/TimeHelpers.h"
+#include "media/TimeHelpers.h"
 #include "tools/FwImage.h"
 
 #include <QDir>

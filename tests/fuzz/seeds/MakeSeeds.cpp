@@ -5,7 +5,7 @@
 // where no writer exists. Seeds that a fuzzer found (named crash-*) are not
 // touched. Run it again only when an input format changes.
 #include "RecorderEmulator.h"
-#include "core/EventLog.h"
+#include "media/EventLog.h"
 #include "core/LocalSettings.h"
 #include "h264dec/StreamMaker.h"
 #include "media/MediaRecord.h"

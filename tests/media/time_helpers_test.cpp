@@ -1,4 +1,4 @@
-#include "core/TimeHelpers.h"
+#include "media/TimeHelpers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/EventLog.h"
+#include "media/EventLog.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/EventLog.h"
+#include "media/EventLog.h"
 
 #include <cerrno>
 #include <cstring>

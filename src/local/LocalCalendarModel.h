@@ -1,0 +1,100 @@
+#pragma once
+// The local calendar's year: which days of one year the downloaded segments
+// touch, by kind, and each day's list of segments for the day page. Built
+// from the index files of the Download folder (LocalIndexScan), anew for
+// every year shown.
+//
+// Years run from 2000 to 2037. A segment touches every day from its start's
+// day to its end's day (one that ends at 00:00:00 also touches the day it
+// ends on); times from 2^31 seconds on cannot be split into calendar fields
+// and their segments are left out. Day and month indexes count from 0.
+//
+// Threads: the UI thread of the local search window.
+#include "local/DownloadSet.h"
+#include "local/LocalIndexScan.h"
+#include "local/LocalPlaylist.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kCalendarFirstYear = 2000;
+constexpr int kCalendarLastYear = 2037;
+constexpr int kCalendarYears = kCalendarLastYear - kCalendarFirstYear + 1;
+
+bool IsLeapYear(int year);
+
+// The weekday column of the 1st (0 Sunday .. 6 Saturday) and the days of a month.
+struct MonthLayout {
+    int firstColumn = 0;
+    int days = 31;
+};
+MonthLayout GetMonthLayout(int year, int month);
+
+// A node for one segment: its channel mask, its kind and, for the channels
+// of the entry's flag word, the second kind (as the alternate-colour bits).
+LocalDayNode MakeDayNode(const DownloadSegment& s);
+
+class LocalYearScan {
+public:
+    LocalYearScan() = default;
+    ~LocalYearScan() { Clear(); }
+    LocalYearScan(const LocalYearScan&) = delete;
+    LocalYearScan& operator=(const LocalYearScan&) = delete;
+
+    // Frees every day list and zeroes everything.
+    void Clear();
+    // Clears, then reads every index file of the folder for `year`.
+    void ScanFolder(const std::string& folder, int year);
+    // Marks the days of `year` that one segment touches and adds a node for
+    // the segment to each of their lists. A segment of kind 8 or more marks
+    // no day but its nodes are still listed.
+    void MarkSegmentDays(int year, const DownloadSegment& s);
+
+    // The scanned year once any segment touched it, else 0.
+    int Year() const { return m_nYear; }
+    // Bit k: a segment of kind k touches the day.
+    std::uint8_t DayKinds(int month, int day) const;
+    const LocalDayNode* DayList(int month, int day) const;
+    // Hands the day's list over to the caller (the calendar no longer owns it).
+    LocalDayNode* DetachDayList(int month, int day);
+    // A month has data when any of its days has a kind bit.
+    bool MonthHasData(int month) const;
+    // The last month with data, or -1.
+    int LastMonthWithData() const;
+
+private:
+    static bool ValidDay(int month, int day) { return month >= 0 && month < 12 && day >= 0 && day < 31; }
+    void AddDayNode(int month, int day, const LocalDayNode& node);
+
+    int m_nYear = 0;
+    std::uint8_t m_kinds[12][31] = {};
+    LocalDayNode* m_lists[12][31] = {};
+    LocalDayNode* m_ends[12][31] = {};
+};
+
+// The first year the calendar shows: the current year, clamped into 2000 ..
+// 2037, when `monthWithData(year)` finds data in it; else the nearest earlier
+// year with data, stepping back from 2000 to 2037, each year tried once. `month`
+// is the month found, or -1 when no year has data (the year is then the
+// clamped current year).
+struct CalendarStart {
+    int year = kCalendarFirstYear;
+    int month = -1;
+};
+template <class MonthFinder>
+CalendarStart FindCalendarStart(int currentYear, MonthFinder monthWithData)
+{
+    const int first = currentYear < kCalendarFirstYear  ? kCalendarFirstYear
+                      : currentYear > kCalendarLastYear ? kCalendarLastYear
+                                                        : currentYear;
+    for (int i = 0; i < kCalendarYears; ++i) {
+        int year = first - i;
+        if (year < kCalendarFirstYear)
+            year += kCalendarYears;
+        const int month = monthWithData(year);
+        if (month >= 0)
+            return CalendarStart{year, month};
+    }
+    return CalendarStart{first, -1};
+}
