@@ -7,7 +7,7 @@
 // playback engine may call from its worker: it queues its work.
 #include "core/ViewerDlg.h"
 
-#include "core/TimeHelpers.h"
+#include "media/TimeHelpers.h"
 #include "local/LocalPlayThread.h"
 #include "net/NetClient.h"
 #include "platform/Paths.h"
