@@ -13,7 +13,7 @@
 //
 // Everything read from a file is outside input: every field is taken only
 // from bytes that were actually read. Pure logic; any thread.
-#include "net/NetClient.h"
+#include "net/HelloInfo.h"
 
 #include <QString>
 

@@ -1,5 +1,6 @@
 #include "tools/FwUpgradeDlg.h"
 
+#include "net/NetNotify.h"
 #include "platform/Resources.h"
 
 #include <QCloseEvent>
