@@ -278,9 +278,11 @@ bool CNetClient::RecvFn_CamInfoChange(const MsgHeader& h)
     NetDisplay* display = m_pHost->GetDisplay();
     if (display) {
         if (m_bLive.load()) {
+            // The bytes this message holds (a short one zero beyond its end),
+            // also when its length keeps it out of the presence bytes.
             std::uint32_t mask = 0;
             for (int i = 0; i < 16; ++i)
-                if (m_camPresent[i])
+                if (payload[i])
                     mask |= 1u << i;
             display->SetActiveChannels(mask, false);
         }

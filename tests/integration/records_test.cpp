@@ -270,3 +270,13 @@ TEST(Records, AlarmNoticeReachesTheMainWindow)
         return false;
     }));
 }
+
+TEST(Records, ShortCameraPresenceAppliesOnlyTheBytesItHolds)
+{
+    CatalogueRig rig;
+    ASSERT_TRUE(rig.ok);
+    ASSERT_TRUE(rig.emulator.SendMessage(CAM_INFO_CHANGE, {1, 0, 1}));
+    ASSERT_TRUE(Sync(rig));
+    EXPECT_EQ(rig.host.display.active.load(), 0x5u); // the rest counts as zero
+    EXPECT_EQ(rig.client->GetCameraPresence(15), 1); // the presence bytes keep their whole record
+}
