@@ -166,15 +166,11 @@ bool CTileScaler::Run(Pass& pass, const Planes& src, int srcW, int srcH, int src
     // The context is kept while sizes and formats stay: libswscale's own
     // cache compares the flags it adjusted during set-up with the ones asked
     // for and would build a new context for every picture.
-    // Packed RGB input is read at full chroma resolution: the default averages
-    // pixel pairs, which reads one pixel past an odd-width row (the next
-    // line's edge would bleed into the tile's right column).
     const Setup setup{srcW, srcH, srcFormat, dstW, dstH, dstFormat};
     if (!pass.ctx || !(setup == pass.setup)) {
         sws_freeContext(pass.ctx);
-        const int flags = SWS_FAST_BILINEAR | (srcFormat == AV_PIX_FMT_BGR24 ? SWS_FULL_CHR_H_INP : 0);
-        pass.ctx = sws_getContext(srcW, srcH, AVPixelFormat(srcFormat), dstW, dstH, AVPixelFormat(dstFormat), flags,
-                                  nullptr, nullptr, nullptr);
+        pass.ctx = sws_getContext(srcW, srcH, AVPixelFormat(srcFormat), dstW, dstH, AVPixelFormat(dstFormat),
+                                  SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
         pass.setup = setup;
     }
     if (!pass.ctx)

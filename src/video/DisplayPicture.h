@@ -93,7 +93,7 @@ QImage::Format TileImageFormat(QImage::Format wanted);
 QImage MakeTileImage(int tileWidth, int tileHeight, QImage::Format format);
 int TileBytesPerLine(int tileWidth);
 
-// Scales decoded pictures into tile pictures with libswscale. One per channel;
+// Scales decoded pictures into tile pictures. One per channel;
 // not thread-safe (its owner guards it).
 //
 // A planar picture is scaled with libswscale per field shown into planar YUV
