@@ -137,12 +137,21 @@ static void wk_hash_bytes(WatermarkContext* wk, const uint8_t* p, int length)
     while (i < length && wk->group_fill != 3)
         wk_hash_byte(wk, p[i++]);
     if (length - i >= 4) {
+        // The step's bit choice comes from register bits that the previous
+        // step only shifted up and folded with the polynomial, never from the
+        // bit it took in; working it out from the previous register keeps it
+        // off the step-to-step chain.
+        static_assert(kWkHashSelectShift >= 1, "the bit taken in lies below the choice field");
         uint32_t reg = wk->hash_register;
+        uint32_t select = (reg >> kWkHashSelectShift) & 31u;
         uint32_t word = 0;
         for (; length - i >= 4; i += 4) {
             std::memcpy(&word, p + i, 4);
             word = __builtin_bswap32(word);  // the four bytes in stream order
-            reg = wk_hash_word(reg, word);
+            const uint32_t fold = kWkHashPolynomial & static_cast<uint32_t>(static_cast<int32_t>(reg) >> 31);
+            const uint32_t next_select = ((reg >> (kWkHashSelectShift - 1)) ^ (fold >> kWkHashSelectShift)) & 31u;
+            reg = ((reg << 1) | ((word >> select) & 1u)) ^ fold;
+            select = next_select;
         }
         wk->hash_register = reg;
         wk->hash_group[3] = static_cast<int32_t>(word >> 24);
