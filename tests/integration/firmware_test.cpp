@@ -3,14 +3,18 @@
 // Start sends each checked image through the real connection, and the
 // recorder's replies (forwarded by the connection) move the rows on.
 #include "NetFixture.h"
+#include "ViewerRig.h"
 #include "support/FwImageFiles.h"
 
 #include "media/TimeHelpers.h"
 #include "platform/Resources.h"
 #include "platform/TestUtil.h"
 #include "tools/FwUpgradeDlg.h"
+#include "ui/MessageDlg.h"
 
+#include <QApplication>
 #include <QPointer>
+#include <QTimer>
 #include <QTemporaryDir>
 
 using namespace nettest;
@@ -256,6 +260,104 @@ TEST_F(FirmwareUpload, ImageGoneBeforeSendingSendsNothing)
     EXPECT_TRUE(PumpUntil([&] { return dlg->GetStripState() == CFwUpgradeDlg::STRIP_SENDING && !dlg->HasSender(); }));
     EXPECT_TRUE(Chunks().empty());
     EXPECT_TRUE(dlg->Button(CFwUpgradeDlg::IDC_CLOSE).IsButtonEnabled());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// From the operator's side: the main window's firmware command, its notices
+// and the reboot offer after an update.
+
+namespace {
+
+struct Operator {
+    Operator()
+    {
+        rig.env.messageDialog = [this](CMessageDlg& dlg) {
+            std::vector<QString> lines;
+            for (int i = 0; i < dlg.m_nLineCount; ++i)
+                lines.push_back(QString::fromUtf8(dlg.m_szLines[i]));
+            shown.push_back(lines);
+            return platform::IDOK;
+        };
+    }
+    bool Shown(unsigned textId) const
+    {
+        for (const auto& lines : shown)
+            for (const QString& l : lines)
+                if (l == Text(textId))
+                    return true;
+        return false;
+    }
+    viewertest::ViewerRig rig;
+    std::vector<std::vector<QString>> shown;
+};
+
+TEST(FirmwareOperator, FirmwareCommandToDoneThenTheRebootOffer)
+{
+    Operator op;
+    op.rig.emulator.SetFirmwareWriteMs(0);
+    ASSERT_TRUE(op.rig.StartLive());
+    CViewerDlg& viewer = *op.rig.viewer;
+    ASSERT_TRUE(QDir().mkpath(viewer.FwUpgradeFolder()));
+    ASSERT_TRUE(WriteFile(QDir(viewer.FwUpgradeFolder()).filePath("kernel.bin"),
+                          HeaderImage("Kernel", kRunning + 86400, 20000)));
+
+    // The operator's hands on the modal firmware dialog: Start, then Close once the row is done.
+    bool started = false, closed = false;
+    QTimer hands;
+    QObject::connect(&hands, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* fw = qobject_cast<CFwUpgradeDlg*>(w);
+            if (!fw || !fw->IsModal())
+                continue;
+            auto click = [fw](int id) {
+                fw->SendMessage(platform::WM_COMMAND,
+                                platform::MAKELONG(std::uint16_t(id), std::uint16_t(platform::BN_CLICKED)));
+            };
+            if (!started) {
+                started = true;
+                click(CFwUpgradeDlg::IDC_START);
+            } else if (!closed && fw->StatusLabel(1).GetWindowText() == Text(5194)) {
+                closed = true;
+                click(CFwUpgradeDlg::IDC_CLOSE);
+            }
+        }
+    });
+    hands.start(1);
+
+    viewer.SendMessage(platform::WM_COMMAND,
+                       platform::MAKELONG(std::uint16_t(CViewerDlg::IDC_FIRMUP), std::uint16_t(platform::BN_CLICKED)));
+    // Found, upgraded, and the offer to reboot answered with OK.
+    EXPECT_TRUE(PumpUntil([&] { return op.rig.emulator.CountReceived(REBOOT_REQ) == 1; }));
+    hands.stop();
+    EXPECT_TRUE(started && closed);
+    EXPECT_TRUE(op.Shown(5067)); // newer firmware found
+    EXPECT_TRUE(op.Shown(5064)); // upgraded: reboot?
+    EXPECT_EQ(op.rig.emulator.ReceivedFirmware().size(), 1u);
+    EXPECT_EQ(viewer.m_pNetClient->GetWindowSlot(SLOT_FIRMWARE), nullptr) << "the dialog went after it ran";
+}
+
+TEST(FirmwareOperator, OnlyTheFirstAccountAndOnlyWithNewerImages)
+{
+    Operator op;
+    ASSERT_TRUE(op.rig.StartLive());
+    CViewerDlg& viewer = *op.rig.viewer;
+    auto firmware = [&] {
+        viewer.SendMessage(platform::WM_COMMAND, platform::MAKELONG(std::uint16_t(CViewerDlg::IDC_FIRMUP),
+                                                                     std::uint16_t(platform::BN_CLICKED)));
+        QCoreApplication::processEvents(); // the notice the command posted
+    };
+    firmware(); // an empty Upgrade folder
+    EXPECT_TRUE(op.Shown(5068));
+    EXPECT_EQ(viewer.m_pNetClient->GetWindowSlot(SLOT_FIRMWARE), nullptr);
+
+    op.shown.clear();
+    viewer.m_pNetClient->m_hello.account = 1;
+    firmware();
+    EXPECT_TRUE(op.Shown(5093));
+    EXPECT_FALSE(op.Shown(5068));
+    EXPECT_EQ(op.rig.emulator.CountReceived(FW_UPDATE_REQ), 0);
 }
 
 } // namespace
