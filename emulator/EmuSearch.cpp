@@ -1,7 +1,8 @@
 // The answers to the remote search window's requests: the months and days
-// with recordings, the spans of a day, the events, the log and the status.
-// Each answer goes out in fragments of the configured size, the last one
-// marked. Tests (and later an archive model) replace an answer with SetAnswer.
+// with recordings, the spans of a day and the events come from the archive
+// (EmuArchive.h), refused with reason 83 when nothing matches; the log and the
+// status are fixed. Each answer goes out in fragments of the configured size,
+// the last one marked. Tests replace an answer with SetAnswer.
 #include "RecorderEmulator.h"
 
 #include "EmuSession.h"
@@ -29,40 +30,33 @@ int AnswerIdFor(int requestId)
     }
 }
 
-std::uint32_t WallClock(int year, int month, int day, int hour, int minute)
+std::tm Today(std::uint32_t wallNow)
 {
-    std::tm t{};
-    t.tm_year = year - 1900;
-    t.tm_mon = month;
-    t.tm_mday = day;
-    t.tm_hour = hour;
-    t.tm_min = minute;
-    return static_cast<std::uint32_t>(timegm(&t));
-}
-
-std::tm Today()
-{
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = static_cast<std::time_t>(wallNow);
     std::tm t{};
     gmtime_r(&now, &t);
     return t;
 }
 
-void PutSpan(std::vector<std::uint8_t>& out, std::uint32_t mask, std::uint8_t kind, std::uint32_t start,
-             std::uint32_t end)
+bool IsArchiveRequest(int id)
 {
-    std::uint8_t span[24] = {};
-    PutBe32(span, mask);
-    span[4] = kind;
-    PutBe32(span + 16, start);
-    PutBe32(span + 20, end);
-    out.insert(out.end(), span, span + sizeof span);
+    return id == kPlayInfoMonthReq || id == kTransInfoMonthReq || id == kPlayInfoDayReq || id == kTransInfoDayReq
+           || id == kEventInfoReq || id == kEventTimeReq;
 }
+
+constexpr std::uint32_t kReasonNoData = 83;
 
 } // namespace
 
 void RecorderEmulator::RegisterSearch()
 {
+    ArchiveSettings settings;
+    settings.channels = m_config.channels;
+    settings.days = m_config.archive ? m_config.archiveDays : 0;
+    settings.now = m_config.archiveNow;
+    settings.seed = m_config.archiveSeed;
+    m_archive = std::make_unique<const Archive>(settings);
+
     static const HandlerEntry kTable[] = {
         {kPlayInfoMonthReq, &RecorderEmulator::OnSearchRequest},
         {kPlayInfoDayReq, &RecorderEmulator::OnSearchRequest},
@@ -109,51 +103,44 @@ bool RecorderEmulator::OnSearchRequest(Session& s, const ReceivedMessage& m)
     }
     if (!canned)
         answer = DefaultAnswer(m);
+    if (!canned && answer.empty() && IsArchiveRequest(m.Id())) {
+        std::uint8_t reason[4];
+        PutBe32(reason, kReasonNoData); // nothing recorded that matches
+        SendTo(s, RefusalIdFor(m.Id()), reason, sizeof reason);
+        return true;
+    }
     SendFragmented(s, AnswerIdFor(m.Id()), answer);
     return true;
 }
 
 std::vector<std::uint8_t> RecorderEmulator::DefaultAnswer(const ReceivedMessage& m) const
 {
-    const std::tm today = Today();
-    const std::uint32_t all = (1u << m_config.channels) - 1u;
+    const Archive& archive = *m_archive;
+    const std::tm today = Today(archive.Now());
     std::vector<std::uint8_t> out;
     switch (m.Id()) {
     case kPlayInfoMonthReq:
-    case kTransInfoMonthReq: {
-        // This year: recordings on the first of this month, yesterday and today.
-        out.assign(376, 0);
-        PutBe32(out.data(), static_cast<std::uint32_t>(today.tm_year + 1900));
-        for (int day : {0, today.tm_mday - 2, today.tm_mday - 1})
-            if (day >= 0)
-                out[static_cast<std::size_t>(4 + 31 * today.tm_mon + day)] = 1;
+    case kTransInfoMonthReq:
+        out = archive.MonthAnswer();
         break;
-    }
     case kPlayInfoDayReq:
-    case kTransInfoDayReq: {
-        int year = today.tm_year + 1900, month = today.tm_mon, day = today.tm_mday;
-        if (m.PayloadSize() >= 8) {
-            year = static_cast<int>(GetBe32(m.Payload()));
-            month = std::clamp<int>(m.Payload()[4], 1, 12) - 1;
-            day = std::clamp<int>(m.Payload()[5], 1, 31);
-        }
-        PutSpan(out, all, 0x01, WallClock(year, month, day, 1, 0), WallClock(year, month, day, 2, 0));
-        PutSpan(out, all & 0x00F0, 0x02, WallClock(year, month, day, 8, 0), WallClock(year, month, day, 9, 30));
-        PutSpan(out, all & 0x0001, 0x04, WallClock(year, month, day, 13, 0), WallClock(year, month, day, 13, 10));
+    case kTransInfoDayReq:
+        if (m.PayloadSize() >= 8)
+            out = archive.DayAnswer(static_cast<int>(GetBe32(m.Payload())), m.Payload()[4], m.Payload()[5]);
         break;
-    }
     case kEventInfoReq:
-    case kEventTimeReq: {
-        const int y = today.tm_year + 1900, mo = today.tm_mon, d = today.tm_mday;
-        PutSpan(out, 0x0001, 1, WallClock(y, mo, d, 0, 5), WallClock(y, mo, d, 0, 6));
-        PutSpan(out, 0x0002, 2, WallClock(y, mo, d, 0, 15), WallClock(y, mo, d, 0, 16));
-        PutSpan(out, 0x0004, 4, WallClock(y, mo, d, 0, 25), WallClock(y, mo, d, 0, 26));
+        out = archive.EventAnswer(0xFFFF, kEventAlarm | kEventMotion | kEventAudio, 0, 0);
         break;
-    }
+    case kEventTimeReq:
+        // Channels, kinds (bit 0 alarm, bit 1 motion, bit 2 audio) and the range.
+        if (m.PayloadSize() >= 24)
+            out = archive.EventAnswer(GetBe32(m.Payload()), m.Payload()[4], GetBe32(m.Payload() + 16),
+                                      GetBe32(m.Payload() + 20));
+        break;
     case kLogInfoReq: {
         // Four 200-byte entries: power, record, operation, event.
         const std::uint32_t kinds[4] = {0x01, 0x02, 0x04, 0x10};
-        const std::uint32_t base = WallClock(today.tm_year + 1900, today.tm_mon, today.tm_mday, 0, 0);
+        const std::uint32_t base = WallClockTime(today.tm_year + 1900, today.tm_mon, today.tm_mday);
         for (std::uint32_t i = 0; i < 4; ++i) {
             std::uint8_t rec[200] = {};
             PutBe32(rec, i + 1);

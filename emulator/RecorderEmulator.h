@@ -8,6 +8,7 @@
 // honours BYE48, streams live H.264 video and mu-law audio on LIVE_REQ, answers
 // the recording and PTZ requests, and records every message it receives with
 // its arrival time. It can be told to misbehave.
+#include "EmuArchive.h"
 #include "TestVideo.h"
 #include "platform/Socket.h"
 
@@ -91,6 +92,14 @@ struct EmulatorConfig {
     std::uint16_t videoLossMask = 0;
     std::uint16_t ptzMask = 0xFFFF; // channels that report a PTZ camera
     std::uint32_t recordingState = 0; // second word of REC_STATUS (below 6: recording)
+
+    // The archive the search answers come from (and later playback and
+    // backup): days with recordings up to today (0 or archive = false: none),
+    // the recorder's clock (0: the PC's local time) and the seed of its spans.
+    bool archive = true;
+    int archiveDays = 7;
+    std::uint32_t archiveNow = 0;
+    std::uint32_t archiveSeed = 1;
 
     // Requests refused from the start (kelm-recorder-emu --refuse ID:REASON).
     std::vector<RefusalRule> refusals;
@@ -183,6 +192,8 @@ public:
     // From now on requestId (month, day, event, event time, log, status) is
     // answered with these bytes, in fragments of the configured size.
     void SetAnswer(int requestId, std::vector<std::uint8_t> answer);
+    // The archive the month, day and event answers come from.
+    const Archive& GetArchive() const { return *m_archive; }
 
     // ---- recorder state carried by its records (EmuRecords.cpp) ----
     // Account index 0..7; rights bit r = right r.
@@ -311,6 +322,7 @@ private:
     std::shared_ptr<FirmwareState> m_fw; // made by RegisterFirmware
 
     std::array<Handler, 512> m_handlers{};
+    std::unique_ptr<const Archive> m_archive; // made with the configuration, never replaced
 
     mutable std::mutex m_stateLock; // the state below, set by tests, read by the serving thread
     std::vector<RefusalRule> m_refusals;

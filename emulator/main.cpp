@@ -33,6 +33,8 @@ void Usage()
         "  --no-audio        frames without audio\n"
         "  --camera          pictures with a camera's sensor noise (about 1.5 Mbit/s per D1 channel)\n"
         "  --video-loss MASK channels (hex mask) that report video loss\n"
+        "  --archive-days N  days with recordings up to today (default 7, at most 1000)\n"
+        "  --no-archive      no recordings: searches find nothing\n"
         "  --refuse ID:REASON  refuse every request of message id ID with REASON\n"
         "                    (e.g. 16:1 refuses live view, 112:86 the setup record)\n"
         "  --firmware NAME=VERSION  the version (seconds since 1970) the login reply\n"
@@ -124,6 +126,8 @@ int main(int argc, char** argv)
         else if (a == "--no-audio") config.audio = false;
         else if (a == "--camera") config.texture = emu::ClipTexture::Camera;
         else if (a == "--video-loss") config.videoLossMask = static_cast<std::uint16_t>(std::strtoul(next(), nullptr, 16));
+        else if (a == "--archive-days") config.archiveDays = std::atoi(next());
+        else if (a == "--no-archive") config.archive = false;
         else if (a == "--refuse") {
             emu::RefusalRule rule;
             unsigned id = 0, reason = 0;
@@ -170,6 +174,10 @@ int main(int argc, char** argv)
             return 2;
         }
         return MakeImage(config.firmware, makeImage.substr(0, eq), makeImage.substr(eq + 1)) ? 0 : 1;
+    }
+    if (config.archiveDays < 0 || config.archiveDays > emu::Archive::kMaxDays) {
+        std::fprintf(stderr, "--archive-days must be 0..%d\n", emu::Archive::kMaxDays);
+        return 2;
     }
     if (config.fps < 1 || config.fps > 60) {
         std::fprintf(stderr, "--fps must be 1..60\n");

@@ -84,9 +84,7 @@ void CNetClient::FinishSearchAnswer(int id, RemoteSearchWindow* window)
     if (IsMonthAnswer(id)) {
         std::vector<MonthInfoRecord> records = MonthRecordsFromAnswer(data, length);
         if (records.empty()) {
-            // No whole record: the answer says what "nothing found" says.
-            window->m_nRecvLength = 0;
-            OnSearchRefused(id + 1, REASON_NO_DATA, window);
+            FinishEmptyAnswer(id, window);
             return;
         }
         if (id == PLAY_INFO_MONTH_ACK) {
@@ -97,8 +95,7 @@ void CNetClient::FinishSearchAnswer(int id, RemoteSearchWindow* window)
     } else if (IsSpanAnswer(id)) {
         std::vector<DaySpanRecord> records = SpanRecordsFromAnswer(data, length);
         if (records.empty()) {
-            window->m_nRecvLength = 0;
-            OnSearchRefused(id + 1, REASON_NO_DATA, window);
+            FinishEmptyAnswer(id, window);
             return;
         }
         if (id != TRANS_INFO_DAY_ACK) {
@@ -114,6 +111,19 @@ void CNetClient::FinishSearchAnswer(int id, RemoteSearchWindow* window)
     }
     window->m_nRecvLength = 0;
     if (target)
+        target->PostMessage(ReadyMessage(id));
+}
+
+void CNetClient::FinishEmptyAnswer(int id, RemoteSearchWindow* window)
+{
+    // An answer without one whole record still ends the request: the page
+    // opens on the records the window holds (an event list on none, as after
+    // a refusal), and the window is no longer busy.
+    window->m_nRecvLength = 0;
+    if (id == EVENT_INFO_ACK)
+        window->SetSpanRecords({});
+    window->m_bBusy = false;
+    if (platform::MessageTarget* target = window->SearchTarget())
         target->PostMessage(ReadyMessage(id));
 }
 

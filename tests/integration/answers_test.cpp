@@ -36,9 +36,20 @@ TEST(Answers, MonthAnswerInThreeFragments)
 
 TEST(Answers, EachSearchAnswerReachesTheWindow)
 {
-    CatalogueRig rig;
+    emu::EmulatorConfig config = NoMedia();
+    config.archiveNow = emu::WallClockTime(2024, 2, 1, 12); // 1 March 2024, noon: 29 February is in the archive
+    CatalogueRig rig(config);
     ASSERT_TRUE(rig.ok);
+    const emu::Archive& archive = rig.emulator.GetArchive();
     const std::vector<std::uint8_t> day = {0, 0, 0x07, 0xE8, 2, 29, 0, 0};
+    std::vector<std::uint8_t> range(24);
+    range[3] = 0xFF; // channels 1 to 8, every kind, no start and no end
+    range[4] = 0x07;
+    const int daySpans = int(archive.DayAnswer(2024, 2, 29).size() / 24);
+    const int events = int(archive.EventAnswer(0xFFFF, 7, 0, 0).size() / 24);
+    const int rangeEvents = int(archive.EventAnswer(0xFF, 7, 0, 0).size() / 24);
+    ASSERT_GT(daySpans, 0);
+    ASSERT_GT(rangeEvents, 0);
     struct Case {
         const char* name;
         int request;
@@ -51,10 +62,10 @@ TEST(Answers, EachSearchAnswerReachesTheWindow)
     const Case cases[] = {
         {"play month", PLAY_INFO_MONTH_REQ, {}, WM_PLAY_MONTH_READY, 1, -1, true, 0},
         {"backup month", TRANS_INFO_MONTH_REQ, {}, WM_TRANS_MONTH_READY, 1, -1, false, 0},
-        {"play day", PLAY_INFO_DAY_REQ, day, WM_PLAY_DAY_READY, -1, 3, true, 0},
-        {"backup day", TRANS_INFO_DAY_REQ, day, WM_TRANS_DAY_READY, -1, 3, false, 0},
-        {"events", EVENT_INFO_REQ, {}, WM_EVENT_LIST_READY, -1, 3, true, 0},
-        {"events in a time range", EVENT_TIME_REQ, std::vector<std::uint8_t>(24), WM_EVENT_LIST_READY, -1, 3, true, 0},
+        {"play day", PLAY_INFO_DAY_REQ, day, WM_PLAY_DAY_READY, -1, daySpans, true, 0},
+        {"backup day", TRANS_INFO_DAY_REQ, day, WM_TRANS_DAY_READY, -1, daySpans, false, 0},
+        {"events", EVENT_INFO_REQ, {}, WM_EVENT_LIST_READY, -1, events, true, 0},
+        {"events in a time range", EVENT_TIME_REQ, range, WM_EVENT_LIST_READY, -1, rangeEvents, true, 0},
         {"log", LOG_INFO_REQ, {}, WM_LOG_READY, -1, -1, false, 800},
         {"status", STATUS_INFO_REQ, {}, WM_STATUS_INFO_READY, -1, -1, false, 256},
     };
@@ -75,8 +86,12 @@ TEST(Answers, EachSearchAnswerReachesTheWindow)
             EXPECT_EQ(rig.search.m_nSpanRecords, k.spanRecords);
         }
         EXPECT_EQ(rig.search.m_nRecvLength.load(), k.bytesLeft);
-        if (k.request == PLAY_INFO_DAY_REQ) { // on the day asked for (29 February 2024), from 01:00
-            EXPECT_EQ(rig.search.SpanRecords().at(0).Start(), 1709168400u);
+        if (k.request == PLAY_INFO_DAY_REQ) { // every span touches the day asked for (29 February 2024)
+            const std::uint32_t dayStart = emu::WallClockTime(2024, 1, 29);
+            for (const DaySpanRecord& r : rig.search.SpanRecords()) {
+                EXPECT_LT(r.Start(), dayStart + 86400);
+                EXPECT_GT(r.End(), dayStart);
+            }
         }
         std::lock_guard<std::mutex> lock(rig.client->m_answerLock);
         EXPECT_EQ(rig.client->m_answerCopies.m_nLastYearRecords + rig.client->m_answerCopies.m_nLastSpanRecords > 0,
@@ -87,25 +102,46 @@ TEST(Answers, EachSearchAnswerReachesTheWindow)
     EXPECT_TRUE(rig.search.Wait(WM_SYSTEM_INFO_READY));
 }
 
-TEST(Answers, EmptyAnswersSayNothingWasFound)
+TEST(Answers, AnswersWithoutAWholeRecordStillEndTheRequest)
 {
     CatalogueRig rig;
     ASSERT_TRUE(rig.ok);
-    // No whole record: as the recorder's "nothing found", the window is not left busy.
-    rig.emulator.SetAnswer(PLAY_INFO_MONTH_REQ, std::vector<std::uint8_t>(100));
-    rig.emulator.SetAnswer(PLAY_INFO_DAY_REQ, {});
+    // A month answer first, so there are year records the empty one must leave alone.
     rig.search.BeginRequest();
     rig.Send(PLAY_INFO_MONTH_REQ);
     ASSERT_TRUE(rig.search.Wait(WM_PLAY_MONTH_READY));
-    EXPECT_EQ(rig.search.m_nYearRecords, 0);
-    EXPECT_FALSE(rig.search.m_bBusy);
-    EXPECT_EQ(rig.owner.CountNotify(NOTIFY_NO_DATA, 0), 0);
+    const int years = rig.search.m_nYearRecords;
+    ASSERT_GT(years, 0);
 
-    rig.search.BeginRequest();
-    rig.Send(PLAY_INFO_DAY_REQ, std::vector<std::uint8_t>(8));
-    ASSERT_TRUE(rig.owner.WaitNotify(NOTIFY_NO_DATA, 0));
-    EXPECT_FALSE(rig.search.m_bBusy);
-    EXPECT_EQ(rig.search.Count(WM_PLAY_DAY_READY), 0);
+    rig.emulator.SetAnswer(PLAY_INFO_MONTH_REQ, std::vector<std::uint8_t>(100));
+    rig.emulator.SetAnswer(PLAY_INFO_DAY_REQ, std::vector<std::uint8_t>(10));
+    rig.emulator.SetAnswer(EVENT_INFO_REQ, {});
+    struct Case {
+        const char* name;
+        int request;
+        std::vector<std::uint8_t> payload;
+        unsigned ready;
+    };
+    const Case cases[] = {
+        {"month of 100 bytes", PLAY_INFO_MONTH_REQ, {}, WM_PLAY_MONTH_READY},
+        {"day of 10 bytes", PLAY_INFO_DAY_REQ, std::vector<std::uint8_t>(8), WM_PLAY_DAY_READY},
+        {"events of no bytes", EVENT_INFO_REQ, {}, WM_EVENT_LIST_READY},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        rig.search.SetSpanRecords(std::vector<DaySpanRecord>(2));
+        const int readyBefore = rig.search.Count(k.ready);
+        rig.search.BeginRequest();
+        rig.Send(k.request, k.payload);
+        ASSERT_TRUE(rig.search.Wait(k.ready, readyBefore + 1));
+        EXPECT_FALSE(rig.search.m_bBusy);
+        EXPECT_EQ(rig.search.m_nRecvLength.load(), 0u);
+        EXPECT_EQ(rig.search.m_nYearRecords, years);
+        // Events: none, as after a refusal; other answers leave the spans as they were.
+        EXPECT_EQ(rig.search.m_nSpanRecords, k.request == EVENT_INFO_REQ ? 0 : 2);
+    }
+    ASSERT_TRUE(Sync(rig));
+    EXPECT_EQ(rig.owner.CountNotify(NOTIFY_NO_DATA, 0), 0);
 }
 
 TEST(Answers, OversizeAnswerIsDroppedAndTheStreamGoesOn)
