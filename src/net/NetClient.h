@@ -15,8 +15,8 @@
 #include "net/NetSocket.h"
 #include "net/NetWindows.h"
 #include "platform/Event.h"
-#include "search/LogRecord.h"
-#include "search/SearchRecords.h"
+#include "net/LogRecord.h"
+#include "net/SearchRecords.h"
 #include "setup/SetupDbRecord.h"
 
 #include <array>

@@ -14,7 +14,7 @@
 // the receive thread has let go of the window. Implementations must therefore
 // be quick, must never touch a widget (post to the UI thread instead), and must
 // never wait for the UI thread or call back into the connection's slot methods.
-#include "search/SearchRecords.h"
+#include "net/SearchRecords.h"
 
 #include <atomic>
 #include <cstddef>

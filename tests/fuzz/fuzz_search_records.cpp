@@ -9,7 +9,7 @@
 // that keeps the resume copies, bit 4 a release of them.
 #include "FuzzTarget.h"
 
-#include "search/SearchRecords.h"
+#include "net/SearchRecords.h"
 
 #include <memory>
 

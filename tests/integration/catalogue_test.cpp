@@ -5,7 +5,7 @@
 #include "CatalogueFixture.h"
 
 #include "EmuWire.h"
-#include "search/SearchRecords.h"
+#include "net/SearchRecords.h"
 #include "setup/SetupDbRecord.h"
 #include "video/Crc32.h"
 

@@ -11,7 +11,7 @@
 #include "media/MediaRecord.h"
 #include "net/Protocol.h"
 #include "platform/SettingsStore.h"
-#include "search/SearchRecords.h"
+#include "net/SearchRecords.h"
 #include "setup/SetupDbRecord.h"
 #include "tools/ConnectHistory.h"
 #include "video/BackupFileWriter.h"

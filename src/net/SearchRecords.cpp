@@ -1,4 +1,4 @@
-#include "search/SearchRecords.h"
+#include "net/SearchRecords.h"
 
 #include <algorithm>
 #include <cstring>
