@@ -228,11 +228,17 @@ void ListView::SelectOnly(int item)
     EnsureVisible(item);
 }
 
+void ListView::SetTextColor(COLORREF color)
+{
+    m_textColor = color;
+    update();
+}
+
 void ListView::DrawItem(Dc& dc, const DRAWITEMSTRUCT& dis)
 {
     const bool selected = GetItemState(dis.itemID, LVIS_SELECTED) != 0;
     dc.FillSolidRect(dis.rcItem, selected ? 0x00D77800 : kWindowColor);
-    dc.SetTextColor(selected ? 0xFFFFFF : kWindowTextColor);
+    dc.SetTextColor(selected ? 0xFFFFFF : m_textColor);
     dc.SetBkMode(TRANSPARENT);
     int left = dis.rcItem.left;
     for (int col = 0; col < GetColumnCount(); ++col) {

@@ -75,6 +75,10 @@ public:
     // when they change. With LVS_SINGLESEL, selecting a row unselects the others.
     bool SetItemState(int item, unsigned state, unsigned mask);
 
+    // The text colour of rows that are not selected (LVM_SETTEXTCOLOR).
+    virtual void SetTextColor(COLORREF color);
+    COLORREF GetTextColor() const { return m_textColor; }
+
     unsigned GetExtendedStyle() const { return m_exStyle; }
     unsigned SetExtendedStyle(unsigned style);
 
@@ -118,6 +122,7 @@ private:
     std::vector<Column> m_columns;
     std::vector<Row> m_rows;
     unsigned m_exStyle = 0;
+    COLORREF m_textColor = 0x000000;
     int m_rowHeight = 16;
     QScrollBar* m_scroll = nullptr;
 };

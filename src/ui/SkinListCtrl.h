@@ -21,7 +21,7 @@ public:
     // Column count used for drawing, text colour, and a font request. The
     // list always draws in bold "Arial Bold" of height -12, whatever is asked.
     void SetStyle(int columns, platform::COLORREF textColor, bool bold, int points, const char* face);
-    void SetTextColor(platform::COLORREF color) { m_crText = color; update(); }
+    void SetTextColor(platform::COLORREF color) override { m_crText = color; update(); }
     platform::COLORREF GetTextColor() const { return m_crText; }
     const platform::LogFont& GetListLogFont() const { return m_logFont; }
     int GetDrawColumnCount() const { return m_nColumns; }
