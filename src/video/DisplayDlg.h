@@ -9,9 +9,10 @@
 // CDisplayLayout).
 //
 // The way of a picture: a decoder thread has the library write the buffer
-// (under the channel's picture lock), then hands one TileUpdate, which scales
-// the buffer into the tile's next picture and swaps it in under the tile
-// lock. The display tick (at most 60 times a second, only while pictures
+// (under the channel's picture lock), or on the YUV path takes the picture the
+// library hands out where it decoded it; then it hands one TileUpdate, which
+// scales that picture, field lines addressed by stride, into the tile's next
+// picture and swaps it in under the tile lock. The display tick (at most 60 times a second, only while pictures
 // arrive) repaints the tiles that changed since the last tick; painting a
 // tile is a plain copy of its picture plus the overlays. Fonts are only ever
 // used on the UI thread: captions are fitted as the tile is painted.
