@@ -41,11 +41,13 @@ int CViewerDlg::MeasureNoticeLine(const std::string& text, double factor) const
 QWidget* CViewerDlg::NoticeParent(platform::MessageTarget* sender)
 {
     // The sender may be gone by the time its notice is handled: it is only
-    // compared with the windows that exist, never followed.
+    // compared with the windows that exist, never followed. A sender that is
+    // not on screen (the firmware dialog before it runs) cannot hold the
+    // dialog: it centres over the main window then.
     if (sender && sender != static_cast<platform::MessageTarget*>(this))
         for (QWidget* w : QApplication::allWidgets())
             if (dynamic_cast<platform::MessageTarget*>(w) == sender)
-                return w;
+                return w->isVisible() ? w : this;
     return this;
 }
 

@@ -278,6 +278,7 @@ struct Operator {
             for (int i = 0; i < dlg.m_nLineCount; ++i)
                 lines.push_back(QString::fromUtf8(dlg.m_szLines[i]));
             shown.push_back(lines);
+            parents.push_back(dlg.parentWidget());
             return platform::IDOK;
         };
     }
@@ -291,6 +292,7 @@ struct Operator {
     }
     viewertest::ViewerRig rig;
     std::vector<std::vector<QString>> shown;
+    std::vector<QWidget*> parents;
 };
 
 TEST(FirmwareOperator, FirmwareCommandToDoneThenTheRebootOffer)
@@ -333,6 +335,8 @@ TEST(FirmwareOperator, FirmwareCommandToDoneThenTheRebootOffer)
     hands.stop();
     EXPECT_TRUE(started && closed);
     EXPECT_TRUE(op.Shown(5067)); // newer firmware found
+    ASSERT_FALSE(op.parents.empty());
+    EXPECT_EQ(op.parents[0], &viewer) << "the firmware dialog is not on screen yet: the notice stands over the main window";
     EXPECT_TRUE(op.Shown(5064)); // upgraded: reboot?
     EXPECT_EQ(op.rig.emulator.ReceivedFirmware().size(), 1u);
     EXPECT_EQ(viewer.m_pNetClient->GetWindowSlot(SLOT_FIRMWARE), nullptr) << "the dialog went after it ran";
