@@ -44,10 +44,21 @@ void CViewerDlg::ResendShownChannels()
 void CViewerDlg::AfterShownChannelsChanged()
 {
     CDisplayDlg* display = m_pDisplayDlg;
-    CLocalPlayThread* engine = m_pLocalPlay;
-    if (!display || !engine || engine->m_nMode.load() != LOCAL_CMD_PAUSE)
+    if (!display)
         return;
     const std::uint32_t shown = display->GetShownChannelMask();
+    CNetClient* client = m_pNetClient;
+    const int playState = client ? client->m_nPlayState.load() : 0;
+    if (client && client->IsRemotePlay() && (playState == LOCAL_CMD_STEP_BACK || playState == LOCAL_CMD_STEP_FORWARD)
+        && shown != m_nShownMask.load()) {
+        // A stepping remote playback renews the pictures of the channels now
+        // visible; the connection records the mask as it does so.
+        client->m_bShownChanged = true;
+        return;
+    }
+    CLocalPlayThread* engine = m_pLocalPlay;
+    if (!engine || engine->m_nMode.load() != LOCAL_CMD_PAUSE)
+        return;
     if (shown != m_nShownMask.load()) {
         // The paused picture of the channels now visible is shown anew.
         engine->m_bResync = 1;

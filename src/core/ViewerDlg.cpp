@@ -135,7 +135,11 @@ bool IsPortableFolder(const QString& folder)
 
 unsigned UserLanguageId()
 {
-    const QLocale loc = QLocale::system();
+    return LanguageIdOfLocale(QLocale::system());
+}
+
+unsigned LanguageIdOfLocale(const QLocale& loc)
+{
     struct Entry {
         QLocale::Language lang;
         QLocale::Territory territory; // AnyTerritory: any
@@ -718,42 +722,12 @@ platform::LRESULT CViewerDlg::OnMessage(unsigned msg, platform::WPARAM w, platfo
     case WM_BOOKMARK_BAR:
         OnBookmarkBar(int(w));
         return 0;
-    case WM_IMAGESLIDER_CHANGE:
-    case WM_IMAGESLIDER_END:
-        if (int(w) == IDC_SLIDER_VOLUME)
-            OnVolume(int(l));
-        return 0;
-    default:
+    default: {
+        platform::LRESULT result = 0;
+        if (OnCommandMessage(msg, w, l, &result))
+            return result;
         return platform::Dialog::OnMessage(msg, w, l);
     }
-}
-
-void CViewerDlg::OnCommand(int id, int code)
-{
-    if (code != platform::BN_CLICKED)
-        return;
-    if (id >= IDC_CH1 && id < IDC_CH1 + 16) {
-        ShowChannel(id - IDC_CH1, false);
-        return;
-    }
-    if (id >= IDC_LAYOUT1 && id <= IDC_LAYOUT16) {
-        static const int kModes[9] = {0, 1, 2, 3, 5, 6, 7, 13, 14};
-        SetLayout(kModes[id - IDC_LAYOUT1]);
-        return;
-    }
-    switch (id) {
-    case IDC_FULL: OnFullScreen(); break;
-    case IDC_SAVE: OnSave(); break;
-    case IDC_CONNECT: OnConnect(); break;
-    case IDC_LSEARCH: OnLocalSearch(); break;
-    case IDC_LSETUP: OnLocalSetup(); break;
-    case IDC_QUIT: OnQuit(); break;
-    case IDC_SOUND: OnSound(); break;
-    case IDC_MIN: OnMinimize(); break;
-    case IDC_PAN: OnPan(); break;
-    case IDC_ZOOM: OnZoom(); break;
-    case IDC_FIRMUP: OnFirmware(); break;
-    default: break; // the other commands arrive with their own windows
     }
 }
 
@@ -912,16 +886,6 @@ int CViewerDlg::RunConnectDlg(ConnectRequest& req)
     return result;
 }
 
-void CViewerDlg::OnLocalSearch()
-{
-    if (m_pNetClient && m_pNetClient->m_bDbBusy)
-        return;
-    m_btnLSearch.SetState(1);
-    if (m_env.localSearch)
-        m_env.localSearch();
-    m_btnLSearch.SetState(0);
-}
-
 void CViewerDlg::DoDisconnect()
 {
     // A full-screen view ends with its connection.
@@ -933,6 +897,8 @@ void CViewerDlg::DoDisconnect()
         m_pNetClient = nullptr;
         delete client;
     }
+    // A transfer does not outlive its connection.
+    OnTransferEnd();
     m_btnLive.Enable(false);
     m_btnRSearch.SetState(0);
     m_btnRSetup.SetState(0);
@@ -965,12 +931,21 @@ void CViewerDlg::StopAll()
             client->StopLive();
             pause();
         }
+        if (client->m_bRemotePlay) {
+            client->StopPlayback();
+            pause();
+        }
+        if (client->m_bTransfer) {
+            client->StopTransfer();
+            pause();
+        }
         // The orderly end stops the connection's threads and its decoders,
         // which draw into the display window: so before the display goes.
         client->DestroyWindow();
         m_pNetClient = nullptr;
         delete client;
     }
+    OnTransferEnd();
     if (m_pDisplayDlg) {
         DestroyDisplayWindow();
         pause();

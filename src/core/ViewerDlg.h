@@ -18,6 +18,7 @@
 // a widget to the UI thread.
 #include "core/Customisation.h"
 #include "core/LocalSettings.h"
+#include "core/ViewerWindows.h"
 #include "local/LocalPlayHost.h"
 #include "local/LocalPlaylist.h"
 #include "net/NetClientHost.h"
@@ -54,6 +55,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class CDisplayDlg;
 class CDisplayNetView;
@@ -62,13 +64,16 @@ class CLocalPlayThread;
 class CClockDisplay;
 class CSaveImageThread;
 class CMessageDlg;
-class CLocalSearchDlg;
 class CLocalSetupDlg;
 class CPreviewFileDlg;
 class CImageViewDlg;
 class CPasswordDlg;
 class CBookmarkBarDlg;
 enum class NotifyAction;
+class CMotionGridCtrl;
+class CMaskGridCtrl;
+class CProgressDlg;
+class QLocale;
 
 constexpr unsigned WM_STARTUP_DONE = 0x5253;
 
@@ -100,15 +105,17 @@ struct ViewerEnvironment {
     // The connect dialog: fills the request, returns IDOK to connect. Unset:
     // the program's own connect dialog (CConnectDlg) asks the operator.
     std::function<int(ConnectRequest&)> connectDialog;
-    // The local search window (run modally). Unset: nothing opens.
-    std::function<void()> localSearch;
+    // The windows of other folders the commands open; unset makers are the
+    // program's registered ones (RegisteredViewerWindows).
+    ViewerWindowMakers windows;
     // Ticks and sleeps of the local playback engine; null: the real clock.
     LocalPlayClock* localPlayClock = nullptr;
     // The local setup's folder browser: owner, caption, start folder; the
     // chosen folder or "" when cancelled. Unset: the platform's folder dialog.
     std::function<QString(QWidget*, const QString&, const QString&)> folderBrowser;
-    // The message dialog and the password prompt of the notices, filled and
-    // ready: return the answer (IDOK, IDCANCEL). Unset: DoModal asks the operator.
+    // The message dialog of the notices and the password prompt (of the
+    // notices and the guarded commands), filled and ready: return the answer
+    // (IDOK, IDCANCEL). Unset: DoModal asks the operator.
     std::function<int(CMessageDlg&)> messageDialog;
     std::function<int(CPasswordDlg&)> passwordDialog;
 };
@@ -117,6 +124,12 @@ struct ViewerEnvironment {
 bool IsPortableFolder(const QString& folder);
 // The user's language as a Windows-style language id (1033 English (US) ...).
 unsigned UserLanguageId();
+// The language id a locale stands for (1033 English (US) ...; 0x0800 for a
+// language without one of its own).
+unsigned LanguageIdOfLocale(const QLocale& locale);
+// The default date format of the user's language: 0 year-month-day,
+// 1 month-day-year, 2 day-month-year.
+int GetDateFormatByLocale();
 
 // The two interfaces that both name GetDisplay, each routed to its own function.
 class ViewerDecoderHost : public DecoderHost {
@@ -231,6 +244,31 @@ public:
     // The firmware command (ViewerFirmware.cpp): scans the Upgrade folder and
     // has the notice of what it found offer the firmware dialog.
     void OnFirmware();
+
+    // ---- the other commands and the private messages (ViewerCommands.cpp)
+    // The playback buttons 340, 341, 342, 343 and 346: to the remote or local
+    // playback when the command applies there.
+    void OnPlaybackButton(int id);
+    void OnRecord();
+    // Stop (345) and WM_STOP_PLAYBACK: ends the remote or local playback.
+    void OnStopPlayback();
+    void OnRemoteSearch();
+    void OnRemoteSetup();
+    // WM_SETUP_DB_READY: the configuration record has come; the remote setup window.
+    void OnSetupDbReady();
+    void OnVersionInfo();
+    void OnLive();
+    void OnOsd();
+    void OnArrange();
+    void OnLoadImage();
+    void OnAudio();
+    void OnReboot();
+    // WM_PLAYBACK_STARTED: the playback clock of a remote playback.
+    void OnPlaybackStarted();
+    // The transfer progress window (WM_TRANSFER_BEGIN, _PROGRESS, _END).
+    void OnTransferBegin(int totalKB);
+    void OnTransferProgress(int doneKB);
+    void OnTransferEnd();
     // The display's commands (ViewerDisplay.cpp): full screen on the monitor
     // of the main window, Save of the shown channels, the bookmark bar.
     void OnFullScreen();
@@ -267,7 +305,7 @@ public:
     CTipCtrl m_tip;
     CSaveImageThread* m_pSaveThreads[16] = {};
     CMessageDlg* m_pMessageDlg = nullptr;
-    CLocalSearchDlg* m_pLocalSearchDlg = nullptr;
+    platform::Dialog* m_pLocalSearchDlg = nullptr;
     CLocalSetupDlg* m_pLocalSetupDlg = nullptr;
     CPreviewFileDlg* m_pOpenDlg = nullptr;
     CImageViewDlg* m_pImageViewDlg = nullptr;
@@ -315,6 +353,18 @@ public:
     // 2 this channel's audio is heard, 1 it carries audio not heard, 0 none;
     // -1 without the connection (modes 1, 2) or local playback (mode 3).
     int GetAudioMarkAll(int mode, int channel);
+    // The same, but 0 for a channel that carries audio not heard.
+    int GetAudioMark(int mode, int channel);
+
+    // ---- services for the other windows (ViewerServices.cpp)
+    // The still picture of a shown channel under a grid editor: the whole
+    // picture but its top 8 lines, bottom line first. Nothing when the
+    // channel is not shown or its picture is not one a grid can take.
+    void GrabFrameForMotionGrid(CMotionGridCtrl* grid, int channel);
+    void GrabFrameForMaskGrid(CMaskGridCtrl* grid, int channel);
+    // The caption font of the program's dialogs: the display window's font as
+    // bold "Arial Bold" of `points`. Without a display window `out` stays.
+    void GetBoldLogFont(platform::LogFont* out, int points);
     // The local Deinterlace setting of the channel (0 = de-interlace).
     int GetDeinterlace(int channel);
 
@@ -462,6 +512,20 @@ private:
     int RunRebootPrompt(QPointer<CMessageDlg> dlg);
     void ActOnNotice(NotifyAction action, int result);
     void PostNoPermission();
+    // The private messages of the commands (ViewerCommands.cpp); false for
+    // any other message.
+    bool OnCommandMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l, platform::LRESULT* result);
+    // Posts WM_VIEWER_NOTIFY from the main window itself.
+    void PostNotice(int category, int code);
+    // The password prompt of a guarded command, the text compared with the
+    // login password while the account still holds `right`.
+    enum class PromptAnswer { Cancelled, NoRight, Wrong, Right };
+    PromptAnswer AskLoginPassword(int right);
+    // Runs a window of another folder modally in a connection slot (or none,
+    // slot -1) and deletes it, whatever became of the connection meanwhile.
+    int RunSlotWindow(std::unique_ptr<platform::Dialog> window, int slot);
+    // The frame grabs' shared part: the picture for a grid, or false.
+    bool GrabGridPicture(int channel, std::vector<std::uint8_t>& bottomUp, int* width, int* height, bool* yuv);
     void DoDisconnect();
     void OnPtzCommand(int mode);
     // The video area for the pop-ups' placement rule (ViewerPtz.cpp).
@@ -502,8 +566,9 @@ private:
     // display window that is being destroyed.
     std::mutex m_displayLock;
     std::unique_ptr<LocalPlayDisplay> m_pDisplayLocalView; // the engine's view of m_pDisplayDlg
-    // The local playback's clock: made and destroyed on the UI thread while
-    // the engine's worker is not running; the worker writes its time.
+    // The playback clock of a local or remote playback (one runs at a time):
+    // made and destroyed on the UI thread while the playback's worker is not
+    // running; the worker writes its time.
     platform::AtomicPtr<CClockDisplay> m_pLocalClock;
     std::atomic<bool> m_bWatermarkCheck{false}; // the Watermark setting, for the playback worker
     std::atomic<int> m_nSeekSliderPos{0};
@@ -518,4 +583,7 @@ private:
     bool m_bScreenSaverOff = false;
     // The PTZ windows made for the connection; they delete themselves.
     QPointer<platform::Window> m_ptzPanel, m_ptzKeypad, m_domeMenu;
+    // The transfer's progress window, also in the connection's slot 25; it
+    // goes with the transfer's end or the connection's, whichever is first.
+    CProgressDlg* m_pProgressDlg = nullptr;
 };

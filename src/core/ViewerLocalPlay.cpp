@@ -9,6 +9,7 @@
 #include "core/ViewerDlg.h"
 
 #include "core/MediaAdapters.h"
+#include "core/PlaybackButtons.h"
 #include "local/LocalCatalogue.h"
 #include "local/LocalPlayThread.h"
 #include "net/NetClient.h"
@@ -72,42 +73,19 @@ bool CViewerDlg::StartLocalPlay(std::uint32_t start, std::uint32_t end, bool ran
 void CViewerDlg::OnLocalPlayButton(int id)
 {
     CLocalPlayThread* engine = m_pLocalPlay;
-    if (!engine || !m_pDisplayDlg || m_pDisplayDlg->GetDisplayMode() != DISPLAY_LOCAL_PLAY) {
-        // Once the worker has ended on its own, only Stop is left to do.
-        if (engine && id == CLocalPlayThread::IDC_STOP) {
-            ClearLocalResumeState();
-            StopLocalPlayback();
-        }
+    if (!engine)
         return;
-    }
-    const int mode = engine->m_nMode.load();
-    switch (id) {
-    case CLocalPlayThread::IDC_STEP_BACK:
-        if (mode == LOCAL_CMD_PAUSE)
-            engine->PlaybackCommand(LOCAL_CMD_STEP_BACK);
-        break;
-    case CLocalPlayThread::IDC_STEP_FORWARD:
-        if (mode == LOCAL_CMD_PAUSE)
-            engine->PlaybackCommand(LOCAL_CMD_STEP_FORWARD);
-        break;
-    case CLocalPlayThread::IDC_REVERSE:
-        engine->PlaybackCommand(LOCAL_CMD_REVERSE);
-        break;
-    case CLocalPlayThread::IDC_FORWARD:
-        engine->PlaybackCommand(LOCAL_CMD_FORWARD);
-        break;
-    case CLocalPlayThread::IDC_PAUSE:
-        if (mode == LOCAL_CMD_REVERSE || mode == LOCAL_CMD_FORWARD || mode == LOCAL_CMD_HALF_REVERSE
-            || mode == LOCAL_CMD_HALF_FORWARD)
-            engine->PlaybackCommand(LOCAL_CMD_PAUSE);
-        break;
-    case CLocalPlayThread::IDC_STOP:
+    // Stop also ends a playback whose worker has ended on its own.
+    if (id == CLocalPlayThread::IDC_STOP) {
         ClearLocalResumeState();
         StopLocalPlayback();
-        break;
-    default:
-        break;
+        return;
     }
+    if (!m_pDisplayDlg || m_pDisplayDlg->GetDisplayMode() != DISPLAY_LOCAL_PLAY)
+        return;
+    const int command = PlaybackCommandOfButton(id);
+    if (LocalPlayCommandApplies(command, engine->m_nMode.load()))
+        engine->PlaybackCommand(command);
 }
 
 void CViewerDlg::OnLocalSeekSlider(unsigned msg, int pos)

@@ -53,8 +53,7 @@ QWidget* CViewerDlg::NoticeParent(platform::MessageTarget* sender)
 
 void CViewerDlg::PostNoPermission()
 {
-    PostMessage(WM_VIEWER_NOTIFY, reinterpret_cast<platform::WPARAM>(static_cast<platform::MessageTarget*>(this)),
-                MakeNotify(NOTIFY_NO_PERMISSION, 0));
+    PostNotice(NOTIFY_NO_PERMISSION, 0);
 }
 
 int CViewerDlg::RunNoticeDialog(CMessageDlg& dlg)
@@ -70,23 +69,17 @@ int CViewerDlg::RunRebootPrompt(QPointer<CMessageDlg> dlg)
         return platform::IDCANCEL;
     }
     int result = platform::IDCANCEL;
-    auto prompt = std::make_unique<CPasswordDlg>(this, m_settings.Opacity[OPACITY_CONNECT]);
-    m_pPasswordDlg = prompt.get();
-    const int answer = m_env.passwordDialog ? m_env.passwordDialog(*prompt) : prompt->DoModal();
-    std::string typed = prompt->m_strPassword.toStdString();
-    prompt->m_strPassword.fill(QChar(0));
-    prompt->m_strPassword.clear();
-    client = m_pNetClient; // the connection may have ended while the prompt ran
-    if (answer == platform::IDOK && client && client->m_bLoggedIn) {
-        if (!client->HasAccountRight(ACCOUNT_RIGHT_REBOOT))
-            PostNoPermission();
-        else if (client->CheckPassword(typed) && dlg)
+    switch (AskLoginPassword(ACCOUNT_RIGHT_REBOOT)) {
+    case PromptAnswer::Right:
+        if (dlg)
             result = RunNoticeDialog(*dlg); // the confirmation
-        // A wrong password closes the prompt without a word.
+        break;
+    case PromptAnswer::NoRight:
+        PostNoPermission();
+        break;
+    default:
+        break; // a wrong password closes the prompt without a word
     }
-    explicit_bzero(typed.data(), typed.size());
-    m_pPasswordDlg = nullptr;
-    prompt.reset();
     setEnabled(true);
     return result;
 }

@@ -133,6 +133,16 @@ public:
     // Sends PLAY_VIEW_CH: of the channels in `mask`, those the remote playback plays.
     void SendPlayViewChannels(std::uint32_t mask);
 
+    // Remote playback, as the main window's playback buttons, Stop and Quit
+    // drive it (NetPlayback.cpp): a playback command (1 step back, 2 reverse,
+    // 3 forward, 4 pause, 7 step forward) and the end of the playback, which
+    // does nothing when none runs.
+    virtual void PlaybackCommand(int command);
+    virtual void StopPlayback();
+    // A remote playback the operator stopped: a valid search resume is
+    // forgotten with the copies of the year answers, so no search page reopens.
+    void EndSearchResume();
+
     // ---- requests of the message catalogue (any thread) ----
     // Ends a backup transfer: TRANS_OFF_REQ, the writer drained and stopped,
     // WM_TRANSFER_END to the main window.
@@ -218,6 +228,13 @@ public:
     std::atomic<bool> m_bRemotePlay{false};
     // The channels a remote playback was asked for (the remote search window sets it).
     std::atomic<std::uint32_t> m_dwPlayChannelMask{0};
+    // The remote playback's last command (1, 2, 3, 7; pause keeps it), its
+    // paused flag (set by the steps and pause) and the request to renew the
+    // shown channels' pictures, which the main window's layout and channel
+    // commands raise while stepping.
+    std::atomic<int> m_nPlayState{0};
+    std::atomic<bool> m_bStepping{false};
+    std::atomic<bool> m_bShownChanged{false};
     std::atomic<bool> m_bTransfer{false};
     std::atomic<bool> m_bRecording{false};
     std::atomic<bool> m_bAudioOn{false};

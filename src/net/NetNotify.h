@@ -12,6 +12,7 @@ constexpr unsigned WM_AUDIO_LISTEN_ACK = 0x523D;
 constexpr unsigned WM_AUDIO_LISTEN_NACK = 0x523E;
 constexpr unsigned WM_ALARM_NOTICE = 0x5258;
 constexpr unsigned WM_STOP_PLAYBACK = 0x525A;
+constexpr unsigned WM_PLAYBACK_STARTED = 0x5252; // a remote playback has begun
 // Firmware replies, to the firmware window (slot 18); w: the reason of a refusal.
 constexpr unsigned WM_FW_UPDATE_ACK = 21034;
 constexpr unsigned WM_FW_UPDATE_NACK = 21035;

@@ -173,6 +173,10 @@ public:
     // The main window's Save: copies the picture of every shown active channel,
     // asks for a name and hands each picture to a saver.
     void SaveShownChannels();
+    // A copy of the channel's newest picture as a whole picture, taken under
+    // the lock its decoder writes under (Save, the grid editors' frame grabs);
+    // false when it has none.
+    bool CopyPictureForSave(int channel, SavedPicture& out);
 
     // ---- DecoderDisplay: what the channel decoders call ----
     PictureKind GetPictureKind() override { return m_bDirectDrawOn ? PictureKind::Yuv : PictureKind::Rgb; }
@@ -340,9 +344,6 @@ private:
     void DrawTileFrames(QPainter& p);
     QRect MonitorRect(int index) const;
     void OnSplitBarCommand(int id);
-    // A copy of the channel's newest picture as a whole picture; false when
-    // it has none.
-    bool CopyPictureForSave(int channel, SavedPicture& out);
 
     DragState m_drag;
     bool m_bTileFramesPending = false;

@@ -76,7 +76,10 @@ protected:
             ++connectCalls;
             return platform::IDCANCEL;
         };
-        env.localSearch = [this] { ++localSearchCalls; };
+        env.windows.localSearch = [this](CViewerDlg&, unsigned char) -> std::unique_ptr<platform::Dialog> {
+            ++localSearchCalls;
+            return nullptr;
+        };
         g_card = CardState();
         platform::Mixer::SetFactoryForTests(&MakeFakeCard);
     }
