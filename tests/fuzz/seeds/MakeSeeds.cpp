@@ -548,6 +548,16 @@ void EventLogSeeds(const fs::path& scratch)
     WriteLe32(damaged.data() + 4, 99999);
     damaged.resize(damaged.size() - 30);
     Seed("event_log", "damaged-header", EventLogInput(damaged, "", ""));
+
+    // The local log page reads the same file.
+    Seed("local_log", "three-records", log);
+    Bytes wrapped = log;
+    WriteLe32(wrapped.data(), 1);
+    WriteLe32(wrapped.data() + 4, 1);
+    Seed("local_log", "wrapped-ring-cut", wrapped);
+    Bytes foreign = log;
+    WriteLe32(foreign.data() + kEventLogHeaderSize + 4, 200);
+    Seed("local_log", "wrong-record-size", foreign);
 }
 
 // ---- download_set ---------------------------------------------------------------
