@@ -366,7 +366,8 @@ bool CNetClient::RecvFn_RightChange(const MsgHeader& h)
     const bool whole = body.size() == RIGHT_CHANGE_SIZE;
     if (whole)
         AccountBlock::Parse(body.data(), body.size(), rights);
-    explicit_bzero(body.data(), body.size()); // it held the account passwords
+    if (!body.empty()) // an empty body has no buffer to clear
+        explicit_bzero(body.data(), body.size()); // it held the account passwords
     {
         std::lock_guard<std::mutex> lock(m_recordLock);
         m_rightChange = rights; // another length clears the table

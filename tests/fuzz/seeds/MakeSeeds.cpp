@@ -244,7 +244,8 @@ void NetStreamSeeds()
 
     // Regression: records that arrive with an empty body (read as all zero).
     Bytes empty = HelloAck(4, 4);
-    for (int id : {LIVE_CHANNEL_INFO, REC_ON_ACK, REC_OFF_ACK, REC_STATUS, CAM_INFO_CHANGE, PTZ_CHANNEL_ACK})
+    for (int id : {LIVE_CHANNEL_INFO, REC_ON_ACK, REC_OFF_ACK, REC_STATUS, CAM_INFO_CHANGE, PTZ_CHANNEL_ACK,
+                   RIGHT_CHANGE, NETLIVE_CH_CHANGE, DB_CHANGE, SYS_ETC_INFO, SYS_ETC_INFO_EX, DST_INFO})
         Append(empty, Message(id, {}));
     Seed("net_stream", "regress-empty-records", empty);
 
