@@ -8,7 +8,7 @@
 #include "core/ViewerDlg.h"
 
 #include "net/NetClient.h"
-#include "setup/SetupDbRecord.h"
+#include "net/SetupDbRecord.h"
 #include "tools/DomeMenuDlg.h"
 #include "tools/PtzKeypadDlg.h"
 #include "tools/PtzPanelDlg.h"

@@ -17,7 +17,7 @@
 #include "platform/Event.h"
 #include "net/LogRecord.h"
 #include "net/SearchRecords.h"
-#include "setup/SetupDbRecord.h"
+#include "net/SetupDbRecord.h"
 
 #include <array>
 #include <atomic>

@@ -8,7 +8,7 @@
 // front of the rest, so the record path is reached, else the rest goes as it is.
 #include "FuzzTarget.h"
 
-#include "setup/SetupDbRecord.h"
+#include "net/SetupDbRecord.h"
 #include "video/Crc32.h"
 
 #include <algorithm>

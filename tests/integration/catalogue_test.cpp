@@ -6,7 +6,7 @@
 
 #include "EmuWire.h"
 #include "net/SearchRecords.h"
-#include "setup/SetupDbRecord.h"
+#include "net/SetupDbRecord.h"
 #include "video/Crc32.h"
 
 #include <cstring>

@@ -12,7 +12,7 @@
 #include "net/Protocol.h"
 #include "platform/SettingsStore.h"
 #include "net/SearchRecords.h"
-#include "setup/SetupDbRecord.h"
+#include "net/SetupDbRecord.h"
 #include "tools/ConnectHistory.h"
 #include "video/BackupFileWriter.h"
 #include "video/Crc32.h"

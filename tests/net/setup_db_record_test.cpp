@@ -1,4 +1,4 @@
-#include "setup/SetupDbRecord.h"
+#include "net/SetupDbRecord.h"
 #include "video/Crc32.h"
 
 #include <gtest/gtest.h>
