@@ -5,29 +5,8 @@
 namespace {
 
 constexpr std::uint32_t kLastSplittable = 0x7FFFFFFFu;
-constexpr int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-
-int DaysInMonth(int year, int month) { return month == 1 && IsLeapYear(year) ? 29 : kMonthDays[month]; }
 
 } // namespace
-
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-MonthLayout GetMonthLayout(int year, int month)
-{
-    MonthLayout l;
-    if (month < 0 || month > 11)
-        return l;
-    int before = 0;
-    for (int m = 0; m < month; ++m)
-        before += DaysInMonth(year, m);
-    // Days since a Sunday of year 1 of the Gregorian calendar.
-    const long y = year;
-    const long days = 365 * y + (y - 1) / 4 - (y - 1) / 100 + (y - 1) / 400 - 364 + before;
-    l.firstColumn = static_cast<int>(((days % 7) + 7) % 7);
-    l.days = DaysInMonth(year, month);
-    return l;
-}
 
 LocalDayNode MakeDayNode(const DownloadSegment& s)
 {

@@ -13,23 +13,11 @@
 #include "local/DownloadSet.h"
 #include "local/LocalIndexScan.h"
 #include "local/LocalPlaylist.h"
+#include "media/Calendar.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-constexpr int kCalendarFirstYear = 2000;
-constexpr int kCalendarLastYear = 2037;
-constexpr int kCalendarYears = kCalendarLastYear - kCalendarFirstYear + 1;
-
-bool IsLeapYear(int year);
-
-// The weekday column of the 1st (0 Sunday .. 6 Saturday) and the days of a month.
-struct MonthLayout {
-    int firstColumn = 0;
-    int days = 31;
-};
-MonthLayout GetMonthLayout(int year, int month);
 
 // A node for one segment: its channel mask, its kind and, for the channels
 // of the entry's flag word, the second kind (as the alternate-colour bits).
@@ -72,29 +60,3 @@ private:
     LocalDayNode* m_lists[12][31] = {};
     LocalDayNode* m_ends[12][31] = {};
 };
-
-// The first year the calendar shows: the current year, clamped into 2000 ..
-// 2037, when `monthWithData(year)` finds data in it; else the nearest earlier
-// year with data, stepping back from 2000 to 2037, each year tried once. `month`
-// is the month found, or -1 when no year has data (the year is then the
-// clamped current year).
-struct CalendarStart {
-    int year = kCalendarFirstYear;
-    int month = -1;
-};
-template <class MonthFinder>
-CalendarStart FindCalendarStart(int currentYear, MonthFinder monthWithData)
-{
-    const int first = currentYear < kCalendarFirstYear  ? kCalendarFirstYear
-                      : currentYear > kCalendarLastYear ? kCalendarLastYear
-                                                        : currentYear;
-    for (int i = 0; i < kCalendarYears; ++i) {
-        int year = first - i;
-        if (year < kCalendarFirstYear)
-            year += kCalendarYears;
-        const int month = monthWithData(year);
-        if (month >= 0)
-            return CalendarStart{year, month};
-    }
-    return CalendarStart{first, -1};
-}

@@ -123,9 +123,11 @@ std::string FormatDvrDateTime(const DvrDateTime& t, int dateFormat, const char* 
     return date + (gap ? gap : "") + buf;
 }
 
-std::string FormatSnapshotCaption(std::uint32_t time, int dateFormat)
+std::string FormatRecorderTime(std::uint32_t time, int dateFormat, const char* gap)
 {
     DvrDateTime t;
     GetTime_tToUsertime(std::max<std::int32_t>(std::int32_t(time), 0), &t);
-    return FormatDvrDateTime(t, dateFormat, "-", "  ");
+    return FormatDvrDateTime(t, dateFormat, "-", gap);
 }
+
+std::string FormatSnapshotCaption(std::uint32_t time, int dateFormat) { return FormatRecorderTime(time, dateFormat, "  "); }

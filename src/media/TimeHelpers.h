@@ -49,7 +49,8 @@ std::string FormatDvrDate(const DvrDateTime& t, int dateFormat, const char* sepa
 // Date, `gap`, then "%02d:%02d:%02d". Any other format gives "".
 std::string FormatDvrDateTime(const DvrDateTime& t, int dateFormat, const char* separator = "-",
                               const char* gap = " ");
-// A snapshot's caption: the picture's time (seconds since 1970 read as
-// universal time; negative as a signed count reads as 0) as the date, two
-// spaces and the time.
+// A recorder time (seconds since 1970 read as universal time; negative as a
+// signed count reads as 0) as the date, `gap` and the time.
+std::string FormatRecorderTime(std::uint32_t time, int dateFormat, const char* gap = " ");
+// A snapshot's caption: the picture's time as the date, two spaces and the time.
 std::string FormatSnapshotCaption(std::uint32_t time, int dateFormat);
