@@ -101,6 +101,12 @@ void Dc::ApplyRop(unsigned rop)
     }
 }
 
+void Dc::ApplyPenMix()
+{
+    if (m_rop2 == R2_XORPEN)
+        m_painter->setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+}
+
 bool Dc::BitBlt(int x, int y, int w, int h, const Dc* src, int sx, int sy, unsigned rop)
 {
     const QImage* img = src ? src->SourceImage() : nullptr;
@@ -156,6 +162,7 @@ void Dc::Rectangle(int left, int top, int right, int bottom)
     if (!m_painter || right <= left || bottom <= top)
         return;
     m_painter->save();
+    ApplyPenMix();
     m_painter->setPen(m_pen ? m_pen->QtPen() : QPen(Qt::black));
     m_painter->setBrush(Qt::NoBrush);
     m_painter->drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
@@ -189,6 +196,7 @@ void Dc::LineTo(int x, int y)
 {
     if (m_painter) {
         m_painter->save();
+        ApplyPenMix();
         m_painter->setPen(m_pen ? m_pen->QtPen() : QPen(Qt::black));
         // The system's lines leave out their last point.
         QPoint end(x, y);

@@ -23,6 +23,11 @@ constexpr unsigned SRCPAINT = 0x00EE0086;   // OR
 constexpr unsigned SRCAND = 0x008800C6;     // AND
 constexpr unsigned SRCINVERT = 0x00660046;  // XOR
 
+// Line mixes of SetROP2: the pen drawn as it is, or XORed onto what is there
+// (drawing the same line twice then leaves the picture as it was).
+constexpr int R2_XORPEN = 7;
+constexpr int R2_COPYPEN = 13;
+
 // Background modes.
 constexpr int TRANSPARENT = 1;
 constexpr int OPAQUE = 2;
@@ -72,6 +77,8 @@ public:
     bool StretchBlt(int x, int y, int w, int h, const Dc* src, int sx, int sy, int sw, int sh, unsigned rop);
     bool StretchBlt(int x, int y, int w, int h, const Bitmap& src, int sx, int sy, int sw, int sh, unsigned rop);
     int SetStretchBltMode(int mode) { int old = m_stretchMode; m_stretchMode = mode; return old; }
+    // How the pen of Rectangle and LineTo meets what is drawn (R2_COPYPEN, R2_XORPEN).
+    int SetROP2(int mode) { int old = m_rop2; m_rop2 = mode; return old; }
 
     void FillSolidRect(const Rect& r, COLORREF color);
     void FillSolidRect(int x, int y, int w, int h, COLORREF color) { FillSolidRect(Rect(x, y, x + w, y + h), color); }
@@ -104,6 +111,7 @@ private:
     void End();
     QFont CurrentFont() const;
     void ApplyRop(unsigned rop);
+    void ApplyPenMix();
     const QImage* SourceImage() const;
 
     std::unique_ptr<QPainter> m_own;
@@ -117,6 +125,7 @@ private:
     COLORREF m_bkColor = 0xFFFFFF;
     int m_bkMode = OPAQUE;
     int m_stretchMode = COLORONCOLOR;
+    int m_rop2 = R2_COPYPEN;
     QPoint m_cur;
 };
 

@@ -34,6 +34,37 @@ TEST(Dc, RasterOpsCombineSourceAndDestination)
     }
 }
 
+TEST(Dc, XorPenLinesAndFramesUndoThemselves)
+{
+    const QRgb back = qRgb(0x20, 0x40, 0x60);
+    Bitmap target(Solid(8, 8, back));
+    Dc dc;
+    dc.CreateCompatibleDC();
+    dc.SelectObject(&target);
+    Pen cyan(PS_SOLID, 1, 0xFFFF00);
+    dc.SelectObject(&cyan);
+    dc.SetROP2(R2_XORPEN);
+    dc.MoveTo(2, 0);
+    dc.LineTo(2, 8);
+    EXPECT_EQ(target.Image().pixel(2, 3), qRgb(0x20 ^ 0x00, 0x40 ^ 0xFF, 0x60 ^ 0xFF));
+    EXPECT_EQ(target.Image().pixel(3, 3), back);
+    dc.MoveTo(2, 0);
+    dc.LineTo(2, 8);
+    EXPECT_EQ(target.Image().pixel(2, 3), back) << "the second line takes the first away";
+
+    dc.Rectangle(1, 1, 7, 7);
+    EXPECT_NE(target.Image().pixel(1, 4), back);
+    EXPECT_EQ(target.Image().pixel(4, 4), back) << "no brush";
+    dc.Rectangle(1, 1, 7, 7);
+    EXPECT_EQ(target.Image().pixel(1, 4), back);
+
+    dc.SetROP2(R2_COPYPEN);
+    dc.MoveTo(5, 0);
+    dc.LineTo(5, 8);
+    EXPECT_EQ(target.Image().pixel(5, 3), qRgb(0x00, 0xFF, 0xFF));
+    dc.SelectObject(static_cast<Bitmap*>(nullptr));
+}
+
 TEST(Dc, BitBltFromMemoryDcTakesSourceOffsetAndStretchScales)
 {
     QImage strip(6, 2, QImage::Format_RGB32);
