@@ -1,5 +1,6 @@
 #include "core/ViewerApp.h"
 
+#include "core/ViewerWindows.h"
 #include "platform/System.h"
 
 #include <QMessageBox>
@@ -10,6 +11,8 @@ bool CViewerApp::InitInstance()
         MessageBox(QString::fromLatin1(kUnsupportedOs));
         return false;
     }
+    // The windows of other folders that the main window's commands open.
+    RegisteredViewerWindows().localSearch = MakeLocalSearchWindow;
     RunMainWindow();
     return false;
 }

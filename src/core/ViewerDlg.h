@@ -21,6 +21,7 @@
 #include "core/ViewerWindows.h"
 #include "local/LocalPlayHost.h"
 #include "local/LocalPlaylist.h"
+#include "local/LocalSearchHost.h"
 #include "net/NetClientHost.h"
 #include "net/NetNotify.h"
 #include "platform/AtomicPtr.h"
@@ -108,6 +109,10 @@ struct ViewerEnvironment {
     // The windows of other folders the commands open; unset makers are the
     // program's registered ones (RegisteredViewerWindows).
     ViewerWindowMakers windows;
+    // The log page's printer. Unset: the default printer (none: no printout).
+    std::function<std::unique_ptr<platform::PrintTarget>()> logPrinter;
+    // The PC's clock as the local search pages read it. Unset: the real clock.
+    std::function<std::time_t()> localSearchClock;
     // Ticks and sleeps of the local playback engine; null: the real clock.
     LocalPlayClock* localPlayClock = nullptr;
     // The local setup's folder browser: owner, caption, start folder; the
@@ -155,6 +160,7 @@ class CViewerDlg : public platform::Dialog,
                    public ClockHost,
                    public PtzOwner,
                    public LocalPlayHost,
+                   public LocalSearchHost,
                    public FwUpgradeOwner,
                    public ProgressHost,
                    public BookmarkBarHost {
@@ -191,18 +197,18 @@ public:
 
     // ---- services for other windows
     void WriteEventLog(int category, int code, const char* user, const char* host) override;
-    void StopLocalPlayback();
+    void StopLocalPlayback() override;
     void FreeLocalPlaylist();
-    int ClearLocalResumeState();
+    int ClearLocalResumeState() override;
 
     // ---- local playback (ViewerLocalPlay.cpp)
     // The local search window's play request: builds the playlist of the
     // download sets for [start, end] (range) or from start, stops live view
     // and starts the engine. When nothing is found, posts the no-data notice
     // (first parameter `sender`) and returns false.
-    bool StartLocalPlay(std::uint32_t start, std::uint32_t end, bool range, platform::WPARAM sender = 0);
+    bool StartLocalPlay(std::uint32_t start, std::uint32_t end, bool range, platform::WPARAM sender = 0) override;
     // The download folder the catalogue searches.
-    std::string LocalDownloadFolder() const;
+    std::string LocalDownloadFolder() const override;
     // The playback buttons 340 .. 346 while local playback runs.
     void OnLocalPlayButton(int id);
     // The position slider during local playback: WM_IMAGESLIDER_BEGIN,
@@ -464,6 +470,18 @@ public:
     bool RunLocalPlaybackCommand(int command) override;
     QPoint BookmarkBarOrigin() override;
     void OnBookmarkBarGone(CBookmarkBarDlg* bar) override;
+
+    // ---- LocalSearchHost (ViewerLocalSearch.cpp; besides the members above that serve it too)
+    platform::MessageTarget* NoticeTarget() override { return this; }
+    bool IsPortable() override { return m_bPortable != 0; }
+    int GetDateFormat() override { return m_settings.DateFormat; }
+    std::string EventLogFile() override;
+    LocalConnectionState GetConnectionState() override;
+    std::array<std::uint16_t, 4> GetFileVersion() override { return m_wVersion; }
+    std::time_t CurrentTime() override;
+    LocalResumeState& GetLocalResumeState() override { return m_localResume; }
+    void InvalidatePlaybackClock() override;
+    std::unique_ptr<platform::PrintTarget> OpenLogPrinter() override;
 
     // ---- FwUpgradeOwner (ViewerFirmware.cpp)
     platform::Window* FwOwnerWindow() override { return this; }

@@ -34,3 +34,6 @@ struct ViewerWindowMakers {
 
 // The program's own makers, filled in by the windows' folders at start.
 ViewerWindowMakers& RegisteredViewerWindows();
+
+// The local search window over the main window (ViewerLocalSearch.cpp).
+std::unique_ptr<platform::Dialog> MakeLocalSearchWindow(CViewerDlg& main, unsigned char opacity);

@@ -27,11 +27,7 @@ void LocalYearScan::Clear()
 {
     for (int m = 0; m < 12; ++m)
         for (int d = 0; d < 31; ++d) {
-            for (LocalDayNode* n = m_lists[m][d]; n;) {
-                LocalDayNode* next = n->next;
-                delete n;
-                n = next;
-            }
+            FreeDayNodes(m_lists[m][d]);
             m_lists[m][d] = m_ends[m][d] = nullptr;
             m_kinds[m][d] = 0;
         }

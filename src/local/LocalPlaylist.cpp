@@ -104,14 +104,31 @@ void LocalResumeState::AppendDayNode(const LocalDayNode& node)
     pDayNodesTail = copy;
 }
 
+void FreeDayNodes(LocalDayNode* first)
+{
+    while (first) {
+        LocalDayNode* next = first->next;
+        delete first;
+        first = next;
+    }
+}
+
+LocalDayNode* CloneDayNodes(const LocalDayNode* first)
+{
+    LocalDayNode* head = nullptr;
+    LocalDayNode* tail = nullptr;
+    for (const LocalDayNode* p = first; p; p = p->next) {
+        auto* copy = new LocalDayNode(*p);
+        copy->next = nullptr;
+        (tail ? tail->next : head) = copy;
+        tail = copy;
+    }
+    return head;
+}
+
 void LocalResumeState::CopyDayNodes(const LocalDayNode* first)
 {
-    LocalDayNode* node = pDayNodes;
-    while (node) {
-        LocalDayNode* next = node->next;
-        delete node;
-        node = next;
-    }
+    FreeDayNodes(pDayNodes);
     pDayNodes = pDayNodesTail = nullptr;
     for (const LocalDayNode* p = first; p; p = p->next)
         AppendDayNode(*p);

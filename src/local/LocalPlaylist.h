@@ -109,6 +109,11 @@ struct LocalDayNode {
     std::uint8_t altKind = 0;
 };
 
+// Frees a day's list (every node from `first` on).
+void FreeDayNodes(LocalDayNode* first);
+// A new list of whole copies of the nodes from `first` on, in their order.
+LocalDayNode* CloneDayNodes(const LocalDayNode* first);
+
 // Source pages of a local playback.
 enum LocalSourcePage : std::uint8_t {
     LOCAL_PAGE_NONE = 0,

@@ -51,6 +51,19 @@ bool ListView::SetColumnWidth(int col, int width)
     return true;
 }
 
+bool ListView::DeleteColumn(int col)
+{
+    if (col < 0 || col >= GetColumnCount())
+        return false;
+    m_columns.erase(m_columns.begin() + col);
+    for (Row& row : m_rows) {
+        if (col < row.texts.size())
+            row.texts.removeAt(col);
+    }
+    update();
+    return true;
+}
+
 int ListView::InsertItem(int index, const QString& text)
 {
     if (index < 0)
@@ -171,6 +184,14 @@ bool ListView::GetItemRect(int item, Rect* r, int) const
         right += c.width;
     const int top = HeaderHeight() + (item - GetTopIndex()) * m_rowHeight;
     *r = Rect(0, top, right, top + m_rowHeight);
+    return true;
+}
+
+bool ListView::Scroll(int dy)
+{
+    if (!m_scroll->isVisible())
+        return true;
+    m_scroll->setValue(m_scroll->value() + dy / m_rowHeight);
     return true;
 }
 

@@ -61,6 +61,8 @@ public:
     int GetColumnCount() const { return int(m_columns.size()); }
     int GetColumnWidth(int col) const;
     bool SetColumnWidth(int col, int width);
+    // Removes a column and its texts from every row.
+    bool DeleteColumn(int col);
 
     // Inserts a row (index beyond the end appends); returns its index or -1.
     int InsertItem(int index, const QString& text);
@@ -85,6 +87,8 @@ public:
     bool GetItemRect(int item, Rect* r, int code = LVIR_BOUNDS) const;
     int GetTopIndex() const;
     bool EnsureVisible(int item);
+    // Scrolls the rows by `dy` pixels (whole rows; positive: later rows come up).
+    bool Scroll(int dy);
     int GetRowHeight() const { return m_rowHeight; }
     // The row at a client point, or -1.
     int HitTest(const QPoint& pt) const;
