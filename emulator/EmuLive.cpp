@@ -3,6 +3,7 @@
 // encoded clip with mu-law audio in LIVE_DATA fragments.
 #include "RecorderEmulator.h"
 
+#include "EmuMediaSchedule.h"
 #include "EmuSession.h"
 #include "EmuWire.h"
 #include "TestVideo.h"
@@ -60,7 +61,8 @@ std::vector<std::uint8_t> RecorderEmulator::BuildLiveFrame(int channel, const st
 {
     const std::size_t audioBytes = withAudio ? 2048 : 0;
     std::vector<std::uint8_t> f(40 + video.size() + audioBytes, 0);
-    const unsigned sizeClass = m_config.videoWidth >= 704 ? 1 : 0;
+    const unsigned sizeClass =
+        m_config.sizeClass >= 0 ? unsigned(m_config.sizeClass) & 0xF : m_config.videoWidth >= 704 ? 1 : 0;
     const std::uint32_t ch = static_cast<std::uint32_t>(channel) & 0xF;
     PutLe32(f.data(), 0x1FF);
     PutLe32(f.data() + 8, ch | (ch << 4) | (sizeClass << 8) | (static_cast<std::uint32_t>(f.size()) << 12));
@@ -106,13 +108,15 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
     for (int ch = 0; ch < m_config.channels; ++ch)
         clips.push_back(GetChannelClip(ch, m_config.videoWidth, m_config.videoHeight, m_config.fps, m_config.clipFrames, m_config.texture));
     std::size_t position[16] = {};
-    const auto period = std::chrono::microseconds(1000000 / std::max(1, m_config.fps));
-    auto next = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto sinceStart = [&] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    };
+    MediaSchedule schedule(m_config.fps, m_config.audio, 0);
     while (!m_stop.load() && !session->closed.load()) {
-        next += period;
-        std::this_thread::sleep_until(next);
-        if (std::chrono::steady_clock::now() > next + period * 4)
-            next = std::chrono::steady_clock::now(); // fell behind: do not burst
+        std::this_thread::sleep_until(start + std::chrono::microseconds(schedule.NextWakeUs()));
+        const MediaSchedule::Due due = schedule.Take(sinceStart());
         const std::uint32_t mask = m_streamMask.load() & ~static_cast<std::uint32_t>(m_videoLoss.load());
         if (session->restartClips.exchange(false))
             std::fill(std::begin(position), std::end(position), 0);
@@ -125,13 +129,21 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
         for (int ch = 0; ch < m_config.channels; ++ch) {
             if (!(mask & (1u << ch)) || !clips[static_cast<std::size_t>(ch)])
                 continue;
-            const EncodedClip& clip = *clips[static_cast<std::size_t>(ch)];
-            const EncodedFrame& ef = clip.frames[position[ch] % clip.frames.size()];
-            position[ch] = (position[ch] + 1) % clip.frames.size();
-            std::vector<std::uint8_t> frame = BuildLiveFrame(ch, ef.bytes, ef.key, m_config.audio, time, millis);
+            std::vector<std::uint8_t> frame;
+            if (due.video) {
+                const EncodedClip& clip = *clips[static_cast<std::size_t>(ch)];
+                const EncodedFrame& ef = clip.frames[position[ch] % clip.frames.size()];
+                position[ch] = (position[ch] + 1) % clip.frames.size();
+                frame = BuildLiveFrame(ch, ef.bytes, ef.key, due.audio, time, millis);
+            } else if (due.audio) {
+                frame = BuildLiveFrame(ch, {}, false, true, time, millis); // sound alone
+            } else {
+                continue;
+            }
             if (!SendLiveFrame(frame, time))
                 return;
-            ++m_framesSent[ch];
+            if (due.video)
+                ++m_framesSent[ch];
         }
     }
 }

@@ -16,6 +16,8 @@ struct RecorderEmulator::Session {
     std::atomic<bool> closed{false};
     std::atomic<bool> audioOn{false};
     std::atomic<bool> restartClips{false};
+    std::atomic<bool> stalled{false}; // nothing is sent while set
+    std::atomic<bool> killed{false};  // torn down without an orderly close
     std::thread media;
     std::uint32_t tonePhase[16] = {};
 };

@@ -151,7 +151,8 @@ void RecorderEmulator::Serve(std::shared_ptr<Session> session)
         session->media.join();
     {
         std::lock_guard<std::mutex> lock(session->sendLock);
-        session->socket.ShutdownBoth();
+        if (!session->killed.load()) // a killed one goes without an orderly end
+            session->socket.ShutdownBoth();
         session->socket.Close();
     }
     {
@@ -255,6 +256,8 @@ bool RecorderEmulator::SendTo(Session& s, int id, const std::uint8_t* payload, s
     std::lock_guard<std::mutex> lock(s.sendLock);
     if (s.closed.load() && !s.socket.IsValid())
         return false;
+    if (s.stalled.load())
+        return true; // a silent recorder: taken and never sent
     return s.socket.SendAll(block.data(), block.size(), 5000);
 }
 
@@ -293,6 +296,8 @@ bool RecorderEmulator::SendRaw(const std::vector<std::uint8_t>& bytes)
     if (!session)
         return false;
     std::lock_guard<std::mutex> lock(session->sendLock);
+    if (session->stalled.load())
+        return true;
     return session->socket.SendAll(bytes.data(), bytes.size(), 5000);
 }
 

@@ -88,7 +88,10 @@ struct EmulatorConfig {
     int clipFrames = 30;
     ClipTexture texture = ClipTexture::Pattern;
     int fragmentSize = 8192;
-    bool audio = true;
+    // The size class live frames declare (bits 8 to 11 of their third word):
+    // -1 the class of the picture size, another value that class as it is.
+    int sizeClass = -1;
+    bool audio = true; // mu-law blocks, 8000 samples a second, whatever the frame rate
     std::uint16_t videoLossMask = 0;
     std::uint16_t ptzMask = 0xFFFF; // channels that report a PTZ camera
     std::uint32_t recordingState = 0; // second word of REC_STATUS (below 6: recording)
@@ -170,6 +173,21 @@ public:
     std::vector<std::uint8_t> BuildLiveFrame(int channel, const std::vector<std::uint8_t>& video, bool key,
                                              bool withAudio, std::uint32_t time, std::uint16_t millis);
     void CloseClient();
+
+    // ---- a recorder failing in the middle of a session (EmuFaults.cpp) ----
+    // The recorder dies: the connection is torn down at once, with no farewell,
+    // whatever was on its way (the client's next read finds it reset).
+    void KillClient();
+    // The recorder says goodbye (BYE48 with the reason) and closes.
+    void SayGoodbye(std::int32_t reason);
+    // The connection closes halfway through a message: a LIVE_DATA header and
+    // half the payload it announces, then the close.
+    void CloseMidFrame();
+    // The recorder goes silent with the connection open: nothing more is sent
+    // (no media, no answers, no keep-alive replies) until SetStalled(false). What the
+    // client sends is still read.
+    void SetStalled(bool stalled);
+    bool IsStalled() const;
 
     // Video loss: the next LIVE_CHANNEL_INFO (sent at once while live) carries it.
     void SetVideoLoss(std::uint16_t mask);

@@ -42,7 +42,14 @@ void Usage()
         "  --firmware-write-ms MS   time the recorder takes to write an image (default 2000)\n"
         "  --firmware-fail REASON   writing the first image received fails with REASON\n"
         "  --make-image NAME=FILE   writes an image for component NAME, one day newer than\n"
-        "                    the emulator's, to FILE and exits (put it into the Upgrade folder)\n");
+        "                    the emulator's, to FILE and exits (put it into the Upgrade folder)\n"
+        "  --login-refusal R answer every login with BYE48 of reason R\n"
+        "  --hello-length N  a login reply of N bytes (0 to 65535) instead of 768\n"
+        "  --size-class N    the picture-size class live frames declare (0 to 15)\n"
+        "  --fault F         some seconds into every session the recorder fails: kill (it\n"
+        "                    dies), bye:REASON (says goodbye and closes), cut (closes halfway\n"
+        "                    through a message) or stall (goes silent, connection open)\n"
+        "  --fault-after S   seconds from the client's connect to the fault (default 5)\n");
 }
 
 // An image file for a component, as the client's firmware dialog reads it: the
@@ -89,6 +96,47 @@ bool MakeImage(const std::vector<emu::FirmwareComponent>& firmware, const std::s
     return ok;
 }
 
+enum class Fault { None, Kill, Bye, Cut, Stall };
+
+bool ParseFault(const std::string& text, Fault* fault, std::int32_t* reason)
+{
+    if (text == "kill") *fault = Fault::Kill;
+    else if (text == "cut") *fault = Fault::Cut;
+    else if (text == "stall") *fault = Fault::Stall;
+    else if (text.rfind("bye:", 0) == 0 && text.size() > 4) {
+        *fault = Fault::Bye;
+        *reason = static_cast<std::int32_t>(std::strtol(text.c_str() + 4, nullptr, 10));
+    } else
+        return false;
+    return true;
+}
+
+// Waits for each client and makes the recorder fail `afterMs` into its session.
+void RunFaults(emu::RecorderEmulator& emulator, Fault fault, std::int32_t reason, int afterMs)
+{
+    using namespace std::chrono;
+    while (!g_stop) {
+        if (!emulator.WaitForClient(true, milliseconds(100)))
+            continue;
+        const auto at = steady_clock::now() + milliseconds(afterMs);
+        while (!g_stop && steady_clock::now() < at && emulator.WaitForClient(true, milliseconds(0)))
+            std::this_thread::sleep_for(milliseconds(100));
+        if (g_stop || !emulator.WaitForClient(true, milliseconds(0)))
+            continue;
+        switch (fault) {
+        case Fault::Kill: emulator.KillClient(); break;
+        case Fault::Bye: emulator.SayGoodbye(reason); break;
+        case Fault::Cut: emulator.CloseMidFrame(); break;
+        case Fault::Stall: emulator.SetStalled(true); break;
+        case Fault::None: break;
+        }
+        std::printf("kelm-recorder-emu: fault made\n");
+        std::fflush(stdout);
+        while (!g_stop && !emulator.WaitForClient(false, milliseconds(100))) {
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -97,6 +145,9 @@ int main(int argc, char** argv)
     config.port = 2000;
     std::uint32_t firmwareFail = 0;
     std::string makeImage;
+    Fault fault = Fault::None;
+    std::int32_t faultReason = 0;
+    int faultAfterMs = 5000;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* {
@@ -160,6 +211,16 @@ int main(int argc, char** argv)
         else if (a == "--firmware-write-ms") config.firmwareWriteMs = std::atoi(next());
         else if (a == "--firmware-fail") firmwareFail = static_cast<std::uint32_t>(std::strtoul(next(), nullptr, 10));
         else if (a == "--make-image") makeImage = next();
+        else if (a == "--hello-length") config.helloLength = std::atoi(next());
+        else if (a == "--login-refusal") config.byeReasonForHello = std::atoi(next());
+        else if (a == "--size-class") config.sizeClass = std::atoi(next()) & 0xF;
+        else if (a == "--fault") {
+            if (!ParseFault(next(), &fault, &faultReason)) {
+                std::fprintf(stderr, "bad --fault: kill, bye:REASON, cut or stall\n");
+                return 2;
+            }
+        }
+        else if (a == "--fault-after") faultAfterMs = static_cast<int>(std::atof(next()) * 1000);
         else if (a == "--help" || a == "-h") { Usage(); return 0; }
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());
@@ -198,8 +259,13 @@ int main(int argc, char** argv)
     std::printf("kelm-recorder-emu: %d channels on %s:%d\n", config.channels, config.bindAddress.c_str(),
                 emulator.Port());
     std::fflush(stdout);
+    std::thread faults;
+    if (fault != Fault::None)
+        faults = std::thread([&] { RunFaults(emulator, fault, faultReason, faultAfterMs); });
     while (!g_stop)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (faults.joinable())
+        faults.join();
     emulator.Stop();
     return 0;
 }

@@ -1,0 +1,60 @@
+#pragma once
+// When a live stream's pictures and sound blocks are due. Pictures come at the
+// frame rate; sound, as a recorder sends it, at 8000 samples a second in
+// 512-sample blocks whatever the frame rate. A picture and a sound block due
+// within a little of each other go out together, in one frame; a block with no
+// picture near it goes out in a frame of its own. Times are microseconds of
+// any steady clock, so the schedule is tested without waiting.
+#include <algorithm>
+#include <cstdint>
+
+namespace emu {
+
+class MediaSchedule {
+public:
+    static constexpr std::int64_t kAudioPeriodUs = 512 * 1000000LL / 8000; // 64 ms
+
+    MediaSchedule(int fps, bool audio, std::int64_t startUs)
+        : m_videoPeriod(1000000 / std::max(1, fps)), m_audio(audio), m_nextVideo(startUs), m_nextAudio(startUs)
+    {
+    }
+
+    struct Due {
+        bool video = false;
+        bool audio = false;
+    };
+
+    std::int64_t NextWakeUs() const
+    {
+        return m_audio ? std::min(m_nextVideo, m_nextAudio) : m_nextVideo;
+    }
+
+    // What is due at nowUs; the schedule moves past it.
+    Due Take(std::int64_t nowUs)
+    {
+        // Far behind (a stalled machine): start afresh rather than burst.
+        if (nowUs > m_nextVideo + 4 * m_videoPeriod)
+            m_nextVideo = nowUs;
+        if (nowUs > m_nextAudio + 4 * kAudioPeriodUs)
+            m_nextAudio = nowUs;
+        const std::int64_t slack = std::min(m_videoPeriod, kAudioPeriodUs) / 8;
+        Due due;
+        if (nowUs + slack >= m_nextVideo) {
+            due.video = true;
+            m_nextVideo += m_videoPeriod;
+        }
+        if (m_audio && nowUs + slack >= m_nextAudio) {
+            due.audio = true;
+            m_nextAudio += kAudioPeriodUs;
+        }
+        return due;
+    }
+
+private:
+    const std::int64_t m_videoPeriod;
+    const bool m_audio;
+    std::int64_t m_nextVideo;
+    std::int64_t m_nextAudio;
+};
+
+} // namespace emu
