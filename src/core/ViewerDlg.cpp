@@ -855,6 +855,8 @@ void CViewerDlg::OnConnect()
         NetTimeouts timeouts;
         if (m_env.loginTimeoutMs > 0)
             timeouts.nLoginMs = m_env.loginTimeoutMs;
+        if (m_env.readTimeoutMs > 0)
+            timeouts.nReadMs = m_env.readTimeoutMs;
         m_pNetClient = new CNetClient(this, this, timeouts);
         CopyField(m_pNetClient->m_szHost, sizeof m_pNetClient->m_szHost, req.host);
         m_pNetClient->m_nPort = req.port;

@@ -103,6 +103,7 @@ struct ViewerEnvironment {
     unsigned languageId = 0; // 0: the system's language
     int stopPauseMs = 100;   // pause after each stop request at Quit
     int loginTimeoutMs = 0;  // the login reply's time limit; 0: the connection's own (60 s)
+    int readTimeoutMs = 0;   // the read limit (and a live recorder's longest silence); 0: 180 s
     // The connect dialog: fills the request, returns IDOK to connect. Unset:
     // the program's own connect dialog (CConnectDlg) asks the operator.
     std::function<int(ConnectRequest&)> connectDialog;
@@ -229,6 +230,10 @@ public:
     // The width a line of a notice gets: its extent in the main window's font
     // times the factor.
     int MeasureNoticeLine(const std::string& text, double factor) const;
+    // A message of its own ("Not KELM1000 !", "H.264 Decoder Init Error !"),
+    // one line with OK, in the program's message dialog so it reads like every
+    // notice. While it shows, notices wait as for any dialog.
+    void ShowPlainMessage(const QString& text);
 
     // ---- commands handled here
     void OnConnect();

@@ -10,8 +10,6 @@
 #include "video/ChannelDecoder.h"
 #include "video/DisplayDlg.h"
 
-#include <QMessageBox>
-
 #include <cstring>
 
 // ---------------------------------------------------------------------------
@@ -62,7 +60,7 @@ void CViewerDlg::ReportDecoderInitError()
 {
     if (m_bDecoderErrorShown.exchange(true))
         return;
-    RunOnUiThread([this] { QMessageBox::warning(this, QString(), QString::fromLatin1(CChannelDecoder::kInitErrorText)); });
+    RunOnUiThread([this] { ShowPlainMessage(QString::fromLatin1(CChannelDecoder::kInitErrorText)); });
 }
 
 void CViewerDlg::GetDecoderSnapshot(int channel, DisplayMode mode, DecoderSnapshot& out)
@@ -167,7 +165,7 @@ void CViewerDlg::KillLoginTimer()
 void CViewerDlg::ShowFatalMessage(const char* text)
 {
     QString copy = QString::fromUtf8(text ? text : "");
-    RunOnUiThread([this, copy] { QMessageBox::warning(this, QString(), copy); });
+    RunOnUiThread([this, copy] { ShowPlainMessage(copy); });
 }
 
 std::shared_ptr<MediaConsumer> CViewerDlg::CreateChannelDecoder(int channel)

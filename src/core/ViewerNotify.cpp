@@ -136,6 +136,26 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
     ActOnNotice(content.action, result);
 }
 
+void CViewerDlg::ShowPlainMessage(const QString& text)
+{
+    if (m_bStopping)
+        return;
+    // Held like a notice's dialog, so a lost connection reported meanwhile is
+    // cleaned up without a second dialog over this one.
+    const bool holds = m_pMessageDlg == nullptr;
+    QPointer<CMessageDlg> dlg = new CMessageDlg(this, m_settings.Opacity[OPACITY_MESSAGE]);
+    if (holds)
+        m_pMessageDlg = dlg;
+    dlg->m_nLineCount = 1;
+    dlg->m_nButtonMode = 1;
+    dlg->SetLine(0, text);
+    dlg->m_nLineWidths[0] = MeasureNoticeLine(text.toStdString(), 1.2);
+    RunNoticeDialog(*dlg);
+    if (holds)
+        m_pMessageDlg = nullptr;
+    delete dlg.data();
+}
+
 void CViewerDlg::ActOnNotice(NotifyAction action, int result)
 {
     const bool ok = result == platform::IDOK;

@@ -182,6 +182,10 @@ bool CNetClient::RecvFn_LiveNack(const MsgHeader& h)
         return false;
     StopAudio();
     PostRefusal(LIVE_NACK, reason);
+    // A refused start leaves no live view half begun: the request is over,
+    // the tiles go back to idle and the Live button can ask again.
+    if (m_bLiveRequested.load() && !m_bLive.load())
+        StopLive();
     return true;
 }
 

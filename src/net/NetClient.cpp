@@ -57,6 +57,20 @@ HelloInfo DecodeHelloInfo(const std::uint8_t* payload)
     return stored;
 }
 
+bool SilenceWatch::Silent(bool expecting, Clock::time_point now)
+{
+    if (!expecting) {
+        m_bExpecting = false;
+        return false;
+    }
+    if (!m_bExpecting) {
+        // Counted from the start of what is expected, not from an idle time before it.
+        m_bExpecting = true;
+        m_lastHeard = now;
+    }
+    return now - m_lastHeard >= m_limit;
+}
+
 int ProductFamilyOf(std::uint8_t productNumber)
 {
     if (productNumber == 4)
@@ -248,12 +262,23 @@ void CNetClient::Thread_Connecting()
     m_nRecvThreadId = CurrentThreadId();
     DebugTrace("Thread_Connecting...Start...\n");
     platform::Socket& raw = m_sock->Raw();
+    SilenceWatch silence(std::chrono::milliseconds(m_timeouts.nReadMs));
     while (!m_bStopRecv.load()) {
         platform::WaitResult r = raw.WaitReadable(m_timeouts.nIdlePollMs, &m_sock->Waker());
-        if (r == platform::WaitResult::Timeout || r == platform::WaitResult::Woken)
+        if (r == platform::WaitResult::Timeout || r == platform::WaitResult::Woken) {
+            // While pictures are expected the recorder is never quiet for long:
+            // it sends media and answers every keep-alive. Nothing at all for
+            // the read limit means it is gone, though the connection looks open.
+            const bool expecting = m_bLive.load() || m_bLiveRequested.load() || m_bRemotePlay.load();
+            if (silence.Silent(expecting, std::chrono::steady_clock::now())) {
+                DebugTrace("Thread_Connecting... nothing received for %d ms, recorder gone\n", m_timeouts.nReadMs);
+                break;
+            }
             continue;
+        }
         if (r == platform::WaitResult::Error)
             break;
+        silence.Heard(std::chrono::steady_clock::now());
         // Data or a close: whatever is pending is read first, so a farewell
         // message sent just before the close is still handled.
         std::uint8_t raw16[MSG_HEADER_SIZE];

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -56,10 +57,28 @@ int ProductFamilyOf(std::uint8_t productNumber);
 // The notification a BYE48 reason becomes: category * 65536 + code, or -1 for none.
 std::intptr_t ByeReasonNotify(std::int32_t reason);
 
+// Tells when a recorder that should be sending has sent nothing for a limit:
+// the receive thread reports each message (Heard) and asks on every idle poll
+// whether live view or a remote playback, which keep data coming, has gone
+// silent. The silence counts from the last message or from the start of what
+// is expected, whichever is later.
+class SilenceWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit SilenceWatch(Clock::duration limit) : m_limit(limit) {}
+    void Heard(Clock::time_point now) { m_lastHeard = now; }
+    bool Silent(bool expecting, Clock::time_point now);
+
+private:
+    Clock::duration m_limit;
+    Clock::time_point m_lastHeard{};
+    bool m_bExpecting = false;
+};
+
 // The time limits of the connection; the defaults are the design's values.
 struct NetTimeouts {
     int nLoginMs = 60000;         // HELLO48_ACK must arrive within this
-    int nReadMs = 180000;         // one LoopReceive
+    int nReadMs = 180000;         // one LoopReceive; the silence that ends live view
     int nSendMs = 180000;         // one whole message handed to the socket
     int nConnectMs = 21000;       // TCP connect
     int nAliveIntervalMs = 10000; // ALIVE_REQ period

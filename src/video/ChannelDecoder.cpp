@@ -121,6 +121,10 @@ void CChannelDecoder::DecodeProc()
         lib->Uninit(m_context);
         if (lib->Init(m_context) != 0)
             m_pOwner->ReportDecoderInitError(); // decoding is attempted anyway
+    } else if (m_pOwner) {
+        // Without the library no picture can ever come: the operator is told,
+        // rather than shown empty tiles that look like a live stream.
+        m_pOwner->ReportDecoderInitError();
     }
 
     Run(display, lib);
@@ -304,6 +308,8 @@ bool CChannelDecoder::Decode(StreamState& st, const MediaRecord& rec, DecoderDis
     const bool got = result == H264DEC_PICTURE || result == H264DEC_PICTURE_ALT;
     if (!got)
         st.frame.reset();
+    if (result == H264DEC_REFUSED)
+        display.SetPictureRefused(m_nChannel, true);
     return got;
 }
 

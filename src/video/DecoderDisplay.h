@@ -72,6 +72,11 @@ public:
     // the tile painted at the next display tick. A picture of another size
     // than its stream's is not drawn.
     virtual void UpdateTile(int channel, const TileUpdate& update, std::unique_ptr<CDecodedFrame> frame) = 0;
+    // The library decoded pictures of this stream but refused every one for
+    // its size (another size than the frames announce, or larger than the
+    // display shows): the tile says so instead of showing no video unexplained.
+    // A picture that is drawn, or the end of the stream, clears it.
+    virtual void SetPictureRefused(int channel, bool refused) { (void)channel; (void)refused; }
     // The decoder ends (the library stays loaded meanwhile): its tile's
     // speaker icon goes, and the tile keeps its picture in its own buffer.
     virtual void EndStream(int channel) = 0;

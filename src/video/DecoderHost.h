@@ -48,7 +48,7 @@ public:
     // The display window, or null when there is none.
     virtual DecoderDisplay* GetDisplay() = 0;
     virtual std::string LoadResString(int id) = 0;
-    // The decoder library could not be set up. May be called from every
+    // The decoder library is missing or could not be set up. May be called from every
     // decoder thread; the main window shows CChannelDecoder::kInitErrorText
     // once, on its own thread.
     virtual void ReportDecoderInitError() = 0;

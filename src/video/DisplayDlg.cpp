@@ -382,8 +382,10 @@ CDisplayLayout CDisplayDlg::LayoutSnapshot()
 
 void CDisplayDlg::ResetChannelState()
 {
-    for (Tile& t : m_tiles)
+    for (Tile& t : m_tiles) {
         t.hidden = false;
+        t.pictureRefused = false;
+    }
 }
 
 // ---------------------------------------------------------------- tile state
@@ -474,6 +476,24 @@ unsigned char* CDisplayDlg::GetPictureBuffer(int channel)
     return ValidChannel(channel) ? m_tiles[channel].picture.get() : nullptr;
 }
 
+namespace {
+
+// A cleared picture shows black on both paths (zero bytes are green in YUV).
+void ClearToBlack(std::uint8_t* buffer, int width, int height, PictureKind kind)
+{
+    std::memset(buffer, 0, kPictureBufferSize);
+    if (kind != PictureKind::Yuv || width <= 0 || height <= 0)
+        return;
+    const std::size_t luma = std::size_t(width) * std::size_t(height);
+    const std::size_t chroma = std::size_t(width / 2) * std::size_t(height / 2) * 2;
+    if (luma + chroma > kPictureBufferSize)
+        return;
+    std::memset(buffer, 16, luma);
+    std::memset(buffer + luma, 128, chroma);
+}
+
+} // namespace
+
 void CDisplayDlg::StartStream(int channel, int width, int height)
 {
     if (!ValidChannel(channel))
@@ -485,7 +505,7 @@ void CDisplayDlg::StartStream(int channel, int width, int height)
         t.streamHeight = height;
         t.held.reset();
         if (t.picture)
-            std::memset(t.picture.get(), 0, kPictureBufferSize);
+            ClearToBlack(t.picture.get(), width, height, GetPictureKind());
         t.view = ViewOfBuffer(t.picture.get(), width, height, GetPictureKind());
         ++t.generation; // a repaint now shows the cleared picture
     }
@@ -521,6 +541,7 @@ void CDisplayDlg::UpdateTile(int channel, const TileUpdate& u, std::unique_ptr<C
         MarkChanged(channel);
         return;
     }
+    t.pictureRefused = false; // pictures come: whatever was refused before is past
     // Texts and icon places: the status line is measured in characters.
     char status[96];
     std::snprintf(status, sizeof status, "%s  %02d", u.label.c_str(), t.fps.load());
@@ -577,12 +598,19 @@ bool CDisplayDlg::TakePicture(Tile& t, const TileUpdate& u, std::unique_ptr<CDec
     return true;
 }
 
+void CDisplayDlg::SetPictureRefused(int channel, bool refused)
+{
+    if (ValidChannel(channel) && m_tiles[channel].pictureRefused.exchange(refused) != refused)
+        MarkChanged(channel);
+}
+
 void CDisplayDlg::EndStream(int channel)
 {
     if (!ValidChannel(channel))
         return;
     Tile& t = m_tiles[channel];
     t.audioState = AUDIO_ICON_NONE;
+    t.pictureRefused = false;
     // The tile keeps its picture for repaints, but not in the library's hands.
     std::lock_guard<std::mutex> lock(t.pictureLock);
     if (t.held && t.picture) {
@@ -723,7 +751,13 @@ void CDisplayDlg::PaintPosition(QPainter& p, const CDisplayLayout& layout, const
     case TilePicture::Stored: RedrawChannel(p, t, c, r); break;
     case TilePicture::VideoLoss: DrawVideoLossTile(p, c, r); break;
     case TilePicture::Hidden: DrawHiddenTile(p, c, r); break;
-    case TilePicture::Idle: DrawIdleTile(p, c, r); break;
+    case TilePicture::Idle:
+        DrawIdleTile(p, c, r);
+        if (t.pictureRefused && (link.live || link.playback)) {
+            std::lock_guard<std::mutex> text(m_textLock);
+            DrawPictureRefusedText(p, m_font.QtFont(), r.left, r.top, c, m_nOverlayMode);
+        }
+        break;
     }
 }
 

@@ -188,6 +188,8 @@ public:
     void SetChannelTime(int channel, std::uint32_t time) override;
     void UpdateTile(int channel, const TileUpdate& update, std::unique_ptr<CDecodedFrame> frame) override;
     void EndStream(int channel) override;
+    void SetPictureRefused(int channel, bool refused) override;
+    bool IsPictureRefused(int channel) const { return ValidChannel(channel) && m_tiles[channel].pictureRefused; }
 
 protected:
     bool OnEraseBkgnd(platform::Dc& dc) override;
@@ -247,6 +249,7 @@ private:
         std::atomic<int> audioState{AUDIO_ICON_NONE};
         std::atomic<int> watermarkStatus{-1};
         std::atomic<bool> hidden{false};
+        std::atomic<bool> pictureRefused{false}; // its stream's pictures are refused for their size
         std::atomic<int> fps{0};
         std::atomic<int> frames{0};
     };

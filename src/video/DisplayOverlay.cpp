@@ -141,16 +141,31 @@ void DrawTileTexts(QPainter& p, const QFont& font, int fontHeight, int x, int y,
         draw(x + 7, y + tileHeight + fontHeight - 5, status, statusColour);
 }
 
-void DrawVideoLossText(QPainter& p, const QFont& font, int x, int y, int channel, int overlayMode)
+namespace {
+
+// "CH%d  <what>" in overlay mode 0, "CH%d" in mode 1, nothing otherwise.
+void ChannelNotice(QPainter& p, const QFont& font, int x, int y, int channel, int overlayMode, const char* what)
 {
     QString text;
     if (overlayMode == 0)
-        text = QStringLiteral("CH%1  Video Loss").arg(channel + 1);
+        text = QStringLiteral("CH%1  %2").arg(channel + 1).arg(QLatin1String(what));
     else if (overlayMode == 1)
         text = QStringLiteral("CH%1").arg(channel + 1);
     else
         return;
     TextAt(p, font, x + 7, y + 3, text, qRgb(0, 255, 0));
+}
+
+} // namespace
+
+void DrawVideoLossText(QPainter& p, const QFont& font, int x, int y, int channel, int overlayMode)
+{
+    ChannelNotice(p, font, x, y, channel, overlayMode, "Video Loss");
+}
+
+void DrawPictureRefusedText(QPainter& p, const QFont& font, int x, int y, int channel, int overlayMode)
+{
+    ChannelNotice(p, font, x, y, channel, overlayMode, "Unsupported Picture Size");
 }
 
 void DrawTamperWarning(QPainter& p, int x, int y, int tileWidth, int tileHeight, const QString& text)

@@ -66,6 +66,10 @@ void DrawTileTexts(QPainter& p, const QFont& font, int fontHeight, int x, int y,
                    const QStaticText& title, QRgb titleColour, const QStaticText& status, QRgb statusColour);
 // "CH%d  Video Loss" (mode 0) or "CH%d" (mode 1) in green at (x + 7, y + 3).
 void DrawVideoLossText(QPainter& p, const QFont& font, int x, int y, int channel, int overlayMode);
+// Over the idle picture of a channel whose pictures are refused for their size:
+// "CH%d  Unsupported Picture Size" (mode 0) or "CH%d" (mode 1), placed and
+// coloured as the video-loss text.
+void DrawPictureRefusedText(QPainter& p, const QFont& font, int x, int y, int channel, int overlayMode);
 // The warning text in red, bold, one line centred in the tile.
 void DrawTamperWarning(QPainter& p, int x, int y, int tileWidth, int tileHeight, const QString& text);
 

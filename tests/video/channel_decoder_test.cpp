@@ -532,14 +532,14 @@ TEST_F(ChannelDecoderTest, MissingLibraryDrawsTheClearedBufferAndInitErrorIsRepo
     ASSERT_TRUE(WaitFor([&] { return display.Draws() == 1; }));
     EXPECT_EQ(display.Get(display.drawnIds), (Ids{0}));
     EXPECT_EQ(display.Get(display.streams).size(), 1u);
-    EXPECT_EQ(host.initErrors.load(), 0);
+    EXPECT_EQ(host.initErrors.load(), 1); // no library: the operator is told
     Stop();
 
     host.library = &kFakeFunctions;
     g_lib.initResult = -4;
     Start();
     Settle();
-    EXPECT_EQ(host.initErrors.load(), 1);
+    EXPECT_EQ(host.initErrors.load(), 2);
     Stop();
     EXPECT_EQ(g_lib.uninits, 1); // the library held the context: it is released at the end
 }
