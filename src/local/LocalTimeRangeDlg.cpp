@@ -118,6 +118,8 @@ void CLocalTimeRangeDlg::SetupControls()
         }
     }
     UpdateAxisLabels();
+    // The arrow keys move the chosen time: the page takes the keyboard.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void CLocalTimeRangeDlg::ShowTime()
@@ -186,6 +188,7 @@ void CLocalTimeRangeDlg::PaintOver(Dc& dc)
 void CLocalTimeRangeDlg::OnLButtonDown(unsigned flags, const QPoint& pt)
 {
     ClosePickers();
+    SetFocus();
     if (!LocalDayView::InBarArea(pt.x(), pt.y())) {
         m_nDragStartX = -1;
         return;

@@ -220,6 +220,24 @@ TEST_F(SearchWindow, PickerResultsReachOnlyTheAskingOpenPage)
     w.OnTimePicked(dt, 3, 1, 2, 3);
 }
 
+TEST_F(SearchWindow, APressOnTheBackgroundDragsAndClosesThePicker)
+{
+    CLocalSearchDlg& w = Open();
+    SliderPopupParam time;
+    time.count = 3;
+    time.values[0] = 5;
+    time.width = 358;
+    w.OpenTimePicker(w.DateTimePage(), 3, &time);
+    ASSERT_NE(w.TimePicker(), nullptr);
+    const QPoint before = w.pos();
+    SendMouse(&w, QEvent::MouseButtonPress, QPoint(300, 30));
+    EXPECT_EQ(w.TimePicker(), nullptr);
+    EXPECT_EQ(w.DateTimePage()->Value(0).hour, 5) << "the closed picker delivered its values";
+    SendMouse(&w, QEvent::MouseMove, QPoint(340, 50), Qt::NoButton, Qt::LeftButton);
+    SendMouse(&w, QEvent::MouseButtonRelease, QPoint(340, 50));
+    EXPECT_EQ(w.pos(), before + QPoint(40, 20)) << "the background drags the window";
+}
+
 TEST_F(SearchWindow, PickerPlacementGreyedItemsAndClamps)
 {
     CLocalSearchDlg& w = Open();
