@@ -4,8 +4,16 @@
 // received. The remote search window keeps the parsed log and the connection a
 // copy of it (up to kMaxLogRecords each), so the log pages can be shown again
 // after a playback started from them.
+//
+// The log answer (LOG_INFO_DATA) is outside input: its record size comes from
+// its first record, so every size, count and text is checked here.
+//
+// Plain data and pure functions: any thread (the tables belong to whoever
+// holds them and are guarded by that owner).
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct LogRecord {
     static constexpr std::size_t kSize = 200;
@@ -18,7 +26,44 @@ struct LogRecord {
     char text[128] = {};
     char user[32] = {};
     std::uint8_t detail[16] = {};
+
+    // The record as bytes (offsets as on the wire; the six words in host order).
+    const std::uint8_t* Bytes() const { return reinterpret_cast<const std::uint8_t*>(this); }
 };
 static_assert(sizeof(LogRecord) == LogRecord::kSize);
 
 constexpr int kMaxLogRecords = 2500;
+// The six numbers a record needs at least.
+constexpr std::size_t kMinLogRecordSize = 24;
+
+// The main kinds, as bit numbers of `kind`.
+enum LogKind : int { LOG_KIND_POWER = 0, LOG_KIND_RECORD, LOG_KIND_OPERATION, LOG_KIND_CLIENT, LOG_KIND_EVENT };
+
+// One record from `size` wire bytes: the first min(size, 200) bytes, the rest
+// zero, the six words turned to host order.
+LogRecord ParseLogRecord(const std::uint8_t* wire, std::size_t size);
+
+// The records of a whole answer of `length` bytes. The stride is the size
+// field of the first record; a remainder shorter than a record is ignored.
+// A stride below kMinLogRecordSize gives no records (a zero stride would have
+// no count at all), and at most kMaxLogRecords records are kept, the first ones.
+std::vector<LogRecord> ParseLogAnswer(const std::uint8_t* data, std::size_t length);
+
+// A table of heap records as the search window and the connection keep them.
+// Fill frees what the table held and takes copies of at most kMaxLogRecords
+// records; Free empties it.
+void FreeLogTable(LogRecord* (&table)[kMaxLogRecords], int& count);
+void FillLogTable(LogRecord* (&table)[kMaxLogRecords], int& count, const LogRecord* records, std::size_t n);
+
+// The lowest set bit of `bits` among bits first..last, or -1 for none.
+int LowestLogBit(std::uint32_t bits, int first, int last);
+// The record's main kind (lowest of kind bits 0-4), -1 for none.
+inline int LogMainKind(const LogRecord& r) { return LowestLogBit(r.kind, 0, 4); }
+// The record's sub-kind: the lowest set bit of index_sub, -1 for none.
+inline int LogSubKind(const LogRecord& r) { return LowestLogBit(r.index_sub, 0, 31); }
+
+// A text field up to its first zero, never past the field's end (the
+// recorder does not promise the zero).
+std::string BoundedText(const char* field, std::size_t capacity);
+inline std::string LogText(const LogRecord& r) { return BoundedText(r.text, sizeof r.text); }
+inline std::string LogUser(const LogRecord& r) { return BoundedText(r.user, sizeof r.user); }

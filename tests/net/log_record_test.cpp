@@ -1,0 +1,136 @@
+// The recorder's log answer: record strides, truncation and padding, and the
+// answers that must not overrun the tables or divide by zero.
+#include "net/LogRecord.h"
+
+#include "media/ByteOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+// `count` wire records of `size` bytes; record i has number i + 1, every size
+// field says `size`, and the byte at 199 (when present) is 0x5A.
+std::vector<std::uint8_t> Answer(std::size_t count, std::uint32_t size, std::size_t extra = 0)
+{
+    std::vector<std::uint8_t> out(count * size + extra, 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t* p = out.data() + i * size;
+        if (size >= 24) {
+            WriteBe32(p, std::uint32_t(i + 1));
+            WriteBe32(p + 4, size);
+            WriteBe32(p + 8, 0x04);
+            WriteBe32(p + 12, 0x00020000);
+            WriteBe32(p + 16, 0x80000000u);
+            WriteBe32(p + 20, 0x0005);
+        }
+        for (std::size_t b = 24; b < size; ++b)
+            p[b] = 'a' + b % 26;
+        if (size > 199)
+            p[199] = 0x5A;
+    }
+    if (count > 0 && size < 24 && out.size() >= 8)
+        WriteBe32(out.data() + 4, size);
+    return out;
+}
+
+} // namespace
+
+TEST(LogAnswer, StridesCountsAndBounds)
+{
+    struct Case {
+        const char* what;
+        std::size_t count;
+        std::uint32_t size;
+        std::size_t extra;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"three records of 212 bytes", 3, 212, 0, 3},
+        {"250 bytes at size 100: the last 50 ignored", 2, 100, 50, 2},
+        {"nothing", 0, 200, 0, 0},
+        {"size 0 (no stride at all)", 4, 0, 64, 0},
+        {"size below the six numbers", 4, 23, 0, 0},
+        {"2600 records: the first 2500 kept", 2600, 24, 0, 2500},
+        {"a size larger than the answer", 1, 400, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> a = Answer(c.count, c.size, c.extra);
+        if (c.size == 400)
+            a.resize(300); // the answer holds less than one record
+        const std::vector<LogRecord> records = ParseLogAnswer(a.data(), a.size());
+        EXPECT_EQ(records.size(), c.expected) << c.what;
+        if (!records.empty()) {
+            EXPECT_EQ(records.front().number, 1u) << c.what;
+            EXPECT_EQ(records.back().number, std::uint32_t(c.expected)) << c.what;
+        }
+    }
+}
+
+TEST(LogAnswer, RecordBytesAndHostOrder)
+{
+    const std::vector<std::uint8_t> a = Answer(3, 212);
+    const std::vector<LogRecord> r = ParseLogAnswer(a.data(), a.size());
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[1].number, 2u);
+    EXPECT_EQ(r[1].size, 212u);
+    EXPECT_EQ(r[1].kind, 0x04u);
+    EXPECT_EQ(r[1].index_sub, 0x00020000u);
+    EXPECT_EQ(r[1].time, 0x80000000u);
+    EXPECT_EQ(r[1].channel, 5u);
+    EXPECT_EQ(std::memcmp(r[1].text, a.data() + 212 + 24, 128), 0);
+    EXPECT_EQ(r[1].detail[15], 0x5A) << "the first 200 bytes are kept, the rest dropped";
+
+    // A record shorter than 200 bytes leaves the rest zero.
+    const std::vector<std::uint8_t> b = Answer(2, 100, 50);
+    const std::vector<LogRecord> s = ParseLogAnswer(b.data(), b.size());
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[1].text[75], 'a' + 99 % 26);
+    EXPECT_EQ(s[1].text[76], 0);
+    EXPECT_EQ(s[1].user[0], 0);
+}
+
+TEST(LogAnswer, TextsWithoutTheirZeroStopAtTheFieldEnd)
+{
+    LogRecord r;
+    std::memset(r.text, 'x', sizeof r.text);
+    std::memset(r.user, 'u', sizeof r.user);
+    r.detail[0] = 'd';
+    EXPECT_EQ(LogText(r), std::string(128, 'x'));
+    EXPECT_EQ(LogUser(r), std::string(32, 'u'));
+    std::strcpy(r.user, "admin");
+    EXPECT_EQ(LogUser(r), "admin");
+}
+
+TEST(LogAnswer, TablesHoldCopiesAndAreFreed)
+{
+    LogRecord* table[kMaxLogRecords] = {};
+    int count = 0;
+    std::vector<LogRecord> many(kMaxLogRecords + 7);
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i].number = std::uint32_t(i);
+    FillLogTable(table, count, many.data(), many.size());
+    EXPECT_EQ(count, kMaxLogRecords);
+    ASSERT_NE(table[kMaxLogRecords - 1], nullptr);
+    EXPECT_EQ(table[kMaxLogRecords - 1]->number, std::uint32_t(kMaxLogRecords - 1));
+    FillLogTable(table, count, many.data(), 2);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(table[2], nullptr) << "refilling frees what the table held";
+    FreeLogTable(table, count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(table[0], nullptr);
+}
+
+TEST(LogAnswer, LowestBitsAndKinds)
+{
+    LogRecord r;
+    r.kind = 0x05; // power and operation
+    r.index_sub = 0x00048000;
+    EXPECT_EQ(LogMainKind(r), LOG_KIND_POWER);
+    EXPECT_EQ(LogSubKind(r), 15);
+    EXPECT_EQ(LowestLogBit(r.index_sub, 16, 31), 18);
+    EXPECT_EQ(LowestLogBit(r.index_sub, 0, 14), -1);
+    r.kind = 0x20;
+    EXPECT_EQ(LogMainKind(r), -1) << "bit 5 is no main kind";
+}
