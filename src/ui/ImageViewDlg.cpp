@@ -33,6 +33,7 @@ bool CImageViewDlg::OnInitDialog()
     m_nHeight = m_bitmap.Height();
     SetWindowText(QFileInfo(m_strPath).fileName());
     resize(m_nWidth + kExtraWidth, m_nHeight + kExtraHeight);
+    CenterWindow(parentWidget()); // over the main window
     return false;
 }
 
