@@ -899,8 +899,9 @@ void CViewerDlg::DoDisconnect()
         m_pNetClient = nullptr;
         delete client;
     }
-    // A transfer does not outlive its connection.
+    // Neither a transfer nor a firmware dialog outlives its connection.
     OnTransferEnd();
+    ReleaseFirmwareDialog();
     m_btnLive.Enable(false);
     m_btnRSearch.SetState(0);
     m_btnRSetup.SetState(0);
@@ -948,6 +949,7 @@ void CViewerDlg::StopAll()
         delete client;
     }
     OnTransferEnd();
+    ReleaseFirmwareDialog();
     if (m_pDisplayDlg) {
         DestroyDisplayWindow();
         pause();

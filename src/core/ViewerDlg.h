@@ -609,4 +609,9 @@ private:
     // The transfer's progress window, also in the connection's slot 25; it
     // goes with the transfer's end or the connection's, whichever is first.
     CProgressDlg* m_pProgressDlg = nullptr;
+    // The firmware dialog from the FirmUp command until its notice is
+    // answered (also in the connection's slot 18); it goes then, or with the
+    // connection when that goes first.
+    platform::Dialog* m_pFirmwareDlg = nullptr;
+    void ReleaseFirmwareDialog();
 };

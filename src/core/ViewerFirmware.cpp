@@ -22,9 +22,21 @@ void CViewerDlg::OnFirmware()
         return;
     auto* dlg = new CFwUpgradeDlg(this, client->GetSocketPtr(), m_settings.Opacity[OPACITY_FIRMWARE], this);
     client->SetWindowSlot(SLOT_FIRMWARE, dlg);
+    m_pFirmwareDlg = dlg;
     const int found = dlg->ScanUpgradeFolder();
     PostMessage(WM_VIEWER_NOTIFY, reinterpret_cast<platform::WPARAM>(static_cast<platform::MessageTarget*>(dlg)),
                 MakeNotify(NOTIFY_FIRMWARE_FILES, found > 0 ? 0 : 1));
+}
+
+void CViewerDlg::ReleaseFirmwareDialog()
+{
+    platform::Dialog* dlg = m_pFirmwareDlg;
+    if (!dlg || dlg->IsModal())
+        return; // a running dialog goes once it has ended
+    m_pFirmwareDlg = nullptr;
+    if (CNetClient* client = m_pNetClient; client && client->GetWindowSlot(SLOT_FIRMWARE) == dlg)
+        client->SetWindowSlot(SLOT_FIRMWARE, nullptr);
+    delete dlg;
 }
 
 QString CViewerDlg::FwUpgradeFolder()

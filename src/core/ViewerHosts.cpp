@@ -80,9 +80,12 @@ void CViewerDlg::GetDecoderSnapshot(int channel, DisplayMode mode, DecoderSnapsh
         out.cameraTitle.clear();
         out.audioMask = 0;
     }
-    out.playState = 0;
-    out.playSpeed = 0;
-    out.playbackClockTime = 0;
+    out.playState = client ? client->m_nPlayState.load() : 0;
+    out.playSpeed = 0; // the remote playback's speed comes with its control of the stream
+    // A remote playback's pictures take the time of its playback clock.
+    CClockDisplay* clock = mode == DISPLAY_REMOTE_PLAY ? m_pLocalClock.Get() : nullptr;
+    const std::int64_t clockTime = clock ? clock->m_nTime.load() : 0;
+    out.playbackClockTime = clockTime > 0 && clockTime <= 0xFFFFFFFF ? std::uint32_t(clockTime) : 0;
     CLocalPlayThread* local = m_pLocalPlay;
     out.hasLocalPlayback = local != nullptr;
     out.localPlayMode = local ? local->m_nMode.load() : 0;

@@ -182,20 +182,15 @@ void CViewerDlg::ActOnNotice(NotifyAction action, int result)
         }
         break;
     case NotifyAction::RunFirmware:
-    case NotifyAction::ReleaseFirmware: {
-        if (!client)
-            break;
-        platform::MessageTarget* firmware = client->GetWindowSlot(SLOT_FIRMWARE);
-        if (action == NotifyAction::RunFirmware && ok && loggedIn && !client->m_bDbBusy)
-            if (auto* dialog = dynamic_cast<platform::Dialog*>(firmware))
-                dialog->DoModal();
-        client = m_pNetClient; // the firmware dialog ran a loop: the connection may have gone
-        if (client && client->GetWindowSlot(SLOT_FIRMWARE) == firmware) {
-            client->SetWindowSlot(SLOT_FIRMWARE, nullptr);
-            delete firmware;
-        }
+    case NotifyAction::ReleaseFirmware:
+        // The dialog of the notice: the FirmUp command's, else the one in slot 18.
+        if (!m_pFirmwareDlg && client)
+            m_pFirmwareDlg = dynamic_cast<platform::Dialog*>(client->GetWindowSlot(SLOT_FIRMWARE));
+        if (action == NotifyAction::RunFirmware && ok && loggedIn && !client->m_bDbBusy && m_pFirmwareDlg)
+            m_pFirmwareDlg->DoModal();
+        // The dialog goes whether or not its connection is still there.
+        ReleaseFirmwareDialog();
         break;
-    }
     case NotifyAction::InitDb:
         if (ok && loggedIn)
             client->InitDvrDb();

@@ -374,18 +374,18 @@ TEST_F(ViewerCommands, GateTable)
         EXPECT_EQ(viewer->m_pPasswordDlg, nullptr);
         if (c) {
             EXPECT_EQ(c->GetWindowSlot(SLOT_SEARCH), nullptr);
-            if (platform::MessageTarget* firmware = c->GetWindowSlot(SLOT_FIRMWARE)) {
-                c->SetWindowSlot(SLOT_FIRMWARE, nullptr); // its notice would have run or dropped it
-                delete firmware;
-            }
             c->m_bLive = false; // no decoders to stop: the connection goes quietly
         }
         if (CLocalPlayThread* engine = viewer->m_pLocalPlay) {
             viewer->m_pLocalPlay = nullptr;
             delete engine;
         }
+        // A firmware dialog whose notice was not answered goes with the connection.
+        QPointer<QWidget> firmware =
+            c ? dynamic_cast<QWidget*>(c->GetWindowSlot(SLOT_FIRMWARE)) : nullptr;
         viewer->OnConnect(); // disconnects
         ASSERT_EQ(viewer->m_pNetClient.Get(), nullptr);
+        EXPECT_TRUE(firmware.isNull());
         QCoreApplication::sendPostedEvents(viewer.get());
         TakeNotices();
     }

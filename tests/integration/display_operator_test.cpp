@@ -88,7 +88,14 @@ TEST_F(DisplayOperator, DoubleClickShowsOneChannelAndTellsTheRecorder)
     EXPECT_EQ(Be32(sent[before + 2]), 0x000Fu);
 
     // During a remote playback the same goes as PLAY_VIEW_CH, of the channels played.
+    // The recorder's answer to the last LIVE_REQ is in first, so it cannot
+    // turn live view back on behind the pretended playback.
     CNetClient& client = *rig.Client();
+    ASSERT_TRUE(PumpUntil([&] {
+        std::uint16_t active = 0;
+        Display().GetActiveMask(&active);
+        return active == 0x000F && client.m_bLive.load();
+    }));
     client.m_bLive = false;
     client.m_bRemotePlay = true;
     client.m_dwPlayChannelMask = 0x0006;
