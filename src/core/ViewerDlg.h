@@ -280,6 +280,7 @@ public:
     void OnTransferBegin(int totalKB);
     void OnTransferProgress(int doneKB);
     void OnTransferEnd();
+    CProgressDlg* ProgressWindow() const { return m_pProgressDlg; }
     // The display's commands (ViewerDisplay.cpp): full screen on the monitor
     // of the main window, Save of the shown channels, the bookmark bar.
     void OnFullScreen();

@@ -10,8 +10,10 @@
 #include "support/ViewerEnv.h"
 #include "ui/ImageSlider.h"
 #include "ui/PasswordDlg.h"
+#include "video/BackupFileWriter.h"
 #include "video/DisplayDlg.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -559,4 +561,78 @@ TEST_F(ViewerCommands, AudioMarksByKindAndChannel)
     }
     c.m_nAudioMask = 0;
     EXPECT_EQ(viewer->GetAudioMark(1, 2), 0);
+}
+
+TEST_F(ViewerCommands, TransferProgressWindowFollowsTheWriter)
+{
+    FakeConnection& c = Connect();
+    viewer->SendMessage(WM_TRANSFER_BEGIN, 2048, 0);
+    CProgressDlg* progress = viewer->ProgressWindow();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(c.GetWindowSlot(SLOT_PROGRESS), progress);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->m_progress.GetRangeMin(), 0);
+    EXPECT_EQ(progress->m_progress.GetRangeMax(), 2048);
+    EXPECT_EQ(progress->m_progress.GetPos(), 0);
+    viewer->SendMessage(WM_TRANSFER_PROGRESS, 512, 0);
+    EXPECT_EQ(progress->m_progress.GetPos(), 512);
+    // A second transfer's window replaces a window still standing.
+    QPointer<CProgressDlg> first = progress;
+    viewer->SendMessage(WM_TRANSFER_BEGIN, 100, 0);
+    EXPECT_TRUE(first.isNull());
+    viewer->SendMessage(WM_TRANSFER_END, 0, 0);
+    EXPECT_EQ(viewer->ProgressWindow(), nullptr);
+    EXPECT_EQ(c.GetWindowSlot(SLOT_PROGRESS), nullptr);
+
+    // The end of the connection takes the window with it; so does an end
+    // that comes after the connection has gone.
+    viewer->SendMessage(WM_TRANSFER_BEGIN, 100, 0);
+    first = viewer->ProgressWindow();
+    viewer->OnConnect();
+    EXPECT_TRUE(first.isNull());
+    viewer->SendMessage(WM_TRANSFER_BEGIN, 100, 0); // without a connection: nothing
+    EXPECT_EQ(viewer->ProgressWindow(), nullptr);
+}
+
+TEST_F(ViewerCommands, LocalPlaylistAndResumeGoWholly)
+{
+    LocalPlayItem fields;
+    viewer->m_playlist.AppendPlayItem(fields);
+    LocalPlayItem* last = viewer->m_playlist.AppendPlayItem(fields);
+    viewer->m_playlist.SetCurrent(last); // played to its end
+    viewer->FreeLocalPlaylist();
+    EXPECT_EQ(viewer->m_playlist.Current(), nullptr);
+    EXPECT_EQ(viewer->m_playlist.Tail(), nullptr);
+    EXPECT_TRUE(viewer->m_playlist.IsEmpty());
+
+    // The resume of a day page: its copied nodes go and every field is zero.
+    viewer->m_localResume.bValid = 1;
+    viewer->m_localResume.nSourcePage = 2;
+    viewer->m_localResume.tPlayStart = 1000;
+    const LocalDayNode node{0x3, 1, 100, 200, nullptr};
+    viewer->m_localResume.AppendDayNode(node);
+    viewer->m_localResume.AppendDayNode(node);
+    EXPECT_EQ(viewer->ClearLocalResumeState(), 0);
+    EXPECT_EQ(viewer->m_localResume.bValid, 0);
+    EXPECT_EQ(viewer->m_localResume.nSourcePage, 0);
+    EXPECT_EQ(viewer->m_localResume.tPlayStart, 0u);
+    EXPECT_EQ(viewer->m_localResume.pDayNodes, nullptr);
+    EXPECT_EQ(viewer->m_localResume.pDayNodesTail, nullptr);
+}
+
+TEST_F(ViewerCommands, CaptionFontOfTheDialogs)
+{
+    platform::LogFont lf;
+    lf.lfItalic = true;
+    viewer->GetBoldLogFont(&lf, 9);
+    EXPECT_EQ(lf.lfHeight, -12);
+    EXPECT_EQ(lf.lfWidth, 0);
+    EXPECT_EQ(lf.lfWeight, 700);
+    EXPECT_EQ(lf.lfQuality, platform::ANTIALIASED_QUALITY);
+    EXPECT_EQ(lf.lfFaceName, "Arial Bold");
+    viewer->OnQuit(); // the display window goes
+    platform::LogFont untouched;
+    untouched.lfHeight = 5;
+    viewer->GetBoldLogFont(&untouched, 9);
+    EXPECT_EQ(untouched.lfHeight, 5);
 }

@@ -66,6 +66,7 @@ TEST_F(DisplayOperator, DoubleClickShowsOneChannelAndTellsTheRecorder)
     Display().GetLayout(&mode, nullptr);
     ASSERT_EQ(mode, 1); // four channels: four tiles
     const std::size_t before = std::size_t(rig.emulator.CountReceived(LIVE_REQ));
+    const int answered = rig.Client()->m_nLiveCounter.load(); // LIVE_CHANNEL_INFOs so far
 
     // Into single view: the channel command and the double click each say so.
     DoubleClick(&Display(), TileCentre(Display(), 2));
@@ -88,14 +89,10 @@ TEST_F(DisplayOperator, DoubleClickShowsOneChannelAndTellsTheRecorder)
     EXPECT_EQ(Be32(sent[before + 2]), 0x000Fu);
 
     // During a remote playback the same goes as PLAY_VIEW_CH, of the channels played.
-    // The recorder's answer to the last LIVE_REQ is in first, so it cannot
+    // The recorder's answers to the three LIVE_REQs are in first, so none can
     // turn live view back on behind the pretended playback.
     CNetClient& client = *rig.Client();
-    ASSERT_TRUE(PumpUntil([&] {
-        std::uint16_t active = 0;
-        Display().GetActiveMask(&active);
-        return active == 0x000F && client.m_bLive.load();
-    }));
+    ASSERT_TRUE(PumpUntil([&] { return client.m_nLiveCounter.load() >= answered + 3; }));
     client.m_bLive = false;
     client.m_bRemotePlay = true;
     client.m_dwPlayChannelMask = 0x0006;
