@@ -2,8 +2,10 @@
 // laid out pixel by pixel), the resource library is opened from the program's
 // folder, and the application object runs the main window.
 #include "core/ViewerApp.h"
+#include "core/ViewerWindows.h"
 #include "platform/Resources.h"
 #include "platform/System.h"
+#include "search/RemoteSearchOpen.h"
 
 #include <QApplication>
 #include <QFont>
@@ -17,6 +19,9 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     platform::Resources::Instance().Open(platform::Resources::DefaultPath());
+
+    // The windows of other folders that the main window's commands open.
+    RegisteredViewerWindows().remoteSearch = MakeRemoteSearchWindow;
 
     CViewerApp viewer;
     viewer.InitInstance();

@@ -1,0 +1,14 @@
+#pragma once
+// The program's remote search window for its main window: what the main
+// window's Remote Search command runs (ViewerWindowMakers::remoteSearch).
+#include "net/NetSocket.h"
+#include "platform/Dialog.h"
+
+#include <memory>
+
+class CViewerDlg;
+
+// The window over the main window's connection (its requests go out on
+// `socket`, the connection's) and display, with its opacity.
+std::unique_ptr<platform::Dialog> MakeRemoteSearchWindow(CViewerDlg& mainWnd, NetSocketPtr socket,
+                                                         unsigned char opacity);

@@ -1,0 +1,161 @@
+// The remote search window against the recorder emulator on loopback: its
+// requests on the connection's socket, answers in fragments filling its pages,
+// an answer without a whole record, closing while an answer streams in, and
+// the main window's Remote Search command run as an operator would.
+#include "CatalogueFixture.h"
+#include "ViewerRig.h"
+
+#include "EmuWire.h"
+#include "search/RemoteSearchDlg.h"
+#include "search/RemoteSearchOpen.h"
+#include "search/SearchChannelDlg.h"
+#include "search/SearchPage.h"
+#include "search/SideMenus.h"
+
+#include <QTimer>
+
+#include <cstring>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A real window over a real connection logged in to the emulator.
+struct WindowRig : nettest::Rig {
+    explicit WindowRig(emu::EmulatorConfig config) : Rig(config)
+    {
+        ok = started && ConnectAndLogin();
+        RemoteSearchEnv env;
+        env.client = [this] { return client.get(); };
+        window = std::make_unique<CRemoteSearchDlg>(nullptr, std::move(env), 255);
+        client->SetWindowSlot(SLOT_SEARCH, window.get());
+        window->Create(nullptr);
+        window->ShowWindow(platform::SW_SHOW);
+    }
+    ~WindowRig() { CloseWindow(); }
+    void CloseWindow()
+    {
+        if (window && window->IsCreated())
+            window->DestroyWindow();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    CSideMenu* Menu(PageSlot slot) { return static_cast<CSideMenu*>(window->SlotWindow(slot)); }
+    std::unique_ptr<CRemoteSearchDlg> window;
+    bool ok = false;
+};
+
+emu::EmulatorConfig Config(int fragment)
+{
+    emu::EmulatorConfig c = nettest::NoMedia();
+    c.fragmentSize = fragment;
+    return c;
+}
+
+} // namespace
+
+TEST(RemoteSearchWindow, MonthAnswerInThreeFragmentsFillsTheCalendar)
+{
+    WindowRig rig(Config(4100));
+    ASSERT_TRUE(rig.ok);
+    std::vector<std::uint8_t> answer(376 * 32 + 100, 0); // three fragments, 100 bytes over
+    for (int y = 0; y < 32; ++y)
+        emu::PutBe32(answer.data() + 376 * y, std::uint32_t(2000 + y));
+    rig.emulator.SetAnswer(PLAY_INFO_MONTH_REQ, answer);
+    rig.emulator.SetAnswer(PLAY_INFO_DAY_REQ, std::vector<std::uint8_t>(10));
+
+    rig.Menu(PageSlot::SearchMenu)->OnButton(CSearchMenuDlg::BTN_CALENDAR);
+    ASSERT_TRUE(PumpUntil([&] { return rig.window->Page(PageSlot::SearchCalendar) != nullptr; }));
+    EXPECT_EQ(rig.window->m_nYearRecords, 32);
+    EXPECT_EQ(rig.window->YearRecords().back().Year(), 2031u);
+    EXPECT_FALSE(rig.window->IsBusy());
+    // Sent on the connection's socket: code 0x8200, no payload.
+    const std::vector<emu::ReceivedMessage> got = rig.emulator.Received();
+    const auto month = std::find_if(got.begin(), got.end(), [](auto& m) { return m.Id() == PLAY_INFO_MONTH_REQ; });
+    ASSERT_NE(month, got.end());
+    EXPECT_EQ(month->words[0], 0x8200u);
+    EXPECT_EQ(month->words[1], 0u);
+
+    // The calendar's day request, answered with 10 bytes: no whole record, yet
+    // the request ends and the time bar of the calendar's day opens.
+    rig.window->SetBusy(true);
+    rig.window->BeginRequest();
+    rig.window->SetSpanRecords({});
+    const auto day = DayRequest{2000, 1, 1}.Build();
+    ASSERT_TRUE(rig.window->SendRequest(PLAY_INFO_DAY_REQ, day.data(), int(day.size())));
+    ASSERT_TRUE(PumpUntil([&] { return rig.window->Page(PageSlot::SearchTimeBar) != nullptr; }));
+    EXPECT_FALSE(rig.window->IsBusy());
+    EXPECT_EQ(rig.window->m_nSpanRecords, 0);
+    EXPECT_EQ(rig.owner.CountNotify(NOTIFY_NO_DATA, 0), 0);
+}
+
+TEST(RemoteSearchWindow, ClosingWhileAnAnswerStreamsIn)
+{
+    WindowRig rig(Config(1024));
+    ASSERT_TRUE(rig.ok);
+    rig.emulator.SetAnswer(EVENT_INFO_REQ, std::vector<std::uint8_t>(kSearchAnswerBufferSize, 0x11));
+    rig.Menu(PageSlot::SearchMenu)->OnButton(CSearchMenuDlg::BTN_EVENT);
+    ASSERT_TRUE(nettest::WaitUntil([&] { return rig.window->m_nRecvLength.load() > 0; }));
+    rig.CloseWindow(); // out of the slot first, then freed: the rest is read and dropped
+    EXPECT_EQ(rig.client->GetWindowSlot(SLOT_SEARCH), nullptr);
+    ASSERT_TRUE(rig.emulator.SendMessage(EVENT_INFO_ACK, std::vector<std::uint8_t>(24), emu::kLastFragment));
+    ASSERT_TRUE(nettest::Sync(rig));
+    EXPECT_TRUE(rig.client->IsReceiving());
+    EXPECT_EQ(rig.owner.CountNotify(NOTIFY_REQUEST_REFUSED, 0), 0);
+}
+
+TEST(RemoteSearchWindow, TheMainWindowsCommandRunsItAsAnOperatorWould)
+{
+    viewertest::ViewerRig rig;
+    rig.env.windows.remoteSearch = MakeRemoteSearchWindow;
+    ASSERT_TRUE(rig.StartLive());
+    CNetClient* client = rig.Client();
+    bool checked = false;
+    auto operate = [&](CRemoteSearchDlg* w) {
+        ASSERT_TRUE(w->IsModal());
+        EXPECT_EQ(w->geometry().size(), QSize(618, 546));
+        EXPECT_EQ(w->m_dwChannelMask, 0xFu); // the emulator's four channels
+        // The four tabs, each with its menu and first page.
+        const struct {
+            void (CRemoteSearchDlg::*press)();
+            PageSlot menu, page;
+        } tabs[] = {
+            {&CRemoteSearchDlg::OnBackupTab, PageSlot::BackupMenu, PageSlot::BackupDateTime},
+            {&CRemoteSearchDlg::OnLogTab, PageSlot::LogMenu, PageSlot::LogAll},
+            {&CRemoteSearchDlg::OnInfoTab, PageSlot::InfoMenu, PageSlot::SystemInfo},
+            {&CRemoteSearchDlg::OnSearchTab, PageSlot::SearchMenu, PageSlot::SearchDateTime},
+        };
+        for (const auto& t : tabs) {
+            (w->*t.press)();
+            ASSERT_TRUE(PumpUntil([&] { return !w->IsBusy() && w->Page(t.page) != nullptr; }));
+            EXPECT_NE(w->SlotWindow(t.menu), nullptr);
+        }
+        // Calendar and Event open their pages from the emulator's archive.
+        auto* menu = static_cast<CSideMenu*>(w->SlotWindow(PageSlot::SearchMenu));
+        menu->OnButton(CSearchMenuDlg::BTN_CALENDAR);
+        ASSERT_TRUE(PumpUntil([&] { return w->Page(PageSlot::SearchCalendar) != nullptr; }));
+        EXPECT_GT(w->m_nYearRecords, 0);
+        menu->OnButton(CSearchMenuDlg::BTN_EVENT);
+        ASSERT_TRUE(PumpUntil([&] { return w->Page(PageSlot::SearchEvent) != nullptr; }));
+        EXPECT_EQ(std::size_t(w->m_nSpanRecords),
+                  rig.emulator.GetArchive().EventAnswer(0xFFFF, 7, 0, 0).size() / 24);
+        // Channels picked on the channel page.
+        menu->OnButton(CSearchMenuDlg::BTN_CHANNEL);
+        auto* channels = dynamic_cast<CSearchChannelDlg*>(w->Page(PageSlot::SearchChannel));
+        ASSERT_NE(channels, nullptr);
+        channels->SetChannelOff(1);
+        checked = true;
+    };
+    QTimer::singleShot(0, [&] {
+        auto* w = dynamic_cast<CRemoteSearchDlg*>(client->GetWindowSlot(SLOT_SEARCH));
+        ASSERT_NE(w, nullptr);
+        operate(w);
+        w->OnCloseButton(); // whatever failed, the window ends
+    });
+    rig.viewer->OnRemoteSearch();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(client->GetWindowSlot(SLOT_SEARCH), nullptr);
+    EXPECT_EQ(client->m_dwPlayChannelMask.load(), 0xDu);
+    EXPECT_EQ(rig.emulator.CountReceived(PLAY_INFO_MONTH_REQ), 1);
+    EXPECT_EQ(rig.emulator.CountReceived(EVENT_INFO_REQ), 1);
+}
