@@ -38,17 +38,6 @@ constexpr unsigned kOkText = 5541, kCancelText = 5542, kBusyText = 5810;
 constexpr COLORREF kBusyColour = 0xD7D700;
 constexpr int kBusyWatchMs = 100;
 
-void SetupTextButton(CTextImageButton& b, unsigned caption)
-{
-    b.SetBitmap(kTextButton);
-    b.SetFont(9, 0, FW_BOLD, "Arial Bold");
-    b.m_crText[0] = 0xFFFFFF;
-    b.m_crText[1] = 0xF1EB62;
-    b.m_crText[2] = 0xF1EB62;
-    b.m_crText[3] = 0xBEB9B3;
-    b.SetText(0, Resources::Instance().LoadString(caption), 1);
-}
-
 // A password prompt that ends as Cancel when asked to close (the connection
 // asks when the rights that let it open are gone).
 class CArchivePrompt : public CPasswordDlg {
@@ -119,10 +108,10 @@ bool CRemoteSearchDlg::OnInitDialog()
         m_pTabs[std::size_t(t)]->SetBitmap(kTabBitmaps[t]);
         m_pTabs[std::size_t(t)]->MoveWindow(22 + 71 * t, 1, 71, 65);
     }
-    SetupTextButton(m_btnOK, kOkText);
+    SetupFrameTextButton(m_btnOK, kTextButton, kOkText);
     m_btnOK.MoveWindow(400, 516, 97, 22);
     m_btnOK.ShowWindow(SW_HIDE);
-    SetupTextButton(m_btnCancel, kCancelText);
+    SetupFrameTextButton(m_btnCancel, kTextButton, kCancelText);
     m_btnCancel.MoveWindow(501, 516, 97, 22);
     m_btnClose.SetBitmap(kCloseBitmap);
     m_btnClose.MoveWindow(580, 12, 26, 26);

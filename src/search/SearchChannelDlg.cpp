@@ -44,14 +44,8 @@ void SetupRowButton(CTextImageButton& b, unsigned bitmap, unsigned caption, int 
 
 void SetupBottomButton(CTextImageButton& b, unsigned caption, int x)
 {
-    b.SetBitmap(kBottomBitmap);
+    SetupFrameTextButton(b, kBottomBitmap, caption);
     b.MoveWindow(x, 396, 97, 22);
-    b.SetFont(9, 0, FW_BOLD, "Arial Bold");
-    b.m_crText[0] = 0xFFFFFF;
-    b.m_crText[1] = 0xF1EB62;
-    b.m_crText[2] = 0xF1EB62;
-    b.m_crText[3] = 0xBEB9B3;
-    b.SetText(0, Resources::Instance().LoadString(caption), 1);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/Resources.h"
 #include "search/ListPickerDlg.h"
+#include "ui/ListPopupDlg.h"
 
 #include <algorithm>
 
@@ -70,7 +71,7 @@ bool CTimePickerDlg::OnInitDialog()
     const int width = m_param.width > 0 ? m_param.width : 358;
     const auto layout = LayoutListPopup(m_nRows, width, false, m_param.Anchor(),
                                         QPoint(m_param.click[0], m_param.click[1]), kRows);
-    LoadPickerSkin(m_bmpFrame, m_bmpRow);
+    CListPopupDlg::LoadFrameSkin(m_bmpFrame, m_bmpRow);
     for (int k = 0; k < POPUP_PIECES; ++k)
         m_rcFrame[k] = layout->frame[std::size_t(k)];
     const int start[kRows] = {m_param.hour, m_param.minute, m_param.second};
@@ -130,10 +131,10 @@ void CTimePickerDlg::OnDestroy()
 
 bool CTimePickerDlg::OnEraseBkgnd(Dc& dc)
 {
-    DrawPickerFrame(dc, m_skin, m_bmpFrame, m_rcFrame);
+    CListPopupDlg::DrawFrame(dc, m_skin, m_bmpFrame, m_rcFrame);
     for (int i = 0; i < m_nRows; ++i) {
-        DrawPickerRow(dc, m_skin, m_bmpRow, m_rcCaption[i]);
-        DrawPickerRow(dc, m_skin, m_bmpRow, m_rcValue[i]);
+        CListPopupDlg::DrawRow(dc, m_skin, m_bmpRow, m_rcCaption[i]);
+        CListPopupDlg::DrawRow(dc, m_skin, m_bmpRow, m_rcValue[i]);
     }
     return true;
 }

@@ -48,13 +48,7 @@ void ShowPage(CLocalSetupDlg* frame, Page*& slot)
 
 void SetupLocalSetupButton(CTextImageButton& button, unsigned bitmapId, unsigned captionId)
 {
-    button.SetBitmap(bitmapId);
-    button.SetFont(9, 0, FW_BOLD, "Arial Bold");
-    button.m_crText[0] = 0xFFFFFF;
-    button.m_crText[1] = 0xF1EB62;
-    button.m_crText[2] = 0xF1EB62;
-    button.m_crText[3] = 0xBEB9B3;
-    button.SetText(0, Resources::Instance().LoadString(captionId), 1);
+    SetupFrameTextButton(button, bitmapId, captionId);
 }
 
 CLocalSetupDlg::CLocalSetupDlg(QWidget* mainDlg, LocalSetupCopy* copy, unsigned char alpha, LocalSetupEnv env)

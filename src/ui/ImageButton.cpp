@@ -247,3 +247,14 @@ void CCalendarDayButton::HoverLeave()
     if (m_bHasData == 1 && m_nState == 2)
         m_nState = 1;
 }
+
+void SetupFrameTextButton(CTextImageButton& button, unsigned bitmapId, unsigned captionId)
+{
+    button.SetBitmap(bitmapId);
+    button.SetFont(9, 0, platform::FW_BOLD, "Arial Bold");
+    button.m_crText[0] = 0xFFFFFF;
+    button.m_crText[1] = 0xF1EB62;
+    button.m_crText[2] = 0xF1EB62;
+    button.m_crText[3] = 0xBEB9B3;
+    button.SetText(0, platform::Resources::Instance().LoadString(captionId), 1);
+}

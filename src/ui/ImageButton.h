@@ -103,6 +103,12 @@ protected:
     int m_bCentered = 0;
 };
 
+// The text-button look of the frame windows and their pages (OK, Cancel, All
+// Check ...): bitmap `bitmapId`, bold 9-point "Arial Bold", white text,
+// 0xF1EB62 when selected or hovered, 0xBEB9B3 when disabled, the caption
+// `captionId` of the resource library centred.
+void SetupFrameTextButton(CTextImageButton& button, unsigned bitmapId, unsigned captionId);
+
 // The day cell of the calendar pages: the day number and a has-data flag that
 // enables the hover change and the hand cursor. The owning page writes
 // m_crText and m_bHasData and sets the state with SetState.
