@@ -117,6 +117,11 @@ TEST(Records, RightsChangeTable)
         for (const Posted& p : rig.owner.All())
             stops += p.msg == WM_STOP_PLAYBACK;
         EXPECT_EQ(stops, k.stopPlayback ? 1 : 0);
+        // The receive thread sends it while handling the record: it may reach
+        // the recorder after the round trip that synchronised the test.
+        if (k.transferStopped) {
+            EXPECT_TRUE(rig.emulator.WaitForReceived(TRANS_OFF_REQ, offBefore + 1, std::chrono::seconds(5)));
+        }
         EXPECT_EQ(rig.emulator.CountReceived(TRANS_OFF_REQ) - offBefore, k.transferStopped ? 1 : 0);
         if (k.transferStopped) {
             EXPECT_FALSE(c.m_bTransfer);
