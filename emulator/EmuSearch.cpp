@@ -1,15 +1,16 @@
 // The answers to the remote search window's requests: the months and days
 // with recordings, the spans of a day and the events come from the archive
 // (EmuArchive.h), refused with reason 83 when nothing matches; the log and the
-// status are fixed. Each answer goes out in fragments of the configured size,
-// the last one marked. Tests replace an answer with SetAnswer.
+// status are the seeded ones of EmuLog.h. Each answer goes out in fragments of
+// the configured size, the last one marked. Tests replace an answer with
+// SetAnswer.
 #include "RecorderEmulator.h"
 
+#include "EmuLog.h"
 #include "EmuSession.h"
 #include "EmuWire.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace emu {
 
@@ -28,14 +29,6 @@ int AnswerIdFor(int requestId)
     case kStatusInfoReq: return kStatusInfoAck;
     default: return 0;
     }
-}
-
-std::tm Today(std::uint32_t wallNow)
-{
-    const std::time_t now = static_cast<std::time_t>(wallNow);
-    std::tm t{};
-    gmtime_r(&now, &t);
-    return t;
 }
 
 bool IsArchiveRequest(int id)
@@ -116,7 +109,6 @@ bool RecorderEmulator::OnSearchRequest(Session& s, const ReceivedMessage& m)
 std::vector<std::uint8_t> RecorderEmulator::DefaultAnswer(const ReceivedMessage& m) const
 {
     const Archive& archive = *m_archive;
-    const std::tm today = Today(archive.Now());
     std::vector<std::uint8_t> out;
     switch (m.Id()) {
     case kPlayInfoMonthReq:
@@ -137,28 +129,11 @@ std::vector<std::uint8_t> RecorderEmulator::DefaultAnswer(const ReceivedMessage&
             out = archive.EventAnswer(GetBe32(m.Payload()), m.Payload()[4], GetBe32(m.Payload() + 16),
                                       GetBe32(m.Payload() + 20));
         break;
-    case kLogInfoReq: {
-        // Four 200-byte entries: power, record, operation, event.
-        const std::uint32_t kinds[4] = {0x01, 0x02, 0x04, 0x10};
-        const std::uint32_t base = WallClockTime(today.tm_year + 1900, today.tm_mon, today.tm_mday);
-        for (std::uint32_t i = 0; i < 4; ++i) {
-            std::uint8_t rec[200] = {};
-            PutBe32(rec, i + 1);
-            PutBe32(rec + 4, 200);
-            PutBe32(rec + 8, kinds[i]);
-            PutBe32(rec + 12, 0x01);
-            PutBe32(rec + 16, base + 60 * i);
-            PutBe32(rec + 20, 0x0001);
-            std::snprintf(reinterpret_cast<char*>(rec + 24), 128, "entry %u", unsigned(i + 1));
-            std::snprintf(reinterpret_cast<char*>(rec + 152), 32, "%s", m_config.user.c_str());
-            out.insert(out.end(), rec, rec + sizeof rec);
-        }
+    case kLogInfoReq:
+        out = BuildLogAnswer(archive, m_config.user, m_config.channels);
         break;
-    }
     case kStatusInfoReq:
-        out.assign(256, 0);
-        for (int ch = 0; ch < m_config.channels; ++ch)
-            out[static_cast<std::size_t>(ch)] = 1; // a camera on every channel
+        out = BuildStatusAnswer(m_config.channels, m_config.statusLong);
         break;
     default:
         break;

@@ -104,6 +104,9 @@ struct EmulatorConfig {
     std::uint32_t archiveNow = 0;
     std::uint32_t archiveSeed = 1;
 
+    // STATUS_INFO_ACK in its 28-byte form with storage devices, else 16 bytes.
+    bool statusLong = true;
+
     // Requests refused from the start (kelm-recorder-emu --refuse ID:REASON).
     std::vector<RefusalRule> refusals;
 

@@ -35,6 +35,7 @@ void Usage()
         "  --video-loss MASK channels (hex mask) that report video loss\n"
         "  --archive-days N  days with recordings up to today (default 7, at most 1000)\n"
         "  --no-archive      no recordings: searches find nothing\n"
+        "  --status-short    the 16-byte status answer, without storage devices\n"
         "  --refuse ID:REASON  refuse every request of message id ID with REASON\n"
         "                    (e.g. 16:1 refuses live view, 112:86 the setup record)\n"
         "  --firmware NAME=VERSION  the version (seconds since 1970) the login reply\n"
@@ -179,6 +180,7 @@ int main(int argc, char** argv)
         else if (a == "--video-loss") config.videoLossMask = static_cast<std::uint16_t>(std::strtoul(next(), nullptr, 16));
         else if (a == "--archive-days") config.archiveDays = std::atoi(next());
         else if (a == "--no-archive") config.archive = false;
+        else if (a == "--status-short") config.statusLong = false;
         else if (a == "--refuse") {
             emu::RefusalRule rule;
             unsigned id = 0, reason = 0;

@@ -4,6 +4,7 @@
 // small requests.
 #include "CatalogueFixture.h"
 
+#include "EmuLog.h"
 #include "EmuWire.h"
 #include "video/BackupFileWriter.h"
 #include "video/Crc32.h"
@@ -50,6 +51,8 @@ TEST(Answers, EachSearchAnswerReachesTheWindow)
     const int rangeEvents = int(archive.EventAnswer(0xFF, 7, 0, 0).size() / 24);
     ASSERT_GT(daySpans, 0);
     ASSERT_GT(rangeEvents, 0);
+    const std::size_t logBytes = emu::BuildLogAnswer(archive, config.user, config.channels).size();
+    ASSERT_GT(logBytes, 0u);
     struct Case {
         const char* name;
         int request;
@@ -66,8 +69,8 @@ TEST(Answers, EachSearchAnswerReachesTheWindow)
         {"backup day", TRANS_INFO_DAY_REQ, day, WM_TRANS_DAY_READY, -1, daySpans, false, 0},
         {"events", EVENT_INFO_REQ, {}, WM_EVENT_LIST_READY, -1, events, true, 0},
         {"events in a time range", EVENT_TIME_REQ, range, WM_EVENT_LIST_READY, -1, rangeEvents, true, 0},
-        {"log", LOG_INFO_REQ, {}, WM_LOG_READY, -1, -1, false, 800},
-        {"status", STATUS_INFO_REQ, {}, WM_STATUS_INFO_READY, -1, -1, false, 256},
+        {"log", LOG_INFO_REQ, {}, WM_LOG_READY, -1, -1, false, logBytes},
+        {"status", STATUS_INFO_REQ, {}, WM_STATUS_INFO_READY, -1, -1, false, 28},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
