@@ -222,7 +222,11 @@ void DrawGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor
         fill.addEllipse(c + QPointF(-s * 0.2, -s * 0.3), s * 0.15, s * 0.15);
         fill.addEllipse(c + QPointF(s * 0.25, s * 0.3), s * 0.15, s * 0.15);
     } else if (!name.isEmpty()) {
-        p.setFont(LabelFont(int(box.height() * 0.42)));
+        QFont font = LabelFont(int(box.height() * 0.42));
+        // A word wider than the face shrinks until it fits.
+        while (font.pixelSize() > 6 && QFontMetricsF(font).horizontalAdvance(name) > box.width() - 4)
+            font.setPixelSize(font.pixelSize() - 1);
+        p.setFont(font);
         p.drawText(box, Qt::AlignCenter, name);
         return;
     }

@@ -59,7 +59,7 @@ std::array<Rect, POPUP_PIECES> PopupFrame(int w, int h)
 }
 
 std::optional<ListPopupLayout> LayoutListPopup(int count, int width, bool fourColumns, const Rect& anchor, QPoint press,
-                                               int maxItems)
+                                               int maxItems, GridRows gridRows)
 {
     if (count < 1 || count > maxItems)
         return std::nullopt;
@@ -67,8 +67,8 @@ std::optional<ListPopupLayout> LayoutListPopup(int count, int width, bool fourCo
     const int w = width;
     l.width = w;
     l.fourColumns = fourColumns;
-    // Four columns: a count that is a multiple of four leaves an empty last row.
-    const int h = fourColumns ? kRowHeight * (count / 4 + 1) : kRowHeight * count;
+    const int gridRowCount = gridRows == GridRows::Exact ? (count + 3) / 4 : count / 4 + 1;
+    const int h = kRowHeight * (fourColumns ? gridRowCount : count);
     l.height = h;
 
     l.window = PopupWindowRect(w, h, anchor, press);
@@ -100,8 +100,9 @@ std::optional<ListPopupLayout> LayoutListPopup(int count, int width, bool fourCo
     return l;
 }
 
-std::optional<ListPopupLayout> LayoutListPopup(const ListPopupParam& param, bool fourColumns, int maxItems)
+std::optional<ListPopupLayout> LayoutListPopup(const ListPopupParam& param, bool fourColumns, int maxItems,
+                                               GridRows gridRows)
 {
     return LayoutListPopup(param.count, param.width, fourColumns, param.Anchor(), QPoint(param.click[0], param.click[1]),
-                           std::min(maxItems, ListPopupParam::kMaxTexts));
+                           std::min(maxItems, ListPopupParam::kMaxTexts), gridRows);
 }

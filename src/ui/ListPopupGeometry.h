@@ -9,6 +9,8 @@
 // its left edge at anchor.left + press.x - W / 2 + 1 and its top at
 // anchor.top + press.y + 1 (centred on the press point, one pixel below it);
 // a 5-pixel nine-piece frame; rows 21 pixels high, in one column or in four.
+// Four columns take count / 4 + 1 rows (a multiple of four leaves a spare
+// row), or exactly ceil(count / 4) where the pop-up asks for that.
 #include "platform/Types.h"
 
 #include <QPoint>
@@ -59,6 +61,12 @@ enum ListPopupPiece {
     POPUP_PIECES
 };
 
+// The rows four columns take for a count.
+enum class GridRows {
+    Spare, // count / 4 + 1: a multiple of four leaves an empty last row
+    Exact, // ceil(count / 4)
+};
+
 struct ListPopupRow {
     platform::Rect leftCap, middle, rightCap; // the row background: caps natural size, middle stretched
     platform::Rect label;                     // where the item's label goes
@@ -81,6 +89,7 @@ std::array<platform::Rect, POPUP_PIECES> PopupFrame(int width, int height);
 // The layout of a pop-up of `count` items, or nothing when `count` lies
 // outside 1..maxItems (the pop-up has only `maxItems` labels).
 std::optional<ListPopupLayout> LayoutListPopup(int count, int width, bool fourColumns, const platform::Rect& anchor,
-                                               QPoint press, int maxItems);
+                                               QPoint press, int maxItems, GridRows gridRows = GridRows::Spare);
 // The same from a request block.
-std::optional<ListPopupLayout> LayoutListPopup(const ListPopupParam& param, bool fourColumns, int maxItems);
+std::optional<ListPopupLayout> LayoutListPopup(const ListPopupParam& param, bool fourColumns, int maxItems,
+                                               GridRows gridRows = GridRows::Spare);

@@ -1,0 +1,73 @@
+#include "setup/SetupCovertDlg.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr int kRowStep = SetupChannelRows::kRowStep;
+
+const DialogTemplate kCovertTemplate = [] {
+    DialogTemplate t{CSetupCovertDlg::IDD, CSetupPage::kWidth, CSetupPage::kHeight, WS_CHILD, "", {}};
+    SetupChannelRows::AddToTemplate(t);
+    for (int i = 0; i < SetupChannelRows::kRows; ++i) {
+        const int y = 6 + kRowStep * i;
+        t.controls.push_back({CSetupCovertDlg::IDC_ON0 + i, ControlKind::Button, 135, y, 100, 17, BS_OWNERDRAW, ""});
+        t.controls.push_back({CSetupCovertDlg::IDC_OFF0 + i, ControlKind::Button, 236, y, 100, 17, BS_OWNERDRAW, ""});
+    }
+    return t;
+}();
+
+} // namespace
+
+CSetupCovertDlg::CSetupCovertDlg() : CSetupPage(&kCovertTemplate, kBackground) {}
+
+void CSetupCovertDlg::DoDataExchange()
+{
+    m_rows.Subclass(*this);
+    for (int i = 0; i < SetupChannelRows::kRows; ++i) {
+        SubclassDlgItem(IDC_ON0 + i, &m_btnOn[std::size_t(i)]);
+        SubclassDlgItem(IDC_OFF0 + i, &m_btnOff[std::size_t(i)]);
+    }
+}
+
+void CSetupCovertDlg::SetupControls()
+{
+    m_rows.Setup(ChannelCount());
+    for (int i = 0; i < SetupChannelRows::kRows; ++i) {
+        const int y = 6 + kRowStep * i;
+        CTextImageButton& on = m_btnOn[std::size_t(i)];
+        CTextImageButton& off = m_btnOff[std::size_t(i)];
+        setuplook::SwitchButton(on, setuplook::kOnBitmap, setuplook::kOnText, Rect(135, y, 235, y + 17));
+        setuplook::SwitchButton(off, setuplook::kOffBitmap, setuplook::kOffText, Rect(236, y, 336, y + 17));
+        ShowRowState(i);
+        const int shown = i < ChannelCount() ? SW_SHOW : SW_HIDE;
+        on.ShowWindow(shown);
+        off.ShowWindow(shown);
+    }
+}
+
+void CSetupCovertDlg::ShowRowState(int row)
+{
+    // Only 1 is covert: any other value shows as Off and stays until the row is set.
+    const bool covert = Db().Get(setupdb::kCamCovert, row) == 1;
+    m_btnOn[std::size_t(row)].SetState(covert ? 1 : 0);
+    m_btnOff[std::size_t(row)].SetState(covert ? 0 : 1);
+}
+
+void CSetupCovertDlg::SetCovert(int row, bool covert)
+{
+    for (int r : m_rows.RowsFollowing(row)) {
+        Db().Set(setupdb::kCamCovert, r, covert ? 1 : 0);
+        ShowRowState(r);
+    }
+}
+
+void CSetupCovertDlg::OnCommand(int id, int code)
+{
+    if (m_rows.OnCommand(id, code) || code != BN_CLICKED)
+        return;
+    if (id >= IDC_ON0 && id < IDC_ON0 + SetupChannelRows::kRows)
+        SetCovert(id - IDC_ON0, true);
+    else if (id >= IDC_OFF0 && id < IDC_OFF0 + SetupChannelRows::kRows)
+        SetCovert(id - IDC_OFF0, false);
+}

@@ -1,0 +1,110 @@
+#include "setup/SetupPageTable.h"
+
+// Display pages.
+#include "setup/SetupCovertDlg.h"
+
+// Record pages.
+
+// System pages.
+
+// Event pages.
+
+#include <cassert>
+
+namespace {
+
+using K = SetupPageArgKind;
+using S = SetupPageId;
+
+// One row per slot, in slot order. A page joins by its maker replacing nullptr.
+constexpr SetupPageEntry kPages[kSetupPageCount] = {
+    {S::CamColor, 155, "CSetupCamColorDlg", K::FrameOnly, nullptr},
+    {S::Covert, 156, "CSetupCovertDlg", K::FrameOnly, &MakeSetupPage<CSetupCovertDlg>},
+    {S::CamName, 157, "CSetupCamNameDlg", K::FrameOnly, nullptr},
+    {S::Spot, 159, "CSetupSpotDlg", K::FrameOnly, nullptr},
+    {S::Osd, 160, "CSetupOsdDlg", K::FrameOnly, nullptr},
+    {S::CamInfo, 1027, "CSetupCamInfoDlg", K::FrameOnly, nullptr},
+
+    {S::RecSetting, 162, "CRecSettingDlg", K::FrameOnly, nullptr},
+    {S::RecMode0, 163, "CRecMode0Dlg", K::FrameOnly, nullptr},
+    {S::RecAlarm, 164, "CRecAlarmDlg", K::FrameOnly, nullptr},
+    {S::RecMotion, 165, "CRecMotionDlg", K::FrameOnly, nullptr},
+    {S::RecSchedule, 166, "CRecScheduleDlg", K::FrameOnly, nullptr},
+    {S::RecMode5, 168, "CRecMode5Dlg", K::FrameOnly, nullptr},
+    {S::RecModeSlot, 169, "CRecModeSlotDlg", K::FrameOnly, nullptr},
+    {S::MotionArea, 170, "CMotionAreaDlg", K::FrameOnly, nullptr},
+    {S::RegionRect, 995, "CRegionRectDlg", K::FrameOnly, nullptr},
+    {S::WeekSchedule, 171, "CWeekScheduleDlg", K::FrameOnly, nullptr},
+    {S::AlarmPreset, 998, "CAlarmPresetDlg", K::FrameOnly, nullptr},
+    {S::AudioInputMap, 10032, "CAudioInputMapDlg", K::FrameOnly, nullptr},
+
+    {S::Basic, 172, "CSetupBasicDlg", K::FrameOnly, nullptr},
+    {S::Account, 175, "CSetupAccountDlg", K::KindAndAccount, nullptr},
+    {S::LiveChannel, 1002, "CSetupLiveChannelDlg", K::Account, nullptr},
+    {S::Sensor, 177, "CSetupSensorDlg", K::FrameOnly, nullptr},
+    {S::AutoDelete, 178, "CSetupAutoDeleteDlg", K::FrameOnly, nullptr},
+    {S::PtzCamera, 180, "CSetupPtzCameraDlg", K::FrameOnly, nullptr},
+    {S::PtzSpeed, 182, "CSetupPtzSpeedDlg", K::FrameOnly, nullptr},
+    {S::PtzController, 181, "CSetupPtzControllerDlg", K::FrameOnly, nullptr},
+    {S::Dst, 183, "CSetupDstDlg", K::FrameOnly, nullptr},
+    {S::Ntp, 982, "CSetupNtpDlg", K::FrameOnly, nullptr},
+    {S::Deinterlace, 984, "CSetupDeinterlaceDlg", K::FrameOnly, nullptr},
+    {S::Smart, 999, "CSetupSmartDlg", K::FrameOnly, nullptr},
+    {S::Etc, 184, "CSetupEtcDlg", K::FrameOnly, nullptr},
+    {S::Serial, 10029, "CSetupSerialDlg", K::FrameOnly, nullptr},
+
+    {S::Email, 185, "CSetupEmailDlg", K::FrameOnly, nullptr},
+    {S::EmailSchedule, 1003, "CSetupEmailScheduleDlg", K::EmailMode, nullptr},
+    {S::EventAction1, 186, "CSetupEventAction1Dlg", K::FrameOnly, nullptr},
+    {S::AttachChannel, 1004, "CSetupAttachChannelDlg", K::FrameOnly, nullptr},
+    {S::EventAction2, 187, "CSetupEventAction2Dlg", K::FrameOnly, nullptr},
+    {S::EventAction3, 188, "CSetupEventAction3Dlg", K::FrameOnly, nullptr},
+};
+
+constexpr bool RowsInSlotOrder()
+{
+    for (int i = 0; i < kSetupPageCount; ++i)
+        if (int(kPages[i].slot) != i)
+            return false;
+    return true;
+}
+static_assert(RowsInSlotOrder(), "the page table lists every slot once, in slot order");
+
+// The makers in use: the table's, unless a test put another in place.
+std::array<SetupPageFactory, kSetupPageCount>& Makers()
+{
+    static std::array<SetupPageFactory, kSetupPageCount> makers = [] {
+        std::array<SetupPageFactory, kSetupPageCount> m{};
+        for (int i = 0; i < kSetupPageCount; ++i)
+            m[std::size_t(i)] = kPages[i].make;
+        return m;
+    }();
+    return makers;
+}
+
+bool IsSlot(SetupPageId slot)
+{
+    return int(slot) >= 0 && int(slot) < kSetupPageCount;
+}
+
+} // namespace
+
+const SetupPageEntry& SetupPageInfo(SetupPageId slot)
+{
+    assert(IsSlot(slot));
+    return kPages[IsSlot(slot) ? int(slot) : 0];
+}
+
+SetupPageFactory SetupPageMaker(SetupPageId slot)
+{
+    return IsSlot(slot) ? Makers()[std::size_t(slot)] : nullptr;
+}
+
+SetupPageFactory ReplaceSetupPageMaker(SetupPageId slot, SetupPageFactory make)
+{
+    if (!IsSlot(slot))
+        return nullptr;
+    SetupPageFactory old = Makers()[std::size_t(slot)];
+    Makers()[std::size_t(slot)] = make;
+    return old;
+}
