@@ -5,7 +5,12 @@
 // (SearchPageArgs).
 #include "search/SearchPages.h"
 
+#include "search/EventTimeFilterDlg.h"
+#include "search/SearchCalendarDlg.h"
 #include "search/SearchChannelDlg.h"
+#include "search/SearchDateTimeDlg.h"
+#include "search/SearchEventDlg.h"
+#include "search/SearchTimeBarDlg.h"
 #include "search/StandInPage.h"
 
 #include <iterator>
@@ -25,12 +30,12 @@ CSearchPage* Page(const SearchPageArgs& args)
 }
 
 const SearchPageEntry kPages[] = {
-    {PageSlot::SearchDateTime, 224, &StandIn<PageSlot::SearchDateTime, 224>},
-    {PageSlot::SearchEvent, 225, &StandIn<PageSlot::SearchEvent, 225>},
-    {PageSlot::SearchCalendar, 226, &StandIn<PageSlot::SearchCalendar, 226>},
-    {PageSlot::SearchTimeBar, 227, &StandIn<PageSlot::SearchTimeBar, 227>},
+    {PageSlot::SearchDateTime, CSearchDateTimeDlg::IDD, &Page<CSearchDateTimeDlg>},
+    {PageSlot::SearchEvent, CSearchEventDlg::IDD, &Page<CSearchEventDlg>},
+    {PageSlot::SearchCalendar, CSearchCalendarDlg::IDD, &Page<CSearchCalendarDlg>},
+    {PageSlot::SearchTimeBar, CSearchTimeBarDlg::IDD, &Page<CSearchTimeBarDlg>},
     {PageSlot::SearchChannel, CSearchChannelDlg::IDD, &Page<CSearchChannelDlg>},
-    {PageSlot::EventFilter, 1005, &StandIn<PageSlot::EventFilter, 1005>},
+    {PageSlot::EventFilter, CEventTimeFilterDlg::IDD, &Page<CEventTimeFilterDlg>},
     {PageSlot::BackupDateTime, 228, &StandIn<PageSlot::BackupDateTime, 228>},
     {PageSlot::BackupEvent, 229, &StandIn<PageSlot::BackupEvent, 229>},
     {PageSlot::BackupChannel, CBackupChannelDlg::IDD, &Page<CBackupChannelDlg>},

@@ -8,6 +8,7 @@
 #include "platform/Message.h"
 #include "search/RemoteSearchDlg.h"
 #include "search/SearchPage.h"
+#include "search/SearchTimeBarDlg.h"
 #include "search/SideMenus.h"
 #include "search/StandInPage.h"
 #include "ui/PasswordDlg.h"
@@ -90,6 +91,25 @@ inline SearchResumeState ResumeFrom(std::uint8_t fromLog, std::uint8_t page, std
     s.startTime = start;
     s.channelMask = mask;
     return s;
+}
+
+// The day a time-bar page shows (year, month 0-11, day 0-30), whether it is
+// the page itself or a stand-in opened with the day's values.
+inline bool TimeBarDay(CSearchPage* page, int* year, int* month, int* day)
+{
+    if (auto* bar = dynamic_cast<CSearchTimeBarDlg*>(page)) {
+        *year = bar->Year();
+        *month = bar->Month();
+        *day = bar->Day();
+        return true;
+    }
+    if (auto* standIn = dynamic_cast<CStandInPage*>(page)) {
+        *year = standIn->Args().a;
+        *month = standIn->Args().b;
+        *day = standIn->Args().c;
+        return true;
+    }
+    return false;
 }
 
 // One window over one fake connection.

@@ -53,7 +53,7 @@ TEST(Pickers, ListPickerHangsUnderThePressPointInItsRows)
 {
     SearchRig rig;
     rig.Open();
-    CStandInPage* page = Open(rig, PageSlot::SearchDateTime);
+    CStandInPage* page = Open(rig, PageSlot::BackupDateTime);
     ASSERT_NE(page, nullptr);
     const platform::Rect label(100, 200, 300, 220);
     struct Case {
@@ -112,7 +112,7 @@ TEST(Pickers, AChoiceReachesOnlyThePageThatAskedInItsSlot)
     EXPECT_EQ(page->LastResult(), QStringLiteral("field 7: item 3"));
 
     // A page outside the slots that take lists is not told.
-    CStandInPage* other = Open(rig, PageSlot::SearchTimeBar);
+    CStandInPage* other = Open(rig, PageSlot::BackupTimeBar);
     rig.W().OnListPicked(other, 1, 2);
     EXPECT_TRUE(other->LastResult().isEmpty());
     // Nor is a page that is gone from its slot.
@@ -124,7 +124,7 @@ TEST(Pickers, EveryClosingOfTheTimePickerReportsItsValues)
 {
     SearchRig rig;
     rig.Open();
-    CStandInPage* page = Open(rig, PageSlot::SearchTimeBar);
+    CStandInPage* page = Open(rig, PageSlot::BackupTimeBar);
     ASSERT_NE(page, nullptr);
 
     // A click on the window's background closes it with the time unchanged.

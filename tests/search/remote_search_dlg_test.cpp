@@ -267,15 +267,17 @@ TEST(RemoteSearchDlg, DayAnswersOpenTheTimeBarOfTheCalendarsDay)
         rig.Menu(backup ? PageSlot::BackupMenu : PageSlot::SearchMenu)->OnButton(CSearchMenuDlg::BTN_CALENDAR);
         rig.Post(backup ? WM_TRANS_MONTH_READY : WM_PLAY_MONTH_READY);
         ASSERT_TRUE(rig.Shows(calendar));
+        int year = 0, month = 0, day = 0;
+        ASSERT_TRUE(rig.W().Page(calendar)->GetSelectedDay(&year, &month, &day));
         rig.W().SetBusy(true); // the calendar's day request
         rig.Post(backup ? WM_TRANS_DAY_READY : WM_PLAY_DAY_READY);
         EXPECT_FALSE(rig.W().IsBusy());
         ASSERT_TRUE(rig.Shows(timeBar));
-        auto* page = dynamic_cast<CStandInPage*>(rig.OnlyPage());
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(page->Args().a, 2024); // day 0 of January of the calendar's year
-        EXPECT_EQ(page->Args().b, 0);
-        EXPECT_EQ(page->Args().c, 0);
+        int shown[3] = {};
+        ASSERT_TRUE(TimeBarDay(rig.OnlyPage(), &shown[0], &shown[1], &shown[2]));
+        EXPECT_EQ(shown[0], year); // the calendar's day
+        EXPECT_EQ(shown[1], month);
+        EXPECT_EQ(shown[2], day);
         // Without its calendar a day answer opens nothing and ends the request.
         rig.W().SetBusy(true);
         rig.Post(backup ? WM_TRANS_DAY_READY : WM_PLAY_DAY_READY);

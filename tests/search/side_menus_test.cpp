@@ -86,11 +86,11 @@ TEST(SideMenus, AResumeReopensItsPageFromTheKeptAnswers)
             EXPECT_EQ(rig.W().m_nYearRecords, k.years);
         }
         if (k.page == PageSlot::SearchTimeBar) { // the playback's day, read as universal time
-            auto* page = dynamic_cast<CStandInPage*>(rig.OnlyPage());
-            ASSERT_NE(page, nullptr);
-            EXPECT_EQ(page->Args().a, 2024);
-            EXPECT_EQ(page->Args().b, 1);
-            EXPECT_EQ(page->Args().c, 28);
+            int day[3] = {};
+            ASSERT_TRUE(TimeBarDay(rig.OnlyPage(), &day[0], &day[1], &day[2]));
+            EXPECT_EQ(day[0], 2024);
+            EXPECT_EQ(day[1], 1);
+            EXPECT_EQ(day[2], 28);
         }
         // A resume that was used stays until the window's Close.
         EXPECT_EQ(rig.client.Resume().valid, 1);

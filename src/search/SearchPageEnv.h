@@ -1,0 +1,38 @@
+#pragma once
+// What the remote search pages reach of the program around the search window:
+// the main window's date format, whether a local playback runs, the clock
+// strip below the video area, the main window's notices, the connection's
+// record of a Play, and where a picker hangs under a pressed field.
+//
+// Every one tolerates a window without a main window or without a connection
+// (the defaults: date format 0, no local playback, nothing to repaint, no
+// notice, no record).
+//
+// UI thread only.
+#include <cstdint>
+
+class CRemoteSearchDlg;
+class CSkinLabel;
+struct ListPopupParam;
+struct TimePickerParam;
+
+// The DateFormat local setting (0 year-month-day, 1 month-day-year, 2 day-month-year).
+int SearchDateFormat(const CRemoteSearchDlg& window);
+// A local playback engine exists: the pages' Play buttons stay disabled.
+bool LocalPlaybackExists(const CRemoteSearchDlg& window);
+// Repaints the main window's clock strip (250, 630)-(677, 644), where the
+// playback clock appears once the recorder takes the request.
+void RepaintClockStrip(const CRemoteSearchDlg& window);
+// Posts WM_VIEWER_NOTIFY (sender: the search window) to the main window.
+void PostMainWindowNotice(CRemoteSearchDlg& window, int category, int code);
+
+// After a Play from a search page: the connection remembers the page (event
+// list: with its kind button 0 Alarm, 1 Motion, 2 Audio), the request's start
+// and the window's channels; the time-bar and event list pages also keep
+// copies of the answers they were built from; and a playback is requested.
+void RecordSearchPlay(CRemoteSearchDlg& window, std::uint8_t page, std::uint8_t kindButton, std::uint32_t start);
+
+// The anchor of a picker under `label`: its screen rectangle and the point
+// where it was last pressed.
+void FillPickerAnchor(ListPopupParam& param, const CSkinLabel& label, int width);
+void FillPickerAnchor(TimePickerParam& param, const CSkinLabel& label);
