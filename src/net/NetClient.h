@@ -415,11 +415,15 @@ protected:
     std::atomic<bool> m_bDbRequested{false};
     std::atomic<std::size_t> m_nDbLength{0};
 
+    // Hands one message, whose header has been read, to its handler; the
+    // handler reads the payload. False ends the connection. (The receive
+    // thread's step; tests feed a connection message by message through it.)
+    bool Dispatch(const MsgHeader& h);
+
 private:
     void ConnectProc();
     void Thread_Connecting();
     void AliveProc();
-    bool Dispatch(const MsgHeader& h);
     void StartAliveThread();
     void JoinThread(std::thread& t);
     bool WaitDrained(MediaConsumer& c);

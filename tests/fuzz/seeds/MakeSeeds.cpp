@@ -29,6 +29,9 @@
 #include <string>
 #include <vector>
 
+// The net_handlers target's seeds (HandlerSeeds.cpp).
+void NetHandlerSeeds(void (*seed)(const char* target, const char* name, const std::vector<std::uint8_t>& bytes));
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -660,6 +663,7 @@ int main(int argc, char** argv)
     const fs::path tmp = scratch.path().toStdString();
 
     NetStreamSeeds();
+    NetHandlerSeeds(&Seed);
     MediaHeaderSeeds();
     DecoderSeeds();
     SetupRecordSeeds();

@@ -1,0 +1,456 @@
+// Every receive handler of the connection, fed message by message: the bytes
+// become messages of the recorder (any id the recorder sends, or a header taken
+// as it comes off the wire), each payload is written into one end of a socket
+// pair whose other end is the connection's socket, and the message goes to the
+// connection's dispatcher as the receive thread would hand it over. Between
+// messages the bytes may also act as the program does: ask for the setup record
+// and send it back, start and stop live view, open and close the windows the
+// answers feed, begin a search request, start and stop a transfer or the audio.
+//
+// Rules: a handler reads exactly its payload (the stream keeps its framing) and
+// never gives up on a payload that is all there; the search window's buffer
+// never holds more than it can; the records handed to it are what its buffer
+// held; the setup record handed to the main window fits its copy and is only
+// handed over when asked for; an update sent back carries a CRC-32 that
+// matches it; every notice is one of the dispatcher's categories.
+//
+// Input: one byte of starting state, then steps (see Step below).
+#include "FuzzTarget.h"
+
+#include "net/NetClient.h"
+#include "platform/Message.h"
+#include "platform/Socket.h"
+#include "video/Crc32.h"
+
+#include <bit>
+#include <mutex>
+
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+namespace {
+
+// The ids the recorder sends, for the steps that name one by index.
+constexpr int kIncoming[] = {
+    BYE48, HELLO48_ACK, LIVE_CHANNEL_INFO, LIVE_DATA, LIVE_NACK, LIVE_STOP_ACK, LIVE_STOP_NACK, SYS_ETC_INFO_EX,
+    REC_ON_ACK, REC_ON_NACK, REC_OFF_ACK, REC_OFF_NACK, PLAY_CHANNEL_INFO, PLAY_ON_ACK, PLAY_ON_NACK, PLAY_OFF_ACK,
+    PLAY_OFF_NACK, 63, TRANS_ON_ACK, TRANS_ON_NACK, TRANS_OFF_ACK, TRANS_OFF_NACK, DB_INFO_ACK, DB48_INFO_NACK,
+    DB_UPDATE_ACK, DB_UPDATE_NACK, DST_INFO, DVR_TIME_ACK, FW_UPDATE_ACK, NETLIVE_CH_CHANGE, REC_STATUS,
+    ALARM_NOTICE, DB_CHANGE, SYS_ETC_INFO, PLAY_INFO_MONTH_ACK, PLAY_INFO_MONTH_NACK, PLAY_INFO_DAY_ACK,
+    PLAY_INFO_DAY_NACK, PLAY_DATA, PLAY_ON_FAIL, PLAY_ON_DONE, RIGHT_CHANGE, A_LISTEN_ACK, A_LISTEN_NACK,
+    A_LISTEN_STOP_ACK, PTZ_CHANNEL_ACK, TRANS_INFO_MONTH_ACK, TRANS_INFO_MONTH_NACK, TRANS_INFO_DAY_ACK,
+    TRANS_INFO_DAY_NACK, TRANS_ON_DATA, TRANS_ON_DONE, TRANS_ON_FAIL, FW_UPDATE_NACK, FW_DATA_RX_DONE,
+    FW_DATA_RX_FAIL, FW_UPDATE_DONE, FW_UPDATE_FAIL, LOG_INFO_DATA, LOG_INFO_NACK, SYSTEM_INFO_ACK,
+    SYSTEM_INFO_NACK, STATUS_INFO_ACK, STATUS_INFO_NACK, EVENT_INFO_ACK, EVENT_INFO_NACK, DB_INIT_ACK, DB_INIT_NACK,
+    SEND_TEST_MAIL_ACK, SEND_TEST_MAIL_NACK, REBOOT_ACK, REBOOT_NACK, POWEROFF_ACK, POWEROFF_NACK, CAM_INFO_CHANGE,
+    ALIVE_REQ,
+};
+constexpr int kIncomingCount = int(sizeof kIncoming / sizeof kIncoming[0]);
+
+// Steps. A byte below kRawHeader names a message by its index into kIncoming
+// (modulo), followed by a flags byte (bit 0 last fragment, bit 1 audio flag),
+// a 16-bit length and the payload. kRawHeader: 16 header bytes as on the wire,
+// then the payload they announce. From kFirstAction on: what the program does.
+enum Step : std::uint8_t {
+    kRawHeader = 0xE0,
+    kFirstAction = 0xF0,
+    kRequestSetupDb = 0xF0,
+    kSendSetupDb,
+    kStartLive,
+    kStopLive,
+    kBeginSearch,      // the search window asks: its buffer emptied, busy
+    kToggleSearch,     // the search window opens or closes
+    kToggleSetup,      // the setup window opens or closes (with its DST page)
+    kToggleFirmware,   // the firmware window opens or closes
+    kStartTransfer,    // a backup writer takes frames
+    kStopTransfer,
+    kAudioOn,          // the recorder's audio flag came on (or went off)
+    kAudioOff,
+    kTogglePlayback,   // a remote playback runs, or not
+    kShowPtzPanel,
+    kClosePtzPanel,
+    kForgetResume,
+};
+
+// A window that records what the connection posts to it.
+class Target : public platform::MessageTarget {
+public:
+    void PostMessage(unsigned msg, platform::WPARAM, platform::LPARAM) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_last = msg;
+        ++m_count;
+    }
+    platform::LRESULT SendMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override
+    {
+        PostMessage(msg, w, l);
+        return 0;
+    }
+
+private:
+    std::mutex m_lock;
+    unsigned m_last = 0;
+    int m_count = 0;
+};
+
+// The remote search window: whatever it is handed must fit what it holds.
+class SearchWindow : public platform::MessageTarget, public RemoteSearchWindow {
+public:
+    platform::MessageTarget* SearchTarget() override { return this; }
+    void PostMessage(unsigned msg, platform::WPARAM, platform::LPARAM) override
+    {
+        FUZZ_CHECK(m_nRecvLength.load() <= kSearchAnswerBufferSize);
+        switch (msg) {
+        case WM_PLAY_MONTH_READY:
+        case WM_TRANS_MONTH_READY: {
+            // Records are whole records of the answer; the buffer is read.
+            std::lock_guard<std::mutex> lock(m_answerLock);
+            FUZZ_CHECK(m_nYearRecords >= 0 && (m_nYearRecords == 0) == (m_pYearRecords == nullptr));
+            break;
+        }
+        case WM_PLAY_DAY_READY:
+        case WM_TRANS_DAY_READY:
+        case WM_EVENT_LIST_READY: {
+            std::lock_guard<std::mutex> lock(m_answerLock);
+            FUZZ_CHECK(m_nSpanRecords >= 0 && (m_nSpanRecords == 0) == (m_pSpanRecords == nullptr));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    platform::LRESULT SendMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override
+    {
+        PostMessage(msg, w, l);
+        return 0;
+    }
+    bool ShowBackupSize(std::uint32_t) override { return true; }
+    void BeginRequest()
+    {
+        m_nRecvLength = 0;
+        m_bBusy = true;
+    }
+};
+
+class SetupWindow : public Target, public RemoteSetupWindow {
+public:
+    platform::MessageTarget* GetDstPage() override { return &m_dstPage; }
+
+private:
+    Target m_dstPage;
+};
+
+class Consumer : public MediaConsumer {
+public:
+    explicit Consumer(int channel) : m_channel(channel) {}
+    bool Feed(std::unique_ptr<MediaRecord> record) override
+    {
+        FUZZ_CHECK(record != nullptr);
+        if (record && m_channel >= 0)
+            FUZZ_CHECK(record->info.nChannel == m_channel);
+        if (record)
+            FUZZ_CHECK(record->data.size() <= REASSEMBLY_BUFFER_SIZE);
+        return true;
+    }
+    int GetQueueCount() const override { return WorkQueue::kFixedEntries; }
+    bool IsDiscarding() const override { return m_bDiscard.load(); }
+    void SetDiscard(bool discard) override { m_bDiscard = discard; }
+    std::mutex* GetDrawLock() override { return &m_drawLock; }
+    void StopAndWait() override {}
+
+private:
+    const int m_channel;
+    std::atomic<bool> m_bDiscard{false};
+    std::mutex m_drawLock;
+};
+
+class Display : public NetDisplay {
+public:
+    bool SetActiveChannels(std::uint32_t mask, bool) override { return m_active.exchange(mask) != mask; }
+    std::uint32_t GetActiveMask() const override { return m_active.load(); }
+    void SelectLayout(int mode) override { FUZZ_CHECK(mode >= 0 && mode <= 14); }
+    void SetPageCounts(const int counts[15]) override { FUZZ_CHECK(counts != nullptr); }
+    void SetDisplayMode(int mode) override { FUZZ_CHECK(mode >= 0 && mode <= 3); }
+    void ClearDrawnMask() override {}
+    void Repaint() override {}
+    bool IsChannelHidden(int channel) const override
+    {
+        FUZZ_CHECK(channel >= 0 && channel < 16);
+        return channel == 15;
+    }
+    void SetChannelHidden(int channel, bool) override { FUZZ_CHECK(channel >= 0 && channel < 16); }
+    int GetPositionChannel(int pos) const override
+    {
+        FUZZ_CHECK(pos >= 0 && pos < 16);
+        return pos;
+    }
+    int GetSingleViewChannel(std::uint32_t mask, int* block) override
+    {
+        const std::uint32_t active = m_active.load() & 0xFFFF;
+        const int alone = active ? std::countr_zero(active) : -1;
+        if (alone < 0 || !(mask & (1u << alone)))
+            return -1;
+        *block = AudioBlockIndex(mask, alone);
+        return alone;
+    }
+    bool IsSingleViewChannel(int channel, std::uint32_t) override
+    {
+        const std::uint32_t active = m_active.load() & 0xFFFF;
+        return active && channel == std::countr_zero(active);
+    }
+    void ResetChannelState() override {}
+
+private:
+    std::atomic<std::uint32_t> m_active{0};
+};
+
+class Host : public NetClientHost {
+public:
+    NetDisplay* GetDisplay() override { return &m_display; }
+    std::shared_ptr<MediaConsumer> CreateChannelDecoder(int channel) override
+    {
+        FUZZ_CHECK(channel >= 0 && channel < 16);
+        return std::make_shared<Consumer>(channel);
+    }
+    std::shared_ptr<MediaConsumer> CreateAudioPlayer(bool) override { return std::make_shared<Consumer>(-1); }
+    bool IsLocalPlayRunning() override { return localPlay; }
+    void StoreSetupDb(const std::uint8_t* data, std::size_t n) override
+    {
+        FUZZ_CHECK(data != nullptr && n <= sizeof m_setupDb);
+        FUZZ_CHECK(setupAsked); // only an answer that was asked for is taken
+        std::memcpy(m_setupDb, data, std::min(n, sizeof m_setupDb));
+        ++stores;
+    }
+    void ReadSetupDb(std::uint8_t* out, std::size_t n) override
+    {
+        FUZZ_CHECK(n <= sizeof m_setupDb);
+        std::memcpy(out, m_setupDb, std::min(n, sizeof m_setupDb));
+    }
+    platform::MessageTarget* CreatePtzPanel(int) override { return &m_panel; }
+
+    bool localPlay = false;
+    bool setupAsked = false;
+    int stores = 0;
+
+private:
+    Display m_display;
+    Target m_panel;
+    std::uint8_t m_setupDb[8176] = {};
+};
+
+// The main window: every notice must be one the dispatcher knows.
+class Owner : public platform::MessageTarget {
+public:
+    void PostMessage(unsigned msg, platform::WPARAM, platform::LPARAM l) override
+    {
+        if (msg == WM_VIEWER_NOTIFY) {
+            const std::uint32_t category = std::uint32_t(l) >> 16;
+            FUZZ_CHECK(category <= NOTIFY_REBOOT);
+        }
+        if (msg == WM_SETUP_DB_READY)
+            ++setupReady;
+    }
+    platform::LRESULT SendMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override
+    {
+        PostMessage(msg, w, l);
+        return 0;
+    }
+    std::atomic<int> setupReady{0};
+};
+
+// The connection with its dispatcher reachable, as the receive thread reaches it.
+class FedClient : public CNetClient {
+public:
+    using CNetClient::CNetClient;
+    bool Deliver(const MsgHeader& h) { return Dispatch(h); }
+};
+
+// What the connection sent, taken off the recorder's end and checked.
+class Outgoing {
+public:
+    explicit Outgoing(platform::Socket& peer) : m_peer(peer) {}
+    void Drain()
+    {
+        std::uint8_t chunk[65536];
+        for (;;) {
+            const long got = m_peer.RecvSome(chunk, sizeof chunk);
+            if (got <= 0)
+                break;
+            m_bytes.insert(m_bytes.end(), chunk, chunk + got);
+        }
+        while (m_bytes.size() >= MSG_HEADER_SIZE) {
+            const MsgHeader h = DecodeMsgHeader(m_bytes.data());
+            const std::size_t len = MsgPayloadLength(h);
+            if (m_bytes.size() < MSG_HEADER_SIZE + len)
+                break;
+            Check(h, m_bytes.data() + MSG_HEADER_SIZE, len);
+            m_bytes.erase(m_bytes.begin(), m_bytes.begin() + std::ptrdiff_t(MSG_HEADER_SIZE + len));
+        }
+    }
+
+private:
+    static void Check(const MsgHeader& h, const std::uint8_t* payload, std::size_t len)
+    {
+        // The client's own headers: words 2 and 3 zero, no flags in word 1.
+        FUZZ_CHECK(h.nReserved == 0 && h.nTime == 0);
+        FUZZ_CHECK((h.nLength & ~MSG_LENGTH_MASK) == 0);
+        if (MsgId(h) == DB_UPDATE_REQ) {
+            FUZZ_CHECK(len >= 4);
+            if (len >= 4)
+                FUZZ_CHECK(ReadBe32(payload) == CalcCrc32(0, payload + 4, len - 4));
+        }
+    }
+    platform::Socket& m_peer;
+    std::vector<std::uint8_t> m_bytes;
+};
+
+std::size_t Unread(int fd)
+{
+    int n = 0;
+    return ioctl(fd, FIONREAD, &n) == 0 && n > 0 ? std::size_t(n) : 0;
+}
+
+} // namespace
+
+KELM_FUZZ_TARGET(net_handlers)
+{
+    fuzz::Input in(data, size);
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+        return;
+    const int room = 1 << 20;
+    setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    platform::Socket peer(fds[1]);
+    Outgoing outgoing(peer);
+
+    NetTimeouts timeouts;
+    timeouts.nReadMs = 2000; // a handler that wants more than its payload gives up in this
+    timeouts.nSendMs = 2000;
+    timeouts.nAliveIntervalMs = 3600 * 1000;
+    timeouts.nSkipSleepMs = 0;
+    timeouts.nDrainMs = 50;
+    timeouts.nSendByIdPauseMs = 0;
+    timeouts.nInitDbPauseMs = 0;
+    timeouts.nTransferEndPauseMs = 0;
+    timeouts.nRepaintPauseMs = 0;
+    Host host;
+    Owner owner;
+    SearchWindow search;
+    SetupWindow setup;
+    Target firmware;
+    auto client = std::make_unique<FedClient>(&owner, &host, timeouts);
+    client->GetSocket()->Raw() = platform::Socket(fds[0]);
+    std::snprintf(client->m_szUser, sizeof client->m_szUser, "admin");
+    std::snprintf(client->m_szHost, sizeof client->m_szHost, "127.0.0.1");
+    client->m_bStopRecv = false; // as while the receive thread runs
+
+    // The starting state.
+    const std::uint8_t start = in.Byte();
+    bool searchOpen = start & 0x01, setupOpen = start & 0x02, firmwareOpen = start & 0x04;
+    if (searchOpen)
+        client->SetWindowSlot(SLOT_SEARCH, &search);
+    if (setupOpen)
+        client->SetWindowSlot(SLOT_SETUP, &setup);
+    if (firmwareOpen)
+        client->SetWindowSlot(SLOT_FIRMWARE, &firmware);
+    host.localPlay = (start & 0x08) != 0;
+    if (start & 0x10) {
+        // Logged in to a recorder of the right kind.
+        client->m_hello.product_number = 4;
+        client->m_hello.channel_num = (start & 0x20) ? 4 : 16;
+        client->m_bLoggedIn = true;
+    }
+
+    int setupReadyBefore = 0;
+    while (in.Left() > 0) {
+        const std::uint8_t step = in.Byte();
+        if (step >= kFirstAction) {
+            switch (step) {
+            case kRequestSetupDb:
+                host.setupAsked = true;
+                client->RequestSetupDb();
+                break;
+            case kSendSetupDb: client->SendSetupDb(); break;
+            case kStartLive: client->StartLive(); break;
+            case kStopLive: client->StopLive(); break;
+            case kBeginSearch: search.BeginRequest(); break;
+            case kToggleSearch:
+                searchOpen = !searchOpen;
+                client->SetWindowSlot(SLOT_SEARCH, searchOpen ? &search : nullptr);
+                break;
+            case kToggleSetup:
+                setupOpen = !setupOpen;
+                client->SetWindowSlot(SLOT_SETUP, setupOpen ? &setup : nullptr);
+                break;
+            case kToggleFirmware:
+                firmwareOpen = !firmwareOpen;
+                client->SetWindowSlot(SLOT_FIRMWARE, firmwareOpen ? &firmware : nullptr);
+                break;
+            case kStartTransfer:
+                client->m_bTransfer = true;
+                client->SetMediaSlot(SLOT_BACKUP, std::make_shared<Consumer>(-1));
+                break;
+            case kStopTransfer: client->StopTransfer(); break;
+            case kAudioOn:
+                client->StartAudio(client->m_bLive.load());
+                client->m_bAudioOn = true;
+                break;
+            case kAudioOff:
+                client->StopAudio();
+                client->m_bAudioOn = false;
+                break;
+            case kTogglePlayback: client->m_bRemotePlay = !client->m_bRemotePlay.load(); break;
+            case kShowPtzPanel: client->ShowPtzPanel(in.Byte() & 1); break;
+            case kClosePtzPanel:
+                client->ClosePtzPanel();
+                client->SetWindowSlot(SLOT_PTZ_PANEL, nullptr);
+                break;
+            default: client->ForgetSearchResume(); break;
+            }
+            outgoing.Drain();
+            continue;
+        }
+
+        MsgHeader h;
+        if (step == kRawHeader) {
+            const std::vector<std::uint8_t> raw = in.Bytes(MSG_HEADER_SIZE);
+            std::uint8_t bytes[MSG_HEADER_SIZE] = {};
+            std::memcpy(bytes, raw.data(), raw.size());
+            h = DecodeMsgHeader(bytes);
+        } else {
+            const int id = kIncoming[step % kIncomingCount];
+            const std::uint8_t flags = in.Byte();
+            h = MakeMsgHeader(id, in.U16(), (flags & 2) != 0);
+            if (flags & 1)
+                h.nLength |= MSG_LAST_FRAGMENT;
+            h.nTime = 1700000000u;
+        }
+        // The payload, all of it there before the handler reads (zeros past the input's end).
+        std::vector<std::uint8_t> payload = in.Bytes(MsgPayloadLength(h));
+        payload.resize(MsgPayloadLength(h), 0);
+        if (!payload.empty() && !peer.SendAll(payload.data(), payload.size(), 2000)) {
+            FUZZ_CHECK(false); // the connection's end took nothing
+            break;
+        }
+        const bool kept = client->Deliver(h);
+        FUZZ_CHECK(kept);                      // never gives up on a payload that is all there
+        FUZZ_CHECK(Unread(fds[0]) == 0);       // and reads exactly it
+        FUZZ_CHECK(search.m_nRecvLength.load() <= kSearchAnswerBufferSize);
+        const int ready = owner.setupReady.load();
+        FUZZ_CHECK(ready - setupReadyBefore <= 1);
+        if (ready != setupReadyBefore)
+            host.setupAsked = false; // one answer per request
+        setupReadyBefore = ready;
+        outgoing.Drain();
+        if (!kept || client->m_bStopRecv.load())
+            break; // the receive thread would end here
+    }
+
+    client->SetWindowSlot(SLOT_SEARCH, nullptr);
+    client->SetWindowSlot(SLOT_SETUP, nullptr);
+    client->SetWindowSlot(SLOT_FIRMWARE, nullptr);
+    client->SetWindowSlot(SLOT_PTZ_PANEL, nullptr);
+    client->DestroyWindow();
+    outgoing.Drain();
+    client.reset();
+}
