@@ -143,7 +143,13 @@ void RecorderEmulator::Serve(std::shared_ptr<Session> session)
             m_received.push_back(m);
         }
         m_changed.notify_all();
-        if (!Dispatch(*session, m))
+        const bool goOn = Dispatch(*session, m);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            ++m_handledById[static_cast<std::size_t>(m.Id())];
+        }
+        m_changed.notify_all();
+        if (!goOn)
             break;
     }
     session->closed = true;
@@ -281,6 +287,13 @@ bool RecorderEmulator::WaitForReceived(int id, int count, std::chrono::milliseco
         return std::count_if(m_received.begin(), m_received.end(),
                              [id](const ReceivedMessage& m) { return m.Id() == id; }) >= count;
     });
+}
+
+bool RecorderEmulator::WaitForHandled(int id, int count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_changed.wait_for(lock, timeout,
+                              [&] { return id >= 0 && id < 512 && m_handledById[static_cast<std::size_t>(id)] >= count; });
 }
 
 bool RecorderEmulator::SendMessage(int id, const std::vector<std::uint8_t>& payload, std::uint32_t word1Flags,

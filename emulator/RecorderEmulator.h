@@ -162,6 +162,9 @@ public:
     int CountReceived(int id) const;
     // Waits until at least count messages of the id have arrived (cap: timeout).
     bool WaitForReceived(int id, int count, std::chrono::milliseconds timeout) const;
+    // The same, once the emulator has also acted on them (its answer sent, its
+    // state changed): what a test waits for before it relies on that state.
+    bool WaitForHandled(int id, int count, std::chrono::milliseconds timeout) const;
     // Waits until a client is connected / no client is connected.
     bool WaitForClient(bool connected, std::chrono::milliseconds timeout) const;
 
@@ -371,6 +374,7 @@ private:
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
     std::vector<ReceivedMessage> m_received;
+    std::array<int, 512> m_handledById{}; // messages of each id acted on
     std::shared_ptr<Session> m_session;
     std::vector<std::thread> m_sessionThreads;
 

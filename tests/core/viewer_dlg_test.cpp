@@ -540,10 +540,14 @@ TEST_F(ViewerTest, PlayersUseTheDeviceAndChunkSizeOfTheSettings)
             r->data.assign(512, 0x80);
             ASSERT_TRUE(player->Feed(std::move(r)));
         }
+        // Something past the chunk always reaches the device: either the
+        // buffer plays on (silence), or the end of the chunk is found played
+        // past, a period later at the earliest, and playing stops there. How
+        // much silence comes first depends on which thread runs first.
         const std::size_t chunkSamples = c.blocks * 512;
         ASSERT_TRUE(PumpUntil([&] {
             std::lock_guard<std::mutex> l(tap->m);
-            return tap->pcm.size() > chunkSamples + 512;
+            return tap->pcm.size() > chunkSamples;
         }));
         player->StopAndWait();
         std::lock_guard<std::mutex> l(tap->m);

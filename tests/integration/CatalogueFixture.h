@@ -60,8 +60,12 @@ public:
     bool dstOpen = true;
 };
 
-// A round trip through the emulator's serving thread: everything the client
+// Round trips through the emulator's serving thread: everything the client
 // sent before, and every answer to it, has been handled when this returns.
+// Two of them: what the client sends while it handles a message that came
+// before the first trip's answer (TRANS_OFF_REQ when a rights change stops a
+// transfer) may leave after the first trip's request, so only the second
+// trip's answer comes after the emulator has taken it.
 inline bool Sync(Rig& rig)
 {
     auto count = [&] {
@@ -70,9 +74,13 @@ inline bool Sync(Rig& rig)
             n += p.msg == WM_AUDIO_LISTEN_ACK;
         return n;
     };
-    const int before = count();
-    rig.client->AudioListen();
-    return WaitUntil([&] { return count() > before; });
+    for (int trip = 0; trip < 2; ++trip) {
+        const int before = count();
+        rig.client->AudioListen();
+        if (!WaitUntil([&] { return count() > before; }))
+            return false;
+    }
+    return true;
 }
 
 // A rig logged in, with fake windows in the search, setup and firmware slots.

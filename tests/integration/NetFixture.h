@@ -21,9 +21,10 @@
 
 namespace nettest {
 
-// Polls a condition until it holds or a generous cap passes.
+// Polls a condition until it holds or a generous cap passes (the cap only
+// bounds a hang: a machine under heavy load may take seconds for a step).
 template <class F>
-bool WaitUntil(F condition, std::chrono::milliseconds cap = std::chrono::milliseconds(10000))
+bool WaitUntil(F condition, std::chrono::milliseconds cap = std::chrono::milliseconds(60000))
 {
     const auto end = std::chrono::steady_clock::now() + cap;
     while (!condition()) {

@@ -230,8 +230,9 @@ TEST(LiveView, AudioBlockChoice)
     ASSERT_TRUE(rig.ConnectAndLogin());
     rig.host.display.singleView = 3;
     rig.client->AudioOn();
-    ASSERT_TRUE(rig.emulator.WaitForReceived(AUDIO_ONOFF_REQ, 1, 5s));
-    Sync(rig); // carries the audio flag now
+    // Acted on, not only received: the messages that follow carry the flag.
+    ASSERT_TRUE(rig.emulator.WaitForHandled(AUDIO_ONOFF_REQ, 1, 60s));
+    Sync(rig); // carries the audio flag
     ASSERT_TRUE(WaitUntil([&] { return rig.client->m_bAudioOn.load(); }));
     EXPECT_EQ(rig.host.Button(IDC_BTN_AUDIO), 1);
 

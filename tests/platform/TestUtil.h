@@ -6,7 +6,7 @@
 #include <QThread>
 
 template <class F>
-bool PumpUntil(F done, int capMs = 10000)
+bool PumpUntil(F done, int capMs = 60000)
 {
     QElapsedTimer t;
     t.start();

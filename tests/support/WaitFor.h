@@ -6,7 +6,7 @@
 #include <thread>
 
 template <class F>
-bool WaitFor(F condition, std::chrono::milliseconds cap = std::chrono::seconds(10))
+bool WaitFor(F condition, std::chrono::milliseconds cap = std::chrono::seconds(60))
 {
     const auto until = std::chrono::steady_clock::now() + cap;
     while (!condition()) {
