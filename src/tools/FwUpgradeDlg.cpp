@@ -371,6 +371,10 @@ void CFwUpgradeDlg::OnFailed()
 
 void CFwUpgradeDlg::OnUpdateDone()
 {
+    // The recorder holds the whole image: the bar is full even when the
+    // sender's last report comes after this and is dropped as stale.
+    if (m_nCurrentRow >= 0 && m_nCurrentRow < kFwRowCount)
+        m_progress[m_nCurrentRow].SetPos(100);
     ShowStatus(kTextDone);
     SetStrip(STRIP_EMPTY);
     ++m_nUpdated;
