@@ -135,12 +135,13 @@ void CNetClient::PostToSlot(int slot, unsigned msg, platform::WPARAM w, platform
         window->PostMessage(msg, w, l);
 }
 
-std::int32_t CNetClient::ReadReason(const MsgHeader& h, std::uint8_t extra[8])
+bool CNetClient::ReadReason(const MsgHeader& h, std::int32_t* reason, std::uint8_t extra[8])
 {
     std::uint8_t local[8] = {};
-    const std::int32_t reason = RecvReply(m_sock.get(), &h, extra ? extra : local);
-    DebugTrace("Recv... refusal id %d reason %d\n", MsgId(h), reason);
-    return reason;
+    bool read = false;
+    *reason = RecvReply(m_sock.get(), &h, extra ? extra : local, &read);
+    DebugTrace("Recv... refusal id %d reason %d\n", MsgId(h), *reason);
+    return read;
 }
 
 void CNetClient::PostRefusal(int id, std::int32_t reason)
@@ -167,8 +168,8 @@ bool CNetClient::RecvFn_Ignore(const MsgHeader& h)
 
 bool CNetClient::RecvFn_Refusal(const MsgHeader& h)
 {
-    const std::int32_t reason = ReadReason(h);
-    if (reason == kReadFailed)
+    std::int32_t reason = 0;
+    if (!ReadReason(h, &reason))
         return false;
     PostRefusal(MsgId(h), reason);
     return true;
@@ -177,8 +178,8 @@ bool CNetClient::RecvFn_Refusal(const MsgHeader& h)
 bool CNetClient::RecvFn_LiveNack(const MsgHeader& h)
 {
     m_bLoggedIn = false;
-    const std::int32_t reason = ReadReason(h);
-    if (reason == kReadFailed)
+    std::int32_t reason = 0;
+    if (!ReadReason(h, &reason))
         return false;
     StopAudio();
     PostRefusal(LIVE_NACK, reason);
@@ -276,8 +277,8 @@ bool CNetClient::RecvFn_AListenAck(const MsgHeader& h)
 
 bool CNetClient::RecvFn_AListenNack(const MsgHeader& h)
 {
-    const std::int32_t reason = ReadReason(h);
-    if (reason == kReadFailed)
+    std::int32_t reason = 0;
+    if (!ReadReason(h, &reason))
         return false;
     if (reason == 2 || reason == 53 || reason == 55 || reason == 98)
         PostToOwner(WM_AUDIO_LISTEN_NACK, static_cast<platform::WPARAM>(reason), 0);
@@ -290,8 +291,7 @@ bool CNetClient::RecvFn_Firmware(const MsgHeader& h)
     const int id = MsgId(h);
     std::int32_t reason = 0;
     if (id == FW_UPDATE_NACK || id == FW_DATA_RX_FAIL || id == FW_UPDATE_FAIL) {
-        reason = ReadReason(h);
-        if (reason == kReadFailed)
+        if (!ReadReason(h, &reason))
             return false;
     } else if (!SkipPayload(m_sock.get(), MsgPayloadLength(h))) {
         return false;

@@ -399,7 +399,8 @@ bool CNetClient::RecvFn_Bye48(const MsgHeader& h)
 {
     m_bLoggedIn = false;
     std::uint8_t extra[8] = {};
-    const std::int32_t reason = RecvReply(m_sock.get(), &h, extra);
+    bool read = false;
+    const std::int32_t reason = RecvReply(m_sock.get(), &h, extra, &read);
     DebugTrace("Recv...BYE48... reason %d\n", reason);
     const std::intptr_t notify = ByeReasonNotify(reason);
     if (notify >= 0 && m_pOwner)
@@ -407,7 +408,7 @@ bool CNetClient::RecvFn_Bye48(const MsgHeader& h)
     WriteLog(EVENTLOG_CONNECT_FAILED, false);
     m_pHost->KillLoginTimer();
     // A failed read of the reason is a broken stream: end here.
-    return reason != -99;
+    return read;
 }
 
 void CNetClient::StartAliveThread()

@@ -314,9 +314,10 @@ protected:
     void PostNotify(int category, int code);
     void WriteLog(int code, bool lowerUser);
 
-    // Reads a refusal's reason (RecvReply); kReadFailed when the read failed.
-    static constexpr std::int32_t kReadFailed = -99;
-    std::int32_t ReadReason(const MsgHeader& h, std::uint8_t extra[8] = nullptr);
+    // Reads a refusal's reason (RecvReply) into *reason. False when the read
+    // failed; a reason word that happens to equal RecvReply's failure value
+    // is still a reason.
+    bool ReadReason(const MsgHeader& h, std::int32_t* reason, std::uint8_t extra[8] = nullptr);
     // Posts the notice a refusal of message id with reason becomes, if any.
     void PostRefusal(int id, std::int32_t reason);
     // Reads the whole payload into out. False when the read failed.

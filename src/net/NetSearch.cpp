@@ -129,8 +129,8 @@ void CNetClient::FinishEmptyAnswer(int id, RemoteSearchWindow* window)
 
 bool CNetClient::RecvFn_SearchNack(const MsgHeader& h)
 {
-    const std::int32_t reason = ReadReason(h);
-    if (reason == kReadFailed)
+    std::int32_t reason = 0;
+    if (!ReadReason(h, &reason))
         return false;
     std::lock_guard<std::mutex> lock(m_windowLock);
     OnSearchRefused(MsgId(h), reason, dynamic_cast<RemoteSearchWindow*>(GetWindowSlot(SLOT_SEARCH)));
@@ -192,8 +192,8 @@ bool CNetClient::RecvFn_TransOnAck(const MsgHeader& h)
 bool CNetClient::RecvFn_TransOnNack(const MsgHeader& h)
 {
     std::uint8_t extra[8] = {};
-    const std::int32_t reason = ReadReason(h, extra);
-    if (reason == kReadFailed)
+    std::int32_t reason = 0;
+    if (!ReadReason(h, &reason, extra))
         return false;
     // The sizes are in place before the notice that shows them is posted.
     if (reason == REASON_NO_SPACE && MsgPayloadLength(h) == 12) {
@@ -219,8 +219,8 @@ bool CNetClient::RecvFn_TransOnDone(const MsgHeader& h)
 
 bool CNetClient::RecvFn_TransOnFail(const MsgHeader& h)
 {
-    const std::int32_t reason = ReadReason(h);
-    if (reason == kReadFailed)
+    std::int32_t reason = 0;
+    if (!ReadReason(h, &reason))
         return false;
     StopTransfer();
     PostRefusal(TRANS_ON_FAIL, reason);

@@ -103,8 +103,8 @@ void CNetClient::SendSetupDb()
 
 bool CNetClient::RecvFn_Db48InfoNack(const MsgHeader& h)
 {
-    const std::int32_t reason = ReadReason(h);
-    if (reason == kReadFailed)
+    std::int32_t reason = 0;
+    if (!ReadReason(h, &reason))
         return false;
     m_bDbRequested = false;
     m_bDbBusy = false;
@@ -123,8 +123,8 @@ bool CNetClient::RecvFn_DbUpdateAck(const MsgHeader& h)
 
 bool CNetClient::RecvFn_DbUpdateNack(const MsgHeader& h)
 {
-    const std::int32_t reason = ReadReason(h);
-    if (reason == kReadFailed)
+    std::int32_t reason = 0;
+    if (!ReadReason(h, &reason))
         return false;
     m_bDbBusy = false; // for every reason
     PostRefusal(DB_UPDATE_NACK, reason);

@@ -116,15 +116,20 @@ bool LoopReceive(NetSocket* sock, void* buffer, unsigned n)
     return sock->ReadExact(buffer, n);
 }
 
-std::int32_t RecvReply(NetSocket* sock, const MsgHeader* header, std::uint8_t extra[8])
+std::int32_t RecvReply(NetSocket* sock, const MsgHeader* header, std::uint8_t extra[8], bool* readOk)
 {
+    if (readOk)
+        *readOk = true;
     const std::uint32_t len = MsgPayloadLength(*header);
     if (len == 0)
         return -100;
     // Zero-filled, and at least 4 bytes, so a short body reads as zeros past its end.
     std::vector<std::uint8_t> body(len < 4 ? 4 : len, 0);
-    if (!LoopReceive(sock, body.data(), len))
+    if (!LoopReceive(sock, body.data(), len)) {
+        if (readOk)
+            *readOk = false;
         return -99;
+    }
     if (len == 12 && extra)
         std::memcpy(extra, body.data() + 4, 8);
     return static_cast<std::int32_t>(ReadBe32(body.data()));

@@ -76,8 +76,9 @@ bool LoopReceive(NetSocket* sock, void* buffer, unsigned n);
 // Reads the body of a refusal or status reply and returns its first word
 // (big-endian). -100 for an empty body, -99 when the read fails. A 12-byte body
 // also fills extra (8 bytes) with bytes 4..11. The body is read to its full
-// length into a zero-filled buffer.
-std::int32_t RecvReply(NetSocket* sock, const MsgHeader* header, std::uint8_t extra[8]);
+// length into a zero-filled buffer. *readOk (when given) tells a failed read
+// apart from a body whose first word is -99.
+std::int32_t RecvReply(NetSocket* sock, const MsgHeader* header, std::uint8_t extra[8], bool* readOk = nullptr);
 // Reads and drops a payload of the given length.
 bool SkipPayload(NetSocket* sock, std::uint32_t length);
 

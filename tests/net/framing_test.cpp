@@ -137,10 +137,16 @@ TEST(Framing, RecvReplyBodies)
 
     h.nLength = 0;
     EXPECT_EQ(RecvReply(&p.sock, &h, extra), -100);
+    // A reason word of -99 is a reason; only a failed read says so.
+    bool read = false;
     h.nLength = 4;
+    p.Write({0xFF, 0xFF, 0xFF, 0x9D});
+    EXPECT_EQ(RecvReply(&p.sock, &h, extra, &read), -99);
+    EXPECT_TRUE(read);
     close(p.peer);
     p.peer = dup(0); // keep the destructor's close harmless
-    EXPECT_EQ(RecvReply(&p.sock, &h, extra), -99);
+    EXPECT_EQ(RecvReply(&p.sock, &h, extra, &read), -99);
+    EXPECT_FALSE(read);
 }
 
 TEST(Framing, SendPacketWritesOneWholeMessage)

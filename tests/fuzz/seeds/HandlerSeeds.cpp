@@ -300,6 +300,16 @@ void NetHandlerSeeds(void (*seed)(const char* target, const char* name, const By
         seed(target, "refusals", in);
     }
 
+    // Regression: a refusal whose reason word is -99, the value that also
+    // stands for a failed read, once ended the connection.
+    {
+        Bytes in{kSearchOpen | kLoggedIn};
+        for (int id : {DB_UPDATE_NACK, REC_ON_NACK, TRANS_ON_NACK, FW_UPDATE_FAIL, A_LISTEN_NACK, BYE48})
+            Append(in, Step(id, Be32(0xFFFFFF9Du)));
+        Append(in, Step(ALARM_NOTICE, Bytes(12, 0)));
+        seed(target, "regress-reason-minus-99", in);
+    }
+
     // Records that change what the account may do while its windows are open,
     // the recorder's clock for the daylight-saving page, firmware replies.
     {
