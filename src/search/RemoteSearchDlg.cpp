@@ -464,6 +464,7 @@ bool CRemoteSearchDlg::RunArchiveCheck()
         const int result = m_env.runPrompt ? m_env.runPrompt(*prompt) : prompt->DoModal();
         std::string typed = prompt->m_strPassword.toStdString();
         Wipe(prompt->m_strPassword);
+        prompt->PasswordEdit().SetWindowText(QString());
         {
             std::lock_guard<std::mutex> lock(m_promptLock);
             m_pArchivePrompt = nullptr;

@@ -403,3 +403,23 @@ TEST(RemoteSearchDlg, ListViewsOfLogAndInfoPages)
     EXPECT_EQ(list->GetItemText(1, 0).size(), 127); // a cell holds at most 127 characters
     page->DestroyWindow();
 }
+
+TEST(RemoteSearchDlg, BusyTextShowsInThePageAreaWhileARequestIsOutstanding)
+{
+    SearchRig rig;
+    rig.Open();
+    rig.W().CloseOtherPages(nullptr); // bare page area
+    auto busyPixels = [&] {
+        const QImage shot = rig.W().grab().toImage();
+        int n = 0;
+        for (int y = CRemoteSearchDlg::kPageArea.top; y < CRemoteSearchDlg::kPageArea.bottom; ++y)
+            for (int x = CRemoteSearchDlg::kPageArea.left; x < CRemoteSearchDlg::kPageArea.right; ++x)
+                n += shot.pixelColor(x, y) == QColor(0, 0xD7, 0xD7);
+        return n;
+    };
+    EXPECT_EQ(busyPixels(), 0);
+    rig.W().SetBusy(true);
+    EXPECT_GT(busyPixels(), 20);
+    rig.W().m_bBusy = false; // as the receive thread clears it
+    EXPECT_EQ(busyPixels(), 0);
+}
