@@ -93,15 +93,25 @@ TEST(RemoteSearchWindow, ClosingWhileAnAnswerStreamsIn)
 {
     WindowRig rig(Config(1024));
     ASSERT_TRUE(rig.ok);
-    rig.emulator.SetAnswer(EVENT_INFO_REQ, std::vector<std::uint8_t>(kSearchAnswerBufferSize, 0x11));
-    rig.Menu(PageSlot::SearchMenu)->OnButton(CSearchMenuDlg::BTN_EVENT);
-    ASSERT_TRUE(nettest::WaitUntil([&] { return rig.window->m_nRecvLength.load() > 0; }));
-    rig.CloseWindow(); // out of the slot first, then freed: the rest is read and dropped
+    // A month answer the test sends itself, fragment by fragment.
+    rig.window->SetBusy(true);
+    rig.window->BeginRequest();
+    const std::vector<std::uint8_t> fragment(60000, 0x11);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(rig.emulator.SendMessage(PLAY_INFO_MONTH_ACK, fragment));
+    ASSERT_TRUE(nettest::WaitUntil([&] { return rig.window->m_nRecvLength.load() == 3 * fragment.size(); }));
+    // Closed halfway through the answer: out of the slot first, then freed;
+    // the rest of the answer is read and dropped.
+    rig.CloseWindow();
     EXPECT_EQ(rig.client->GetWindowSlot(SLOT_SEARCH), nullptr);
-    ASSERT_TRUE(rig.emulator.SendMessage(EVENT_INFO_ACK, std::vector<std::uint8_t>(24), emu::kLastFragment));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(rig.emulator.SendMessage(PLAY_INFO_MONTH_ACK, fragment));
+    ASSERT_TRUE(rig.emulator.SendMessage(PLAY_INFO_MONTH_ACK, fragment, emu::kLastFragment));
     ASSERT_TRUE(nettest::Sync(rig));
     EXPECT_TRUE(rig.client->IsReceiving());
     EXPECT_EQ(rig.owner.CountNotify(NOTIFY_REQUEST_REFUSED, 0), 0);
+    std::lock_guard<std::mutex> lock(rig.client->m_answerLock);
+    EXPECT_EQ(rig.client->m_answerCopies.m_nLastYearRecords, 0);
 }
 
 TEST(RemoteSearchWindow, TheMainWindowsCommandRunsItAsAnOperatorWould)
