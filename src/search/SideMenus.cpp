@@ -17,22 +17,22 @@ constexpr unsigned kBackground = 1652;
 constexpr int kButtonX = 2, kButtonWidth = 170, kButtonHeight = 35;
 constexpr COLORREF kCaptionColour = 0xFBF1D8, kSelectedColour = 0xF1EB62;
 
-using Spec = CSideMenu::ButtonSpec;
+using MenuButton = CSideMenu::MenuButton;
 
 // The Search and Backup menus: Date/Time, Event and Calendar at the top,
 // Select Channel at the bottom.
-const std::vector<Spec> kSearchButtons = {
+const std::vector<MenuButton> kSearchButtons = {
     {2164, 5560, 1, "Date/Time"},
     {2165, 5451, 41, "Event"},
     {2166, 5561, 81, "Calendar"},
     {2167, 5562, 395, "Select Channel"},
 };
-const std::vector<Spec> kLogButtons = {
+const std::vector<MenuButton> kLogButtons = {
     {2170, 5600, 1, "All"},         {2171, 5601, 41, "Power"}, {2172, 5026, 81, "Record"},
     {2173, 5602, 121, "Operation"}, {2174, 5603, 161, "Client"}, {2175, 5451, 201, "Event"},
     {2176, 5585, 241, "Archive"},
 };
-const std::vector<Spec> kInfoButtons = {
+const std::vector<MenuButton> kInfoButtons = {
     {2176, 5620, 1, "System Info"},
     {2177, 5621, 41, "Status Info"},
 };
@@ -47,16 +47,16 @@ const DialogTemplate kInfoTemplate = CSideMenu::MakeTemplate(CInfoMenuDlg::IDD, 
 // ---------------------------------------------------------------------------
 // CSideMenu
 
-CSideMenu::CSideMenu(const DialogTemplate* tpl, PageSlot slot, const std::vector<ButtonSpec>& buttons)
-    : Dialog(tpl), m_slot(slot), m_specs(buttons)
+CSideMenu::CSideMenu(const DialogTemplate* tpl, PageSlot slot, const std::vector<MenuButton>& buttons)
+    : Dialog(tpl), m_slot(slot), m_places(buttons)
 {
-    for (std::size_t k = 0; k < m_specs.size(); ++k)
+    for (std::size_t k = 0; k < m_places.size(); ++k)
         m_buttons.push_back(new CTextImageButton(this));
 }
 
 CSideMenu::~CSideMenu() = default;
 
-DialogTemplate CSideMenu::MakeTemplate(int id, const std::vector<ButtonSpec>& buttons)
+DialogTemplate CSideMenu::MakeTemplate(int id, const std::vector<MenuButton>& buttons)
 {
     DialogTemplate t{id, kWidth, kHeight, WS_CHILD, "", {}};
     for (std::size_t k = 0; k < buttons.size(); ++k)
@@ -79,10 +79,10 @@ bool CSideMenu::OnInitDialog()
     m_bmpBack.LoadBitmap(kBackground);
     for (std::size_t k = 0; k < m_buttons.size(); ++k) {
         CTextImageButton& b = *m_buttons[k];
-        b.SetBitmap(m_specs[k].bitmap);
-        b.MoveWindow(kButtonX, m_specs[k].top, kButtonWidth, kButtonHeight);
+        b.SetBitmap(m_places[k].bitmap);
+        b.MoveWindow(kButtonX, m_places[k].top, kButtonWidth, kButtonHeight);
         b.SetFont(9, 0, FW_BOLD, "Arial Bold");
-        b.SetText(34, Resources::Instance().LoadString(m_specs[k].text), 0);
+        b.SetText(34, Resources::Instance().LoadString(m_places[k].text), 0);
         b.m_crText[0] = kCaptionColour;
         b.m_crText[1] = kSelectedColour;
         b.m_crText[2] = kSelectedColour;

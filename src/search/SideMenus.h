@@ -30,14 +30,14 @@ public:
 
     // One caption button: its bitmap strip, caption text and top edge (every
     // button is at x 2, 170 x 35).
-    struct ButtonSpec {
+    struct MenuButton {
         unsigned bitmap;
         unsigned text;
         int top;
         const char* templateCaption;
     };
 
-    CSideMenu(const platform::DialogTemplate* tpl, PageSlot slot, const std::vector<ButtonSpec>& buttons);
+    CSideMenu(const platform::DialogTemplate* tpl, PageSlot slot, const std::vector<MenuButton>& buttons);
     ~CSideMenu() override;
 
     // Stores the search window and creates the menu as its child; the menu
@@ -69,11 +69,11 @@ protected:
 
 public:
     // A menu's template: its buttons in order, at x 2, 170 x 35.
-    static platform::DialogTemplate MakeTemplate(int id, const std::vector<ButtonSpec>& buttons);
+    static platform::DialogTemplate MakeTemplate(int id, const std::vector<MenuButton>& buttons);
 
 private:
     PageSlot m_slot;
-    std::vector<ButtonSpec> m_specs;
+    std::vector<MenuButton> m_places;
     std::vector<CTextImageButton*> m_buttons; // children of the menu
     platform::Bitmap m_bmpBack;
     platform::Rect m_rcBack{0, 0, kWidth, kHeight};
