@@ -41,6 +41,8 @@ public:
         m_bLoggedIn = true;
         SetRights(true, true);
     }
+    // Ended while the target of its notices still exists.
+    ~FakeClient() override { DestroyWindow(); }
     void SetRights(bool search, bool backup, int account = 0)
     {
         std::lock_guard<std::mutex> lock(m_recordLock);
