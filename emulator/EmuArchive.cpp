@@ -51,6 +51,16 @@ void PutRecord(std::vector<std::uint8_t>& out, std::uint32_t mask, std::uint8_t 
     out.insert(out.end(), r, r + sizeof r);
 }
 
+// Bits 0-15 the span's channel; on every third channel an alarm or motion
+// span also sets bit 16 + channel, which the client draws as kind 0.
+std::uint32_t DayRecordMask(const ArchiveSpan& s)
+{
+    std::uint32_t mask = 1u << s.channel;
+    if (s.channel % 3 == 2 && (s.kinds & (kSpanAlarm | kSpanMotion)))
+        mask |= 1u << (16 + s.channel);
+    return mask;
+}
+
 std::uint8_t SpanKindOf(std::uint8_t eventKind)
 {
     switch (eventKind) {
@@ -232,7 +242,7 @@ std::vector<std::uint8_t> Archive::DayAnswer(int year, int month, int day) const
     if (f.tm_mon != month - 1 || f.tm_mday != day)
         return out; // a day the month does not have
     for (const ArchiveSpan& s : Spans(0xFFFF, start, start + kDay))
-        PutRecord(out, 1u << s.channel, s.kinds, s.start, s.end);
+        PutRecord(out, DayRecordMask(s), s.kinds, s.start, s.end);
     return out;
 }
 

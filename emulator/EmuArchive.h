@@ -87,7 +87,9 @@ public:
     // One 376-byte year record per year with recordings, oldest first.
     std::vector<std::uint8_t> MonthAnswer() const;
     // 24-byte span records of the day (month 1..12, day 1..31), spans that
-    // cross its midnights included.
+    // cross its midnights included. The mask holds the span's channel, and on
+    // every third channel (3, 6, 9, ...) an alarm or motion span also sets
+    // bit 16 + channel (drawn with the kind-0 bitmap by the client).
     std::vector<std::uint8_t> DayAnswer(int year, int month, int day) const;
     // 24-byte event records.
     std::vector<std::uint8_t> EventAnswer(std::uint32_t mask, std::uint8_t kinds, std::uint32_t from,

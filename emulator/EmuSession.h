@@ -19,6 +19,8 @@ struct RecorderEmulator::Session {
     std::atomic<bool> stalled{false}; // nothing is sent while set
     std::atomic<bool> killed{false};  // torn down without an orderly close
     std::thread media;
+    std::thread transfer;              // a backup being streamed
+    std::atomic<bool> transferStop{false};
     std::uint32_t tonePhase[16] = {};
 };
 

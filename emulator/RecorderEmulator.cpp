@@ -153,6 +153,7 @@ void RecorderEmulator::Serve(std::shared_ptr<Session> session)
             break;
     }
     session->closed = true;
+    EndTransfer(*session);
     if (session->media.joinable())
         session->media.join();
     {

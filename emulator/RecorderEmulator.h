@@ -110,10 +110,18 @@ struct EmulatorConfig {
     // Requests refused from the start (kelm-recorder-emu --refuse ID:REASON).
     std::vector<RefusalRule> refusals;
 
-    // Backup: the size TRANS_ON_REQ reports and the frames TRANS_DATA_REQ sends
-    // before TRANS_ON_DONE.
-    std::uint32_t backupSizeKB = 2048;
-    int backupFrames = 3;
+    // Backup: TRANS_DATA_REQ streams the archive's frames of the stretch (the
+    // channels and kind bits asked for, kind bits 0 meaning every kind) at
+    // backupFps a channel, in time order, at most backupFrameLimit of them,
+    // then TRANS_ON_DONE; TRANS_ON_REQ answers the kilobytes those frames
+    // make. backupSizeKB other than 0 answers that size instead; backupFrames
+    // other than 0 sends at most that many frames. keepBackupRecords keeps
+    // every record sent (BackupRecordsSent).
+    std::uint32_t backupSizeKB = 0;
+    int backupFrames = 0;
+    int backupFps = 2;
+    int backupFrameLimit = 20000;
+    bool keepBackupRecords = false;
     // The recorder's clock in DVR_TIME_ACK (0: the PC's clock).
     std::uint32_t dvrTime = 0;
     // Length of the configuration record (CRC excluded) at start.
@@ -218,6 +226,16 @@ public:
     void SetAnswer(int requestId, std::vector<std::uint8_t> answer);
     // The archive the month, day and event answers come from.
     const Archive& GetArchive() const { return *m_archive; }
+
+    // ---- backup transfer (EmuBackup.cpp) ----
+    // The kilobytes TRANS_ON_REQ answers for a stretch: its records (192-byte
+    // record header and frame) rounded up to whole kilobytes.
+    std::uint32_t BackupSizeKB(std::uint32_t mask, std::uint8_t kindBits, std::uint32_t start,
+                               std::uint32_t end) const;
+    // The records the last TRANS_DATA_REQ sent, in order (with keepBackupRecords).
+    std::vector<std::vector<std::uint8_t>> BackupRecordsSent() const;
+    // A transfer is being streamed.
+    bool IsTransferring() const { return m_transferring.load(); }
 
     // ---- recorder state carried by its records (EmuRecords.cpp) ----
     // Account index 0..7; rights bit r = right r.
@@ -328,6 +346,13 @@ private:
     bool OnTransOn(Session& s, const ReceivedMessage& m);
     bool OnTransData(Session& s, const ReceivedMessage& m);
     bool OnTransOff(Session& s, const ReceivedMessage& m);
+    struct BackupFrame;
+    std::vector<BackupFrame> PlanBackup(std::uint32_t mask, std::uint8_t kindBits, std::uint32_t start,
+                                        std::uint32_t end, std::size_t limit) const;
+    std::vector<std::uint8_t> BuildBackupRecord(const BackupFrame& f, std::uint32_t sequence);
+    void StreamBackup(std::shared_ptr<Session> session, std::vector<BackupFrame> frames);
+    // Stops a transfer being streamed and waits for its thread.
+    void EndTransfer(Session& s);
 
     // Configuration record and the recorder's own requests: re-initialise,
     // reboot, power off, test mail, clock, listening (EmuSetup.cpp).
@@ -383,6 +408,9 @@ private:
     std::atomic<std::uint32_t> m_recordingState{0};
     std::atomic<int> m_lastPtzChannel{-1};
     std::atomic<std::uint64_t> m_framesSent[16] = {};
+    std::atomic<bool> m_transferring{false};
+    mutable std::mutex m_backupLock;
+    std::vector<std::vector<std::uint8_t>> m_backupSent;
 };
 
 } // namespace emu

@@ -366,7 +366,8 @@ protected:
     bool RecvFn_TransOnDone(const MsgHeader& h);
     bool RecvFn_TransOnFail(const MsgHeader& h);
     void FinishSearchAnswer(int id, RemoteSearchWindow* window);
-    // The last fragment left no whole record: the ready message all the same.
+    // The last fragment left no whole record: the request ends, with the
+    // ready message (a backup day answer: the no-data notice instead).
     void FinishEmptyAnswer(int id, RemoteSearchWindow* window);
     // What a refusal (or an empty answer, as reason 83) of a search request does.
     void OnSearchRefused(int id, std::int32_t reason, RemoteSearchWindow* window);

@@ -123,6 +123,12 @@ void CNetClient::FinishEmptyAnswer(int id, RemoteSearchWindow* window)
     if (id == EVENT_INFO_ACK)
         window->SetSpanRecords({});
     window->m_bBusy = false;
+    if (id == TRANS_INFO_DAY_ACK) {
+        // A backup day without one whole span has nothing to back up: said so
+        // as for the recorder's refusal of that day, and no time bar opens.
+        PostNotify(NOTIFY_NO_DATA, 0);
+        return;
+    }
     if (platform::MessageTarget* target = window->SearchTarget())
         target->PostMessage(ReadyMessage(id));
 }

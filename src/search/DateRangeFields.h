@@ -76,6 +76,13 @@ public:
     // The choice a date field's picker offers (empty for another id).
     Choice ListFor(int field) const;
 
+    // Both dates at once, for a page that opens on another range.
+    void SetRange(const DvrDateTime& start, const DvrDateTime& end)
+    {
+        m_dates[0] = start;
+        m_dates[1] = end;
+    }
+
     // The list picker's index for a date field. Returns whether the date changed.
     bool SetPickedItem(int field, int index);
     // The time picker's values. Without end fields every id sets the start

@@ -159,8 +159,8 @@ bool DayView::PlaceBar(int channel, int kind, int begin, int end, Bar* out)
         return false;
     int x1 = begin < m_nViewStart ? kBarLeft : XOf(begin);
     x1 = std::max(x1, kBarLeft);
-    int x2 = end > m_nViewEnd ? kBarRight : XOf(end);
-    x2 = std::min(x2, kBarRight);
+    int x2 = end > m_nViewEnd ? m_nBarRightEdge : XOf(end);
+    x2 = std::min(x2, m_nBarRightEdge);
     if (x1 == x2)
         x2 = x1 + 1;
     int& last = m_nLastBarEnd[std::size_t(channel)];

@@ -106,7 +106,14 @@ public:
     // edge. False when there is nothing to draw.
     bool PlaceBar(int channel, int kind, int begin, int end, Bar* out);
 
+    DayView() = default;
+
+protected:
+    // A bar area whose bars end at `barRightEdge` (exclusive) instead of kBarRight.
+    explicit DayView(int barRightEdge) : m_nBarRightEdge(barRightEdge) {}
+
 private:
+    int m_nBarRightEdge = kBarRight;
     int m_nViewStart = 0;
     int m_nViewEnd = kDaySeconds;
     int m_nSecPerPixel = 300;

@@ -145,6 +145,16 @@ TEST(Answers, AnswersWithoutAWholeRecordStillEndTheRequest)
     }
     ASSERT_TRUE(Sync(rig));
     EXPECT_EQ(rig.owner.CountNotify(NOTIFY_NO_DATA, 0), 0);
+
+    // A backup day without a whole span: the window is free again and the
+    // operator told there is nothing, and no time bar is asked for.
+    rig.emulator.SetAnswer(TRANS_INFO_DAY_REQ, std::vector<std::uint8_t>(23));
+    rig.search.BeginRequest();
+    rig.Send(TRANS_INFO_DAY_REQ, std::vector<std::uint8_t>(8));
+    ASSERT_TRUE(rig.owner.WaitNotify(NOTIFY_NO_DATA, 0));
+    EXPECT_FALSE(rig.search.m_bBusy);
+    EXPECT_EQ(rig.search.m_nRecvLength.load(), 0u);
+    EXPECT_EQ(rig.search.Count(WM_TRANS_DAY_READY), 0);
 }
 
 TEST(Answers, OversizeAnswerIsDroppedAndTheStreamGoesOn)
@@ -199,7 +209,16 @@ TEST(Answers, BackupSizeTransferAndItsEnd)
     auto writer = std::make_shared<FakeConsumer>(-1);
     c.SetMediaSlot(SLOT_BACKUP, writer);
     c.m_bTransfer = true;
-    rig.Send(TRANS_DATA_REQ, std::vector<std::uint8_t>(24));
+    // A stretch the archive recorded: more frames than the four sent.
+    const std::vector<emu::ArchiveSpan> spans = rig.emulator.GetArchive().Spans(0xFFFF, 0, 0);
+    ASSERT_FALSE(spans.empty());
+    TimeRangeRequest stretch;
+    stretch.channelMask = 0xFFFF;
+    stretch.kindBits = 0x3F;
+    stretch.start = spans[0].start;
+    stretch.end = spans[0].end;
+    const auto bytes = stretch.Build();
+    rig.Send(TRANS_DATA_REQ, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
     // TRANS_ON_DONE ends it: TRANS_OFF_REQ (sent with id 102), the writer
     // stopped after taking every frame, the main window told.
     ASSERT_TRUE(rig.emulator.WaitForReceived(TRANS_OFF_REQ, 1, 5s));

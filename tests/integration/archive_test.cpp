@@ -74,18 +74,24 @@ TEST(Archive, DayAnswerHoldsTheSpansThatTouchTheDay)
     const std::vector<std::uint8_t> answer = a.DayAnswer(2024, 1, 1);
     ASSERT_EQ(answer.size() % 24, 0u);
     ASSERT_FALSE(answer.empty());
-    bool crossing = false;
+    bool crossing = false, drawnAsKind0 = false;
     std::set<std::uint8_t> kinds;
     for (std::size_t at = 0; at < answer.size(); at += 24) {
         const std::uint32_t mask = GetBe32(answer.data() + at);
         const std::uint32_t start = GetBe32(answer.data() + at + 16), end = GetBe32(answer.data() + at + 20);
-        EXPECT_EQ(mask & (mask - 1), 0u); // one channel each
+        const std::uint32_t channels = mask & 0xFFFF, upper = mask >> 16;
+        EXPECT_EQ(channels & (channels - 1), 0u); // one channel each
+        // Bit 16 + c only beside channel c, on every third channel's alarm and motion spans.
+        const bool marked = (answer[at + 4] & (kSpanAlarm | kSpanMotion)) && (channels & 0x4924u);
+        EXPECT_EQ(upper, marked ? channels : 0u);
+        drawnAsKind0 |= upper != 0;
         EXPECT_LT(start, day + 86400);
         EXPECT_GT(end, day);
         crossing |= start < day; // begun on New Year's Eve
         kinds.insert(answer[at + 4]);
     }
     EXPECT_TRUE(crossing);
+    EXPECT_TRUE(drawnAsKind0);
     EXPECT_EQ(kinds, (std::set<std::uint8_t>{kSpanContinuous, kSpanAlarm, kSpanMotion, kSpanAudio}));
 
     struct Bad {
