@@ -1,20 +1,24 @@
 // The remote search pages against the recorder emulator's archive on
 // loopback: the bytes each page sends on the connection's socket, the
-// answers filling the next page, and a playback's page reopened from the kept
-// answers by the next window.
+// answers filling the next page, a playback's page reopened from the kept
+// answers by the next window, and what the pages take from and give to the
+// main window.
 #include "NetFixture.h"
+#include "ViewerRig.h"
 
 #include "EmuArchive.h"
 #include "net/Protocol.h"
 #include "platform/TestUtil.h"
 #include "search/EventTimeFilterDlg.h"
 #include "search/RemoteSearchDlg.h"
+#include "search/RemoteSearchOpen.h"
 #include "search/SearchCalendarDlg.h"
 #include "search/SearchEventDlg.h"
 #include "search/SearchTimeBarDlg.h"
 #include "search/SideMenus.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <ctime>
 
@@ -200,4 +204,41 @@ TEST(SearchPagesOnTheWire, EventFilterAndEventListOfANewerRecorder)
     EXPECT_EQ(play.start, item->start);
     EXPECT_EQ(play.end, 0u) << "a 1.5 recorder takes an open end";
     EXPECT_TRUE(PumpUntil([&] { return !rig.window->isVisible(); }));
+}
+
+TEST(SearchPagesOnTheWire, TheMainWindowsNoticeAndDateOrder)
+{
+    emu::EmulatorConfig config = viewertest::ViewerRig::Quiet();
+    config.archive = false; // nothing recorded: the month request is refused with reason 83
+    viewertest::ViewerRig rig(config);
+    rig.env.windows.remoteSearch = MakeRemoteSearchWindow;
+    ASSERT_TRUE(rig.StartLive());
+    rig.viewer->m_settings.DateFormat = 2;
+    CNetClient* client = rig.Client();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        auto* w = dynamic_cast<CRemoteSearchDlg*>(client->GetWindowSlot(SLOT_SEARCH));
+        ASSERT_NE(w, nullptr);
+        auto* menu = static_cast<CSideMenu*>(w->SlotWindow(PageSlot::SearchMenu));
+        ASSERT_NE(menu, nullptr);
+        const std::size_t before = rig.notices.size();
+        menu->OnButton(CSearchMenuDlg::BTN_CALENDAR);
+        ASSERT_TRUE(PumpUntil([&] { return rig.notices.size() > before; })) << "no year holds recordings";
+        EXPECT_EQ(rig.notices.size(), before + 1);
+        EXPECT_EQ(QString::fromStdString(rig.notices.back()), platform::Resources::Instance().LoadString(5069));
+        auto* cal = dynamic_cast<CSearchCalendarDlg*>(w->Page(PageSlot::SearchCalendar));
+        ASSERT_NE(cal, nullptr);
+        EXPECT_FALSE(cal->DayButton(0).isVisible());
+        // The main window's date order.
+        w->OpenSearchTimeBarPage(2015, 2, 4);
+        auto* bar = dynamic_cast<CSearchTimeBarDlg*>(w->Page(PageSlot::SearchTimeBar));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->DateText(), "05 - 03 - 2015");
+        bar->OnPlay();
+        checked = true;
+    });
+    rig.viewer->OnRemoteSearch(); // ends when Play closes the window
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(client->GetWindowSlot(SLOT_SEARCH), nullptr);
+    EXPECT_TRUE(rig.WaitReceived(PLAY_ON_REQ, 1));
 }
