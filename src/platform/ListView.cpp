@@ -173,7 +173,7 @@ int ListView::VisibleRows() const
     return std::max(1, (height() - HeaderHeight()) / m_rowHeight);
 }
 
-int ListView::GetTopIndex() const { return m_scroll->isVisible() ? m_scroll->value() : 0; }
+int ListView::GetTopIndex() const { return m_scroll->isHidden() ? 0 : m_scroll->value(); }
 
 bool ListView::GetItemRect(int item, Rect* r, int) const
 {
@@ -189,7 +189,7 @@ bool ListView::GetItemRect(int item, Rect* r, int) const
 
 bool ListView::Scroll(int dy)
 {
-    if (!m_scroll->isVisible())
+    if (m_scroll->isHidden())
         return true;
     m_scroll->setValue(m_scroll->value() + dy / m_rowHeight);
     return true;
@@ -199,7 +199,7 @@ bool ListView::EnsureVisible(int item)
 {
     if (item < 0 || item >= GetItemCount())
         return false;
-    if (!m_scroll->isVisible())
+    if (m_scroll->isHidden())
         return true;
     if (item < m_scroll->value())
         m_scroll->setValue(item);
@@ -289,7 +289,7 @@ void ListView::OnPaint(Dc& dc)
             left += c.width;
         }
     }
-    dc.SetClipRect(Rect(0, header, m_scroll->isVisible() ? width() - kScrollWidth : width(), height()));
+    dc.SetClipRect(Rect(0, header, m_scroll->isHidden() ? width() : width() - kScrollWidth, height()));
     const int first = GetTopIndex();
     const int last = std::min(GetItemCount(), first + VisibleRows() + 1);
     for (int item = first; item < last; ++item) {
@@ -357,7 +357,7 @@ bool ListView::OnKeyDown(unsigned vk, bool sysKey)
 
 void ListView::OnMouseWheel(unsigned, int delta, const QPoint&)
 {
-    if (m_scroll->isVisible())
+    if (!m_scroll->isHidden())
         m_scroll->setValue(m_scroll->value() - delta / 40);
 }
 

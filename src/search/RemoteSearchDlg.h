@@ -40,9 +40,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 class CNetClient;
+class LogPageHost;
 class CPasswordDlg;
 class CSearchPage;
 class CViewerDlg;
@@ -83,6 +85,8 @@ struct RemoteSearchEnv {
     std::function<int(CPasswordDlg&)> runPrompt;
     // Sends one request. Unset: on the connection's socket.
     std::function<bool(int id, const void* payload, int length)> send;
+    // What the log and information pages take from the main window.
+    std::shared_ptr<LogPageHost> logHost;
 };
 
 class CRemoteSearchDlg : public platform::Dialog, public RemoteSearchWindow {

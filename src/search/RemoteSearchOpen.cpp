@@ -1,6 +1,7 @@
 #include "search/RemoteSearchOpen.h"
 
 #include "core/ViewerDlg.h"
+#include "search/LogPageHost.h"
 #include "search/RemoteSearchDlg.h"
 #include "video/DisplayDlg.h"
 
@@ -15,5 +16,6 @@ std::unique_ptr<platform::Dialog> MakeRemoteSearchWindow(CViewerDlg& mainWnd, Ne
     env.displayMode = [main] { return main->m_pDisplayDlg ? int(main->m_pDisplayDlg->GetDisplayMode()) : 0; };
     env.socket = std::move(socket);
     env.promptOpacity = main->m_settings.Opacity[OPACITY_CONNECT];
+    env.logHost = MakeMainWindowLogHost(main);
     return std::make_unique<CRemoteSearchDlg>(main, std::move(env), opacity);
 }

@@ -6,6 +6,10 @@
 #include "search/SearchPages.h"
 
 #include "search/EventTimeFilterDlg.h"
+#include "search/LogDetailDlg.h"
+#include "search/LogGridViews.h"
+#include "search/LogListPage.h"
+#include "search/RecorderInfoDlg.h"
 #include "search/SearchCalendarDlg.h"
 #include "search/SearchChannelDlg.h"
 #include "search/SearchDateTimeDlg.h"
@@ -41,18 +45,18 @@ const SearchPageEntry kPages[] = {
     {PageSlot::BackupChannel, CBackupChannelDlg::IDD, &Page<CBackupChannelDlg>},
     {PageSlot::BackupCalendar, 1022, &StandIn<PageSlot::BackupCalendar, 1022>},
     {PageSlot::BackupTimeBar, 1021, &StandIn<PageSlot::BackupTimeBar, 1021>},
-    {PageSlot::LogAll, 232, &StandIn<PageSlot::LogAll, 232>},
-    {PageSlot::LogPower, 235, &StandIn<PageSlot::LogPower, 235>},
-    {PageSlot::LogRecord, 237, &StandIn<PageSlot::LogRecord, 237>},
-    {PageSlot::LogOperation, 233, &StandIn<PageSlot::LogOperation, 233>},
-    {PageSlot::LogClient, 236, &StandIn<PageSlot::LogClient, 236>},
-    {PageSlot::LogEvent, 234, &StandIn<PageSlot::LogEvent, 234>},
-    {PageSlot::LogArchive, 238, &StandIn<PageSlot::LogArchive, 238>},
-    {PageSlot::LogDetail, 997, &StandIn<PageSlot::LogDetail, 997>},
-    {PageSlot::LogSchedule, 1000, &StandIn<PageSlot::LogSchedule, 1000>},
-    {PageSlot::LogRegion, 1001, &StandIn<PageSlot::LogRegion, 1001>},
-    {PageSlot::SystemInfo, 239, &StandIn<PageSlot::SystemInfo, 239>},
-    {PageSlot::StatusInfo, 240, &StandIn<PageSlot::StatusInfo, 240>},
+    {PageSlot::LogAll, 232, &Page<CRemoteLogAllDlg>},
+    {PageSlot::LogPower, 235, &Page<CRemoteLogPowerDlg>},
+    {PageSlot::LogRecord, 237, &Page<CRemoteLogRecordDlg>},
+    {PageSlot::LogOperation, 233, &Page<CRemoteLogOperationDlg>},
+    {PageSlot::LogClient, 236, &Page<CRemoteLogClientDlg>},
+    {PageSlot::LogEvent, 234, &Page<CRemoteLogEventDlg>},
+    {PageSlot::LogArchive, 238, &Page<CRemoteLogArchiveDlg>},
+    {PageSlot::LogDetail, CRemoteLogDetailDlg::IDD, &Page<CRemoteLogDetailDlg>},
+    {PageSlot::LogSchedule, CRemoteLogScheduleDlg::IDD, &Page<CRemoteLogScheduleDlg>},
+    {PageSlot::LogRegion, CRemoteLogRegionDlg::IDD, &Page<CRemoteLogRegionDlg>},
+    {PageSlot::SystemInfo, CRemoteSystemInfoDlg::IDD, &Page<CRemoteSystemInfoDlg>},
+    {PageSlot::StatusInfo, CRemoteStatusInfoDlg::IDD, &Page<CRemoteStatusInfoDlg>},
 };
 static_assert(std::size(kPages) == std::size_t(int(kLastPage) - int(kFirstPage) + 1));
 

@@ -26,6 +26,11 @@
 #include <memory>
 #include <vector>
 
+// The timer of the pages over a picture grid: every 100 ms they grab the
+// channel's picture again.
+constexpr unsigned TIMER_GRID_FRAME = 0x525B;
+constexpr int kGridFrameMs = 100;
+
 class CCellGridCtrl : public platform::Static {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 // posts to itself.
 #include "net/NetClient.h"
 #include "platform/Message.h"
+#include "search/LogPageHost.h"
 #include "search/RemoteSearchDlg.h"
 #include "search/SearchPage.h"
 #include "search/SearchTimeBarDlg.h"
@@ -130,6 +131,7 @@ struct SearchRig {
             payloads.emplace_back(p, p + (payload ? length : 0));
             return true;
         };
+        env.logHost = logHost;
         env.runPrompt = [this](CPasswordDlg& prompt) {
             ++prompts;
             prompt.m_strPassword = typed;
@@ -189,6 +191,7 @@ struct SearchRig {
     int promptResult = platform::IDOK;
     int prompts = 0;
     std::function<void()> duringPrompt; // what happens while the prompt is open
+    std::shared_ptr<LogPageHost> logHost; // what the log pages take from the main window
     std::unique_ptr<CRemoteSearchDlg> window;
 };
 

@@ -5,6 +5,7 @@
 #include "SearchFixture.h"
 
 #include "platform/ListView.h"
+#include "search/LogDetailDlg.h"
 #include "search/SearchPages.h"
 
 using namespace searchtest;
@@ -240,11 +241,11 @@ TEST(RemoteSearchDlg, AnotherLogKindForgetsTheSelectedRow)
     rig.W().OpenLogDetailPage(4, 3, 9); // detail pages leave the bookkeeping alone
     EXPECT_EQ(rig.W().m_nLogKind, 4);
     EXPECT_EQ(rig.W().m_nLogSelection, 3);
-    auto* detail = dynamic_cast<CStandInPage*>(rig.OnlyPage());
+    auto* detail = dynamic_cast<CRemoteLogDetailDlg*>(rig.OnlyPage());
     ASSERT_NE(detail, nullptr);
-    EXPECT_EQ(detail->TemplateId(), 997);
-    EXPECT_EQ(detail->Args().a, 4);
-    EXPECT_EQ(detail->Args().c, 9);
+    EXPECT_EQ(detail->Origin(), 4);
+    EXPECT_EQ(detail->RecordIndex(), 3);
+    EXPECT_EQ(detail->SubKind(), 9);
     rig.W().OpenLogArchivePage();
     EXPECT_EQ(rig.W().m_nLogKind, 6);
     EXPECT_EQ(rig.W().m_nLogSelection, -1);

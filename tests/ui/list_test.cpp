@@ -163,3 +163,21 @@ TEST(SkinListTest, ClickSelectsAndFocusesOneRow)
     EXPECT_EQ(list.GetItemCount(), 2);
     EXPECT_EQ(list.GetItemState(1, LVIS_SELECTED | LVIS_FOCUSED), 0u);
 }
+
+TEST(SkinListTest, AListNotYetShownScrollsToARow)
+{
+    // A page selects a row again and scrolls it into view before it appears.
+    ListOwner owner;
+    owner.resize(300, 100);
+    CSkinListCtrl list;
+    MakeList(list, owner);
+    for (int i = 3; i < 30; ++i)
+        list.InsertItem(i, QString::number(i));
+    ASSERT_FALSE(owner.isVisible());
+    EXPECT_TRUE(list.EnsureVisible(20));
+    EXPECT_GT(list.GetTopIndex(), 0);
+    list.Scroll(-list.GetTopIndex() * list.GetRowHeight());
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    list.Scroll(12 * list.GetRowHeight());
+    EXPECT_EQ(list.GetTopIndex(), 12);
+}
