@@ -431,7 +431,9 @@ void DrawCells(QPainter& p, const QRect& r, const QString& label)
 
 // A light sheet for the pages whose texts are dark: a soft vertical gradient
 // inside a 1-px edge.
-void DrawPaper(QPainter& p, const QRect& r)
+// A light sheet; its label may print captions the page does not set itself:
+// "text:x,y,words|text:x,y,words ..." in the pages' caption colour, from (x, y).
+void DrawPaper(QPainter& p, const QRect& r, const QString& label)
 {
     QLinearGradient g(r.topLeft(), r.bottomLeft());
     g.setColorAt(0, QColor(0xEE, 0xF1, 0xF4));
@@ -439,6 +441,18 @@ void DrawPaper(QPainter& p, const QRect& r)
     p.fillRect(r, g);
     p.setPen(QColor(0x9A, 0xA5, 0xB1));
     p.drawRect(r.adjusted(0, 0, -1, -1));
+    const QFont font = LabelFont(12);
+    p.setFont(font);
+    p.setPen(QColor(0x5A, 0x5A, 0x78));
+    for (const QString& part : label.split('|', Qt::SkipEmptyParts)) {
+        if (!part.startsWith(QLatin1String("text:")))
+            continue;
+        const QStringList f = part.mid(5).split(',');
+        if (f.size() < 3)
+            continue;
+        const QString words = f.mid(2).join(',');
+        p.drawText(QPoint(r.left() + f[0].toInt(), r.top() + f[1].toInt() + QFontMetrics(font).ascent()), words);
+    }
 }
 
 // Faces for buttons whose owner draws the caption: "lightbutton" (dark
@@ -537,7 +551,7 @@ QImage Render(const Spec& s)
             p.setFont(LabelFont(int(s.height * 0.55)));
             p.drawText(r, Qt::AlignCenter, s.label);
         } else if (s.kind == "paper") {
-            DrawPaper(p, r);
+            DrawPaper(p, r, s.label);
         } else if (s.kind == "lightbutton" || s.kind == "tab") {
             DrawStateFace(p, r, s.kind, f);
         } else { // "button" (label drawn as a glyph name or as text)

@@ -209,6 +209,17 @@ bool SetupDbRecord::Set(setupdb::Text f, int i, const std::string& v)
     return true;
 }
 
+bool SetupDbRecord::SetTextInPlace(setupdb::Text f, int i, const std::string& v)
+{
+    if (i < 0 || i >= f.count || f.size == 0)
+        return false;
+    std::uint8_t* slot = &m_bytes[f.offset + i * f.size];
+    const std::size_t n = std::min<std::size_t>(v.size(), f.size - 1u);
+    std::memcpy(slot, v.data(), n);
+    slot[n] = 0;
+    return true;
+}
+
 std::uint8_t SetupDbRecord::MotionCell(int channel, int row, int col) const
 {
     if (row < 0 || row >= setupdb::kMotionRows || col < 0 || col >= setupdb::kMotionCols)

@@ -224,6 +224,10 @@ public:
     std::string Get(setupdb::Text f, int i = 0) const;
     // Stores at most size - 1 bytes, zero-fills the rest of the slot.
     bool Set(setupdb::Text f, int i, const std::string& v);
+    // Writes at most size - 1 bytes and their terminator over the front of the
+    // slot and leaves the bytes behind the terminator as they were (an edited
+    // name or mail string goes back to the recorder that way).
+    bool SetTextInPlace(setupdb::Text f, int i, const std::string& v);
 
     // Motion cell of a channel: 768 + 99 x channel + 11 x row + column.
     std::uint8_t MotionCell(int channel, int row, int col) const;

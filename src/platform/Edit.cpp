@@ -1,5 +1,7 @@
 #include "platform/Edit.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -64,8 +66,10 @@ QString Edit::GetWindowText() const { return m_line->text(); }
 
 void Edit::SetLimitText(int chars)
 {
+    // The limit holds what can be typed or pasted, not what the program sets:
+    // the line edit keeps no limit of its own, which would cut a longer text
+    // the program puts in (a name as the recorder sent it).
     m_limit = chars > 0 ? chars : 0;
-    m_line->setMaxLength(m_limit > 0 ? m_limit : kNoLimit);
 }
 
 void Edit::SetPasswordStyle(bool on)
@@ -141,29 +145,63 @@ bool Edit::eventFilter(QObject* watched, QEvent* e)
         for (char32_t code : CharCodes(static_cast<QKeyEvent*>(e))) {
             if (!OnChar(code))
                 return true; // swallowed before the field sees it
+            if (code >= 32 && code != 127 && !RoomForTyped())
+                return true; // full: a typed character is refused
         }
     }
     return Window::eventFilter(watched, e);
+}
+
+bool Edit::RoomForTyped() const
+{
+    if (m_limit <= 0)
+        return true;
+    const qsizetype kept = m_line->text().size() - m_line->selectedText().size();
+    return kept + 1 <= m_limit;
+}
+
+QString Edit::AcceptUserEdit(const QString& before, const QString& after, int& cursor)
+{
+    // What the edit put in: the part of `after` between what both share at
+    // the front and at the back (never splitting a surrogate pair).
+    qsizetype front = 0;
+    while (front < before.size() && front < after.size() && before[front] == after[front])
+        ++front;
+    if (front > 0 && front < after.size() && after[front].isLowSurrogate())
+        --front;
+    qsizetype back = 0;
+    while (back < before.size() - front && back < after.size() - front
+           && before[before.size() - 1 - back] == after[after.size() - 1 - back])
+        ++back;
+    if (back > 0 && after.size() - back - 1 >= front && after[after.size() - back - 1].isHighSurrogate())
+        --back;
+    const QString added = after.mid(front, after.size() - front - back);
+    if (added.isEmpty())
+        return after; // something was only taken away
+
+    // Only what was put in passes the filter (text the program set stays as
+    // it is) and the limit (a longer text the program set can only shrink).
+    QString kept;
+    for (uint c : added.toUcs4()) {
+        const char32_t code = char32_t(c);
+        if (OnChar(code))
+            kept += QString::fromUcs4(&code, 1);
+    }
+    const qsizetype removed = before.size() - front - back;
+    if (m_limit > 0)
+        kept.truncate(std::max<qsizetype>(0, m_limit - (before.size() - removed)));
+    if (kept.isEmpty() && m_limit > 0 && before.size() - removed >= m_limit)
+        return before; // full: nothing fits, the edit is refused whole
+    cursor = int(front + kept.size());
+    return after.left(front) + kept + after.right(back);
 }
 
 void Edit::OnUserEdit(const QString& text)
 {
     if (m_fixing)
         return;
-    // Text that came in one piece (paste, drop) passes the same filter as typing.
-    QString kept;
     int cursor = m_line->cursorPosition();
-    const QList<uint> codes = text.toUcs4();
-    int pos = 0;
-    for (uint c : codes) {
-        const char32_t code = char32_t(c);
-        const QString one = QString::fromUcs4(&code, 1);
-        if (OnChar(code))
-            kept += one;
-        else if (pos < cursor)
-            cursor -= int(one.size());
-        pos += int(one.size());
-    }
+    const QString kept = AcceptUserEdit(m_lastText, text, cursor);
     if (kept != text) {
         m_fixing = true;
         m_line->blockSignals(true);
@@ -172,7 +210,8 @@ void Edit::OnUserEdit(const QString& text)
         m_line->blockSignals(false);
         m_fixing = false;
     }
-    NotifyChange();
+    if (kept != m_lastText)
+        NotifyChange();
 }
 
 void Edit::NotifyChange()

@@ -40,7 +40,9 @@ public:
     void SetWindowText(const QString& text) override;
     QString GetWindowText() const override;
 
-    // At most `chars` characters can be typed or pasted (0: no limit of its own).
+    // At most `chars` characters can be typed or pasted (0: no limit of its
+    // own). Text the program sets is not cut: shown whole, it can only be
+    // shortened by the user until it fits.
     void SetLimitText(int chars);
     int GetLimitText() const { return m_limit; }
     void SetPasswordStyle(bool on);
@@ -67,6 +69,11 @@ protected:
 
 private:
     void OnUserEdit(const QString& text);
+    // Whether one more typed character fits (the selection goes first).
+    bool RoomForTyped() const;
+    // The user turned `before` into `after`: what stays of it, with what was
+    // put in passed through the filter and the limit; `cursor` follows.
+    QString AcceptUserEdit(const QString& before, const QString& after, int& cursor);
     void NotifyChange();
     void ApplyColors();
 

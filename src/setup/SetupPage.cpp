@@ -13,6 +13,7 @@ namespace {
 
 constexpr unsigned kTickPlain = 1693, kTickOn = 1692, kTickMask = 1694;
 constexpr unsigned kAllCheckText = 5640, kReturnAllText = 5641;
+constexpr unsigned kSliderChannel = 1695, kSliderActive = 1696;
 constexpr unsigned kChannelText = 5152;
 
 QString Text(unsigned id)
@@ -65,6 +66,41 @@ void setuplook::TextButton(CTextImageButton& button, unsigned bitmap, unsigned c
     button.m_crText[3] = 0xBEB9B3;
     button.SetText(0, Text(captionId), 1);
     button.MoveWindow(place);
+}
+
+void setuplook::TabButton(CTextImageButton& button, unsigned bitmap, const QString& caption, const Rect& place)
+{
+    button.SetBitmap(bitmap);
+    button.SetFont(9, 0, FW_BOLD, "Arial Bold");
+    button.m_crText[0] = 0xFFFFFF;
+    button.m_crText[1] = 0x0DB861;
+    button.m_crText[2] = 0x0DB861;
+    button.m_crText[3] = 0xB2AEAB;
+    button.SetText(0, caption, 1);
+    button.MoveWindow(place);
+}
+
+void setuplook::ReadOutLabel(CSkinLabel& label, const QString& text, const Rect& place, unsigned body)
+{
+    label.SetBitmap(0, body);
+    label.SetStyle(kValue, kValue, 0, false, true, 9, QStringLiteral("Arial Bold"));
+    label.SetText(text);
+    label.MoveWindow(place);
+}
+
+void setuplook::RowSlider(CImageSlider& slider, int minimum, int maximum, const Rect& place)
+{
+    slider.SetChannelBitmaps(kSliderChannel, kSliderActive, false);
+    slider.SetRange(minimum, maximum);
+    slider.SetMargins(0, 0, 0, 0);
+    slider.MoveWindow(place);
+}
+
+void setuplook::SelectOne(std::initializer_list<CTextImageButton*> buttons, int selected)
+{
+    int i = 0;
+    for (CTextImageButton* b : buttons)
+        b->SetState(i++ == selected ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -148,19 +184,24 @@ CNetClient* CSetupPage::Client() const
 
 namespace {
 
-// The pressed label's place and press point, as a pop-up block takes them.
+// The pressed control's place and press point, as a pop-up block takes them.
 template <class Block>
-void Anchor(Block& block, const CSkinLabel& label, int width)
+void Anchor(Block& block, const Window& control, const QPoint& press, int width)
 {
-    const Rect r = label.GetWindowRect();
+    const Rect r = control.GetWindowRect();
     block.rect[0] = r.left;
     block.rect[1] = r.top;
     block.rect[2] = r.right;
     block.rect[3] = r.bottom;
-    const QPoint press = label.LastPressPoint();
     block.click[0] = press.x();
     block.click[1] = press.y();
     block.width = width;
+}
+
+template <class Block>
+void Anchor(Block& block, const CSkinLabel& label, int width)
+{
+    Anchor(block, label, label.LastPressPoint(), width);
 }
 
 } // namespace
@@ -179,6 +220,12 @@ bool CSetupPage::AskList(int row, const CSkinLabel& label, const QStringList& it
 
 bool CSetupPage::AskSlider(int row, const CSkinLabel& label, int value, int minimum, int maximum, int width)
 {
+    return AskSlider(row, label, label.LastPressPoint(), value, minimum, maximum, width);
+}
+
+bool CSetupPage::AskSlider(int row, const Window& anchor, const QPoint& press, int value, int minimum, int maximum,
+                           int width)
+{
     if (!m_pFrame)
         return false;
     SliderPopupParam block;
@@ -186,7 +233,7 @@ bool CSetupPage::AskSlider(int row, const CSkinLabel& label, int value, int mini
     block.values[0] = value;
     block.values[1] = minimum;
     block.values[2] = maximum;
-    Anchor(block, label, width);
+    Anchor(block, anchor, press, width);
     return m_pFrame->ShowSliderPopup(this, row, &block, false);
 }
 

@@ -33,6 +33,7 @@
 #include "setup/SetupPageTable.h"
 #include "ui/ImageButton.h"
 #include "ui/ImageCheckBox.h"
+#include "ui/ImageSlider.h"
 #include "ui/SkinHelper.h"
 #include "ui/SkinLabel.h"
 
@@ -40,6 +41,7 @@
 #include <QStringList>
 
 #include <array>
+#include <initializer_list>
 #include <vector>
 
 class CRemoteSetupDlg;
@@ -67,6 +69,18 @@ void SwitchButton(CTextImageButton& button, unsigned bitmap, unsigned captionId,
 // A text button of the frame and the rows (OK, Cancel, All Check, Return All):
 // centred caption, white, 0xF1EB62 selected and hovered, 0xBEB9B3 disabled.
 void TextButton(CTextImageButton& button, unsigned bitmap, unsigned captionId, const platform::Rect& place);
+// A tab of a page with several views (the colour page's attributes, the spot
+// page's Mode and Duration): centred caption, white, 0x0DB861 selected and
+// hovered, 0xB2AEAB disabled.
+void TabButton(CTextImageButton& button, unsigned bitmap, const QString& caption, const platform::Rect& place);
+// A read-out that opens nothing: a value label's body and colour, no hover.
+void ReadOutLabel(CSkinLabel& label, const QString& text, const platform::Rect& place, unsigned body = kValueBody);
+// A value slider of a row: channel 1695 filled with 1696, no masks, margins 0,
+// the range, at `place` (190 x 9).
+void RowSlider(CImageSlider& slider, int minimum, int maximum, const platform::Rect& place);
+// A row of choice buttons (On / Off, Yes / No, ...): the one at `selected`
+// shows state 1, the others 0; -1 (a value with no button) selects none.
+void SelectOne(std::initializer_list<CTextImageButton*> buttons, int selected);
 } // namespace setuplook
 
 class CSetupPage : public platform::Dialog {
@@ -120,6 +134,10 @@ protected:
     // point the label was last pressed at). `row` comes back with the answer.
     bool AskList(int row, const CSkinLabel& label, const QStringList& items, int width, bool fourColumns = false);
     bool AskSlider(int row, const CSkinLabel& label, int value, int minimum, int maximum, int width);
+    // The same under another control (a button): its window rectangle and
+    // the point it was pressed at.
+    bool AskSlider(int row, const platform::Window& anchor, const QPoint& press, int value, int minimum, int maximum,
+                   int width);
     bool AskTime(int row, const CSkinLabel& label, int count, int hour, int minute, int second, int width);
 
     CRemoteSetupDlg* m_pFrame = nullptr;

@@ -1,6 +1,8 @@
 #include "setup/SetupPageTable.h"
 
 // Display pages.
+#include "setup/SetupCamColorDlg.h"
+#include "setup/SetupCamNameDlg.h"
 #include "setup/SetupCovertDlg.h"
 
 // Record pages.
@@ -18,9 +20,9 @@ using S = SetupPageId;
 
 // One row per slot, in slot order. A page joins by its maker replacing nullptr.
 constexpr SetupPageEntry kPages[kSetupPageCount] = {
-    {S::CamColor, 155, "CSetupCamColorDlg", K::FrameOnly, nullptr},
+    {S::CamColor, 155, "CSetupCamColorDlg", K::FrameOnly, &MakeSetupPage<CSetupCamColorDlg>},
     {S::Covert, 156, "CSetupCovertDlg", K::FrameOnly, &MakeSetupPage<CSetupCovertDlg>},
-    {S::CamName, 157, "CSetupCamNameDlg", K::FrameOnly, nullptr},
+    {S::CamName, 157, "CSetupCamNameDlg", K::FrameOnly, &MakeSetupPage<CSetupCamNameDlg>},
     {S::Spot, 159, "CSetupSpotDlg", K::FrameOnly, nullptr},
     {S::Osd, 160, "CSetupOsdDlg", K::FrameOnly, nullptr},
     {S::CamInfo, 1027, "CSetupCamInfoDlg", K::FrameOnly, nullptr},

@@ -143,6 +143,29 @@ TEST(SetupDbRecord, NamesAreCutAndZeroFilled)
     EXPECT_EQ(rec.Get(setupdb::kCamName, 0), std::string(32, 'B'));
 }
 
+TEST(SetupDbRecord, TextInPlaceKeepsTheBytesBehindItsTerminator)
+{
+    SetupDbRecord rec;
+    std::memset(rec.Data() + 3512, 'Z', 4 * 128 + 1); // four mail strings and the mode byte, none terminated
+    struct Case {
+        std::string text;
+        std::size_t written; // bytes from the slot's start that change, the terminator included
+    };
+    for (const Case& c : {Case{"", 1}, Case{"a@b", 4}, Case{std::string(127, 'x'), 128}, Case{std::string(200, 'y'), 128}}) {
+        SCOPED_TRACE(c.text.size());
+        std::memset(rec.Data() + 3896, 'Z', 128);
+        EXPECT_TRUE(rec.SetTextInPlace(setupdb::kEmailStrings, 3, c.text));
+        EXPECT_EQ(rec.Get(setupdb::kEmailStrings, 3), c.text.substr(0, 127));
+        EXPECT_EQ(rec.Data()[3896 + c.written - 1], 0);
+        for (std::size_t i = c.written; i < 128; ++i)
+            ASSERT_EQ(rec.Data()[3896 + i], 'Z') << i;
+        EXPECT_EQ(rec.Data()[4024], 'Z'); // the mode byte behind the last string
+        EXPECT_EQ(rec.Data()[3895], 'Z');
+    }
+    EXPECT_FALSE(rec.SetTextInPlace(setupdb::kEmailStrings, 4, "x"));
+    EXPECT_FALSE(rec.SetTextInPlace(setupdb::kEmailStrings, -1, "x"));
+}
+
 TEST(SetupDbRecord, AccountBlockAndLiveChannelLayout)
 {
     SetupDbRecord rec;

@@ -175,3 +175,40 @@ TEST(EditControlTest, PasswordStyleLimitAndChangeNotices)
     EXPECT_EQ(color.LineEdit()->palette().color(QPalette::Active, QPalette::Text), QColor(60, 60, 120));
     EXPECT_EQ(color.LineEdit()->palette().color(QPalette::Active, QPalette::Base), QColor(255, 255, 255));
 }
+
+TEST(EditControlTest, TheLimitHoldsWhatIsTypedOrPastedNotWhatTheProgramSets)
+{
+    ChangeCounter parent;
+    CIdEdit edit(&parent);
+    edit.SetLimitText(5);
+    edit.SetWindowText("abcdefg"); // longer than the limit: shown whole
+    EXPECT_EQ(edit.GetWindowText(), "abcdefg");
+    const int changes = parent.changes;
+    Type(edit, "x"); // full: refused, nothing changes
+    EXPECT_EQ(edit.GetWindowText(), "abcdefg");
+    EXPECT_EQ(parent.changes, changes);
+    TypeKey(edit.LineEdit(), Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)));
+    EXPECT_EQ(edit.GetWindowText(), "abcdef");
+    Paste(edit, "12"); // still too long: nothing of it fits
+    EXPECT_EQ(edit.GetWindowText(), "abcdef");
+
+    // Typing over a selection: the selection goes first.
+    edit.SetWindowText("abcde");
+    edit.SetSel(1, 3);
+    Type(edit, "x");
+    EXPECT_EQ(edit.GetWindowText(), "axde");
+    // A paste keeps as much as fits, where it went in.
+    edit.LineEdit()->setCursorPosition(1);
+    Paste(edit, "123");
+    EXPECT_EQ(edit.GetWindowText(), "a1xde");
+    EXPECT_EQ(edit.LineEdit()->cursorPosition(), 2);
+
+    // Characters the program set that the filter would refuse stay when the
+    // rest is edited; only what is typed or pasted is filtered.
+    edit.SetLimitText(0);
+    edit.SetWindowText(QString::fromUtf8("a#é"));
+    edit.LineEdit()->end(false);
+    Type(edit, "b");
+    Paste(edit, "!c");
+    EXPECT_EQ(edit.GetWindowText(), QString::fromUtf8("a#ébc"));
+}
