@@ -139,7 +139,7 @@ TEST_F(CovertPageTest, AnUnknownValueShowsOffAndStaysUntilItsRowIsSet)
     EXPECT_EQ(Covert(4), (std::vector<int>{1, 1, 1, 1}));
 
     // Leaving the page and coming back shows what was written.
-    Click(*frame->Menu(SetupMenuId::Display), 451 + 1); // camera names: not built, nothing changes
+    Click(*frame->Menu(SetupMenuId::Display), 451 + 1); // the camera name page takes its place
     Click(*frame, CRemoteSetupDlg::IDC_TAB_REC);
     EXPECT_EQ(frame->Page(SetupPageId::Covert), nullptr);
     Click(*frame, CRemoteSetupDlg::IDC_TAB_DISPLAY);
