@@ -41,11 +41,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <mutex>
 
+class CFileNameDlg;
 class CNetClient;
 class LogPageHost;
 class CPasswordDlg;
+class MediaConsumer;
 class CSearchPage;
 class CViewerDlg;
 
@@ -87,6 +90,14 @@ struct RemoteSearchEnv {
     std::function<bool(int id, const void* payload, int length)> send;
     // What the log and information pages take from the main window.
     std::shared_ptr<LogPageHost> logHost;
+    // The backup pages: free and total megabytes of the download drive (false
+    // when none can be had), the file-name prompt's run (returns its result),
+    // and the writer of a download of totalKB into sets named baseName. Unset:
+    // the main window's save location, DoModal, and a writer into that
+    // location's Download folder that reports to the main window.
+    std::function<bool(int* freeMB, int* totalMB)> diskSpace;
+    std::function<int(CFileNameDlg&)> runFileNamePrompt;
+    std::function<std::shared_ptr<MediaConsumer>(std::int32_t totalKB, const std::string& baseName)> makeBackupWriter;
 };
 
 class CRemoteSearchDlg : public platform::Dialog, public RemoteSearchWindow {

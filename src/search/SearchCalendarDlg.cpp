@@ -22,10 +22,12 @@ constexpr COLORREF kFieldColour = 0x783C3C, kFieldHover = 0xE6D200;
 int MonthX(int m) { return 94 + 51 * (m % 6); }
 int MonthY(int m) { return m < 6 ? 28 : 51; }
 
-DialogTemplate MakeTemplate()
+} // namespace
+
+DialogTemplate CSearchCalendarDlg::MakeTemplate(int id)
 {
     using D = CSearchCalendarDlg;
-    DialogTemplate t{D::IDD, CSearchPage::kWidth, CSearchPage::kHeight, WS_CHILD, "", {}};
+    DialogTemplate t{id, CSearchPage::kWidth, CSearchPage::kHeight, WS_CHILD, "", {}};
     t.controls.push_back({D::IDC_YEAR_CAPTION, ControlKind::Static, 15, 9, 70, 14, 0, ""});
     t.controls.push_back({D::IDC_MONTH_CAPTION, ControlKind::Static, 15, 32, 70, 14, 0, ""});
     for (int k = 0; k < D::kWeekdays; ++k)
@@ -38,7 +40,9 @@ DialogTemplate MakeTemplate()
     return t;
 }
 
-const DialogTemplate kTemplate = MakeTemplate();
+namespace {
+
+const DialogTemplate kTemplate = CSearchCalendarDlg::MakeTemplate(CSearchCalendarDlg::IDD);
 
 int CurrentLocalYear()
 {
@@ -61,6 +65,16 @@ void SetCaptionColours(CCalendarDayButton& b, COLORREF normal, COLORREF selected
 CSearchCalendarDlg::CSearchCalendarDlg(const SearchPageArgs&)
     : CSearchPage(&kTemplate, PageSlot::SearchCalendar, kBackground)
 {
+}
+
+CSearchCalendarDlg::CSearchCalendarDlg(const DialogTemplate* tpl, PageSlot slot, unsigned background)
+    : CSearchPage(tpl, slot, background)
+{
+}
+
+SearchCalendarModel CSearchCalendarDlg::MakeModel(const std::vector<MonthInfoRecord>& records) const
+{
+    return SearchCalendarModel(records);
 }
 
 void CSearchCalendarDlg::DoDataExchange()
@@ -111,7 +125,7 @@ void CSearchCalendarDlg::SetupPage()
         b.ShowWindow(SW_HIDE);
     }
 
-    m_model = SearchCalendarModel(m_pWindow ? m_pWindow->YearRecords() : std::vector<MonthInfoRecord>());
+    m_model = MakeModel(m_pWindow ? m_pWindow->YearRecords() : std::vector<MonthInfoRecord>());
     const bool found = m_model.Start(CurrentLocalYear());
     ShowYear();
     ShowMonths();
@@ -202,13 +216,23 @@ void CSearchCalendarDlg::OnDayButton(int day)
     DayRequest request;
     if (m_pWindow->IsBusy() || !m_model.PressDay(day, &request))
         return;
+    RequestDay(request);
+}
+
+void CSearchCalendarDlg::RequestDay(const DayRequest& request)
+{
+    SendDayRequest(request, PLAY_INFO_DAY_REQ);
+    m_pWindow->ClearResume(false, false);
+}
+
+void CSearchCalendarDlg::SendDayRequest(const DayRequest& request, int requestId)
+{
     const auto payload = request.Build();
     m_pWindow->BeginRequest();
     m_pWindow->SetSpanRecords({}); // the spans of the day before go with the request
     // Busy before the request leaves: an answer that comes at once clears it.
     m_pWindow->SetBusy(true);
-    m_pWindow->SendRequest(PLAY_INFO_DAY_REQ, payload.data(), int(payload.size()));
-    m_pWindow->ClearResume(false, false);
+    m_pWindow->SendRequest(requestId, payload.data(), int(payload.size()));
 }
 
 void CSearchCalendarDlg::OnCommand(int id, int code)

@@ -30,6 +30,8 @@ public:
     static constexpr int kWeekdays = 7;
 
     explicit CSearchCalendarDlg(const SearchPageArgs& args = SearchPageArgs());
+    // The template of a calendar page with the given id.
+    static platform::DialogTemplate MakeTemplate(int id);
 
     // The day whose spans were asked for (the window opens its time bar).
     bool GetSelectedDay(int* year, int* month, int* day) const override;
@@ -46,6 +48,16 @@ public:
     CSkinLabel& YearLabel() { return m_lblYear; }
 
 protected:
+    // A calendar page of another slot on its own template (the backup calendar).
+    CSearchCalendarDlg(const platform::DialogTemplate* tpl, PageSlot slot, unsigned background);
+    // The model over the window's year records.
+    virtual SearchCalendarModel MakeModel(const std::vector<MonthInfoRecord>& records) const;
+    // Asks for the pressed day's spans.
+    virtual void RequestDay(const DayRequest& request);
+    // The request of a day's spans with the message id given: the answer
+    // buffer and the spans of the day before emptied, the window busy.
+    void SendDayRequest(const DayRequest& request, int requestId);
+
     void DoDataExchange() override;
     void SetupPage() override;
     void OnCommand(int id, int code) override;

@@ -62,17 +62,7 @@ void CSearchEventDlg::SetupPage()
     CNetClient* client = m_pWindow ? m_pWindow->Client() : nullptr;
     m_bOpenEnd = client && client->m_bVer11.load();
 
-    Resources& res = Resources::Instance();
-    for (int k = 0; k < 3; ++k) {
-        CTextImageButton& b = *m_pKindButtons[k];
-        b.SetBitmap(kKindBitmaps[k]);
-        b.MoveWindow(2 + 133 * k, 0, 133, 24);
-        b.SetFont(9, 0, FW_BOLD, "Arial Bold");
-        b.m_crText[0] = 0xFFFFFF;
-        b.m_crText[1] = b.m_crText[2] = 0x0DB861;
-        b.m_crText[3] = 0xB2AEAB;
-        b.SetText(0, res.LoadString(kKindTexts[k]), 1);
-    }
+    SetupKindButtons(m_pKindButtons);
     m_list.MoveWindow(2, 26, 399, 366);
     m_list.SetStyle(3, kListColour, true, 9, "Arial Bold");
     SetupFrameTextButton(m_btnPlay, kButtonBitmap, kPlayText);
@@ -104,22 +94,41 @@ void CSearchEventDlg::SelectKind(int kind)
     FillList();
 }
 
+void CSearchEventDlg::SetupKindButtons(CTextImageButton* const (&buttons)[3])
+{
+    Resources& res = Resources::Instance();
+    for (int k = 0; k < 3; ++k) {
+        CTextImageButton& b = *buttons[k];
+        b.SetBitmap(kKindBitmaps[k]);
+        b.MoveWindow(2 + 133 * k, 0, 133, 24);
+        b.SetFont(9, 0, FW_BOLD, "Arial Bold");
+        b.m_crText[0] = 0xFFFFFF;
+        b.m_crText[1] = b.m_crText[2] = 0x0DB861;
+        b.m_crText[3] = 0xB2AEAB;
+        b.SetText(0, res.LoadString(kKindTexts[k]), 1);
+    }
+}
+
+void CSearchEventDlg::FillEventRows(CSkinListCtrl& list, const EventList& events, int kind, int dateFormat)
+{
+    list.DeleteAllItems();
+    list.SetTextColor(kListColour);
+    list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_FLATSB | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    if (list.GetColumnCount() == 0)
+        for (int c = 0; c < 3; ++c)
+            list.InsertColumn(c, QString(), LVCFMT_LEFT, kColumnWidths[c]);
+    for (const EventListItem* item : events.Rows(kind)) {
+        const int row = list.InsertItem(list.GetItemCount(), QString::fromStdString(FormatEventTime(item->start, dateFormat)));
+        list.SetItemText(row, 1, QString::fromStdString(FormatEventTime(item->end, dateFormat)));
+        list.SetItemText(row, 2, QString::fromStdString(EventChannelText(item->channelMask)));
+    }
+}
+
 void CSearchEventDlg::FillList()
 {
-    m_list.DeleteAllItems();
-    m_list.SetTextColor(kListColour);
-    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FLATSB | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
-    if (m_list.GetColumnCount() == 0)
-        for (int c = 0; c < 3; ++c)
-            m_list.InsertColumn(c, QString(), LVCFMT_LEFT, kColumnWidths[c]);
     m_nSelected = -1;
     m_btnPlay.Enable(false);
-    const int format = m_pWindow ? SearchDateFormat(*m_pWindow) : 0;
-    for (const EventListItem* item : m_events.Rows(m_nKind)) {
-        const int row = m_list.InsertItem(m_list.GetItemCount(), QString::fromStdString(FormatEventTime(item->start, format)));
-        m_list.SetItemText(row, 1, QString::fromStdString(FormatEventTime(item->end, format)));
-        m_list.SetItemText(row, 2, QString::fromStdString(EventChannelText(item->channelMask)));
-    }
+    FillEventRows(m_list, m_events, m_nKind, m_pWindow ? SearchDateFormat(*m_pWindow) : 0);
 }
 
 void CSearchEventDlg::OnItemChanged(const NMLISTVIEW& nm)

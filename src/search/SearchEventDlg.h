@@ -27,6 +27,12 @@ public:
 
     explicit CSearchEventDlg(const SearchPageArgs& args = SearchPageArgs());
 
+    // The kind buttons' look (Alarm, Motion, Audio at 470 .. 472) and the
+    // list of one kind's events (start, end, channels), shared with the
+    // backup event page.
+    static void SetupKindButtons(CTextImageButton* const (&buttons)[3]);
+    static void FillEventRows(CSkinListCtrl& list, const EventList& events, int kind, int dateFormat);
+
     void OnAlarm() { OnKindButton(EVENT_KIND_ALARM); }
     void OnMotion() { OnKindButton(EVENT_KIND_MOTION); }
     void OnAudio() { OnKindButton(EVENT_KIND_AUDIO); }

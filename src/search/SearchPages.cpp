@@ -5,6 +5,10 @@
 // (SearchPageArgs).
 #include "search/SearchPages.h"
 
+#include "search/BackupCalendarDlg.h"
+#include "search/BackupDateTimeDlg.h"
+#include "search/BackupEventDlg.h"
+#include "search/BackupTimeBarDlg.h"
 #include "search/EventTimeFilterDlg.h"
 #include "search/LogDetailDlg.h"
 #include "search/LogGridViews.h"
@@ -40,11 +44,11 @@ const SearchPageEntry kPages[] = {
     {PageSlot::SearchTimeBar, CSearchTimeBarDlg::IDD, &Page<CSearchTimeBarDlg>},
     {PageSlot::SearchChannel, CSearchChannelDlg::IDD, &Page<CSearchChannelDlg>},
     {PageSlot::EventFilter, CEventTimeFilterDlg::IDD, &Page<CEventTimeFilterDlg>},
-    {PageSlot::BackupDateTime, 228, &StandIn<PageSlot::BackupDateTime, 228>},
-    {PageSlot::BackupEvent, 229, &StandIn<PageSlot::BackupEvent, 229>},
+    {PageSlot::BackupDateTime, CBackupDateTimeDlg::IDD, &Page<CBackupDateTimeDlg>},
+    {PageSlot::BackupEvent, CBackupEventDlg::IDD, &Page<CBackupEventDlg>},
     {PageSlot::BackupChannel, CBackupChannelDlg::IDD, &Page<CBackupChannelDlg>},
-    {PageSlot::BackupCalendar, 1022, &StandIn<PageSlot::BackupCalendar, 1022>},
-    {PageSlot::BackupTimeBar, 1021, &StandIn<PageSlot::BackupTimeBar, 1021>},
+    {PageSlot::BackupCalendar, CBackupCalendarDlg::IDD, &Page<CBackupCalendarDlg>},
+    {PageSlot::BackupTimeBar, CBackupTimeBarDlg::IDD, &Page<CBackupTimeBarDlg>},
     {PageSlot::LogAll, 232, &Page<CRemoteLogAllDlg>},
     {PageSlot::LogPower, 235, &Page<CRemoteLogPowerDlg>},
     {PageSlot::LogRecord, 237, &Page<CRemoteLogRecordDlg>},

@@ -15,16 +15,13 @@ using namespace platform;
 
 namespace {
 
-constexpr unsigned kBackground = 1757, kRestOfDay = 1756, kKindBar0 = 1763, kSwatch0 = 1704, kKindName0 = 2330;
+constexpr unsigned kBackground = 1757;
 constexpr unsigned kButtonBitmap = 2258, kFieldBody = 1700;
-constexpr unsigned kPlayText = 5563, kBackText = 5583, kChannelText = 5152;
+constexpr unsigned kPlayText = 5563, kBackText = 5583;
 constexpr unsigned kCaptionTexts[3] = {5422, 5423, 5350};
-constexpr COLORREF kCaptionColour = 0x785A5A, kAxisColour = 0x848484;
+constexpr COLORREF kCaptionColour = 0x785A5A;
 constexpr COLORREF kFieldColour = 0x783C3C, kFieldHover = 0xE6D200;
-constexpr COLORREF kCursorColour = 0xFFFF00, kBandColour = 0x0000FF;
-constexpr int kSwatchX[DayView::kKinds] = {11, 80, 149, 218, 287, 356};
-// Kind 4 (audio-event recording) has no place in the legend: kind 5 takes its place.
-constexpr int kHiddenKind = 4;
+constexpr COLORREF kCursorColour = 0xFFFF00;
 
 const Rect kBarArea{DayView::kBarLeft, DayView::kBarTop, DayView::kBarRight, DayView::kBarBottom};
 
@@ -37,16 +34,9 @@ DialogTemplate MakeTemplate()
     t.controls.push_back({D::IDC_CAPTION0, ControlKind::Static, 15, 9, 70, 14, 0, ""});
     t.controls.push_back({D::IDC_CAPTION0 + 1, ControlKind::Static, 15, 32, 70, 14, 0, ""});
     t.controls.push_back({D::IDC_CAPTION0 + 2, ControlKind::Static, 32, 55, 70, 14, 0, ""});
-    for (int r = 0; r < DayView::kChannels; ++r)
-        t.controls.push_back({D::IDC_CHANNEL0 + r, ControlKind::Static, 32, 75 + 18 * r, 70, 14, 0, ""});
-    for (int k = 0; k < DayView::kKinds; ++k)
-        t.controls.push_back({D::IDC_SWATCH0 + k, ControlKind::Static, kSwatchX[k], 363, 36, 8, SS_NOTIFY, ""});
     t.controls.push_back({D::IDC_DATE, ControlKind::Static, 150, 8, 210, 14, SS_NOTIFY, ""});
     t.controls.push_back({D::IDC_TIME, ControlKind::Static, 150, 31, 210, 14, SS_NOTIFY, ""});
-    for (int k = 0; k < DayView::kAxisLabels; ++k)
-        t.controls.push_back({D::IDC_AXIS0 + k, ControlKind::Static, 109 + 72 * k, 54, 55, 14, 0, ""});
-    for (int k = 0; k < DayView::kKinds; ++k)
-        t.controls.push_back({D::IDC_KIND0 + k, ControlKind::Static, 69 * k, 375, 57, 12, 0, ""});
+    TimeBarFace::AddControls(t);
     return t;
 }
 
@@ -71,25 +61,15 @@ void CSearchTimeBarDlg::DoDataExchange()
     SubclassDlgItem(IDC_BACK, &m_btnBack);
     for (int i = 0; i < 3; ++i)
         SubclassDlgItem(IDC_CAPTION0 + i, &m_lblCaption[i]);
-    for (int r = 0; r < DayView::kChannels; ++r)
-        SubclassDlgItem(IDC_CHANNEL0 + r, &m_lblChannel[r]);
-    for (int k = 0; k < DayView::kKinds; ++k)
-        SubclassDlgItem(IDC_SWATCH0 + k, &m_lblSwatch[k]);
     SubclassDlgItem(IDC_DATE, &m_lblDate);
     SubclassDlgItem(IDC_TIME, &m_lblTime);
-    for (int k = 0; k < DayView::kAxisLabels; ++k)
-        SubclassDlgItem(IDC_AXIS0 + k, &m_lblAxis[k]);
-    for (int k = 0; k < DayView::kKinds; ++k)
-        SubclassDlgItem(IDC_KIND0 + k, &m_lblKind[k]);
+    m_face.Subclass(*this);
 }
 
 void CSearchTimeBarDlg::SetupPage()
 {
     Resources& res = Resources::Instance();
     const QString face = QStringLiteral("Arial Bold");
-    m_bmpRest.LoadBitmap(kRestOfDay);
-    for (int k = 0; k < DayView::kKinds; ++k)
-        m_bmpKind[k].LoadBitmap(kKindBar0 + unsigned(k));
 
     SetupFrameTextButton(m_btnPlay, kButtonBitmap, kPlayText);
     m_btnPlay.MoveWindow(304, 396, 97, 22);
@@ -102,20 +82,7 @@ void CSearchTimeBarDlg::SetupPage()
         m_lblCaption[i].SetTextStyle(kCaptionColour, kCaptionColour, 0, false, true, 9, face);
         m_lblCaption[i].SetText(res.LoadString(kCaptionTexts[i]));
     }
-    const QString channel = res.LoadString(kChannelText);
-    for (int r = 0; r < DayView::kChannels; ++r) {
-        m_lblChannel[r].SetTextStyle(kCaptionColour, kCaptionColour, 0, false, true, 9, face);
-        m_lblChannel[r].SetText(QStringLiteral("%1%2").arg(channel).arg(r + 1, 2, 10, QLatin1Char('0')));
-    }
-    for (int k = 0; k < DayView::kKinds; ++k) {
-        m_lblSwatch[k].SetBitmap(0, kSwatch0 + unsigned(k));
-        m_lblSwatch[k].MoveWindow(kSwatchX[k], 363, 36, 8);
-        m_tip.AddWindowTool(&m_lblSwatch[k], LPSTR_TEXTCALLBACK);
-        m_lblKind[k].SetBitmap(0, kKindName0 + unsigned(k));
-        m_lblKind[k].MoveWindow(69 * k, 375, 57, 12);
-    }
-    for (int k = 0; k < DayView::kAxisLabels; ++k)
-        m_lblAxis[k].SetTextStyle(kAxisColour, kAxisColour, 0, false, true, 9, face);
+    m_face.Setup();
 
     m_lblDate.SetBitmap(0, kFieldBody);
     m_lblDate.SetStyle(kFieldColour, kFieldColour, 0, false, true, 9, face);
@@ -126,12 +93,6 @@ void CSearchTimeBarDlg::SetupPage()
     m_lblTime.SetBitmap(0, kFieldBody);
     m_lblTime.SetStyle(kFieldHover, kFieldColour, 0, true, true, 9, face);
     m_lblTime.MoveWindow(150, 31, 210, 14);
-
-    // The legend leaves out kind 4; kind 5 moves into its place.
-    m_lblSwatch[kHiddenKind].ShowWindow(SW_HIDE);
-    m_lblKind[kHiddenKind].ShowWindow(SW_HIDE);
-    m_lblSwatch[5].MoveWindow(287, 363, 36, 8);
-    m_lblKind[5].MoveWindow(276, 375, 57, 12);
 
     // Reopened for a playback started here: the cursor at the playback's start.
     if (m_pWindow) {
@@ -153,53 +114,20 @@ void CSearchTimeBarDlg::SetupPage()
 void CSearchTimeBarDlg::PaintOver(Dc& dc)
 {
     // The rest of the day from the cursor on, its bitmap's top-left at the bar area's.
-    const int left = m_view.HighlightLeft();
-    if (left < DayView::kBarRight && !m_bmpRest.IsNull())
-        dc.BitBlt(left, DayView::kBarTop, DayView::kBarRight - left, DayView::kBarBottom - DayView::kBarTop, m_bmpRest,
-                  left - DayView::kBarLeft, 0, SRCCOPY);
-    if (m_view.CursorVisible()) {
-        Pen pen(PS_SOLID, 1, kCursorColour);
-        const Pen* old = dc.SelectObject(&pen);
-        const int oldMix = dc.SetROP2(R2_XORPEN);
-        const int x = m_view.CursorX();
-        dc.MoveTo(x, DayView::kBarTop);
-        dc.LineTo(x, DayView::kBarBottom);
-        dc.SetROP2(oldMix);
-        dc.SelectObject(old);
-    }
-
+    m_face.PaintHighlight(dc, m_view.HighlightLeft(), DayView::kBarRight);
+    if (m_view.CursorVisible())
+        TimeBarFace::PaintCursor(dc, m_view.CursorX(), kCursorColour);
     const std::vector<DaySpanRecord> spans = m_pWindow ? m_pWindow->SpanRecords() : std::vector<DaySpanRecord>();
-    const std::uint32_t mask = m_pWindow ? m_pWindow->m_dwChannelMask : 0;
-    for (const DayView::Bar& b :
-         LayoutDaySpans(m_view, spans.data(), int(spans.size()), mask, m_nYear, m_nMonth, m_nDay)) {
-        const Bitmap& bmp = m_bmpKind[b.kind];
-        if (!bmp.IsNull())
-            dc.StretchBlt(b.x1, DayView::RowTop(b.channel), b.x2 - b.x1, DayView::RowBottom(b.channel) -
-                          DayView::RowTop(b.channel), bmp, 0, 0, bmp.Width(), bmp.Height(), SRCCOPY);
-    }
-
-    if (m_nBandLeft >= 0) {
-        Pen pen(PS_SOLID, 2, kBandColour);
-        const Pen* old = dc.SelectObject(&pen);
-        const int oldMix = dc.SetROP2(R2_XORPEN);
-        dc.Rectangle(std::min(m_nBandLeft, m_nBandRight), DayView::kBarTop, std::max(m_nBandLeft, m_nBandRight),
-                     DayView::kBarBottom);
-        dc.SetROP2(oldMix);
-        dc.SelectObject(old);
-    }
+    m_face.PaintBars(dc, m_view, spans, m_pWindow ? m_pWindow->m_dwChannelMask : 0, m_nYear, m_nMonth, m_nDay);
+    if (m_nBandLeft >= 0)
+        TimeBarFace::PaintBand(dc, m_nBandLeft, m_nBandRight);
 }
 
 void CSearchTimeBarDlg::RepaintBars() { update(kBarArea.ToQRect().adjusted(0, 0, 1, 1)); }
 
 void CSearchTimeBarDlg::ViewChanged()
 {
-    const auto texts = m_view.AxisLabels();
-    for (int k = 0; k < DayView::kAxisLabels; ++k) {
-        // Hidden while the text changes, so the old text leaves no trace.
-        m_lblAxis[k].ShowWindow(SW_HIDE);
-        m_lblAxis[k].SetText(QString::fromStdString(texts[std::size_t(k)]));
-        m_lblAxis[k].ShowWindow(SW_SHOW);
-    }
+    m_face.ShowAxis(m_view);
     m_nBandLeft = m_nBandRight = -1;
     RepaintBars();
 }
@@ -351,24 +279,10 @@ void CSearchTimeBarDlg::OnBack()
         m_pWindow->SetBusy(false);
 }
 
-QString CSearchTimeBarDlg::SwatchTip(int kind)
-{
-    return kind >= 0 && kind < DayView::kKinds ? m_tip.TipTextFor(&m_lblSwatch[kind]) : QString();
-}
-
 LRESULT CSearchTimeBarDlg::OnMessage(unsigned msg, WPARAM w, LPARAM l)
 {
-    if (msg == WM_NOTIFY && l != 0) {
-        auto* tip = reinterpret_cast<TOOLTIPTEXT*>(l);
-        const int kind = int(w) - IDC_SWATCH0;
-        if (tip->hdr.code == TTN_NEEDTEXT && kind >= 0 && kind < DayView::kKinds) {
-            const QByteArray text =
-                Resources::Instance().LoadString(unsigned(kSpanKindLegendTextId[kind])).toUtf8();
-            std::strncpy(tip->szText, text.constData(), sizeof tip->szText - 1);
-            tip->szText[sizeof tip->szText - 1] = '\0';
-            return 0;
-        }
-    }
+    if (msg == WM_NOTIFY && m_face.AnswerTip(w, l))
+        return 0;
     return CSearchPage::OnMessage(msg, w, l);
 }
 

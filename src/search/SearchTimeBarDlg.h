@@ -13,10 +13,10 @@
 //
 // UI thread only.
 #include "search/SearchPage.h"
+#include "search/TimeBarFace.h"
 #include "ui/DayView.h"
 #include "ui/ImageButton.h"
 #include "ui/SkinLabel.h"
-#include "ui/TipCtrl.h"
 
 class CSearchTimeBarDlg : public CSearchPage {
     Q_OBJECT
@@ -26,12 +26,12 @@ public:
         IDC_PLAY = 482,
         IDC_BACK = 483,
         IDC_CAPTION0 = 790, // date, time, hour captions: 790 .. 792
-        IDC_CHANNEL0 = 793, // rows 1 .. 16: 793 .. 808
-        IDC_SWATCH0 = 809,  // kinds 0 .. 5: 809 .. 814
+        IDC_CHANNEL0 = TimeBarFace::IDC_CHANNEL0,
+        IDC_SWATCH0 = TimeBarFace::IDC_SWATCH0,
         IDC_DATE = 815,
         IDC_TIME = 816,
-        IDC_AXIS0 = 820,    // 820 .. 823
-        IDC_KIND0 = 824,    // kinds 0 .. 5: 824 .. 829
+        IDC_AXIS0 = TimeBarFace::IDC_AXIS0,
+        IDC_KIND0 = TimeBarFace::IDC_KIND0,
     };
     static constexpr unsigned TIMER_CLOSE_WINDOW = 1;
     // The pause between a Play and the window's end, so the request is on its
@@ -56,11 +56,11 @@ public:
     bool RubberBand(int* left, int* right) const;
     QString TimeText() const { return m_lblTime.GetWindowText(); }
     QString DateText() const { return m_lblDate.GetWindowText(); }
-    QString AxisText(int k) const { return m_lblAxis[k].GetWindowText(); }
-    QString SwatchTip(int kind);
+    QString AxisText(int k) const { return m_face.AxisText(k); }
+    QString SwatchTip(int kind) { return m_face.SwatchTip(kind); }
     CTextImageButton& PlayButton() { return m_btnPlay; }
     CSkinLabel& TimeLabel() { return m_lblTime; }
-    CSkinLabel& Swatch(int kind) { return m_lblSwatch[kind]; }
+    CSkinLabel& Swatch(int kind) { return m_face.Swatch(kind); }
 
 protected:
     void DoDataExchange() override;
@@ -86,14 +86,8 @@ private:
 
     CTextImageButton m_btnPlay, m_btnBack;
     CSkinLabel m_lblCaption[3];
-    CSkinLabel m_lblChannel[DayView::kChannels];
-    CSkinLabel m_lblSwatch[DayView::kKinds];
     CSkinLabel m_lblDate, m_lblTime;
-    CSkinLabel m_lblAxis[DayView::kAxisLabels];
-    CSkinLabel m_lblKind[DayView::kKinds];
-    CTipCtrl m_tip;
-    platform::Bitmap m_bmpRest;
-    platform::Bitmap m_bmpKind[DayView::kKinds];
+    TimeBarFace m_face;
 
     int m_nYear, m_nMonth, m_nDay;
     DayView m_view;

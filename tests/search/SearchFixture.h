@@ -7,11 +7,13 @@
 #include "net/NetClient.h"
 #include "platform/Message.h"
 #include "search/LogPageHost.h"
+#include "search/BackupTimeBarDlg.h"
 #include "search/RemoteSearchDlg.h"
 #include "search/SearchPage.h"
 #include "search/SearchTimeBarDlg.h"
 #include "search/SideMenus.h"
 #include "search/StandInPage.h"
+#include "ui/FileNameDlg.h"
 #include "ui/PasswordDlg.h"
 
 #include <QCoreApplication>
@@ -73,6 +75,16 @@ private:
     NullTarget m_owner;
 };
 
+// A backup writer that takes every frame and keeps none.
+class NullWriter : public MediaConsumer {
+public:
+    bool Feed(std::unique_ptr<MediaRecord>) override { return true; }
+    int GetQueueCount() const override { return WorkQueue::kFixedEntries; }
+    bool IsDiscarding() const override { return false; }
+    void SetDiscard(bool) override {}
+    void StopAndWait() override {}
+};
+
 // Handles what is posted, and what handling it posts in turn.
 inline void Pump()
 {
@@ -106,6 +118,12 @@ inline bool TimeBarDay(CSearchPage* page, int* year, int* month, int* day)
         *day = bar->Day();
         return true;
     }
+    if (auto* bar = dynamic_cast<CBackupTimeBarDlg*>(page)) {
+        *year = bar->Year();
+        *month = bar->Month();
+        *day = bar->Day();
+        return true;
+    }
     if (auto* standIn = dynamic_cast<CStandInPage*>(page)) {
         *year = standIn->Args().a;
         *month = standIn->Args().b;
@@ -132,6 +150,24 @@ struct SearchRig {
             return true;
         };
         env.logHost = logHost;
+        env.diskSpace = [this](int* freeMB, int* totalMB) {
+            if (diskFreeMB < 0)
+                return false;
+            *freeMB = diskFreeMB;
+            *totalMB = diskFreeMB * 2;
+            return true;
+        };
+        env.runFileNamePrompt = [this](CFileNameDlg& prompt) {
+            ++fileNamePrompts;
+            prompt.m_strFileName = fileName;
+            if (duringPrompt)
+                duringPrompt();
+            return platform::IDOK;
+        };
+        env.makeBackupWriter = [this](std::int32_t totalKB, const std::string& baseName) {
+            writers.push_back({totalKB, baseName});
+            return std::shared_ptr<MediaConsumer>(std::make_shared<NullWriter>());
+        };
         env.runPrompt = [this](CPasswordDlg& prompt) {
             ++prompts;
             prompt.m_strPassword = typed;
@@ -190,6 +226,16 @@ struct SearchRig {
     QString typed;
     int promptResult = platform::IDOK;
     int prompts = 0;
+    // The backup pages: the download drive's free megabytes (-1: it cannot be
+    // asked), the name typed into the file-name prompt, and the writers made.
+    int diskFreeMB = 100000;
+    QString fileName;
+    int fileNamePrompts = 0;
+    struct Writer {
+        std::int32_t totalKB;
+        std::string baseName;
+    };
+    std::vector<Writer> writers;
     std::function<void()> duringPrompt; // what happens while the prompt is open
     std::shared_ptr<LogPageHost> logHost; // what the log pages take from the main window
     std::unique_ptr<CRemoteSearchDlg> window;

@@ -4,6 +4,8 @@
 #include "SearchFixture.h"
 
 #include "platform/TestUtil.h"
+#include "search/BackupDateTimeDlg.h"
+#include "search/BackupTimeBarDlg.h"
 #include "search/ListPickerDlg.h"
 #include "search/TimePickerDlg.h"
 
@@ -42,10 +44,13 @@ TimePickerParam Time(int h, int m, int s)
     return p;
 }
 
-CStandInPage* Open(SearchRig& rig, PageSlot slot)
+template <class Page>
+Page* Open(SearchRig& rig, PageSlot slot)
 {
-    return dynamic_cast<CStandInPage*>(rig.W().ShowPage(slot));
+    return dynamic_cast<Page*>(rig.W().ShowPage(slot));
 }
+
+int Seconds(int h, int m, int s) { return 3600 * h + 60 * m + s; }
 
 } // namespace
 
@@ -53,7 +58,7 @@ TEST(Pickers, ListPickerHangsUnderThePressPointInItsRows)
 {
     SearchRig rig;
     rig.Open();
-    CStandInPage* page = Open(rig, PageSlot::BackupDateTime);
+    CSearchPage* page = Open<CSearchPage>(rig, PageSlot::BackupDateTime);
     ASSERT_NE(page, nullptr);
     const platform::Rect label(100, 200, 300, 220);
     struct Case {
@@ -95,26 +100,28 @@ TEST(Pickers, AChoiceReachesOnlyThePageThatAskedInItsSlot)
 {
     SearchRig rig;
     rig.Open();
-    CStandInPage* page = Open(rig, PageSlot::BackupCalendar);
+    // The date page's field 0 is the start year: item 3 is 2003.
+    auto* page = Open<CBackupDateTimeDlg>(rig, PageSlot::BackupDateTime);
     ASSERT_NE(page, nullptr);
     const ListPickerParam p = Items(6, 150, platform::Rect(100, 100, 200, 120), QPoint(5, 5));
-    ASSERT_TRUE(rig.W().OpenListPicker(page, 7, &p, false));
+    ASSERT_TRUE(rig.W().OpenListPicker(page, 0, &p, false));
     auto* picker = static_cast<CListPickerDlg*>(rig.W().SlotWindow(PageSlot::ListPicker));
     SendClick(&picker->Item(3), QPoint(4, 4));
     Pump();
-    EXPECT_EQ(page->LastResult(), QStringLiteral("field 7: item 3"));
+    EXPECT_EQ(page->Fields().Start().year, 2003);
     EXPECT_EQ(rig.W().SlotWindow(PageSlot::ListPicker), nullptr); // a choice closes the list
 
     // Closed any other way, the list reports nothing; index -1 changes nothing.
-    ASSERT_TRUE(rig.W().OpenListPicker(page, 8, &p, false));
+    ASSERT_TRUE(rig.W().OpenListPicker(page, 0, &p, false));
     rig.W().ClosePickers();
-    rig.W().OnListPicked(page, 8, -1);
-    EXPECT_EQ(page->LastResult(), QStringLiteral("field 7: item 3"));
+    rig.W().OnListPicked(page, 0, -1);
+    EXPECT_EQ(page->Fields().Start().year, 2003);
 
     // A page outside the slots that take lists is not told.
-    CStandInPage* other = Open(rig, PageSlot::BackupTimeBar);
+    auto* other = Open<CBackupTimeBarDlg>(rig, PageSlot::BackupTimeBar);
+    ASSERT_NE(other, nullptr);
     rig.W().OnListPicked(other, 1, 2);
-    EXPECT_TRUE(other->LastResult().isEmpty());
+    EXPECT_EQ(other->View().StartTime(), 0);
     // Nor is a page that is gone from its slot.
     rig.W().OnListPicked(page, 1, 2);
     EXPECT_EQ(rig.OnlyPage(), other);
@@ -124,7 +131,8 @@ TEST(Pickers, EveryClosingOfTheTimePickerReportsItsValues)
 {
     SearchRig rig;
     rig.Open();
-    CStandInPage* page = Open(rig, PageSlot::BackupTimeBar);
+    // The time bar takes a time for its active cursor, the start.
+    auto* page = Open<CBackupTimeBarDlg>(rig, PageSlot::BackupTimeBar);
     ASSERT_NE(page, nullptr);
 
     // A click on the window's background closes it with the time unchanged.
@@ -135,7 +143,7 @@ TEST(Pickers, EveryClosingOfTheTimePickerReportsItsValues)
     SendClick(rig.window.get(), QPoint(100, 520));
     Pump();
     EXPECT_EQ(rig.W().SlotWindow(PageSlot::TimePicker), nullptr);
-    EXPECT_EQ(page->LastResult(), QStringLiteral("field 2: 07:08:09"));
+    EXPECT_EQ(page->View().StartTime(), Seconds(7, 8, 9));
 
     // Dragging the hour slider to its end shows and reports 23.
     ASSERT_TRUE(rig.W().OpenTimePicker(page, 3, &p));
@@ -150,12 +158,12 @@ TEST(Pickers, EveryClosingOfTheTimePickerReportsItsValues)
     SendKey(picker, Qt::Key_Escape);
     EXPECT_FALSE(picker->isVisible());
     EXPECT_EQ(rig.W().SlotWindow(PageSlot::TimePicker), picker);
-    EXPECT_EQ(page->LastResult(), QStringLiteral("field 2: 07:08:09"));
+    EXPECT_EQ(page->View().StartTime(), Seconds(7, 8, 9));
     // A new picker replaces it, which closes (and so reports) the old one.
     const ListPickerParam list = Items(3, 150, platform::Rect(0, 0, 10, 10), QPoint(1, 1));
     ASSERT_TRUE(rig.W().OpenListPicker(page, 4, &list, false));
     EXPECT_EQ(rig.W().SlotWindow(PageSlot::TimePicker), nullptr);
-    EXPECT_EQ(page->LastResult(), QStringLiteral("field 3: 23:08:09"));
+    EXPECT_EQ(page->View().StartTime(), Seconds(23, 8, 9));
 
     // Closing with a page change reports to no page: the page went first.
     ASSERT_TRUE(rig.W().OpenTimePicker(page, 5, &p));

@@ -4,6 +4,8 @@
 // what closing frees.
 #include "SearchFixture.h"
 
+#include "search/BackupDateTimeDlg.h"
+
 #include "platform/ListView.h"
 #include "search/LogDetailDlg.h"
 #include "search/SearchPages.h"
@@ -335,9 +337,9 @@ TEST(RemoteSearchDlg, BackupSizeReachesTheOpenBackupPage)
     ASSERT_TRUE(rig.Shows(PageSlot::BackupDateTime));
     EXPECT_TRUE(rig.W().ShowBackupSize(2048)); // as the receive thread calls it
     Pump();
-    auto* page = dynamic_cast<CStandInPage*>(rig.OnlyPage());
+    auto* page = dynamic_cast<CBackupDateTimeDlg*>(rig.OnlyPage());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->LastResult(), QStringLiteral("2048 KByte"));
+    EXPECT_EQ(page->SizeField().GetWindowText(), QStringLiteral("2 MByte"));
     rig.W().OpenBackupChannelPage(); // no backup page open: nobody takes it
     EXPECT_TRUE(rig.W().ShowBackupSize(1024));
     Pump();
