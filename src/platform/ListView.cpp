@@ -22,6 +22,9 @@ ListView::ListView(QWidget* parent) : Window(parent)
     m_scroll = new QScrollBar(Qt::Vertical, this);
     m_scroll->hide();
     connect(m_scroll, &QScrollBar::valueChanged, this, [this] { update(); });
+    m_hscroll = new QScrollBar(Qt::Horizontal, this);
+    m_hscroll->hide();
+    connect(m_hscroll, &QScrollBar::valueChanged, this, [this] { update(); });
 }
 
 int ListView::InsertColumn(int col, const QString& heading, int format, int width)
@@ -33,6 +36,7 @@ int ListView::InsertColumn(int col, const QString& heading, int format, int widt
         if (col <= row.texts.size())
             row.texts.insert(col, QString());
     }
+    UpdateScrollBar();
     update();
     return col;
 }
@@ -47,6 +51,7 @@ bool ListView::SetColumnWidth(int col, int width)
     if (col < 0 || col >= GetColumnCount())
         return false;
     m_columns[size_t(col)].width = width;
+    UpdateScrollBar();
     update();
     return true;
 }
@@ -60,6 +65,7 @@ bool ListView::DeleteColumn(int col)
         if (col < row.texts.size())
             row.texts.removeAt(col);
     }
+    UpdateScrollBar();
     update();
     return true;
 }
@@ -170,8 +176,19 @@ int ListView::HeaderHeight() const
 
 int ListView::VisibleRows() const
 {
-    return std::max(1, (height() - HeaderHeight()) / m_rowHeight);
+    const int bottom = m_hscroll->isHidden() ? height() : height() - kScrollWidth;
+    return std::max(1, (bottom - HeaderHeight()) / m_rowHeight);
 }
+
+int ListView::ContentWidth() const
+{
+    int width = 0;
+    for (const Column& c : m_columns)
+        width += c.width;
+    return width;
+}
+
+int ListView::LeftOffset() const { return m_hscroll->isHidden() ? 0 : m_hscroll->value(); }
 
 int ListView::GetTopIndex() const { return m_scroll->isHidden() ? 0 : m_scroll->value(); }
 
@@ -179,11 +196,8 @@ bool ListView::GetItemRect(int item, Rect* r, int) const
 {
     if (!r || item < 0 || item >= GetItemCount())
         return false;
-    int right = 0;
-    for (const Column& c : m_columns)
-        right += c.width;
     const int top = HeaderHeight() + (item - GetTopIndex()) * m_rowHeight;
-    *r = Rect(0, top, right, top + m_rowHeight);
+    *r = Rect(-LeftOffset(), top, ContentWidth() - LeftOffset(), top + m_rowHeight);
     return true;
 }
 
@@ -218,9 +232,31 @@ int ListView::HitTest(const QPoint& pt) const
 
 void ListView::UpdateScrollBar()
 {
+    // Columns wider than the list scroll sideways; rows that do not fit
+    // scroll down. Each bar takes room the other may then need.
+    const int rowsHeight = height() - HeaderHeight();
+    const auto rowsThatFit = [&](bool across) {
+        return std::max(1, (rowsHeight - (across ? kScrollWidth : 0)) / m_rowHeight);
+    };
+    bool across = ContentWidth() > width();
+    const bool down = GetItemCount() > rowsThatFit(across);
+    if (down && !across)
+        across = ContentWidth() > width() - kScrollWidth;
+    const int viewWidth = width() - (down ? kScrollWidth : 0);
+    const int viewHeight = rowsHeight - (across ? kScrollWidth : 0);
+    if (across) {
+        m_hscroll->setGeometry(0, height() - kScrollWidth, viewWidth, kScrollWidth);
+        m_hscroll->setRange(0, ContentWidth() - viewWidth);
+        m_hscroll->setPageStep(viewWidth);
+        m_hscroll->setSingleStep(m_rowHeight);
+        m_hscroll->show();
+    } else {
+        m_hscroll->setValue(0);
+        m_hscroll->hide();
+    }
     const int hidden = GetItemCount() - VisibleRows();
-    if (hidden > 0) {
-        m_scroll->setGeometry(width() - kScrollWidth, HeaderHeight(), kScrollWidth, height() - HeaderHeight());
+    if (down && hidden > 0) {
+        m_scroll->setGeometry(width() - kScrollWidth, HeaderHeight(), kScrollWidth, viewHeight);
         m_scroll->setRange(0, hidden);
         m_scroll->setPageStep(VisibleRows());
         m_scroll->show();
@@ -282,14 +318,15 @@ void ListView::OnPaint(Dc& dc)
         dc.FillSolidRect(Rect(0, 0, width(), header), kHeaderColor);
         dc.SetTextColor(kWindowTextColor);
         dc.SetBkMode(TRANSPARENT);
-        int left = 0;
+        int left = -LeftOffset();
         for (const Column& c : m_columns) {
             Rect cell(left + 4, 0, left + c.width, header);
             dc.DrawText(c.heading, &cell, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
             left += c.width;
         }
     }
-    dc.SetClipRect(Rect(0, header, m_scroll->isHidden() ? width() : width() - kScrollWidth, height()));
+    dc.SetClipRect(Rect(0, header, m_scroll->isHidden() ? width() : width() - kScrollWidth,
+                        m_hscroll->isHidden() ? height() : height() - kScrollWidth));
     const int first = GetTopIndex();
     const int last = std::min(GetItemCount(), first + VisibleRows() + 1);
     for (int item = first; item < last; ++item) {
@@ -301,7 +338,7 @@ void ListView::OnPaint(Dc& dc)
     if (m_exStyle & LVS_EX_GRIDLINES) {
         Pen grid(PS_SOLID, 1, kGridColor);
         const Pen* old = dc.SelectObject(&grid);
-        int left = 0;
+        int left = -LeftOffset();
         for (const Column& c : m_columns) {
             left += c.width;
             dc.MoveTo(left - 1, header);

@@ -2,7 +2,8 @@
 // platform::ListView: the report-view list control the program's record lists
 // stand on: columns with widths, rows of cell texts, per-row states (selected,
 // focused, drop-highlighted), a vertical scroll bar when the rows do not fit,
-// and LVN_ITEMCHANGED to the parent as WM_NOTIFY.
+// a horizontal one when the columns do not, and LVN_ITEMCHANGED to the parent
+// as WM_NOTIFY.
 //
 // Rows are drawn by DrawItem, one call per visible row; the default draws the
 // cell texts. A class of the program that owner-draws its rows (the list
@@ -118,6 +119,9 @@ private:
 
     int HeaderHeight() const;
     int VisibleRows() const;
+    // The columns' total width, and how far they are scrolled to the left.
+    int ContentWidth() const;
+    int LeftOffset() const;
     void UpdateScrollBar();
     void Notify(int item, unsigned oldState, unsigned newState);
     // A click or a key makes `item` the one selected and focused row.
@@ -129,6 +133,7 @@ private:
     COLORREF m_textColor = 0x000000;
     int m_rowHeight = 16;
     QScrollBar* m_scroll = nullptr;
+    QScrollBar* m_hscroll = nullptr; // columns wider than the list
 };
 
 } // namespace platform

@@ -106,6 +106,16 @@ void PainterPrintTarget::DrawCentredText(const QString& text, const Rect& twips,
 
 std::unique_ptr<PrintTarget> OpenDefaultPrinter()
 {
+    // A machine without a print system has no default printer; KELM_PRINT_PDF
+    // names a PDF file that takes the default printer's place (each job
+    // writes it anew).
+    const QString pdf = qEnvironmentVariable("KELM_PRINT_PDF");
+    if (!pdf.isEmpty()) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        return std::make_unique<PainterPrintTarget>(std::move(printer));
+    }
     const QPrinterInfo info = QPrinterInfo::defaultPrinter();
     if (info.isNull())
         return nullptr;

@@ -75,7 +75,8 @@ private:
     int m_nPages = 0;
 };
 
-// The system's default printer, or null when there is none.
+// The system's default printer, or null when there is none. When the
+// environment names a PDF file (KELM_PRINT_PDF), a PDF printer writing it.
 std::unique_ptr<PrintTarget> OpenDefaultPrinter();
 // A PDF file of A4 pages at 1200 dots per inch.
 std::unique_ptr<PrintTarget> OpenPdfPrinter(const QString& path);

@@ -285,10 +285,15 @@ TEST(LogList, PrintsToARealPdf)
     const LogViewContext c;
     const LogListRows rows = BuildLogList(LogPage::Power, table.data(), int(table.size()), c, Text);
 
+    // The default printer when the environment names a PDF file: a QPrinter
+    // with PDF output.
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("power.pdf");
-    auto pdf = platform::OpenPdfPrinter(path);
+    qputenv("KELM_PRINT_PDF", path.toLocal8Bit());
+    auto pdf = platform::OpenDefaultPrinter();
+    qunsetenv("KELM_PRINT_PDF");
+    ASSERT_TRUE(pdf);
     const LogPrintResult r = PrintLogPage(*pdf, LogPage::Power, table.data(), int(table.size()), rows.records, c, Text);
     pdf.reset();
     EXPECT_TRUE(r.ended);

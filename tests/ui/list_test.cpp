@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -180,4 +181,52 @@ TEST(SkinListTest, AListNotYetShownScrollsToARow)
     EXPECT_EQ(list.GetTopIndex(), 0);
     list.Scroll(12 * list.GetRowHeight());
     EXPECT_EQ(list.GetTopIndex(), 12);
+}
+
+TEST(SkinListTest, ColumnsWiderThanTheListScrollSideways)
+{
+    ListOwner owner;
+    owner.resize(300, 100);
+    CSkinListCtrl list;
+    MakeList(list, owner); // 300 x 100, columns of 150 and 100
+    const auto across = [&]() -> QScrollBar* {
+        for (QScrollBar* bar : list.findChildren<QScrollBar*>())
+            if (bar->orientation() == Qt::Horizontal && !bar->isHidden())
+                return bar;
+        return nullptr;
+    };
+    const auto down = [&] {
+        for (QScrollBar* bar : list.findChildren<QScrollBar*>())
+            if (bar->orientation() == Qt::Vertical && !bar->isHidden())
+                return true;
+        return false;
+    };
+    ASSERT_EQ(across(), nullptr);
+    ASSERT_FALSE(down());
+
+    list.InsertColumn(2, "", LVCFMT_LEFT, 120); // 370 wide
+    QScrollBar* bar = across();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->maximum(), 370 - 300);
+    bar->setValue(50);
+    Rect row;
+    ASSERT_TRUE(list.GetItemRect(0, &row));
+    EXPECT_EQ(row.left, -50);
+    EXPECT_EQ(row.right, 320);
+
+    // Rows that no longer fit above the bar bring the vertical bar, which
+    // narrows the view the columns scroll in.
+    const int fit = (100 - 16) / list.GetRowHeight();
+    for (int i = list.GetItemCount(); i <= fit; ++i)
+        list.InsertItem(i, QString::number(i));
+    ASSERT_TRUE(down());
+    EXPECT_EQ(across()->maximum(), 370 - (300 - 16));
+    EXPECT_EQ(across()->width(), 300 - 16);
+
+    // Columns that fit again take the bar away and the offset with it.
+    list.DeleteColumn(2);
+    list.SetColumnWidth(1, 50);
+    EXPECT_EQ(across(), nullptr);
+    ASSERT_TRUE(list.GetItemRect(0, &row));
+    EXPECT_EQ(row.left, 0);
 }
