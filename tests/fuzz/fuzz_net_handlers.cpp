@@ -415,7 +415,8 @@ KELM_FUZZ_TARGET(net_handlers)
         if (step == kRawHeader) {
             const std::vector<std::uint8_t> raw = in.Bytes(MSG_HEADER_SIZE);
             std::uint8_t bytes[MSG_HEADER_SIZE] = {};
-            std::memcpy(bytes, raw.data(), raw.size());
+            if (!raw.empty()) // the input may end inside the header
+                std::memcpy(bytes, raw.data(), raw.size());
             h = DecodeMsgHeader(bytes);
         } else {
             const int id = kIncoming[step % kIncomingCount];
