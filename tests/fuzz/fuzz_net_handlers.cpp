@@ -16,13 +16,13 @@
 //
 // Input: one byte of starting state, then steps (see Step below).
 #include "FuzzTarget.h"
+#include "NetFuzzDisplay.h"
 
 #include "net/NetClient.h"
 #include "platform/Message.h"
 #include "platform/Socket.h"
 #include "video/Crc32.h"
 
-#include <bit>
 #include <mutex>
 
 #include <sys/ioctl.h>
@@ -164,46 +164,6 @@ private:
     std::mutex m_drawLock;
 };
 
-class Display : public NetDisplay {
-public:
-    bool SetActiveChannels(std::uint32_t mask, bool) override { return m_active.exchange(mask) != mask; }
-    std::uint32_t GetActiveMask() const override { return m_active.load(); }
-    void SelectLayout(int mode) override { FUZZ_CHECK(mode >= 0 && mode <= 14); }
-    void SetPageCounts(const int counts[15]) override { FUZZ_CHECK(counts != nullptr); }
-    void SetDisplayMode(int mode) override { FUZZ_CHECK(mode >= 0 && mode <= 3); }
-    void ClearDrawnMask() override {}
-    void Repaint() override {}
-    bool IsChannelHidden(int channel) const override
-    {
-        FUZZ_CHECK(channel >= 0 && channel < 16);
-        return channel == 15;
-    }
-    void SetChannelHidden(int channel, bool) override { FUZZ_CHECK(channel >= 0 && channel < 16); }
-    int GetPositionChannel(int pos) const override
-    {
-        FUZZ_CHECK(pos >= 0 && pos < 16);
-        return pos;
-    }
-    int GetSingleViewChannel(std::uint32_t mask, int* block) override
-    {
-        const std::uint32_t active = m_active.load() & 0xFFFF;
-        const int alone = active ? std::countr_zero(active) : -1;
-        if (alone < 0 || !(mask & (1u << alone)))
-            return -1;
-        *block = AudioBlockIndex(mask, alone);
-        return alone;
-    }
-    bool IsSingleViewChannel(int channel, std::uint32_t) override
-    {
-        const std::uint32_t active = m_active.load() & 0xFFFF;
-        return active && channel == std::countr_zero(active);
-    }
-    void ResetChannelState() override {}
-
-private:
-    std::atomic<std::uint32_t> m_active{0};
-};
-
 class Host : public NetClientHost {
 public:
     NetDisplay* GetDisplay() override { return &m_display; }
@@ -233,7 +193,7 @@ public:
     int stores = 0;
 
 private:
-    Display m_display;
+    fuzz::ShowingDisplay m_display;
     Target m_panel;
     std::uint8_t m_setupDb[8176] = {};
 };
