@@ -1,0 +1,590 @@
+// A backup as the operator makes one, against the recorder emulator on
+// loopback: the main window's Remote Search command, the Backup tab, the
+// calendar, a day, a stretch marked on its time bar (or an event of the event
+// list), Calculate, Backup with a typed name, and the download under the
+// progress window until the recorder's end. The download set is then read
+// back by a reader of the file format written here (none of the program's
+// writer or reader code) and matched frame by frame to what the emulator
+// sent.
+#include "ViewerRig.h"
+
+#include "EmuArchive.h"
+#include "net/Protocol.h"
+#include "search/BackupCalendarDlg.h"
+#include "search/BackupEventDlg.h"
+#include "search/BackupStarter.h"
+#include "search/BackupTimeBarDlg.h"
+#include "search/RemoteSearchDlg.h"
+#include "search/RemoteSearchOpen.h"
+#include "search/SearchChannelDlg.h"
+#include "search/SideMenus.h"
+#include "ui/FileNameDlg.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+
+using namespace viewertest;
+
+namespace {
+
+constexpr std::uint32_t kNow = 1710504000; // 15 March 2024, 12:00 on the recorder's clock
+
+// The pages and the emulator agree on dates only in one time zone.
+class ScopedUtc {
+public:
+    ScopedUtc()
+    {
+        if (const char* old = std::getenv("TZ"))
+            m_old = old, m_had = true;
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~ScopedUtc()
+    {
+        if (m_had)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string m_old;
+    bool m_had = false;
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t Le32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+
+std::uint16_t Le16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
+
+Bytes ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray all = f.readAll();
+    return Bytes(all.begin(), all.end());
+}
+
+// ---------------------------------------------------------------------------
+// The download set's format
+
+constexpr std::size_t kBlock = 64, kRecord = 192, kFrameHeader = 40;
+constexpr std::uint32_t kOpenTag = 0x20070516, kCloseTag = 0x19720505;
+constexpr std::uint32_t kSummaryTag = 0xCAFECAFE, kSegmentTag = 0xBC987302;
+constexpr std::size_t kSummaryAt = 64, kSegmentsAt = 192, kSegmentSize = 256, kSegmentSlots = 1024;
+constexpr std::size_t kEntriesAt = kSegmentsAt + kSegmentSize * kSegmentSlots; // 262,336
+
+struct Segment {
+    std::uint32_t start = 0, end = 0, firstEntry = 0, mask = 0, one = 0, mask2 = 0;
+    std::uint8_t b48 = 0, b49 = 0, x = 0, b51 = 0, y = 0;
+    std::uint16_t m = 0;
+    std::uint32_t sums[16] = {};
+
+    bool operator==(const Segment& o) const
+    {
+        return start == o.start && end == o.end && firstEntry == o.firstEntry && mask == o.mask && one == o.one &&
+               mask2 == o.mask2 && b48 == o.b48 && b49 == o.b49 && x == o.x && b51 == o.b51 && y == o.y &&
+               m == o.m && std::memcmp(sums, o.sums, sizeof sums) == 0;
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Segment& s)
+{
+    return os << "{start " << s.start << " end " << s.end << " entry " << s.firstEntry << " mask " << s.mask
+              << " X " << int(s.x) << " M " << s.m << " Y " << int(s.y) << " sum0 " << s.sums[0] << "}";
+}
+
+// What one set holds, as its three files say.
+struct ReadSet {
+    std::vector<Bytes> headers;        // the .vih records as stored
+    std::vector<Bytes> frames;         // the .vid frames, cut by the records' offsets
+    std::vector<std::uint32_t> links;  // field 32 of each record
+    std::vector<Segment> segments;     // the segment table's entries in use
+    std::vector<std::uint32_t> index;  // the IndexEntry records' .vih offsets
+    std::uint32_t count = 0, earliest = 0, latest = 0;
+    std::uint32_t idxOpenTime = 0, idxCloseTime = 0;
+};
+
+// A 64-byte block: the signature and the tag; its time (32) and offset (36).
+::testing::AssertionResult Block(const Bytes& file, std::size_t at, std::uint32_t tag, std::uint32_t* time = nullptr,
+                                 std::uint32_t* offset = nullptr)
+{
+    if (at + kBlock > file.size())
+        return ::testing::AssertionFailure() << "no block at " << at;
+    const std::uint8_t* b = file.data() + at;
+    if (std::memcmp(b, "kelm1040\0\0\0\0\0\0\0\0", 16) != 0)
+        return ::testing::AssertionFailure() << "no signature at " << at;
+    if (Le32(b + 16) != tag)
+        return ::testing::AssertionFailure() << "tag " << std::hex << Le32(b + 16) << " at " << std::dec << at;
+    if (time)
+        *time = Le32(b + 32);
+    if (offset)
+        *offset = Le32(b + 36);
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ReadDownloadSet(const QString& base, ReadSet* out)
+{
+    const Bytes idx = ReadAll(base + ".idx"), vih = ReadAll(base + ".vih"), vid = ReadAll(base + ".vid");
+    // .vih: opening block, whole records, closing block naming the last record.
+    if (vih.size() < 2 * kBlock || (vih.size() - 2 * kBlock) % kRecord != 0)
+        return ::testing::AssertionFailure() << ".vih of " << vih.size() << " bytes";
+    const std::size_t n = (vih.size() - 2 * kBlock) / kRecord;
+    std::uint32_t lastRecord = 0, vidLast = 0;
+    if (auto r = Block(vih, 0, kOpenTag); !r)
+        return r;
+    if (auto r = Block(vih, vih.size() - kBlock, kCloseTag, nullptr, &lastRecord); !r)
+        return r;
+    if (n > 0 && lastRecord != kBlock + kRecord * (n - 1))
+        return ::testing::AssertionFailure() << ".vih names " << lastRecord << " its last record";
+    // .vid: opening block, frames, closing block naming the same record.
+    if (vid.size() < 2 * kBlock)
+        return ::testing::AssertionFailure() << ".vid of " << vid.size() << " bytes";
+    if (auto r = Block(vid, 0, kOpenTag); !r)
+        return r;
+    if (auto r = Block(vid, vid.size() - kBlock, kCloseTag, nullptr, &vidLast); !r)
+        return r;
+    if (vidLast != lastRecord)
+        return ::testing::AssertionFailure() << ".vid names " << vidLast << ", .vih " << lastRecord;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* h = vih.data() + kBlock + kRecord * i;
+        out->headers.emplace_back(h, h + kRecord);
+        out->links.push_back(Le32(h + 32));
+    }
+    const std::size_t vidEnd = vid.size() - kBlock;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t from = Le32(out->headers[i].data() + 44);
+        const std::size_t to = i + 1 < n ? Le32(out->headers[i + 1].data() + 44) : vidEnd;
+        if (from < kBlock || to < from || to > vidEnd)
+            return ::testing::AssertionFailure() << "frame " << i << " at " << from << ".." << to;
+        out->frames.emplace_back(vid.begin() + std::ptrdiff_t(from), vid.begin() + std::ptrdiff_t(to));
+    }
+    if (n > 0 && Le32(out->headers[0].data() + 44) != kBlock)
+        return ::testing::AssertionFailure() << "the first frame is not right after the opening block";
+
+    // .idx: opening block, summary, segment table, entries, closing block.
+    if (idx.size() < kEntriesAt + kBlock || (idx.size() - kEntriesAt - kBlock) % 8 != 0)
+        return ::testing::AssertionFailure() << ".idx of " << idx.size() << " bytes";
+    if (auto r = Block(idx, 0, kOpenTag, &out->idxOpenTime); !r)
+        return r;
+    if (auto r = Block(idx, idx.size() - kBlock, kCloseTag, &out->idxCloseTime); !r)
+        return r;
+    const std::uint8_t* s = idx.data() + kSummaryAt;
+    if (std::memcmp(s, "kelm1040", 9) != 0 || Le32(s + 16) != kSummaryTag)
+        return ::testing::AssertionFailure() << "no summary";
+    out->earliest = Le32(s + 24);
+    out->latest = Le32(s + 28);
+    out->count = Le32(s + 32);
+    if (out->count > kSegmentSlots)
+        return ::testing::AssertionFailure() << out->count << " segments";
+    for (std::size_t k = 0; k < out->count; ++k) {
+        const std::uint8_t* e = idx.data() + kSegmentsAt + kSegmentSize * k;
+        if (std::memcmp(e, "kelm1040", 9) != 0 || Le32(e + 16) != kSegmentTag)
+            return ::testing::AssertionFailure() << "segment entry " << k;
+        Segment g;
+        g.start = Le32(e + 24);
+        g.end = Le32(e + 28);
+        g.firstEntry = Le32(e + 32);
+        g.mask = Le32(e + 36);
+        g.one = Le32(e + 40);
+        g.mask2 = Le32(e + 44);
+        g.b48 = e[48];
+        g.b49 = e[49];
+        g.x = e[50];
+        g.b51 = e[51];
+        g.m = Le16(e + 54);
+        g.y = e[60];
+        for (int c = 0; c < 16; ++c)
+            g.sums[c] = Le32(e + 80 + 4 * c);
+        out->segments.push_back(g);
+    }
+    for (std::size_t k = out->count; k < kSegmentSlots; ++k) {
+        const std::uint8_t* e = idx.data() + kSegmentsAt + kSegmentSize * k;
+        for (std::size_t b = 0; b < kSegmentSize; ++b)
+            if (e[b] != 0)
+                return ::testing::AssertionFailure() << "unused segment entry " << k << " is not zero";
+    }
+    for (std::size_t at = kEntriesAt; at + kBlock < idx.size(); at += 8) {
+        if (Le32(idx.data() + at + 4) != 0)
+            return ::testing::AssertionFailure() << "index entry at " << at;
+        out->index.push_back(Le32(idx.data() + at));
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The set that the frames the recorder sent (record header and frame each)
+// must make, by the format's rules.
+ReadSet Expected(const std::vector<Bytes>& sent)
+{
+    ReadSet e;
+    std::uint32_t vidAt = kBlock, lastEntryTime = 0;
+    std::int64_t key = -1;
+    std::uint8_t f = 0, v = 0;
+    std::uint32_t d = 0;
+    std::uint64_t sums[16] = {};
+    Segment seg;
+    const Bytes* last = nullptr;
+    auto close = [&] {
+        seg.end = Le32(last->data() + 24);
+        seg.one = 1;
+        seg.mask2 = seg.mask;
+        seg.b48 = (*last)[48];
+        seg.b49 = (*last)[49];
+        seg.b51 = (*last)[51];
+        if (f != 0) {
+            seg.x = f;
+            seg.m = std::uint16_t(d);
+            seg.y = v;
+        } else {
+            seg.x = v;
+            seg.m = std::uint16_t(seg.mask & ~d);
+            seg.y = 0;
+        }
+        for (int c = 0; c < 16; ++c)
+            seg.sums[c] = std::uint32_t(sums[c]);
+        e.segments.push_back(seg);
+    };
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const Bytes& r = sent[i];
+        const std::uint32_t time = Le32(r.data() + 24), recordKey = Le32(r.data() + 40);
+        const std::uint32_t vihAt = std::uint32_t(kBlock + kRecord * i);
+        bool entry = time != lastEntryTime;
+        if (std::int64_t(recordKey) != key) {
+            if (key >= 0) {
+                close();
+                entry = true;
+            }
+            key = recordKey;
+            seg = Segment();
+            seg.start = time;
+            seg.firstEntry = std::uint32_t(kEntriesAt + 8 * e.index.size());
+            f = v = r[50];
+            d = 0;
+            std::memset(sums, 0, sizeof sums);
+        }
+        const std::uint8_t* fh = r.data() + kRecord;
+        const int channel = fh[8] & 0x0F;
+        const std::uint32_t video = Le32(fh + 20) & 0xFFFFF;
+        if (video > 0) {
+            seg.mask |= 1u << channel;
+            if (r[50] != f) {
+                v = r[50];
+                d |= 1u << channel;
+            }
+            sums[channel] += r.size() - kRecord;
+        }
+        Bytes h(r.begin(), r.begin() + kRecord);
+        const std::uint32_t link = i == 0 ? std::uint32_t(kBlock) : vihAt - std::uint32_t(kRecord);
+        std::memcpy(h.data() + 32, &link, 4); // little-endian machine: the fields as stored
+        std::memcpy(h.data() + 44, &vidAt, 4);
+        e.headers.push_back(std::move(h));
+        e.links.push_back(link);
+        e.frames.emplace_back(r.begin() + kRecord, r.end());
+        vidAt += std::uint32_t(r.size() - kRecord);
+        if (entry) {
+            lastEntryTime = time;
+            e.index.push_back(vihAt);
+        }
+        last = &r;
+    }
+    if (last)
+        close();
+    e.count = std::uint32_t(e.segments.size());
+    for (const Segment& s : e.segments) {
+        e.earliest = e.earliest == 0 ? s.start : std::min(e.earliest, s.start);
+        e.latest = std::max(e.latest, s.end);
+    }
+    return e;
+}
+
+// The set at `base` holds exactly what the recorder sent.
+void ExpectSetHolds(const QString& base, const std::vector<Bytes>& sent)
+{
+    ReadSet got;
+    ASSERT_TRUE(ReadDownloadSet(base, &got));
+    const ReadSet want = Expected(sent);
+    ASSERT_EQ(got.headers.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        ASSERT_EQ(got.headers[i], want.headers[i]) << "record header " << i;
+        ASSERT_EQ(got.frames[i], want.frames[i]) << "frame " << i;
+    }
+    EXPECT_EQ(got.links, want.links);
+    EXPECT_EQ(got.index, want.index);
+    EXPECT_EQ(got.segments, want.segments);
+    EXPECT_EQ(got.count, want.count);
+    EXPECT_EQ(got.earliest, want.earliest);
+    EXPECT_EQ(got.latest, want.latest);
+    EXPECT_EQ(got.idxOpenTime, 0u) << "the first set of a backup";
+    EXPECT_EQ(got.idxCloseTime, 0u) << "the backup ended in this set";
+}
+
+// ---------------------------------------------------------------------------
+// The operator
+
+void Click(platform::Window& w, int id)
+{
+    w.SendMessage(platform::WM_COMMAND, platform::MAKELONG(std::uint16_t(id), std::uint16_t(platform::BN_CLICKED)));
+}
+
+// The file-name prompt that is about to open gets `name` and OK; any other
+// modal window is closed, so a wrong turn fails instead of waiting.
+void WhenPromptOpens(const QString& name, bool* seen)
+{
+    QTimer::singleShot(0, [name, seen] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* prompt = qobject_cast<CFileNameDlg*>(modal)) {
+            *seen = true;
+            prompt->FileNameEdit().SetWindowText(name);
+            Click(*prompt, platform::IDOK);
+            return;
+        }
+        ADD_FAILURE() << "another window is open: " << (modal ? modal->metaObject()->className() : "none");
+        if (modal)
+            modal->close();
+    });
+}
+
+emu::EmulatorConfig Recorder()
+{
+    emu::EmulatorConfig c;
+    c.channels = 4;
+    c.archiveNow = kNow;
+    c.keepBackupRecords = true;
+    c.fragmentSize = 1000; // the frames arrive in several fragments
+    return c;
+}
+
+struct BackupRig : ViewerRig {
+    BackupRig() : ViewerRig(Recorder()) { env.windows.remoteSearch = MakeRemoteSearchWindow; }
+
+    // Runs the Remote Search command; `operate` gets the window once it runs
+    // and returns true when it started a backup (the window then closes by
+    // itself), false when the window is to be closed.
+    void RunSearchWindow(std::function<bool(CRemoteSearchDlg&)> operate)
+    {
+        CNetClient* client = Client();
+        QTimer::singleShot(0, [client, operate] {
+            auto* w = dynamic_cast<CRemoteSearchDlg*>(client->GetWindowSlot(SLOT_SEARCH));
+            if (!w) {
+                ADD_FAILURE() << "no search window";
+                return;
+            }
+            if (!operate(*w))
+                w->OnCloseButton();
+        });
+        viewer->OnRemoteSearch();
+    }
+
+    // The download ran to the recorder's end: the writer gone, the progress
+    // window closed, TRANS_OFF_REQ sent once.
+    ::testing::AssertionResult WaitDownloadEnd()
+    {
+        CNetClient* client = Client();
+        if (!PumpUntil([&] {
+                return !client->m_bTransfer.load() && !client->GetMediaSlot(SLOT_BACKUP) && !viewer->ProgressWindow() &&
+                       emulator.CountReceived(TRANS_OFF_REQ) == 1;
+            }))
+            return ::testing::AssertionFailure() << "the download did not end";
+        return ::testing::AssertionSuccess();
+    }
+
+    Bytes LastPayload(int id) const
+    {
+        const auto all = Payloads(id);
+        return all.empty() ? Bytes() : all.back();
+    }
+
+    QString DownloadFolder() const { return QString::fromStdString(viewer->LocalDownloadFolder()); }
+};
+
+Bytes RequestBytes(const TimeRangeRequest& r)
+{
+    const auto b = r.Build();
+    return {b.begin(), b.end()};
+}
+
+CSideMenu* BackupMenu(CRemoteSearchDlg& w) { return static_cast<CSideMenu*>(w.SlotWindow(PageSlot::BackupMenu)); }
+
+} // namespace
+
+TEST(BackupOperator, CalendarDayTimeBarCalculateBackupAndTheSetReadBack)
+{
+    ScopedUtc utc;
+    BackupRig rig;
+    ASSERT_TRUE(rig.StartLive());
+    const emu::Archive& archive = rig.emulator.GetArchive();
+    const std::uint32_t dayStart = emu::WallClockTime(2024, 2, 14); // 14 March 2024, a whole day of recordings
+
+    // A ten-minute boundary that channel 1 recorded five minutes either side
+    // of: the frames change segment keys on the way.
+    std::uint32_t boundary = 0;
+    for (const emu::ArchiveSpan& s : archive.Spans(0x1, dayStart + 3600, dayStart + 82800)) {
+        const std::uint32_t t = (std::max(s.start, dayStart + 3600) + 300 + 599) / 600 * 600;
+        if (t + 300 <= s.end && t < dayStart + 82800) {
+            boundary = t;
+            break;
+        }
+    }
+    ASSERT_NE(boundary, 0u);
+    const int tod = int(boundary - dayStart);
+
+    bool prompted = false, backedUp = false;
+    Bytes sizeRequest;
+    QString sizeText;
+    rig.RunSearchWindow([&](CRemoteSearchDlg& w) {
+        w.OnBackupTab();
+        if (!PumpUntil([&] { return !w.IsBusy() && BackupMenu(w); }))
+            return false;
+
+        // Channel 4 off on the channel page.
+        BackupMenu(w)->OnButton(CBackupMenuDlg::BTN_CHANNEL);
+        auto* channels = dynamic_cast<CBackupChannelDlg*>(w.Page(PageSlot::BackupChannel));
+        EXPECT_NE(channels, nullptr);
+        if (!channels)
+            return false;
+        channels->SetChannelOff(3);
+        EXPECT_EQ(w.m_dwChannelMask, 0x7u);
+
+        // The calendar opens on the archive's last month; 14 March asks for its spans.
+        BackupMenu(w)->OnButton(CBackupMenuDlg::BTN_CALENDAR);
+        if (!PumpUntil([&] { return w.Page(PageSlot::BackupCalendar) != nullptr; }))
+            return false;
+        auto* cal = dynamic_cast<CBackupCalendarDlg*>(w.Page(PageSlot::BackupCalendar));
+        EXPECT_EQ(cal->Model().Year(), 2024);
+        EXPECT_EQ(cal->Model().Month(), 2);
+        EXPECT_TRUE(cal->DayButton(13).m_bHasData);
+        cal->OnDayButton(13);
+        if (!PumpUntil([&] { return w.Page(PageSlot::BackupTimeBar) != nullptr; }))
+            return false;
+        auto* bar = dynamic_cast<CBackupTimeBarDlg*>(w.Page(PageSlot::BackupTimeBar));
+        EXPECT_EQ(rig.LastPayload(TRANS_INFO_DAY_REQ), (Bytes{0x00, 0x00, 0x07, 0xE8, 0x03, 0x0E, 0x00, 0x00}));
+        EXPECT_EQ(std::size_t(w.m_nSpanRecords), archive.DayAnswer(2024, 3, 14).size() / 24);
+        EXPECT_EQ(bar->DateText(), "2024 - 03 - 14");
+
+        // A drag over the hour around the boundary zooms in; the start cursor
+        // goes four minutes before it, the end cursor (its tick box) four after.
+        const int from = bar->View().XOf(tod - 1800), to = bar->View().XOf(tod + 1800);
+        SendMouse(bar, QEvent::MouseButtonPress, QPoint(from, 200));
+        SendMouse(bar, QEvent::MouseMove, QPoint(to, 200), Qt::NoButton, Qt::LeftButton);
+        SendMouse(bar, QEvent::MouseButtonRelease, QPoint(to, 200));
+        EXPECT_LE(bar->View().ViewEnd() - bar->View().ViewStart(), 3600);
+        SendClick(bar, QPoint(bar->View().XOf(tod - 240), 200));
+        SendClick(&bar->TickBox(1), QPoint(5, 5));
+        SendClick(bar, QPoint(bar->View().XOf(tod + 240), 200));
+        const TimeRangeRequest range = bar->Request();
+        EXPECT_EQ(range.channelMask, 0x7u);
+        EXPECT_LT(range.start, boundary - 200);
+        EXPECT_GT(range.end, boundary + 200);
+        EXPECT_LT(range.end - range.start, 600u);
+
+        bar->OnCalculate();
+        if (!PumpUntil([&] { return bar->BackupButton().IsButtonEnabled(); }))
+            return false;
+        sizeRequest = RequestBytes(range);
+        sizeText = bar->SizeField().GetWindowText();
+        WhenPromptOpens(QStringLiteral("evening"), &prompted);
+        bar->OnBackup();
+        backedUp = true;
+        return true;
+    });
+    ASSERT_TRUE(backedUp);
+    EXPECT_TRUE(prompted);
+    EXPECT_EQ(rig.Client()->GetWindowSlot(SLOT_SEARCH), nullptr) << "the window closed after Backup";
+
+    ASSERT_EQ(rig.Payloads(TRANS_ON_REQ), std::vector<Bytes>{sizeRequest});
+    ASSERT_EQ(rig.Payloads(TRANS_DATA_REQ), std::vector<Bytes>{sizeRequest}) << "the same stretch, every kind";
+    TimeRangeRequest range;
+    ASSERT_TRUE(TimeRangeRequest::Parse(sizeRequest.data(), sizeRequest.size(), range));
+    EXPECT_EQ(sizeText, QString::fromStdString(
+                            MakeBackupSize(rig.emulator.BackupSizeKB(range.channelMask, range.kindBits, range.start,
+                                                                     range.end))
+                                .Text()));
+
+    ASSERT_TRUE(rig.WaitDownloadEnd());
+    const auto sent = rig.emulator.BackupRecordsSent();
+    ASSERT_GT(sent.size(), 400u); // three channels at two frames a second, where they recorded
+    EXPECT_NE(Le32(sent.front().data() + 40), Le32(sent.back().data() + 40)) << "the segment key changed";
+    ExpectSetHolds(rig.DownloadFolder() + "evening", sent);
+    ReadSet set;
+    ASSERT_TRUE(ReadDownloadSet(rig.DownloadFolder() + "evening", &set));
+    EXPECT_GE(set.segments.size(), 2u);
+    EXPECT_TRUE(rig.notices.empty()) << rig.notices.front();
+}
+
+TEST(BackupOperator, AnEventFromTheEventListBackedUpUnderATimeName)
+{
+    ScopedUtc utc;
+    BackupRig rig;
+    ASSERT_TRUE(rig.StartLive());
+
+    bool prompted = false, backedUp = false;
+    EventListItem chosen;
+    rig.RunSearchWindow([&](CRemoteSearchDlg& w) {
+        w.OnBackupTab();
+        if (!PumpUntil([&] { return !w.IsBusy() && BackupMenu(w); }))
+            return false;
+        BackupMenu(w)->OnButton(CBackupMenuDlg::BTN_EVENT);
+        if (!PumpUntil([&] { return w.Page(PageSlot::BackupEvent) != nullptr; }))
+            return false;
+        auto* page = dynamic_cast<CBackupEventDlg*>(w.Page(PageSlot::BackupEvent));
+        EXPECT_EQ(rig.emulator.CountReceived(EVENT_INFO_REQ), 1);
+        // The shortest event of the kind listed.
+        int row = -1;
+        for (int i = 0; i < page->List().GetItemCount(); ++i) {
+            const EventListItem* item = page->Events().Find(page->Kind(), i);
+            if (item && (row < 0 || item->end - item->start < chosen.end - chosen.start)) {
+                row = i;
+                chosen = *item;
+            }
+        }
+        EXPECT_GE(row, 0);
+        if (row < 0)
+            return false;
+        page->List().SetItemState(row, platform::LVIS_SELECTED | platform::LVIS_FOCUSED,
+                                  platform::LVIS_SELECTED | platform::LVIS_FOCUSED);
+        page->OnCalculate();
+        if (!PumpUntil([&] { return page->BackupButton().IsButtonEnabled(); }))
+            return false;
+        // No name typed: the set is named by the time.
+        WhenPromptOpens(QString(), &prompted);
+        page->OnBackup();
+        backedUp = true;
+        return true;
+    });
+    ASSERT_TRUE(backedUp);
+    EXPECT_TRUE(prompted);
+
+    TimeRangeRequest sized;
+    sized.channelMask = 0xF;
+    sized.kindBits = std::uint8_t(1u << chosen.kind);
+    sized.start = chosen.start;
+    sized.end = chosen.end;
+    TimeRangeRequest data = sized;
+    data.kindBits = 0;
+    EXPECT_EQ(rig.Payloads(TRANS_ON_REQ), std::vector<Bytes>{RequestBytes(sized)});
+    EXPECT_EQ(rig.Payloads(TRANS_DATA_REQ), std::vector<Bytes>{RequestBytes(data)});
+
+    ASSERT_TRUE(rig.WaitDownloadEnd());
+    const auto sent = rig.emulator.BackupRecordsSent();
+    ASSERT_FALSE(sent.empty());
+    const QStringList sets = QDir(rig.DownloadFolder()).entryList({QStringLiteral("*.idx")}, QDir::Files);
+    ASSERT_EQ(sets.size(), 1);
+    const QString name = sets.front().chopped(4);
+    bool hex = false;
+    name.toUInt(&hex, 16);
+    EXPECT_TRUE(hex && name == name.toLower()) << name.toStdString();
+    ExpectSetHolds(rig.DownloadFolder() + name, sent);
+}
