@@ -1,6 +1,7 @@
 #include "core/MediaAdapters.h"
 
 #include "video/AudioPlayThread.h"
+#include "video/AudioPlayer.h"
 #include "video/BackupFileWriter.h"
 #include "video/ChannelDecoder.h"
 #include "video/DisplayDlg.h"
@@ -48,8 +49,30 @@ public:
 class AudioPlayerConsumer : public ThreadConsumer<CAudioPlayThread> {
 public:
     using ThreadConsumer::ThreadConsumer;
+    ~AudioPlayerConsumer() override { StopAndWait(); }
     bool IsDiscarding() const override { return false; }
     void SetDiscard(bool) override {}
+    // A command on the UI thread may mute the player while the receive thread stops it.
+    void SetMute(bool mute) override
+    {
+        std::lock_guard<std::mutex> lock(m_muteLock);
+        if (m_stopped)
+            return;
+        m_worker->m_bMute = mute;
+        if (!mute)
+            return;
+        m_worker->m_nChunkCount = 0;
+        if (CAudioPlayer* player = m_worker->GetPlayer())
+            player->Clear();
+    }
+    void StopAndWait() override
+    {
+        std::lock_guard<std::mutex> lock(m_muteLock);
+        ThreadConsumer::StopAndWait();
+    }
+
+private:
+    std::mutex m_muteLock;
 };
 
 class BackupWriterConsumer : public MediaConsumer {
@@ -136,6 +159,7 @@ void CDisplayNetView::Repaint() { m_display.RequestRepaintAll(); }
 bool CDisplayNetView::IsChannelHidden(int channel) const { return m_display.IsChannelHidden(channel); }
 void CDisplayNetView::SetChannelHidden(int channel, bool hidden) { m_display.SetChannelHidden(channel, hidden); }
 int CDisplayNetView::GetPositionChannel(int pos) const { return m_display.GetChannelAt(pos); }
+std::uint32_t CDisplayNetView::GetShownChannelMask() const { return m_display.GetShownChannelMask(); }
 
 int CDisplayNetView::GetSingleViewChannel(std::uint32_t mask, int* block)
 {

@@ -40,6 +40,7 @@ public:
     bool IsChannelHidden(int channel) const override;
     void SetChannelHidden(int channel, bool hidden) override;
     int GetPositionChannel(int pos) const override;
+    std::uint32_t GetShownChannelMask() const override;
     int GetSingleViewChannel(std::uint32_t mask, int* block) override;
     bool IsSingleViewChannel(int channel, std::uint32_t mask) override;
     void ResetChannelState() override;

@@ -408,6 +408,9 @@ public:
     void StoreSetupDb(const std::uint8_t* data, std::size_t n) override;
     void ReadSetupDb(std::uint8_t* out, std::size_t n) override;
     void ReissuePtzCommand(int mode) override;
+    // (ViewerRemotePlay.cpp)
+    void RepaintPlaybackClockArea() override;
+    void EndPlaybackWindows() override;
 
     // ---- AudioHost (ViewerAudio.cpp)
     bool IsRemotePlayRunning() override;
@@ -443,6 +446,7 @@ public:
     int GetLocalAudioBuf() override;
     void WriteEventLog(int category, int code) override { WriteEventLog(category, code, nullptr, nullptr); }
     void SetShownMask(std::uint32_t mask) override { m_nShownMask = mask; }
+    std::uint32_t GetShownMask() override { return m_nShownMask; }
     void SetBookmarkButtons(int reverseState, int forwardState) override;
     void SetSliderRange(int minimum, int maximum) override;
     void SetSliderPos(int pos) override;
@@ -594,6 +598,9 @@ private:
     // made and destroyed on the UI thread while the playback's worker is not
     // running; the worker writes its time.
     platform::AtomicPtr<CClockDisplay> m_pLocalClock;
+    // Held while the playback clock's time is written (by a playback's worker
+    // or the receive thread) and while the clock is taken away.
+    std::mutex m_playClockLock;
     std::atomic<bool> m_bWatermarkCheck{false}; // the Watermark setting, for the playback worker
     std::atomic<int> m_nSeekSliderPos{0};
     std::atomic<bool> m_bSeekSliderQueued{false};

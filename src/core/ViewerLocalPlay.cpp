@@ -116,6 +116,10 @@ void CViewerDlg::OnLocalSeekSlider(unsigned msg, int pos)
 
 int CViewerDlg::GetSpeedState(int displayMode)
 {
+    if (displayMode == DISPLAY_REMOTE_PLAY) {
+        CNetClient* client = m_pNetClient;
+        return client && client->IsRemotePlay() ? client->GetPlaySpeedShown() : 0;
+    }
     CLocalPlayThread* engine = m_pLocalPlay;
     return displayMode == DISPLAY_LOCAL_PLAY && engine ? engine->GetSpeedState() : 0;
 }
@@ -188,14 +192,20 @@ void CViewerDlg::CreatePlaybackClock()
 
 void CViewerDlg::SetPlaybackClockTime(std::uint32_t time)
 {
+    std::lock_guard<std::mutex> lock(m_playClockLock);
     if (CClockDisplay* clock = m_pLocalClock)
         clock->m_nTime = std::int64_t(time);
 }
 
 void CViewerDlg::DestroyPlaybackClock()
 {
-    if (CClockDisplay* clock = m_pLocalClock) {
+    CClockDisplay* clock = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_playClockLock);
+        clock = m_pLocalClock;
         m_pLocalClock = nullptr;
+    }
+    if (clock) {
         clock->DestroyWindow();
         delete clock;
     }

@@ -36,4 +36,8 @@ public:
     virtual std::mutex* GetDrawLock() { return nullptr; }
     // Sets the stop byte and returns once the consumer's thread has ended.
     virtual void StopAndWait() = 0;
+    // The audio player of a remote playback away from normal speed: muted
+    // (queued blocks dropped, its chunk count reset, its buffer cleared) or
+    // heard again. Other consumers ignore it.
+    virtual void SetMute(bool mute) { (void)mute; }
 };

@@ -97,7 +97,9 @@ std::intptr_t ByeReasonNotify(std::int32_t reason)
 }
 
 CNetClient::CNetClient(platform::MessageTarget* owner, NetClientHost* host, NetTimeouts timeouts)
-    : m_pOwner(owner), m_pHost(host ? host : &m_nullHost), m_timeouts(timeouts), m_sock(std::make_shared<NetSocket>())
+    : PlaybackController(PlaybackTimings{timeouts.nPlayCommandFastMs, timeouts.nPlayCommandSlowMs,
+                                         timeouts.nPlayRebaseMs}),
+      m_pOwner(owner), m_pHost(host ? host : &m_nullHost), m_timeouts(timeouts), m_sock(std::make_shared<NetSocket>())
 {
     for (auto& present : m_camPresent)
         present = 1;
@@ -120,6 +122,7 @@ CNetClient::CNetClient(platform::MessageTarget* owner, NetClientHost* host, NetT
     SetHandler(CAM_INFO_CHANGE, &CNetClient::RecvFn_CamInfoChange);
     SetHandler(ALIVE_REQ, &CNetClient::RecvFn_Alive);
     InstallCatalogueHandlers();
+    InstallPlaybackHandlers();
 
     m_pHost->SetButtonState(IDC_BTN_CONNECT, 1);
 }
@@ -451,7 +454,7 @@ void CNetClient::DestroyWindow()
     if (m_bLive.load() || m_bLiveRequested.load())
         StopLive();
     else if (m_bRemotePlay.load())
-        m_bRemotePlay = false; // remote playback control ends its own state
+        StopPlayback();
     else if (m_bTransfer.load()) {
         StopTransfer();
         PostToSlot(SLOT_PROGRESS, kWmClose);
@@ -548,8 +551,13 @@ void CNetClient::StartAudio(bool live)
     m_pHost->SetAudioChannel(-1);
     m_nAudioMask = 0;
     StopAudio();
-    if (m_pHost->HasAudioDevice())
-        SetMediaSlot(SLOT_AUDIO, m_pHost->CreateAudioPlayer(live));
+    if (!m_pHost->HasAudioDevice())
+        return;
+    std::shared_ptr<MediaConsumer> player = m_pHost->CreateAudioPlayer(live);
+    // A remote playback is heard at normal speed only.
+    if (player && !live && m_bRemotePlay.load() && m_nPlaySpeed.load() != 1)
+        player->SetMute(true);
+    SetMediaSlot(SLOT_AUDIO, std::move(player));
 }
 
 void CNetClient::StopAudio()

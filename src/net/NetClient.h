@@ -14,6 +14,7 @@
 #include "net/NetNotify.h"
 #include "net/NetSocket.h"
 #include "net/NetWindows.h"
+#include "net/PlaybackController.h"
 #include "platform/Event.h"
 #include "net/LogRecord.h"
 #include "net/SearchRecords.h"
@@ -91,6 +92,13 @@ struct NetTimeouts {
     int nInitDbPauseMs = 50;      // InitDvrDb: before the setup window is closed
     int nTransferEndPauseMs = 100; // StopTransfer: after the transfer has ended
     int nRepaintPauseMs = 50;     // DB_CHANGE: before the display repaints changed tiles
+    // Remote playback: the pause after a command that leaves reverse or forward
+    // play and after any other, the longest pacing wait for one frame, and the
+    // pause between a failed playback and live view again.
+    int nPlayCommandFastMs = 100;
+    int nPlayCommandSlowMs = 500;
+    int nPlayRebaseMs = 3000;
+    int nPlayFailPauseMs = 100;
 };
 
 // Object slots of the connection.
@@ -109,7 +117,10 @@ enum NetObjectSlot {
     SLOT_COUNT = 26,
 };
 
-class CNetClient {
+// The connection is also the controller of its remote playback
+// (PlaybackController): the playback state is the connection's, which the
+// main window's buttons and the decoders read.
+class CNetClient : public PlaybackController {
 public:
     // owner receives the posted notifications; host is the rest of the main window.
     CNetClient(platform::MessageTarget* owner, NetClientHost* host, NetTimeouts timeouts = NetTimeouts());
@@ -155,7 +166,8 @@ public:
     // Remote playback, as the main window's playback buttons, Stop and Quit
     // drive it (NetPlayback.cpp): a playback command (1 step back, 2 reverse,
     // 3 forward, 4 pause, 7 step forward) and the end of the playback, which
-    // does nothing when none runs.
+    // does nothing when none runs. The receive thread ends a playback the
+    // recorder refused or failed the same way.
     virtual void PlaybackCommand(int command);
     virtual void StopPlayback();
     // A remote playback the operator stopped: a valid search resume is
@@ -247,13 +259,6 @@ public:
     std::atomic<bool> m_bRemotePlay{false};
     // The channels a remote playback was asked for (the remote search window sets it).
     std::atomic<std::uint32_t> m_dwPlayChannelMask{0};
-    // The remote playback's last command (1, 2, 3, 7; pause keeps it), its
-    // paused flag (set by the steps and pause) and the request to renew the
-    // shown channels' pictures, which the main window's layout and channel
-    // commands raise while stepping.
-    std::atomic<int> m_nPlayState{0};
-    std::atomic<bool> m_bStepping{false};
-    std::atomic<bool> m_bShownChanged{false};
     std::atomic<bool> m_bTransfer{false};
     std::atomic<bool> m_bRecording{false};
     std::atomic<bool> m_bAudioOn{false};
@@ -377,9 +382,36 @@ protected:
     bool RecvFn_DbUpdateAck(const MsgHeader& h);
     bool RecvFn_DbUpdateNack(const MsgHeader& h);
 
-    // A complete PLAY_DATA frame in the first buffer (remote playback control
-    // handles it; until then it is dropped).
+    // A complete PLAY_DATA frame in the first buffer.
     virtual void OnPlayFrame(const MsgHeader& h, const std::uint8_t* frame, std::size_t size);
+    // Remote playback (NetPlayback.cpp).
+    bool RecvFn_PlayOnAck(const MsgHeader& h);
+    bool RecvFn_PlayOnNack(const MsgHeader& h);
+    bool RecvFn_PlayOnFail(const MsgHeader& h);
+    bool RecvFn_PlayOnDone(const MsgHeader& h);
+    bool RecvFn_PlayChannelInfo(const MsgHeader& h);
+    bool RecvFn_PlayCreditReq(const MsgHeader& h);
+    void InstallPlaybackHandlers();
+
+    // PlaybackController's sender, clock and outputs (NetPlayback.cpp).
+    void SendControl(int id, const void* payload, std::size_t size) override;
+    std::int64_t PlayTickMs() override;
+    void PlaySleep(int ms) override;
+    bool PlayWaitEnds() override;
+    void MutePlayAudio(bool mute) override;
+    std::uint32_t ShownChannelMask() override;
+    std::uint32_t GetMainShownMask() override;
+    void SetMainShownMask(std::uint32_t mask) override;
+    std::uint32_t PlayChannelMask() const override { return m_dwPlayChannelMask.load(); }
+    int PlayChannelCount() const override { return m_hello.channel_num; }
+    bool PlayVer11() const override { return m_bVer11.load(); }
+    bool PlayVer12() const override { return m_bVer12.load(); }
+    void QueuePlayFrame(const FrameInfo& info, const MsgHeader& kept, const std::uint8_t* bytes,
+                        std::size_t size) override;
+    void PlayFrameAudio(const FrameInfo& info, const std::uint8_t* audio) override;
+    void ShowPlayTime(std::uint32_t time) override;
+    void SetPlayButtons(int reverse, int forward, int pause) override;
+    void RepaintAfterCommand() override;
 
     // Media of one frame in a reassembly buffer.
     void HandleLiveFrame(const MsgHeader& h, const std::uint8_t* frame, std::size_t size);
@@ -430,6 +462,11 @@ private:
     void JoinThread(std::thread& t);
     bool WaitDrained(MediaConsumer& c);
     void SetLayoutForChannels(int channels);
+    // Live view's and remote playback's end: every decoder discards, drains
+    // and stops, and its slot is emptied.
+    void StopChannelDecoders();
+    // The display and buttons of no playback and no live view: idle, 16 tiles.
+    void ShowIdleLayout();
 
     platform::MessageTarget* m_pOwner;
     NetClientHost* m_pHost;

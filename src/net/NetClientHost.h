@@ -49,6 +49,8 @@ public:
     virtual bool IsSingleViewChannel(int channel, std::uint32_t mask) = 0;
     // Forgets the per-channel state of a connection (shut-down).
     virtual void ResetChannelState() = 0;
+    // The channels shown on the current page of the layout.
+    virtual std::uint32_t GetShownChannelMask() const { return GetActiveMask(); }
 };
 
 // What the connection needs of the main window. Defaults do nothing, so a
@@ -126,7 +128,19 @@ public:
     virtual void DeletePtzKeypad(platform::MessageTarget* keypad) { (void)keypad; }
     virtual platform::MessageTarget* CreateDomeMenu() { return nullptr; }
 
+    // Remote playback: the main window's layout command, its copy of the
+    // channels shown (which a stepping playback renews the pictures of), the
+    // playback clock's time, a repaint of the clock's place at the start, and
+    // at the end the bookmark bar and the playback clock closed.
+    virtual void SetLayout(int mode) { (void)mode; }
+    virtual std::uint32_t GetShownMask() { return m_nShownMask; }
+    virtual void SetShownMask(std::uint32_t mask) { m_nShownMask = mask; }
+    virtual void SetPlaybackClockTime(std::uint32_t time) { (void)time; }
+    virtual void RepaintPlaybackClockArea() {}
+    virtual void EndPlaybackWindows() {}
+
 private:
+    std::atomic<std::uint32_t> m_nShownMask{0};
     std::atomic<int> m_nAudioChannel{-1};
     std::atomic<int> m_nAudioBlock{0};
     std::atomic<bool> m_bAudioSuspended{false};

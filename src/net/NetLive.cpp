@@ -128,6 +128,21 @@ void CNetClient::StopLive()
     if (GetWindowSlot(SLOT_PTZ_PANEL))
         ClosePtzPanel();
 
+    StopChannelDecoders();
+
+    m_pHost->SetButtonState(IDC_BTN_LIVE, 0);
+    if (NetDisplay* display = m_pHost->GetDisplay()) {
+        display->SetActiveChannels(0, true);
+        display->Repaint();
+        display->SetDisplayMode(0);
+    }
+    for (int i = 0; i < 16; ++i)
+        m_pHost->SetButtonState(IDC_BTN_CHANNEL_FIRST + i, 0);
+    ShowIdleLayout();
+}
+
+void CNetClient::StopChannelDecoders()
+{
     std::shared_ptr<MediaConsumer> decoders[16];
     for (int ch = 0; ch < 16; ++ch) {
         decoders[ch] = GetMediaSlot(ch);
@@ -142,21 +157,15 @@ void CNetClient::StopLive()
         decoders[ch]->StopAndWait();
         decoders[ch].reset();
     }
+}
 
-    m_pHost->SetButtonState(IDC_BTN_LIVE, 0);
-    NetDisplay* display = m_pHost->GetDisplay();
-    if (display) {
-        display->SetActiveChannels(0, true);
-        display->Repaint();
-        display->SetDisplayMode(0);
-    }
-    for (int i = 0; i < 16; ++i)
-        m_pHost->SetButtonState(IDC_BTN_CHANNEL_FIRST + i, 0);
+void CNetClient::ShowIdleLayout()
+{
     for (int i = 0; i < 9; ++i)
         m_pHost->SetButtonState(IDC_BTN_LAYOUT_FIRST + i, 0);
     m_pHost->SetButtonState(IDC_BTN_LAYOUT_FIRST + 8, 1);
     m_pHost->SetAudioSuspended(false);
-    if (display) {
+    if (NetDisplay* display = m_pHost->GetDisplay()) {
         display->SelectLayout(14);
         display->SetPageCounts(kPages16);
     }
@@ -499,10 +508,6 @@ bool CNetClient::RecvFn_PlayData(const MsgHeader& h)
     if (ok && MsgIsLastFragment(h))
         buf.count = 0;
     return ok;
-}
-
-void CNetClient::OnPlayFrame(const MsgHeader&, const std::uint8_t*, std::size_t)
-{
 }
 
 bool CNetClient::RecvFn_TransOnData(const MsgHeader& h)

@@ -51,7 +51,13 @@ constexpr std::intptr_t MakeNotify(int category, int code)
 // Main-window buttons the connection sets.
 constexpr int IDC_BTN_CHANNEL_FIRST = 300; // 300..315
 constexpr int IDC_BTN_LAYOUT_FIRST = 320;  // 320..328
+constexpr int IDC_BTN_STEP_BACK = 340;
+constexpr int IDC_BTN_REVERSE = 341;
+constexpr int IDC_BTN_FORWARD = 342;
+constexpr int IDC_BTN_PAUSE = 343;
 constexpr int IDC_BTN_RECORD = 344;
+constexpr int IDC_BTN_STOP_PLAY = 345;
+constexpr int IDC_BTN_STEP_FORWARD = 346;
 constexpr int IDC_BTN_PAN = 355;
 constexpr int IDC_BTN_ZOOM = 356;
 constexpr int IDC_BTN_CONNECT = 360;

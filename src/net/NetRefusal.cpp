@@ -91,7 +91,10 @@ std::intptr_t RefusalNotify(int msgId, std::int32_t reason)
         return Request(reason, {1, 53, 86, 98}, false);
     case PLAY_INFO_DAY_NACK:
     case EVENT_INFO_NACK:
+    case PLAY_ON_NACK:
         return Request(reason, {1, 53, 98}, true);
+    case PLAY_ON_FAIL:
+        return Request(reason, {1, 53, 86, 98}, true);
     case TRANS_INFO_DAY_NACK:
     case TRANS_ON_FAIL:
         return Request(reason, {1, 53, 86, 98}, true);

@@ -45,6 +45,12 @@ enum MsgIdValue : int {
     REC_OFF_REQ = 35,
     REC_OFF_ACK = 36,
     REC_OFF_NACK = 37,
+    // Remote playback control (the catalogue's PLAY_CONTROL ids).
+    PLAY_STEP_BACK = 42,    // one picture backward
+    PLAY_REVERSE = 43,      // reverse; with a 24-byte position from there
+    PLAY_FORWARD = 44,      // forward; with a 24-byte position from there
+    PLAY_HALT = 45,         // halt the stream
+    PLAY_STEP_FORWARD = 46, // one picture forward
     PLAY_ON_REQ = 51,
     PLAY_CHANNEL_INFO = 52,
     PLAY_ON_ACK = 53,
@@ -52,6 +58,9 @@ enum MsgIdValue : int {
     RPLAY_STOP = 55,
     PLAY_OFF_ACK = 56,
     PLAY_OFF_NACK = 57,
+    PLAY_CREDIT = 61,       // u32: further frames the recorder may send
+    PLAY_CHANNELS = 62,     // u32: the channels to send
+    PLAY_CREDIT_REQ = 63,   // from the recorder: one more frame, please
     PLAY_VIEW_CH = 80,
     TRANS_ON_REQ = 99,
     TRANS_ON_ACK = 101,

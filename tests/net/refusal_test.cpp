@@ -42,6 +42,8 @@ TEST(RefusalNotify, EveryMessageAndReason)
         {"PLAY_INFO_MONTH_NACK", PLAY_INFO_MONTH_NACK, {{1, r1}, {53, r53}, {86, r86}, {98, r98}}},
         {"PLAY_INFO_DAY_NACK", PLAY_INFO_DAY_NACK, {{1, r1}, {53, r53}, {98, r98}, {83, none}}},
         {"EVENT_INFO_NACK", EVENT_INFO_NACK, {{1, r1}, {53, r53}, {98, r98}, {83, none}}},
+        {"PLAY_ON_NACK", PLAY_ON_NACK, {{1, r1}, {53, r53}, {98, r98}, {83, none}}},
+        {"PLAY_ON_FAIL", PLAY_ON_FAIL, {{1, r1}, {53, r53}, {86, r86}, {98, r98}, {83, none}}},
         {"TRANS_INFO_MONTH_NACK", TRANS_INFO_MONTH_NACK, {{1, r1}, {53, r53}, {86, r86}, {98, r98}}},
         {"TRANS_INFO_DAY_NACK", TRANS_INFO_DAY_NACK, {{1, r1}, {53, r53}, {86, r86}, {98, r98}, {83, none}}},
         {"TRANS_ON_NACK", TRANS_ON_NACK, {{1, r1}, {53, r53}, {86, r86}, {87, r87}, {98, r98}, {83, none}}},
