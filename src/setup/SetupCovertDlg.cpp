@@ -6,20 +6,28 @@ namespace {
 
 constexpr int kRowStep = SetupChannelRows::kRowStep;
 
-const DialogTemplate kCovertTemplate = [] {
-    DialogTemplate t{CSetupCovertDlg::IDD, CSetupPage::kWidth, CSetupPage::kHeight, WS_CHILD, "", {}};
-    SetupChannelRows::AddToTemplate(t);
-    for (int i = 0; i < SetupChannelRows::kRows; ++i) {
-        const int y = 6 + kRowStep * i;
-        t.controls.push_back({CSetupCovertDlg::IDC_ON0 + i, ControlKind::Button, 135, y, 100, 17, BS_OWNERDRAW, ""});
-        t.controls.push_back({CSetupCovertDlg::IDC_OFF0 + i, ControlKind::Button, 236, y, 100, 17, BS_OWNERDRAW, ""});
-    }
-    return t;
-}();
+const DialogTemplate kCovertTemplate = CSetupCovertDlg::MakeTemplate(CSetupCovertDlg::IDD);
 
 } // namespace
 
-CSetupCovertDlg::CSetupCovertDlg() : CSetupPage(&kCovertTemplate, kBackground) {}
+DialogTemplate CSetupCovertDlg::MakeTemplate(int idd)
+{
+    DialogTemplate t{idd, CSetupPage::kWidth, CSetupPage::kHeight, WS_CHILD, "", {}};
+    SetupChannelRows::AddToTemplate(t);
+    for (int i = 0; i < SetupChannelRows::kRows; ++i) {
+        const int y = 6 + kRowStep * i;
+        t.controls.push_back({IDC_ON0 + i, ControlKind::Button, 135, y, 100, 17, BS_OWNERDRAW, ""});
+        t.controls.push_back({IDC_OFF0 + i, ControlKind::Button, 236, y, 100, 17, BS_OWNERDRAW, ""});
+    }
+    return t;
+}
+
+CSetupCovertDlg::CSetupCovertDlg() : CSetupCovertDlg(&kCovertTemplate, kBackground, setupdb::kCamCovert) {}
+
+CSetupCovertDlg::CSetupCovertDlg(const DialogTemplate* tpl, unsigned background, setupdb::Bytes field)
+    : CSetupPage(tpl, background), m_field(field)
+{
+}
 
 void CSetupCovertDlg::DoDataExchange()
 {
@@ -49,7 +57,7 @@ void CSetupCovertDlg::SetupControls()
 void CSetupCovertDlg::ShowRowState(int row)
 {
     // Only 1 is covert: any other value shows as Off and stays until the row is set.
-    const bool covert = Db().Get(setupdb::kCamCovert, row) == 1;
+    const bool covert = Db().Get(m_field, row) == 1;
     m_btnOn[std::size_t(row)].SetState(covert ? 1 : 0);
     m_btnOff[std::size_t(row)].SetState(covert ? 0 : 1);
 }
@@ -57,7 +65,7 @@ void CSetupCovertDlg::ShowRowState(int row)
 void CSetupCovertDlg::SetCovert(int row, bool covert)
 {
     for (int r : m_rows.RowsFollowing(row)) {
-        Db().Set(setupdb::kCamCovert, r, covert ? 1 : 0);
+        Db().Set(m_field, r, covert ? 1 : 0);
         ShowRowState(r);
     }
 }

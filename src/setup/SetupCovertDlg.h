@@ -20,11 +20,18 @@ public:
 
     CSetupCovertDlg();
 
+    // The template of a page of these rows (`idd`), for the pages built like this one.
+    static platform::DialogTemplate MakeTemplate(int idd);
+
     SetupChannelRows& Rows() { return m_rows; }
     CTextImageButton& OnButton(int row) { return m_btnOn[std::size_t(row)]; }
     CTextImageButton& OffButton(int row) { return m_btnOff[std::size_t(row)]; }
 
 protected:
+    // A page of the same rows over another field of the record (one byte per
+    // channel, only 1 is On).
+    CSetupCovertDlg(const platform::DialogTemplate* tpl, unsigned background, setupdb::Bytes field);
+
     void DoDataExchange() override;
     void SetupControls() override;
     void OnCommand(int id, int code) override;
@@ -34,6 +41,7 @@ private:
     void SetCovert(int row, bool covert);
     void ShowRowState(int row);
 
+    const setupdb::Bytes m_field;
     SetupChannelRows m_rows;
     std::array<CTextImageButton, SetupChannelRows::kRows> m_btnOn;
     std::array<CTextImageButton, SetupChannelRows::kRows> m_btnOff;

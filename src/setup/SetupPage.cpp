@@ -16,12 +16,12 @@ constexpr unsigned kAllCheckText = 5640, kReturnAllText = 5641;
 constexpr unsigned kSliderChannel = 1695, kSliderActive = 1696;
 constexpr unsigned kChannelText = 5152;
 
-QString Text(unsigned id)
+} // namespace
+
+QString setuplook::Text(unsigned id)
 {
     return Resources::Instance().LoadString(id);
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Looks
@@ -52,7 +52,7 @@ void setuplook::SwitchButton(CTextImageButton& button, unsigned bitmap, unsigned
 {
     button.SetBitmap(bitmap);
     button.SetFont(9, 0, FW_BOLD, "Arial Bold");
-    button.SetText(38, Text(captionId), 0);
+    button.SetText(38, setuplook::Text(captionId), 0);
     button.MoveWindow(place);
 }
 
@@ -64,7 +64,7 @@ void setuplook::TextButton(CTextImageButton& button, unsigned bitmap, unsigned c
     button.m_crText[1] = 0xF1EB62;
     button.m_crText[2] = 0xF1EB62;
     button.m_crText[3] = 0xBEB9B3;
-    button.SetText(0, Text(captionId), 1);
+    button.SetText(0, setuplook::Text(captionId), 1);
     button.MoveWindow(place);
 }
 
@@ -267,10 +267,11 @@ void SetupChannelRows::AddToTemplate(DialogTemplate& t, int top, bool labels)
 
 void SetupChannelRows::Subclass(Dialog& page)
 {
-    m_bLabels = true;
+    m_bLabels = m_nLabelBase > 0;
     for (int i = 0; i < kRows; ++i) {
         page.SubclassDlgItem(IDC_TICK0 + i, &m_chk[std::size_t(i)]);
-        m_bLabels = page.SubclassDlgItem(IDC_CHANNEL0 + i, &m_lbl[std::size_t(i)]) && m_bLabels;
+        if (m_nLabelBase > 0)
+            m_bLabels = page.SubclassDlgItem(m_nLabelBase + i, &m_lbl[std::size_t(i)]) && m_bLabels;
     }
     page.SubclassDlgItem(IDC_ALL_CHECK, &m_btnAllCheck);
     page.SubclassDlgItem(IDC_RETURN_ALL, &m_btnReturnAll);
@@ -279,7 +280,7 @@ void SetupChannelRows::Subclass(Dialog& page)
 void SetupChannelRows::Setup(int channels)
 {
     m_nChannels = std::clamp(channels, 0, kRows);
-    const QString prefix = Text(kChannelText);
+    const QString prefix = setuplook::Text(kChannelText);
     for (int i = 0; i < kRows; ++i) {
         const int y = m_nTop + kRowStep * i;
         CImageCheckBox& box = m_chk[std::size_t(i)];

@@ -57,6 +57,14 @@ constexpr unsigned kRowButtonBitmap = 2258;          // All Check, Return All
 constexpr unsigned kOnBitmap = 2136, kOffBitmap = 2137;
 constexpr unsigned kOnText = 5344, kOffText = 5340;
 
+// Text `id` of the resource library.
+QString Text(unsigned id);
+// The rectangle at (x, y) of w x h, as the layout tables give places.
+constexpr platform::Rect Place(int x, int y, int w, int h)
+{
+    return platform::Rect(x, y, x + w, y + h);
+}
+
 // A caption or channel label: bold 9-point "Arial Bold", kCaption also when hovered.
 void CaptionLabel(CSkinLabel& label, const QString& text, const platform::Rect& place);
 // A value label that opens a pop-up: body kValueBody, kValue, kValueHover with
@@ -171,8 +179,10 @@ public:
     static constexpr int kRowStep = 23;
 
     // `top`: y of row 0's tick box (7 on plain pages, 30 below a tab row);
-    // the channel labels stand 2 pixels lower.
-    explicit SetupChannelRows(int top = 7) : m_nTop(top) {}
+    // the channel labels stand 2 pixels lower. `labelBase`: the id of row 0's
+    // channel label (0: the page has no channel labels, and its own controls
+    // may use the ids from 790).
+    explicit SetupChannelRows(int top = 7, int labelBase = IDC_CHANNEL0) : m_nTop(top), m_nLabelBase(labelBase) {}
 
     // Template entries: the tick boxes, the channel labels (unless `labels`
     // is false) and the two buttons.
@@ -200,6 +210,7 @@ public:
 
 private:
     int m_nTop;
+    int m_nLabelBase;
     int m_nChannels = kRows;
     bool m_bLabels = false;
     std::array<CImageCheckBox, kRows> m_chk;

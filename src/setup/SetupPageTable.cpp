@@ -3,13 +3,20 @@
 // Display pages.
 #include "setup/SetupCamColorDlg.h"
 #include "setup/SetupCamNameDlg.h"
+#include "setup/SetupCamInfoDlg.h"
 #include "setup/SetupCovertDlg.h"
+#include "setup/SetupOsdDlg.h"
+#include "setup/SetupSpotDlg.h"
 
 // Record pages.
 
 // System pages.
+#include "setup/SetupSensorDlg.h"
 
 // Event pages.
+#include "setup/SetupAttachChannelDlg.h"
+#include "setup/SetupEmailDlg.h"
+#include "setup/SetupEventActionDlg.h"
 
 #include <cassert>
 
@@ -23,9 +30,9 @@ constexpr SetupPageEntry kPages[kSetupPageCount] = {
     {S::CamColor, 155, "CSetupCamColorDlg", K::FrameOnly, &MakeSetupPage<CSetupCamColorDlg>},
     {S::Covert, 156, "CSetupCovertDlg", K::FrameOnly, &MakeSetupPage<CSetupCovertDlg>},
     {S::CamName, 157, "CSetupCamNameDlg", K::FrameOnly, &MakeSetupPage<CSetupCamNameDlg>},
-    {S::Spot, 159, "CSetupSpotDlg", K::FrameOnly, nullptr},
-    {S::Osd, 160, "CSetupOsdDlg", K::FrameOnly, nullptr},
-    {S::CamInfo, 1027, "CSetupCamInfoDlg", K::FrameOnly, nullptr},
+    {S::Spot, 159, "CSetupSpotDlg", K::FrameOnly, &MakeSetupPage<CSetupSpotDlg>},
+    {S::Osd, 160, "CSetupOsdDlg", K::FrameOnly, &MakeSetupPage<CSetupOsdDlg>},
+    {S::CamInfo, 1027, "CSetupCamInfoDlg", K::FrameOnly, &MakeSetupPage<CSetupCamInfoDlg>},
 
     {S::RecSetting, 162, "CRecSettingDlg", K::FrameOnly, nullptr},
     {S::RecMode0, 163, "CRecMode0Dlg", K::FrameOnly, nullptr},
@@ -43,7 +50,7 @@ constexpr SetupPageEntry kPages[kSetupPageCount] = {
     {S::Basic, 172, "CSetupBasicDlg", K::FrameOnly, nullptr},
     {S::Account, 175, "CSetupAccountDlg", K::KindAndAccount, nullptr},
     {S::LiveChannel, 1002, "CSetupLiveChannelDlg", K::Account, nullptr},
-    {S::Sensor, 177, "CSetupSensorDlg", K::FrameOnly, nullptr},
+    {S::Sensor, 177, "CSetupSensorDlg", K::FrameOnly, &MakeSetupPage<CSetupSensorDlg>},
     {S::AutoDelete, 178, "CSetupAutoDeleteDlg", K::FrameOnly, nullptr},
     {S::PtzCamera, 180, "CSetupPtzCameraDlg", K::FrameOnly, nullptr},
     {S::PtzSpeed, 182, "CSetupPtzSpeedDlg", K::FrameOnly, nullptr},
@@ -55,12 +62,12 @@ constexpr SetupPageEntry kPages[kSetupPageCount] = {
     {S::Etc, 184, "CSetupEtcDlg", K::FrameOnly, nullptr},
     {S::Serial, 10029, "CSetupSerialDlg", K::FrameOnly, nullptr},
 
-    {S::Email, 185, "CSetupEmailDlg", K::FrameOnly, nullptr},
-    {S::EmailSchedule, 1003, "CSetupEmailScheduleDlg", K::EmailMode, nullptr},
-    {S::EventAction1, 186, "CSetupEventAction1Dlg", K::FrameOnly, nullptr},
-    {S::AttachChannel, 1004, "CSetupAttachChannelDlg", K::FrameOnly, nullptr},
-    {S::EventAction2, 187, "CSetupEventAction2Dlg", K::FrameOnly, nullptr},
-    {S::EventAction3, 188, "CSetupEventAction3Dlg", K::FrameOnly, nullptr},
+    {S::Email, 185, "CSetupEmailDlg", K::FrameOnly, &MakeSetupPage<CSetupEmailDlg>},
+    {S::EmailSchedule, 1003, "CSetupEmailScheduleDlg", K::EmailMode, &MakeSetupPage<CSetupEmailScheduleDlg>},
+    {S::EventAction1, 186, "CSetupEventAction1Dlg", K::FrameOnly, &MakeSetupPage<CSetupEventAction1Dlg>},
+    {S::AttachChannel, 1004, "CSetupAttachChannelDlg", K::FrameOnly, &MakeSetupPage<CSetupAttachChannelDlg>},
+    {S::EventAction2, 187, "CSetupEventAction2Dlg", K::FrameOnly, &MakeSetupPage<CSetupEventAction2Dlg>},
+    {S::EventAction3, 188, "CSetupEventAction3Dlg", K::FrameOnly, &MakeSetupPage<CSetupEventAction3Dlg>},
 };
 
 constexpr bool RowsInSlotOrder()

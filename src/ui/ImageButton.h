@@ -84,6 +84,7 @@ public:
     // window font the button keeps none and draws in the DC's font.
     void SetFont(int points, int width, int weight, const char* face);
     void SetText(int xOffset, const QString& caption, int centred);
+    const QString& Caption() const { return m_strCaption; }
 
     platform::COLORREF m_crText[4] = {0x785A5A, 0x785A5A, 0x785A5A, 0xADADAD};
     QPoint m_ptPress;

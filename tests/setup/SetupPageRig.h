@@ -40,6 +40,15 @@ inline Recorder Sub6(int channels = 16)
     return r;
 }
 
+inline Recorder Firmware(int major, int minor, int subMajor = 0)
+{
+    Recorder r;
+    r.fwMajor = major;
+    r.fwMinor = minor;
+    r.subMajor = subMajor;
+    return r;
+}
+
 // Every byte of the fixture is 128..255: no page value (0, 1, 2, 50 ...)
 // can be written over one without showing up as a change.
 inline void FillFixture(SetupDbRecord& record)

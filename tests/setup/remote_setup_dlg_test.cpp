@@ -229,9 +229,11 @@ TEST_F(RemoteSetupTest, TabsSwitchMenusAndSubPagesLeaveTheMenuAlone)
     EXPECT_EQ(f.Menu(SetupMenuId::Display)->SelectedId(), 450);
 
     // A menu whose first page is not built shows no page, not the page of the menu left.
+    const SetupPageFactory email = ReplaceSetupPageMaker(SetupPageId::Email, nullptr);
     Click(f, CRemoteSetupDlg::IDC_TAB_EVENT);
     EXPECT_EQ(OpenPages(), 0);
     EXPECT_EQ(f.Menu(SetupMenuId::Event)->SelectedId(), 0);
+    ReplaceSetupPageMaker(SetupPageId::Email, email);
 }
 
 TEST_F(RemoteSetupTest, OkTurnsTheRecordBackOnceAndEveryOtherEndLeavesItInHostOrder)
