@@ -617,6 +617,12 @@ void CNetClient::InitDvrDb()
     PostToSlot(SLOT_SETUP, platform::WM_CLOSE);
 }
 
+void CNetClient::RequestDvrTime()
+{
+    MsgHeader h = MakeMsgHeader(DVR_TIME_REQ, 0);
+    SendPacket(m_sock.get(), &h, nullptr, 0);
+}
+
 void CNetClient::RebootDvr()
 {
     MsgHeader h = MakeMsgHeader(REBOOT_REQ, 0);

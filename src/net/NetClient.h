@@ -184,6 +184,8 @@ public:
     void SendSetupDb();
     // DB_INIT_REQ, then WM_CLOSE to the remote setup window.
     void InitDvrDb();
+    // DVR_TIME_REQ (the header alone); DVR_TIME_ACK answers with the recorder's clock.
+    void RequestDvrTime();
     void RebootDvr();
     void PowerOffDvr();
     void AudioListen();

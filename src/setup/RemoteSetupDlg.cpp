@@ -134,6 +134,7 @@ void CRemoteSetupDlg::OnCommand(int id, int code)
         return;
     }
     if (id == IDC_CLOSE) {
+        m_bCancelled = true;
         EndDialog(IDCANCEL);
         return;
     }
@@ -142,6 +143,11 @@ void CRemoteSetupDlg::OnCommand(int id, int code)
 
 void CRemoteSetupDlg::OnOK()
 {
+    // A page may ask a question before it goes (its answer belongs in the
+    // record); the window may be told to close meanwhile.
+    ConfirmLeavingPages(nullptr);
+    if (m_bCancelled)
+        return;
     // Pages first, so a slider pop-up that outlives its page hands its values to no one.
     DestroyPagesExcept(nullptr);
     RecordToNetworkOrder();
@@ -150,6 +156,7 @@ void CRemoteSetupDlg::OnOK()
 
 void CRemoteSetupDlg::OnCancel()
 {
+    m_bCancelled = true;
     EndDialog(IDCANCEL);
 }
 

@@ -192,10 +192,13 @@ protected:
 
 private:
     bool IsOpenPage(const CSetupPage* page) const;
+    // ConfirmOnLeave of every open page but `keep`.
+    void ConfirmLeavingPages(const CSetupPage* keep);
     void CloseListPopup();
     void CloseSliderPopup();
 
     RemoteSetupEnv m_env;
+    bool m_bCancelled = false; // the window is ending as by Cancel
     std::array<CSetupMenuDlg*, kSetupMenuCount> m_pMenus{};
     std::array<CSetupPage*, kSetupPageCount> m_pPages{};
     CSetupListPopupDlg* m_pListPopup = nullptr;

@@ -32,6 +32,15 @@ bool CRemoteSetupDlg::IsOpenPage(const CSetupPage* page) const
     return page && std::find(m_pPages.begin(), m_pPages.end(), page) != m_pPages.end();
 }
 
+void CRemoteSetupDlg::ConfirmLeavingPages(const CSetupPage* keep)
+{
+    // A question may run a nested event loop, in which pages can go: look
+    // each slot up afresh.
+    for (std::size_t i = 0; i < m_pPages.size(); ++i)
+        if (CSetupPage* page = m_pPages[i]; page && page != keep)
+            page->ConfirmOnLeave();
+}
+
 void CRemoteSetupDlg::DestroyPagesExcept(Window* keep)
 {
     // Each page clears its own slot as its window goes.
@@ -53,6 +62,8 @@ CSetupPage* CRemoteSetupDlg::ShowPage(SetupPageId slot, const SetupPageArgs& arg
     const SetupPageFactory make = SetupPageMaker(slot);
     if (!page && !make)
         return nullptr; // not built: the button that asked does nothing
+    ConfirmLeavingPages(page);
+    page = m_pPages[std::size_t(i)];
     DestroyPagesExcept(page);
     if (!page) {
         page = make();

@@ -117,6 +117,12 @@ public:
     virtual void ApplyListChoice(int row, int index);
     virtual void ApplySliderValue(int row, int first, int second, int third);
 
+    // The frame calls this before it destroys the page for another page or
+    // for OK (not for Cancel, WM_CLOSE or the end of the window), so a page
+    // may ask the operator something outside its own teardown. The default
+    // asks nothing.
+    virtual void ConfirmOnLeave() {}
+
 protected:
     bool OnInitDialog() override;
     void OnDestroy() override;
