@@ -9,6 +9,7 @@
 #include "setup/SetupSpotDlg.h"
 
 // Record pages.
+#include "setup/RecGridPage.h"
 
 // System pages.
 #include "setup/SetupSensorDlg.h"
@@ -35,10 +36,10 @@ constexpr SetupPageEntry kPages[kSetupPageCount] = {
     {S::CamInfo, 1027, "CSetupCamInfoDlg", K::FrameOnly, &MakeSetupPage<CSetupCamInfoDlg>},
 
     {S::RecSetting, 162, "CRecSettingDlg", K::FrameOnly, nullptr},
-    {S::RecMode0, 163, "CRecMode0Dlg", K::FrameOnly, nullptr},
+    {S::RecMode0, 163, "CRecMode0Dlg", K::FrameOnly, &MakeSetupPage<CRecMode0Dlg>},
     {S::RecAlarm, 164, "CRecAlarmDlg", K::FrameOnly, nullptr},
     {S::RecMotion, 165, "CRecMotionDlg", K::FrameOnly, nullptr},
-    {S::RecSchedule, 166, "CRecScheduleDlg", K::FrameOnly, nullptr},
+    {S::RecSchedule, 166, "CRecScheduleDlg", K::FrameOnly, &MakeSetupPage<CRecScheduleDlg>},
     {S::RecMode5, 168, "CRecMode5Dlg", K::FrameOnly, nullptr},
     {S::RecModeSlot, 169, "CRecModeSlotDlg", K::FrameOnly, nullptr},
     {S::MotionArea, 170, "CMotionAreaDlg", K::FrameOnly, nullptr},
