@@ -40,6 +40,8 @@
 
 class CViewerDlg;
 class CNetClient;
+class CMotionGridCtrl;
+class CMaskGridCtrl;
 class CSetupPage;
 class CSetupMenuDlg;
 class CSetupListPopupDlg;
@@ -49,6 +51,9 @@ class CSetupSliderPopupDlg;
 struct RemoteSetupEnv {
     // The connection now, or null. Unset: the main window's.
     std::function<CNetClient*()> client;
+    // A channel's current picture under a grid editor. Unset: the main window's grab.
+    std::function<void(CMotionGridCtrl*, int)> grabMotion;
+    std::function<void(CMaskGridCtrl*, int)> grabMask;
 };
 
 class CRemoteSetupDlg : public platform::Dialog, public RemoteSetupWindow {
@@ -146,6 +151,9 @@ public:
     bool HasAudioInput(int channel) const;
     // The connection now, or null.
     CNetClient* Client() const;
+    // Copies a channel's picture under a grid editor when the main window shows it (RemoteSetupGrab.cpp).
+    void GrabFrameForMotionGrid(CMotionGridCtrl* grid, int channel);
+    void GrabFrameForMaskGrid(CMaskGridCtrl* grid, int channel);
     // What the menus decide on.
     SetupProduct Product() const;
     bool IsSubProduct6() const { return m_bSubProduct6 == 1; }

@@ -9,7 +9,13 @@
 #include "setup/SetupSpotDlg.h"
 
 // Record pages.
+#include "setup/GridEditorPages.h"
 #include "setup/RecGridPage.h"
+#include "setup/RecListPages.h"
+#include "setup/RecModePages.h"
+#include "setup/RecMotionDlg.h"
+#include "setup/RecSettingDlg.h"
+#include "setup/WeekScheduleDlg.h"
 
 // System pages.
 #include "setup/SetupSensorDlg.h"
@@ -35,18 +41,18 @@ constexpr SetupPageEntry kPages[kSetupPageCount] = {
     {S::Osd, 160, "CSetupOsdDlg", K::FrameOnly, &MakeSetupPage<CSetupOsdDlg>},
     {S::CamInfo, 1027, "CSetupCamInfoDlg", K::FrameOnly, &MakeSetupPage<CSetupCamInfoDlg>},
 
-    {S::RecSetting, 162, "CRecSettingDlg", K::FrameOnly, nullptr},
+    {S::RecSetting, 162, "CRecSettingDlg", K::FrameOnly, &MakeSetupPage<CRecSettingDlg>},
     {S::RecMode0, 163, "CRecMode0Dlg", K::FrameOnly, &MakeSetupPage<CRecMode0Dlg>},
-    {S::RecAlarm, 164, "CRecAlarmDlg", K::FrameOnly, nullptr},
-    {S::RecMotion, 165, "CRecMotionDlg", K::FrameOnly, nullptr},
+    {S::RecAlarm, 164, "CRecAlarmDlg", K::FrameOnly, &MakeSetupPage<CRecAlarmDlg>},
+    {S::RecMotion, 165, "CRecMotionDlg", K::FrameOnly, &MakeSetupPage<CRecMotionDlg>},
     {S::RecSchedule, 166, "CRecScheduleDlg", K::FrameOnly, &MakeSetupPage<CRecScheduleDlg>},
-    {S::RecMode5, 168, "CRecMode5Dlg", K::FrameOnly, nullptr},
-    {S::RecModeSlot, 169, "CRecModeSlotDlg", K::FrameOnly, nullptr},
-    {S::MotionArea, 170, "CMotionAreaDlg", K::FrameOnly, nullptr},
-    {S::RegionRect, 995, "CRegionRectDlg", K::FrameOnly, nullptr},
-    {S::WeekSchedule, 171, "CWeekScheduleDlg", K::FrameOnly, nullptr},
-    {S::AlarmPreset, 998, "CAlarmPresetDlg", K::FrameOnly, nullptr},
-    {S::AudioInputMap, 10032, "CAudioInputMapDlg", K::FrameOnly, nullptr},
+    {S::RecMode5, 168, "CRecMode5Dlg", K::FrameOnly, &MakeSetupPage<CRecMode5Dlg>},
+    {S::RecModeSlot, 169, "CRecModeSlotDlg", K::FrameOnly, &MakeSetupPage<CRecModeSlotDlg>},
+    {S::MotionArea, 170, "CMotionAreaDlg", K::FrameOnly, &MakeSetupPage<CMotionAreaDlg>},
+    {S::RegionRect, 995, "CRegionRectDlg", K::FrameOnly, &MakeSetupPage<CRegionRectDlg>},
+    {S::WeekSchedule, 171, "CWeekScheduleDlg", K::FrameOnly, &MakeSetupPage<CWeekScheduleDlg>},
+    {S::AlarmPreset, 998, "CAlarmPresetDlg", K::FrameOnly, &MakeSetupPage<CAlarmPresetDlg>},
+    {S::AudioInputMap, 10032, "CAudioInputMapDlg", K::FrameOnly, &MakeSetupPage<CAudioInputMapDlg>},
 
     {S::Basic, 172, "CSetupBasicDlg", K::FrameOnly, nullptr},
     {S::Account, 175, "CSetupAccountDlg", K::KindAndAccount, nullptr},
