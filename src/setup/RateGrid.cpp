@@ -115,39 +115,33 @@ std::vector<bool> AllRows(const std::vector<bool>& ticked)
 
 } // namespace
 
-RateGrid::Change RateGrid::ApplyRate(int row, int requested, const std::vector<bool>& tickedIn, bool limit)
+RateGrid::Change RateGrid::ApplyGeneral(int row, int requested, const std::vector<bool>& tickedIn, bool limit,
+                                        bool zeroBecomesOne)
 {
-    if (row < 0 || row >= m_ctx.channels)
-        return {};
     const std::vector<bool> ticked = AllRows(tickedIn);
     std::vector<int> rows = TickedRowTargets(row, ticked, m_ctx.channels);
+    // One row: every other row counts; several: the unticked rows.
     int others = 0;
-    for (int j = 0; j < m_ctx.channels; ++j) {
-        const bool isTicked = ticked[std::size_t(j)];
-        if (rows.size() == 1 ? j != row : !isTicked)
+    for (int j = 0; j < m_ctx.channels; ++j)
+        if (rows.size() == 1 ? j != row : !ticked[std::size_t(j)])
             others += Load(j);
-    }
     const int shares = int(rows.size());
-    return Write(std::move(rows), shares, requested, others, limit, m_ctx.connected && !m_ctx.featureA3);
+    return Write(std::move(rows), shares, requested, others, limit, zeroBecomesOne);
 }
 
-RateGrid::Change RateGrid::ApplyRateGrouped(int row, int requested, const std::vector<bool>& tickedIn)
+RateGrid::Change RateGrid::ApplyRate(int row, int requested, const std::vector<bool>& ticked, bool limit)
 {
     if (row < 0 || row >= m_ctx.channels)
         return {};
-    const std::vector<bool> ticked = AllRows(tickedIn);
-    if (!GroupedRule()) {
-        // The general rows, but a total of 0 is never kept.
-        std::vector<int> rows = TickedRowTargets(row, ticked, m_ctx.channels);
-        int others = 0;
-        for (int j = 0; j < m_ctx.channels; ++j) {
-            const bool isTicked = ticked[std::size_t(j)];
-            if (rows.size() == 1 ? j != row : !isTicked)
-                others += Load(j);
-        }
-        const int shares = int(rows.size());
-        return Write(std::move(rows), shares, requested, others, true, true);
-    }
+    return ApplyGeneral(row, requested, ticked, limit, m_ctx.connected && !m_ctx.featureA3);
+}
+
+RateGrid::Change RateGrid::ApplyRateGrouped(int row, int requested, const std::vector<bool>& ticked)
+{
+    if (row < 0 || row >= m_ctx.channels)
+        return {};
+    if (!GroupedRule())
+        return ApplyGeneral(row, requested, ticked, true, true); // a total of 0 is never kept
     const int first = row / 4 * 4;
     std::vector<int> rows;
     for (int j = first; j < first + 4 && j < m_ctx.channels; ++j)

@@ -105,6 +105,8 @@ public:
     void SetResolution(int res, setupdb::Bytes mirror = {0, 0});
 
 private:
+    // The general rows of a rate edit (the row, and the ticked rows when it is ticked).
+    Change ApplyGeneral(int row, int requested, const std::vector<bool>& ticked, bool limit, bool zeroBecomesOne);
     // Limits the requested rate to the budget share of `shares` rows (when
     // `limit`), applies the zero-total rule and writes the rows.
     Change Write(std::vector<int> rows, int shares, int requested, int others, bool limit, bool zeroBecomesOne);
