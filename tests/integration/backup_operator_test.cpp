@@ -18,6 +18,7 @@
 #include "search/RemoteSearchOpen.h"
 #include "search/SearchChannelDlg.h"
 #include "search/SideMenus.h"
+#include "support/ScopedTimeZone.h"
 #include "ui/FileNameDlg.h"
 
 #include <QApplication>
@@ -35,30 +36,6 @@ using namespace viewertest;
 namespace {
 
 constexpr std::uint32_t kNow = 1710504000; // 15 March 2024, 12:00 on the recorder's clock
-
-// The pages and the emulator agree on dates only in one time zone.
-class ScopedUtc {
-public:
-    ScopedUtc()
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old, m_had = true;
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    ~ScopedUtc()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_had = false;
-};
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -422,7 +399,7 @@ CSideMenu* BackupMenu(CRemoteSearchDlg& w) { return static_cast<CSideMenu*>(w.Sl
 
 TEST(BackupOperator, CalendarDayTimeBarCalculateBackupAndTheSetReadBack)
 {
-    ScopedUtc utc;
+    ScopedTimeZone utc("UTC"); // the pages and the emulator agree on dates in one time zone
     BackupRig rig;
     ASSERT_TRUE(rig.StartLive());
     const emu::Archive& archive = rig.emulator.GetArchive();
@@ -526,7 +503,7 @@ TEST(BackupOperator, CalendarDayTimeBarCalculateBackupAndTheSetReadBack)
 
 TEST(BackupOperator, AnEventFromTheEventListBackedUpUnderATimeName)
 {
-    ScopedUtc utc;
+    ScopedTimeZone utc("UTC"); // the pages and the emulator agree on dates in one time zone
     BackupRig rig;
     ASSERT_TRUE(rig.StartLive());
 

@@ -1,4 +1,5 @@
 #include "media/TimeHelpers.h"
+#include "support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -7,27 +8,6 @@
 #include <string>
 
 namespace {
-
-// Pins the process time zone for one test and restores it afterwards.
-class ScopedTz {
-public:
-    explicit ScopedTz(const char* tz)
-    {
-        if (const char* old = std::getenv("TZ")) m_old = old, m_had = true;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ScopedTz()
-    {
-        if (m_had) setenv("TZ", m_old.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_had = false;
-};
 
 DvrDateTime Fields(int y, int mon, int d, int h, int mi, int s) { return DvrDateTime{y, mon, d, h, mi, s}; }
 
@@ -56,7 +36,7 @@ TEST(TimeHelpers, FieldsAndSecondsAgreeBothWaysInEveryZone)
         {2147483647, Fields(2038, 0, 18, 3, 14, 7)},          // last signed 32-bit second
     };
     for (const char* tz : {"UTC0", "CET-1CEST,M3.5.0,M10.5.0/3", "EST5EDT,M3.2.0,M11.1.0", "<+0545>-5:45"}) {
-        ScopedTz pin(tz);
+        ScopedTimeZone pin(tz);
         for (const Case& c : cases) {
             DvrDateTime out{};
             out.year = -1;
@@ -113,7 +93,7 @@ TEST(TimeHelpers, StandardOffsetLeavesOutTheDaylightHour)
         {"<+0545>-5:45", 1436000000, 5, 45, 0},
     };
     for (const Case& c : cases) {
-        ScopedTz pin(c.tz);
+        ScopedTimeZone pin(c.tz);
         const UtcOffset off = MeasureStandardUtcOffset(c.when);
         EXPECT_EQ(off.h, c.h) << c.tz;
         EXPECT_EQ(off.m, c.m) << c.tz;
@@ -123,7 +103,7 @@ TEST(TimeHelpers, StandardOffsetLeavesOutTheDaylightHour)
 
 TEST(TimeHelpers, EventLogTimeIsTheWallClockIncludingDaylightTime)
 {
-    ScopedTz pin("CET-1CEST,M3.5.0,M10.5.0/3");
+    ScopedTimeZone pin("CET-1CEST,M3.5.0,M10.5.0/3");
     // 2015-07-04 12:00:00 UTC is 14:00 on a summer wall clock in Central Europe.
     EXPECT_EQ(LocalWallClockSeconds(1436011200), 1436011200u + 7200u);
     EXPECT_EQ(LocalWallClockSeconds(1421000000), 1421000000u + 3600u);

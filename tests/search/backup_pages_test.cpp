@@ -5,6 +5,7 @@
 #include "SearchFixture.h"
 #include "SearchRecordsMaker.h"
 #include "platform/TestUtil.h"
+#include "support/ScopedTimeZone.h"
 
 #include "net/Protocol.h"
 #include "search/BackupCalendarDlg.h"
@@ -23,30 +24,6 @@ using searchrec::Span;
 using searchrec::Year;
 
 namespace {
-
-// The date fields compare the start and the end as local times.
-class ScopedUtc {
-public:
-    ScopedUtc()
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old, m_had = true;
-        setenv("TZ", "UTC", 1);
-        tzset();
-    }
-    ~ScopedUtc()
-    {
-        if (m_had)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_had = false;
-};
 
 std::tm Today()
 {
@@ -109,7 +86,7 @@ CBackupTimeBarDlg* OpenTimeBar(SearchRig& rig, std::vector<DaySpanRecord> spans)
 
 TEST(BackupPages, DateTimeSizesAndStartsADownload)
 {
-    ScopedUtc utc;
+    ScopedTimeZone utc("UTC"); // the date fields compare the start and the end as local times
     SearchRig rig;
     rig.Open();
     rig.W().OnBackupTab();
@@ -175,7 +152,7 @@ TEST(BackupPages, DateTimeSizesAndStartsADownload)
 
 TEST(BackupPages, DatePicksKeepTheOrderAndClampTheDay)
 {
-    ScopedUtc utc;
+    ScopedTimeZone utc("UTC"); // the date fields compare the start and the end as local times
     SearchRig rig;
     rig.Open();
     rig.W().OnBackupTab();

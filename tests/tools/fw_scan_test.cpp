@@ -1,6 +1,7 @@
 // The Upgrade folder scan: which image each row gets, from temporary folders
 // of image files against a recorder's component list.
 #include "support/FwImageFiles.h"
+#include "support/ScopedTimeZone.h"
 
 #include "media/TimeHelpers.h"
 #include "tools/FwImage.h"
@@ -129,18 +130,12 @@ TEST(FwScan, HeaderAtTheEndAfterTheMark)
 
 TEST(FwScan, BootImageDateIsTheWallClockWhateverThePcZone)
 {
-    const char* saved = std::getenv("TZ");
-    const std::string keep = saved ? saved : "";
-    setenv("TZ", "America/New_York", 1); // in daylight-saving time on that date
-    tzset();
-    const Scan s = ScanOf({{"boot.bin", BootImage("Boot-K1000", "(Sep 14 2020 - 12:26:40)")},
-                           {"boot2.bin", BootImage("Boot-K1000", "(Sep  5 2020 - 01:02:03)")}},
-                          Recorder(1500000000));
-    if (saved)
-        setenv("TZ", keep.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
+    const Scan s = [] {
+        ScopedTimeZone zone("America/New_York"); // in daylight-saving time on that date
+        return ScanOf({{"boot.bin", BootImage("Boot-K1000", "(Sep 14 2020 - 12:26:40)")},
+                       {"boot2.bin", BootImage("Boot-K1000", "(Sep  5 2020 - 01:02:03)")}},
+                      Recorder(1500000000));
+    }();
     EXPECT_EQ(s.accepted, 1) << "the 5 September image is older than the 14 September one read before it";
     EXPECT_EQ(s.rows[0].Version(), 1600086400u); // 2020-09-14 12:26:40 on the recorder's clock
     EXPECT_EQ(s.rows[0].request[16], 0);
