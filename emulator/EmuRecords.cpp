@@ -34,9 +34,7 @@ void RecorderEmulator::InitRecorderState()
         m_titles[ch] = title;
     }
     m_archivePassword = "archive";
-    m_setupRecord.resize(static_cast<std::size_t>(std::clamp(m_config.setupRecordLength, 0, 1244160 - 4)));
-    for (std::size_t i = 0; i < m_setupRecord.size(); ++i)
-        m_setupRecord[i] = static_cast<std::uint8_t>((i * 7 + 3) & 0xFF);
+    m_setupRecord = SeedSetupRecord(m_config);
 }
 
 void RecorderEmulator::SetAccount(int index, const std::string& name, const std::string& password,

@@ -124,8 +124,12 @@ struct EmulatorConfig {
     bool keepBackupRecords = false;
     // The recorder's clock in DVR_TIME_ACK (0: the PC's clock).
     std::uint32_t dvrTime = 0;
-    // Length of the configuration record (CRC excluded) at start.
+    // Length of the configuration record (CRC excluded) at start: the 8176
+    // bytes the client edits and, beyond them, a tail it must send back as is.
     int setupRecordLength = 8176;
+    // The firmware version the configuration record gives (its bytes 0 and 1).
+    std::uint8_t setupFirmwareMajor = 4;
+    std::uint8_t setupFirmwareMinor = 7;
 
     // Firmware: the components the login reply reports (at most 20; an upload
     // that completes replaces its component's version for the next login) and
@@ -254,6 +258,12 @@ public:
     std::vector<std::uint8_t> BuildRecord(int id) const;
 
     // ---- configuration record (EmuSetup.cpp) ----
+    // The record a recorder of this configuration starts with: plausible
+    // settings in its 8176 bytes (firmware version, camera names and
+    // colours, record rates within the frame budget, the login account,
+    // every channel live for everyone), numbers big-endian, and a patterned
+    // tail up to the configured length.
+    static std::vector<std::uint8_t> SeedSetupRecord(const EmulatorConfig& config);
     // The record (CRC excluded) DB_INFO_REQ returns and DB_UPDATE_REQ replaces.
     void SetSetupRecord(std::vector<std::uint8_t> record);
     std::vector<std::uint8_t> SetupRecord() const;

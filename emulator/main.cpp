@@ -37,7 +37,11 @@ void Usage()
         "  --no-archive      no recordings: searches find nothing\n"
         "  --status-short    the 16-byte status answer, without storage devices\n"
         "  --refuse ID:REASON  refuse every request of message id ID with REASON\n"
-        "                    (e.g. 16:1 refuses live view, 112:86 the setup record)\n"
+        "                    (e.g. 16:1 refuses live view, 112:86 the setup record,\n"
+        "                    115:81 its update)\n"
+        "  --setup-length N  a configuration record of N bytes (default 8176; more carries\n"
+        "                    a tail the client must send back unchanged)\n"
+        "  --setup-firmware X.Y  the firmware version the configuration record gives (default 4.7)\n"
         "  --firmware NAME=VERSION  the version (seconds since 1970) the login reply\n"
         "                    reports for component NAME (added when new)\n"
         "  --firmware-write-ms MS   time the recorder takes to write an image (default 2000)\n"
@@ -181,6 +185,16 @@ int main(int argc, char** argv)
         else if (a == "--archive-days") config.archiveDays = std::atoi(next());
         else if (a == "--no-archive") config.archive = false;
         else if (a == "--status-short") config.statusLong = false;
+        else if (a == "--setup-length") config.setupRecordLength = std::atoi(next());
+        else if (a == "--setup-firmware") {
+            unsigned major = 4, minor = 7;
+            if (std::sscanf(next(), "%u.%u", &major, &minor) != 2 || major > 255 || minor > 255) {
+                std::fprintf(stderr, "bad --setup-firmware: X.Y\n");
+                return 2;
+            }
+            config.setupFirmwareMajor = static_cast<std::uint8_t>(major);
+            config.setupFirmwareMinor = static_cast<std::uint8_t>(minor);
+        }
         else if (a == "--refuse") {
             emu::RefusalRule rule;
             unsigned id = 0, reason = 0;

@@ -6,6 +6,7 @@
 #include "platform/Resources.h"
 #include "platform/System.h"
 #include "search/RemoteSearchOpen.h"
+#include "setup/RemoteSetupOpen.h"
 
 #include <QApplication>
 #include <QFont>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
 
     // The windows of other folders that the main window's commands open.
     RegisteredViewerWindows().remoteSearch = MakeRemoteSearchWindow;
+    RegisteredViewerWindows().remoteSetup = MakeRemoteSetupWindow;
 
     CViewerApp viewer;
     viewer.InitInstance();

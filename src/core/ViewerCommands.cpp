@@ -314,13 +314,19 @@ void CViewerDlg::OnSetupDbReady()
         return;
     const auto& maker = MakerOf(m_env.windows.remoteSetup, RegisteredViewerWindows().remoteSetup);
     std::unique_ptr<platform::Dialog> window =
-        maker ? maker(*this, m_setupDb, m_settings.Opacity[OPACITY_REMOTE_SETUP]) : nullptr;
+        maker ? maker(*this, &m_setupDb, m_settings.Opacity[OPACITY_REMOTE_SETUP]) : nullptr;
     // Without a window the record goes unedited: the request is over.
+    const bool ran = window != nullptr;
     const int result = window ? RunSlotWindow(std::move(window), SLOT_SETUP) : platform::IDCANCEL;
     client = m_pNetClient;
+    const bool send = result == platform::IDOK && client && client->m_bLoggedIn;
+    // An edited copy that is not sent goes (it holds passwords), before the
+    // request is over and a new record may come.
+    if (ran && !send)
+        WipeSetupDb();
     if (!client)
         return;
-    if (result == platform::IDOK && client->m_bLoggedIn)
+    if (send)
         client->SendSetupDb();
     else
         client->m_bDbBusy = false;

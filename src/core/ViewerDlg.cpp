@@ -899,6 +899,7 @@ void CViewerDlg::DoDisconnect()
         m_pNetClient = nullptr;
         delete client;
     }
+    WipeSetupDb(); // the recorder's record (it holds passwords) goes with the connection
     // Neither a transfer nor a firmware dialog outlives its connection.
     OnTransferEnd();
     ReleaseFirmwareDialog();

@@ -24,6 +24,7 @@
 #include "local/LocalSearchHost.h"
 #include "net/NetClientHost.h"
 #include "net/NetNotify.h"
+#include "net/SetupDbRecord.h"
 #include "platform/AtomicPtr.h"
 #include "platform/Dialog.h"
 #include "platform/Gdi.h"
@@ -327,7 +328,10 @@ public:
     LocalSettings m_settings;
     CImageButton* m_pButtons[32] = {};
     platform::Bitmap m_bmpSeekBack;
-    std::uint8_t m_setupDb[8176] = {};
+    // The recorder's configuration record as last fetched, edited in place by
+    // the remote setup window. It holds passwords: wiped once the window ends
+    // without an update, or once the update is answered.
+    SetupDbRecord m_setupDb;
     LocalSetupCopy m_setupCopy; // the local setup dialog's edit copy
     LocalPlaylist m_playlist; // its current item moves with local playback
     std::int32_t m_nUtcOffsetH = 0, m_nUtcOffsetM = 0, m_nUtcOffsetS = 0;
@@ -407,6 +411,7 @@ public:
     // (ViewerRecords.cpp)
     void StoreSetupDb(const std::uint8_t* data, std::size_t n) override;
     void ReadSetupDb(std::uint8_t* out, std::size_t n) override;
+    void WipeSetupDb() override;
     void ReissuePtzCommand(int mode) override;
     // (ViewerRemotePlay.cpp)
     void RepaintPlaybackClockArea() override;

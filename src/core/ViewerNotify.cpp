@@ -89,8 +89,12 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
     const double factor = NotifyWidthFactor(m_env.languageId != 0 ? m_env.languageId : UserLanguageId());
     if (category == NOTIFY_DISCONNECTED)
         DoDisconnect(); // whatever follows: a dead connection never stays
-    if (m_pMessageDlg || m_bStopping)
+    if (m_pMessageDlg || m_bStopping) {
+        // A refused update whose notice is not shown will not be sent again.
+        if (category == NOTIFY_SETUP_UPDATE_REFUSED)
+            WipeSetupDb();
         return; // one dialog at a time, and none once the program is ending
+    }
 
     CNetClient* client = m_pNetClient;
     NotifyContext context;
@@ -172,6 +176,8 @@ void CViewerDlg::ActOnNotice(NotifyAction action, int result)
     case NotifyAction::ResendSetup:
         if (ok && loggedIn)
             client->SendSetupDb();
+        else
+            WipeSetupDb(); // the refused record is not offered again
         break;
     case NotifyAction::RebootWithRight:
         if (ok && loggedIn) {

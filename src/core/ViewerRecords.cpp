@@ -7,6 +7,7 @@
 #include "net/NetClient.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 
@@ -27,16 +28,26 @@ int CViewerDlg::GetCameraPresence(int channel)
 void CViewerDlg::StoreSetupDb(const std::uint8_t* data, std::size_t n)
 {
     std::lock_guard<std::mutex> lock(g_setupDbLock);
-    std::memcpy(m_setupDb, data, std::min(n, sizeof m_setupDb));
+    m_setupDb.Assign(data, n);
 }
 
 void CViewerDlg::ReadSetupDb(std::uint8_t* out, std::size_t n)
 {
+    // Network order whatever order the copy is in: a copy the setup window
+    // left in host order (Cancel) never goes out as it stands.
     std::lock_guard<std::mutex> lock(g_setupDbLock);
-    const std::size_t take = std::min(n, sizeof m_setupDb);
-    std::memcpy(out, m_setupDb, take);
+    std::array<std::uint8_t, SetupDbRecord::kSize> wire = m_setupDb.NetworkBytes();
+    const std::size_t take = std::min(n, wire.size());
+    std::memcpy(out, wire.data(), take);
     if (n > take)
         std::memset(out + take, 0, n - take);
+    explicit_bzero(wire.data(), wire.size());
+}
+
+void CViewerDlg::WipeSetupDb()
+{
+    std::lock_guard<std::mutex> lock(g_setupDbLock);
+    m_setupDb.Wipe();
 }
 
 void CViewerDlg::ReissuePtzCommand(int mode)

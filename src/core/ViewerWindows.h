@@ -9,6 +9,7 @@
 // The main window runs what a maker gives modally and deletes it afterwards.
 // UI thread only.
 #include "net/NetSocket.h"
+#include "net/SetupDbRecord.h"
 
 #include <cstdint>
 #include <functional>
@@ -23,10 +24,10 @@ struct ViewerWindowMakers {
     // connection feeds it when it implements RemoteSearchWindow.
     std::function<std::unique_ptr<platform::Dialog>(CViewerDlg& main, NetSocketPtr socket, unsigned char opacity)>
         remoteSearch;
-    // The remote setup window over the main window's 8176-byte copy of the
-    // recorder's configuration record, edited in place (main window, record,
-    // opacity). It stands in slot 20 while it runs; IDOK sends the record back.
-    std::function<std::unique_ptr<platform::Dialog>(CViewerDlg& main, std::uint8_t* setupDb, unsigned char opacity)>
+    // The remote setup window over the main window's copy of the recorder's
+    // configuration record, edited in place (main window, record, opacity).
+    // It stands in slot 20 while it runs; IDOK sends the record back.
+    std::function<std::unique_ptr<platform::Dialog>(CViewerDlg& main, SetupDbRecord* setupDb, unsigned char opacity)>
         remoteSetup;
     // The local search window (main window, opacity).
     std::function<std::unique_ptr<platform::Dialog>(CViewerDlg& main, unsigned char opacity)> localSearch;

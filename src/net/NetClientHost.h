@@ -83,6 +83,9 @@ public:
     // posts WM_SETUP_DB_READY; SendSetupDb reads the edited record back.
     virtual void StoreSetupDb(const std::uint8_t* data, std::size_t n) { (void)data; (void)n; }
     virtual void ReadSetupDb(std::uint8_t* out, std::size_t n) { std::memset(out, 0, n); }
+    // The update was saved: the copy (it holds passwords) is wiped. Called
+    // before the request counts as done, so no new record can arrive first.
+    virtual void WipeSetupDb() {}
     // The account lost the PTZ right while a PTZ panel is open: the main
     // window's Pan (mode 0) or Zoom (mode 1) command, run on the UI thread,
     // closes the PTZ windows and reports the missing right.

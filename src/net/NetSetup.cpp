@@ -116,6 +116,7 @@ bool CNetClient::RecvFn_DbUpdateAck(const MsgHeader& h)
 {
     if (!SkipPayload(m_sock.get(), MsgPayloadLength(h)))
         return false;
+    m_pHost->WipeSetupDb();
     m_bDbBusy = false;
     PostNotify(NOTIFY_SETUP_SAVED, 0);
     return true;

@@ -180,13 +180,13 @@ public:
                 },
                 platform::IDCANCEL);
         };
-        env.windows.remoteSetup = [this](CViewerDlg& main, std::uint8_t* record, unsigned char) {
+        env.windows.remoteSetup = [this](CViewerDlg& main, SetupDbRecord* record, unsigned char) {
             return std::make_unique<FakeWindow>(
                 [this, &main, record] {
                     opened.push_back("setup");
                     CNetClient* c = main.m_pNetClient;
                     slotHeld = c && c->GetWindowSlot(SLOT_SETUP) != nullptr;
-                    record[0] = 0x5A; // edited in place
+                    record->Data()[0] = 0x5A; // edited in place
                 },
                 setupAnswer);
         };
@@ -413,7 +413,7 @@ TEST_F(ViewerCommands, SetupRecordWindowSendsTheEditedRecordOnOkOnly)
     EXPECT_EQ(opened, std::vector<std::string>{"setup"});
     EXPECT_TRUE(slotHeld);
     EXPECT_EQ(c.GetWindowSlot(SLOT_SETUP), nullptr);
-    EXPECT_EQ(viewer->m_setupDb[0], 0x5A);
+    EXPECT_EQ(viewer->m_setupDb.Data()[0], 0x5A);
     // What goes back is the record as the window left it (the connection
     // adds the record's CRC in front).
     const std::vector<Sent> sent = c.Take();
@@ -428,6 +428,8 @@ TEST_F(ViewerCommands, SetupRecordWindowSendsTheEditedRecordOnOkOnly)
     EXPECT_EQ(opened, std::vector<std::string>{"setup"});
     EXPECT_TRUE(c.TakeIds().empty());
     EXPECT_FALSE(c.m_bDbBusy);
+    // The cancelled copy (it holds passwords) is wiped.
+    EXPECT_EQ(viewer->m_setupDb.NetworkBytes(), SetupDbRecord().NetworkBytes());
 
     // Without a window of its own the request is over all the same.
     env.windows.remoteSetup = nullptr;
@@ -438,6 +440,25 @@ TEST_F(ViewerCommands, SetupRecordWindowSendsTheEditedRecordOnOkOnly)
     d.m_bDbBusy = true;
     viewer->SendMessage(WM_SETUP_DB_READY, 0, 0);
     EXPECT_FALSE(d.m_bDbBusy);
+}
+
+TEST_F(ViewerCommands, SetupRecordGoesOutInNetworkOrderWhateverOrderTheCopyIsIn)
+{
+    FakeConnection& c = Connect();
+    c.PretendRecordArrived();
+    std::uint8_t wire[SetupDbRecord::kSize] = {};
+    wire[4] = 1, wire[5] = 2, wire[6] = 3, wire[7] = 4;
+    wire[6400] = 0xAB, wire[6401] = 0xCD;
+    viewer->StoreSetupDb(wire, sizeof wire);
+    // As a cancelled setup window leaves it; a refusal's re-send must not send it so.
+    viewer->m_setupDb.ToHostOrder();
+    ASSERT_EQ(viewer->m_setupDb.Data()[4], 4);
+    c.SendSetupDb();
+    const std::vector<Sent> sent = c.Take();
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(sent[0].bytes.size(), 16u + 4 + SetupDbRecord::kSize);
+    EXPECT_EQ(std::memcmp(sent[0].bytes.data() + 16 + 4, wire, sizeof wire), 0);
+    EXPECT_EQ(viewer->m_setupDb.GetOrder(), SetupDbRecord::Order::Host) << "the copy itself is left alone";
 }
 
 TEST_F(ViewerCommands, WindowsGoEvenWhenTheConnectionWentWhileTheyRan)
