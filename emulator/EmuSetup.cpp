@@ -196,11 +196,8 @@ bool RecorderEmulator::OnSimpleRequest(Session& s, const ReceivedMessage& m)
     // Each is acknowledged; the emulator neither reboots nor powers off.
     switch (m.Id()) {
     case kDbInitReq: {
-        {
-            std::lock_guard<std::mutex> lock(m_stateLock);
-            for (std::size_t i = 0; i < m_setupRecord.size(); ++i)
-                m_setupRecord[i] = static_cast<std::uint8_t>((i * 7 + 3) & 0xFF);
-        }
+        // Factory settings: the record the recorder started with.
+        SetSetupRecord(SeedSetupRecord(m_config));
         SendTo(s, kDbInitAck, nullptr, 0);
         break;
     }
