@@ -335,6 +335,8 @@ public:
     LocalSetupCopy m_setupCopy; // the local setup dialog's edit copy
     LocalPlaylist m_playlist; // its current item moves with local playback
     std::int32_t m_nUtcOffsetH = 0, m_nUtcOffsetM = 0, m_nUtcOffsetS = 0;
+    // The settings store (null before the window is set up).
+    platform::SettingsStore* Store() const { return m_store.get(); }
     std::atomic<int> m_nAudioChannel{-1};
     std::uint8_t m_bMuted = 0;
     std::int32_t m_nVolume = 40000;

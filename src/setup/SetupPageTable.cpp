@@ -18,6 +18,12 @@
 #include "setup/WeekScheduleDlg.h"
 
 // System pages.
+#include "setup/system/SetupAccountDlg.h"
+#include "setup/system/SetupBasicDlg.h"
+#include "setup/system/SetupDstDlg.h"
+#include "setup/system/SetupNtpDlg.h"
+#include "setup/system/SetupSmallPagesDlg.h"
+#include "setup/system/SetupSwitchRowsDlg.h"
 #include "setup/SetupSensorDlg.h"
 
 // Event pages.
@@ -54,19 +60,19 @@ constexpr SetupPageEntry kPages[kSetupPageCount] = {
     {S::AlarmPreset, 998, "CAlarmPresetDlg", K::FrameOnly, &MakeSetupPage<CAlarmPresetDlg>},
     {S::AudioInputMap, 10032, "CAudioInputMapDlg", K::FrameOnly, &MakeSetupPage<CAudioInputMapDlg>},
 
-    {S::Basic, 172, "CSetupBasicDlg", K::FrameOnly, nullptr},
-    {S::Account, 175, "CSetupAccountDlg", K::KindAndAccount, nullptr},
-    {S::LiveChannel, 1002, "CSetupLiveChannelDlg", K::Account, nullptr},
+    {S::Basic, 172, "CSetupBasicDlg", K::FrameOnly, &MakeSetupPage<CSetupBasicDlg>},
+    {S::Account, 175, "CSetupAccountDlg", K::KindAndAccount, &MakeSetupPage<CSetupAccountDlg>},
+    {S::LiveChannel, 1002, "CSetupLiveChannelDlg", K::Account, &MakeSetupPage<CSetupLiveChannelDlg>},
     {S::Sensor, 177, "CSetupSensorDlg", K::FrameOnly, &MakeSetupPage<CSetupSensorDlg>},
-    {S::AutoDelete, 178, "CSetupAutoDeleteDlg", K::FrameOnly, nullptr},
+    {S::AutoDelete, 178, "CSetupAutoDeleteDlg", K::FrameOnly, &MakeSetupPage<CSetupAutoDeleteDlg>},
     {S::PtzCamera, 180, "CSetupPtzCameraDlg", K::FrameOnly, nullptr},
     {S::PtzSpeed, 182, "CSetupPtzSpeedDlg", K::FrameOnly, nullptr},
     {S::PtzController, 181, "CSetupPtzControllerDlg", K::FrameOnly, nullptr},
-    {S::Dst, 183, "CSetupDstDlg", K::FrameOnly, nullptr},
-    {S::Ntp, 982, "CSetupNtpDlg", K::FrameOnly, nullptr},
-    {S::Deinterlace, 984, "CSetupDeinterlaceDlg", K::FrameOnly, nullptr},
+    {S::Dst, 183, "CSetupDstDlg", K::FrameOnly, &MakeSetupPage<CSetupDstDlg>},
+    {S::Ntp, 982, "CSetupNtpDlg", K::FrameOnly, &MakeSetupPage<CSetupNtpDlg>},
+    {S::Deinterlace, 984, "CSetupDeinterlaceDlg", K::FrameOnly, &MakeSetupPage<CSetupDeinterlaceDlg>},
     {S::Smart, 999, "CSetupSmartDlg", K::FrameOnly, nullptr},
-    {S::Etc, 184, "CSetupEtcDlg", K::FrameOnly, nullptr},
+    {S::Etc, 184, "CSetupEtcDlg", K::FrameOnly, &MakeSetupPage<CSetupEtcDlg>},
     {S::Serial, 10029, "CSetupSerialDlg", K::FrameOnly, nullptr},
 
     {S::Email, 185, "CSetupEmailDlg", K::FrameOnly, &MakeSetupPage<CSetupEmailDlg>},

@@ -212,9 +212,11 @@ TEST_F(RemoteSetupTest, TabsSwitchMenusAndSubPagesLeaveTheMenuAlone)
     EXPECT_EQ(OpenPages(), 1);
 
     // A button whose page is not built does nothing: selection and page stay.
+    const SetupPageFactory autoDelete = ReplaceSetupPageMaker(SetupPageId::AutoDelete, nullptr);
     Click(*system, 453); // automatic deletion
     EXPECT_EQ(system->SelectedId(), 450);
     EXPECT_EQ(Probe(SetupPageId::Basic), again);
+    ReplaceSetupPageMaker(SetupPageId::AutoDelete, autoDelete);
 
     // Choosing a tab opens its menu's first page even when another page of it was open.
     Click(f, CRemoteSetupDlg::IDC_TAB_DISPLAY);

@@ -1,0 +1,162 @@
+// The Time Protocol client against a server on loopback (an ephemeral port):
+// the reply's arithmetic, replies in pieces, short replies, refusals, the
+// second name and the limits.
+#include "net/TimeProtocol.h"
+
+#include "platform/SettingsStore.h"
+
+#include <QTemporaryDir>
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// One connection: writes the pieces, then closes (or holds the connection
+// open until the test ends, when `hold` is set).
+class TimeServer {
+public:
+    TimeServer(std::vector<std::vector<std::uint8_t>> pieces, bool hold = false) : m_hold(hold)
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t n = sizeof a;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &n);
+        m_port = ntohs(a.sin_port);
+        listen(m_fd, 1);
+        m_thread = std::thread([this, pieces = std::move(pieces)] {
+            const int c = accept(m_fd, nullptr, nullptr);
+            if (c < 0)
+                return;
+            for (const auto& p : pieces)
+                if (send(c, p.data(), p.size(), MSG_NOSIGNAL) < 0)
+                    break;
+            if (m_hold) {
+                char b;
+                recv(c, &b, 1, 0); // until the client closes
+            }
+            close(c);
+        });
+    }
+    ~TimeServer()
+    {
+        shutdown(m_fd, SHUT_RDWR);
+        close(m_fd);
+        m_thread.join();
+    }
+    int Port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+    bool m_hold;
+    std::thread m_thread;
+};
+
+// A loopback port nobody listens on.
+int ClosedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// Resolves "here" to loopback and counts every name asked.
+struct Names {
+    std::vector<std::string> asked;
+    TimeQueryOptions Options(std::vector<std::string> hosts)
+    {
+        TimeQueryOptions o;
+        o.hosts = std::move(hosts);
+        o.receiveLimitMs = 200;
+        o.connectLimitMs = 2000;
+        o.resolve = [this](const std::string& host) -> std::optional<in_addr> {
+            asked.push_back(host);
+            if (host != "here")
+                return std::nullopt;
+            in_addr a{};
+            a.s_addr = htonl(INADDR_LOOPBACK);
+            return a;
+        };
+        return o;
+    }
+};
+
+std::string Here(int port)
+{
+    return "here:" + std::to_string(port);
+}
+
+} // namespace
+
+TEST(TimeProtocol, RepliesAndFailures)
+{
+    using Bytes = std::vector<std::uint8_t>;
+    struct Case {
+        const char* what;
+        std::vector<Bytes> pieces;
+        bool hold;
+        std::int32_t expected;
+    } cases[] = {
+        {"the start of 1970", {{0x83, 0xAA, 0x7E, 0x80}}, false, 0},
+        {"a second later", {{0x83, 0xAA, 0x7E, 0x81}}, false, 1},
+        {"four bytes in two writes", {{0x83, 0xAA}, {0x7E, 0x82}}, false, 2},
+        {"three bytes, then the end", {{0x83, 0xAA, 0x7E}}, false, TIME_QUERY_BAD_REPLY},
+        {"nothing, then the end", {}, false, TIME_QUERY_BAD_REPLY},
+        {"silent past the limit", {}, true, TIME_QUERY_BAD_REPLY},
+        {"2024-01-01", {{0xE9, 0x3C, 0x7F, 0x00}}, false, 1704067200},
+    };
+    for (const Case& c : cases) {
+        TimeServer server(c.pieces, c.hold);
+        Names names;
+        EXPECT_EQ(QueryTimeServer(names.Options({Here(server.Port())})), c.expected) << c.what;
+    }
+    const std::uint8_t epoch[4] = {0x83, 0xAA, 0x7E, 0x80};
+    EXPECT_EQ(TimeProtocolToUnix(epoch), 0);
+}
+
+TEST(TimeProtocol, TheSecondNameOnlyWhenTheFirstDoesNotResolve)
+{
+    TimeServer server({{0x83, 0xAA, 0x7E, 0x85}});
+    {
+        Names names;
+        EXPECT_EQ(QueryTimeServer(names.Options({"nowhere", Here(server.Port())})), 5);
+        EXPECT_EQ(names.asked, (std::vector<std::string>{"nowhere", "here"}));
+    }
+    {
+        // Refused by the first: the second is not tried.
+        Names names;
+        EXPECT_EQ(QueryTimeServer(names.Options({Here(ClosedPort()), Here(server.Port())})), TIME_QUERY_NO_CONNECT);
+        EXPECT_EQ(names.asked, (std::vector<std::string>{"here"}));
+    }
+    {
+        Names names;
+        EXPECT_EQ(QueryTimeServer(names.Options({"nowhere", "elsewhere"})), TIME_QUERY_NO_HOST);
+        // A malformed port is no name at all.
+        EXPECT_EQ(QueryTimeServer(names.Options({"here:99999", "here:x"})), TIME_QUERY_NO_HOST);
+    }
+}
+
+TEST(TimeProtocol, HostNamesAreSettingsWithDefaults)
+{
+    EXPECT_EQ(TimeServerHosts(nullptr), (std::vector<std::string>{kDefaultTimeServers[0], kDefaultTimeServers[1]}));
+    QTemporaryDir dir;
+    platform::SettingsStore store(dir.filePath("settings.reg"));
+    store.SetString("Software\\Varn\\KELM1000\\RemoteSetup", "TimeServer2", "time.example.org:3700");
+    EXPECT_EQ(TimeServerHosts(&store),
+              (std::vector<std::string>{kDefaultTimeServers[0], "time.example.org:3700"}));
+}
