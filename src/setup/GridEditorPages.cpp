@@ -157,6 +157,10 @@ void CMotionAreaDlg::GrabPicture()
 
 void CMotionAreaDlg::ShowChannelCells()
 {
+    // Showing a channel changes no byte: a value other than 0 or 1 from the
+    // recorder shows as unwatched and stays until its cell is edited.
+    unsigned char* states = m_grid.m_pStates;
+    m_grid.m_pStates = nullptr;
     for (int r = 0; r < kRows; ++r)
         for (int k = 0; k < kColumns; ++k) {
             if (Db().MotionCell(m_nChannel, r, k) == 1)
@@ -164,6 +168,7 @@ void CMotionAreaDlg::ShowChannelCells()
             else
                 m_grid.ClearCell(Cell(k, r));
         }
+    m_grid.m_pStates = states;
 }
 
 void CMotionAreaDlg::OnAllCheck()

@@ -55,6 +55,7 @@ TEST(GridEditorPages, MotionCellsOfTheChannelAndNothingBeyondTheGrid)
     rig.record.SetMotionCell(1, 0, 10, 1);
     rig.record.SetMotionCell(1, 8, 3, 1);
     rig.record.SetMotionCell(1, 2, 2, 1);
+    rig.record.SetMotionCell(1, 3, 3, 5); // not 0 or 1: shows unwatched, kept until edited
     auto* page = rig.Open<CMotionAreaDlg>(SetupPageId::MotionArea, Recorder{4});
     ASSERT_NE(page, nullptr);
     for (int i = 0; i < 16; ++i)
@@ -84,13 +85,13 @@ TEST(GridEditorPages, MotionCellsOfTheChannelAndNothingBeyondTheGrid)
     for (int r = 0; r < 9; ++r)
         for (int k = 0; k < 11; ++k)
             marked += rig.record.MotionCell(1, r, k);
-    EXPECT_EQ(marked, 80 + 2); // the 80 cells, and the two outside kept
+    EXPECT_EQ(marked, 80 + 2); // the 80 cells, and the two outside kept (the 5 became 1)
     EXPECT_EQ(rig.record.MotionCell(1, 0, 10), 1);
     EXPECT_EQ(rig.record.MotionCell(1, 8, 3), 1);
     EXPECT_EQ(rig.record.MotionCell(0, 0, 0), 0);
 
     RecPageRig::Click(*page, CGridEditorPage::IDC_RETURN_ALL);
-    EXPECT_EQ(rig.Changes(), (std::map<int, int>{{kMotion + 99 + 2 * 11 + 2, 0}}));
+    EXPECT_EQ(rig.Changes(), (std::map<int, int>{{kMotion + 99 + 2 * 11 + 2, 0}, {kMotion + 99 + 3 * 11 + 3, 0}}));
 
     // The refresh grabs the current channel again; closing ends it.
     const std::size_t grabs = log.motion.size();
