@@ -215,6 +215,8 @@ void CAudioInputMapDlg::ApplyListChoice(int row, int index)
 void CPresetNumberEdit::focusOutEvent(QFocusEvent* e)
 {
     CDigitEdit::focusOutEvent(e);
+    if (!m_bNotify)
+        return;
     if (auto* parent = qobject_cast<Window*>(parentWidget()))
         parent->SendMessage(WM_COMMAND, MAKELONG(std::uint16_t(GetDlgCtrlID()), std::uint16_t(kFocusLost)));
 }
@@ -376,6 +378,13 @@ void CAlarmPresetDlg::OnCommand(int id, int code)
         SelectItem(id - IDC_ITEM0);
     else if (id == IDC_PREV && m_pFrame)
         m_pFrame->ShowRecAlarmPage();
+}
+
+void CAlarmPresetDlg::OnDestroy()
+{
+    for (CPresetNumberEdit& edit : m_edit)
+        edit.m_bNotify = false;
+    CSetupPage::OnDestroy();
 }
 
 void CAlarmPresetDlg::ApplyListChoice(int row, int index)

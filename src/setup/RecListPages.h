@@ -76,6 +76,8 @@ class CPresetNumberEdit : public CDigitEdit {
 public:
     static constexpr int kFocusLost = 0x0200;
     explicit CPresetNumberEdit(QWidget* parent = nullptr) : CDigitEdit(parent) {}
+    // Off while the page goes: a focus change then tells no one.
+    bool m_bNotify = true;
 
 protected:
     void focusOutEvent(QFocusEvent* e) override;
@@ -107,6 +109,7 @@ protected:
     void DoDataExchange() override;
     void SetupControls() override;
     void OnCommand(int id, int code) override;
+    void OnDestroy() override;
 
 private:
     int ItemCount() const;

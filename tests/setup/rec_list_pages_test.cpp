@@ -3,6 +3,8 @@
 #include "RecPageRig.h"
 
 #include "platform/Resources.h"
+
+#include <QFocusEvent>
 #include "setup/RecListPages.h"
 #include "setup/SetupListPopupDlg.h"
 #include "setup/SetupValues.h"
@@ -130,6 +132,11 @@ TEST(RecListPages, PresetCamerasAreUniquePerItemAndNumbersAreCheckedWhenTyped)
         EXPECT_EQ(rig.record.Get(setupdb::kAlarmPresetNumber, 4 * 2 + 3), t.stored) << t.text;
         EXPECT_EQ(page->NumberEdit(3).GetWindowText(), QString::number(t.stored));
     }
+    // Leaving the edit stores what was typed.
+    page->NumberEdit(0).SetWindowText(QStringLiteral("77"));
+    QFocusEvent leave(QEvent::FocusOut);
+    QCoreApplication::sendEvent(&page->NumberEdit(0), &leave);
+    EXPECT_EQ(rig.record.Get(setupdb::kAlarmPresetNumber, 4 * 2 + 0), 77);
 }
 
 TEST(RecListPages, PresetItemsByProduct)
