@@ -69,14 +69,15 @@ void RecorderEmulator::SetAnswer(int requestId, std::vector<std::uint8_t> answer
     m_answers[requestId] = std::move(answer);
 }
 
-void RecorderEmulator::SendFragmented(Session& s, int id, const std::vector<std::uint8_t>& payload)
+void RecorderEmulator::SendFragmented(Session& s, int id, const std::vector<std::uint8_t>& payload,
+                                      std::uint32_t word1Flags)
 {
     const std::size_t step = static_cast<std::size_t>(m_config.fragmentSize);
     std::size_t off = 0;
     do {
         const std::size_t n = std::min(step, payload.size() - off);
         const bool last = off + n >= payload.size();
-        if (!SendTo(s, id, payload.data() + off, n, last ? kLastFragment : 0))
+        if (!SendTo(s, id, payload.data() + off, n, word1Flags | (last ? kLastFragment : 0)))
             return;
         off += n;
     } while (off < payload.size());

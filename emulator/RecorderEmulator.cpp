@@ -27,6 +27,7 @@ RecorderEmulator::RecorderEmulator(EmulatorConfig config) : m_config(std::move(c
     RegisterControl();
     RegisterSearch();
     RegisterBackup();
+    RegisterPlayback();
     RegisterSetup();
     RegisterFirmware();
 }
@@ -154,6 +155,7 @@ void RecorderEmulator::Serve(std::shared_ptr<Session> session)
     }
     session->closed = true;
     EndTransfer(*session);
+    EndPlayback(session.get());
     if (session->media.joinable())
         session->media.join();
     {

@@ -241,6 +241,37 @@ public:
     // A transfer is being streamed.
     bool IsTransferring() const { return m_transferring.load(); }
 
+    // ---- remote playback of the archive (EmuPlayback.cpp) ----
+    // PLAY_ON_REQ plays the archive from the time it names, for the channels
+    // of its mask that PLAY_CHANNELS and PLAY_VIEW_CH leave (all at first),
+    // never sending more PLAY_DATA frames than PLAY_CREDIT granted. The
+    // recorder ends a playback it cannot go on with: PLAY_ON_FAIL with reason.
+    void FailPlayback(std::uint32_t reason);
+    // The recorder asks the client for one more frame (PLAY_CREDIT_REQ).
+    bool RequestPlayCredit();
+    // A frame sent, as the playback sent it (newest last; at most the last 20000).
+    struct PlayedFrame {
+        int channel = 0;
+        std::uint32_t time = 0;
+        std::uint16_t millis = 0;
+        int speedCode = 0;
+        bool key = false;
+        std::chrono::steady_clock::time_point at;
+    };
+    struct PlaybackCounts {
+        bool active = false;            // between PLAY_ON_ACK and its end
+        bool streaming = false;         // not halted
+        int speedCode = 0;              // of the frames streamed now
+        std::uint64_t framesSent = 0;   // since the last PLAY_ON_REQ
+        std::uint64_t creditGranted = 0;
+        std::uint64_t creditWaits = 0;  // times a frame was due and held back for lack of credit
+        std::uint64_t creditRequests = 0; // PLAY_CREDIT_REQ sent by the stream
+    };
+    PlaybackCounts Playback() const;
+    std::vector<PlayedFrame> PlayedFrames() const;
+    // Waits until `count` frames have been sent since the last PLAY_ON_REQ (cap: timeout).
+    bool WaitForPlayedFrames(std::uint64_t count, std::chrono::milliseconds timeout) const;
+
     // ---- recorder state carried by its records (EmuRecords.cpp) ----
     // Account index 0..7; rights bit r = right r.
     void SetAccount(int index, const std::string& name, const std::string& password, std::uint8_t rights,
@@ -349,7 +380,8 @@ private:
     void RegisterSearch();
     bool OnSearchRequest(Session& s, const ReceivedMessage& m);
     std::vector<std::uint8_t> DefaultAnswer(const ReceivedMessage& m) const;
-    void SendFragmented(Session& s, int id, const std::vector<std::uint8_t>& payload);
+    // word1Flags go into every fragment's header (PLAY_DATA: the speed code).
+    void SendFragmented(Session& s, int id, const std::vector<std::uint8_t>& payload, std::uint32_t word1Flags = 0);
 
     // Backup transfer (EmuBackup.cpp).
     void RegisterBackup();
@@ -363,6 +395,21 @@ private:
     void StreamBackup(std::shared_ptr<Session> session, std::vector<BackupFrame> frames);
     // Stops a transfer being streamed and waits for its thread.
     void EndTransfer(Session& s);
+
+    // Remote playback (EmuPlayback.cpp).
+    void RegisterPlayback();
+    bool OnPlayOn(Session& s, const ReceivedMessage& m);
+    bool OnPlayControl(Session& s, const ReceivedMessage& m);
+    bool OnPlayStop(Session& s, const ReceivedMessage& m);
+    struct PlaybackState;
+    struct PlayFrame;
+    bool NextPlayFrame(PlaybackState& p, int direction, bool keysOnly, PlayFrame* out) const;
+    const std::vector<PlayFrame>& SecondFrames(PlaybackState& p, std::uint32_t second, std::uint32_t mask,
+                                               bool keysOnly) const;
+    void PlaybackLoop(std::shared_ptr<Session> session);
+    // Ends the playback of this session (all sessions: null) and waits for its thread.
+    void EndPlayback(const Session* s);
+    std::shared_ptr<PlaybackState> m_play; // made by RegisterPlayback
 
     // Configuration record and the recorder's own requests: re-initialise,
     // reboot, power off, test mail, clock, listening (EmuSetup.cpp).

@@ -81,7 +81,7 @@ void CViewerDlg::GetDecoderSnapshot(int channel, DisplayMode mode, DecoderSnapsh
         out.audioMask = 0;
     }
     out.playState = client ? client->m_nPlayState.load() : 0;
-    out.playSpeed = 0; // the remote playback's speed comes with its control of the stream
+    out.playSpeed = client ? client->m_nPlaySpeed.load() : 0;
     // A remote playback's pictures take the time of its playback clock.
     CClockDisplay* clock = mode == DISPLAY_REMOTE_PLAY ? m_pLocalClock.Get() : nullptr;
     const std::int64_t clockTime = clock ? clock->m_nTime.load() : 0;

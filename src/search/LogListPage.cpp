@@ -242,7 +242,8 @@ void CLogListPage::OnPlay()
     CRemoteSearchDlg* w = m_pWindow;
     if (const LogRecord* r = Record(m_nSelRecord)) {
         const std::array<std::uint8_t, 24> request = LogPlayRequest(*r);
-        w->SendRequest(PLAY_ON_REQ, request.data(), int(request.size()));
+        // Marked as asked for before it goes: the recorder's answer may come
+        // back before the request call returns, and it clears the mark.
         if (CNetClient* client = w->Client()) {
             {
                 std::lock_guard<std::mutex> lock(client->m_answerLock);
@@ -250,6 +251,7 @@ void CLogListPage::OnPlay()
             }
             client->m_bPlayRequested = true;
         }
+        w->SendRequest(PLAY_ON_REQ, request.data(), int(request.size()));
     }
     std::this_thread::yield();
     LogHostOf(w).OnPlayRequested();

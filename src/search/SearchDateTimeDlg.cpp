@@ -62,8 +62,10 @@ void CSearchDateTimeDlg::OnPlay()
     request.start = m_fields.StartTime();
     request.end = m_fields.HasEnd() ? m_fields.EndTime() : 0;
     const auto payload = request.Build();
-    m_pWindow->SendRequest(PLAY_ON_REQ, payload.data(), int(payload.size()));
+    // Marked as asked for before it goes: the recorder's answer may come
+    // back before the next line runs, and it clears the mark.
     RecordSearchPlay(*m_pWindow, SEARCH_PAGE_DATETIME, 0, request.start);
+    m_pWindow->SendRequest(PLAY_ON_REQ, payload.data(), int(payload.size()));
     RepaintClockStrip(*m_pWindow);
     m_pWindow->PostMessage(WM_CLOSE);
 }

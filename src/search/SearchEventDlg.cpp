@@ -151,8 +151,10 @@ void CSearchEventDlg::OnPlay()
         if (const EventListItem* item = m_events.Find(m_nKind, m_nSelected)) {
             const TimeRangeRequest request = EventPlayRequest(*item, m_pWindow->m_dwChannelMask, m_bOpenEnd);
             const auto payload = request.Build();
-            m_pWindow->SendRequest(PLAY_ON_REQ, payload.data(), int(payload.size()));
+            // Marked as asked for before it goes: the recorder's answer may
+            // come back before the next line runs, and it clears the mark.
             RecordSearchPlay(*m_pWindow, SEARCH_PAGE_EVENTS, std::uint8_t(EventKindButton(m_nKind)), request.start);
+            m_pWindow->SendRequest(PLAY_ON_REQ, payload.data(), int(payload.size()));
         }
         std::this_thread::yield();
         RepaintClockStrip(*m_pWindow);

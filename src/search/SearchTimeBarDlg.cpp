@@ -248,8 +248,10 @@ void CSearchTimeBarDlg::OnPlay()
     m_pWindow->ClosePickers();
     const TimeRangeRequest request = TimeBarPlayRequest(m_view, m_nYear, m_nMonth, m_nDay, m_pWindow->m_dwChannelMask);
     const auto payload = request.Build();
-    m_pWindow->SendRequest(PLAY_ON_REQ, payload.data(), int(payload.size()));
+    // Marked as asked for before it goes: the recorder's answer may come
+    // back before the next line runs, and it clears the mark.
     RecordSearchPlay(*m_pWindow, SEARCH_PAGE_TIMEBAR, 0, request.start);
+    m_pWindow->SendRequest(PLAY_ON_REQ, payload.data(), int(payload.size()));
     m_bPlaying = true;
     SetTimer(TIMER_CLOSE_WINDOW, kPlayCloseMs);
 }

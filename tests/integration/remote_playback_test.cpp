@@ -1,0 +1,285 @@
+// Remote playback end to end: the main window, logged in to the recorder
+// emulator and showing live view, plays a recorded day from the remote search
+// window's time bar. The emulator streams its archive's frames (record
+// header, the test clips, the speed code) against the frame credit the
+// connection grants; the real decoders draw them; the main window's playback
+// buttons pause, step, reverse and speed it up, and Stop returns to the idle
+// sixteen-tile layout. Also the recorder's refusal and its failure halfway.
+#include "NetFixture.h"
+#include "ViewerRig.h"
+
+#include "EmuArchive.h"
+#include "core/NotifyContent.h"
+#include "net/PlaybackController.h"
+#include "net/Protocol.h"
+#include "net/SearchRecords.h"
+#include "search/RemoteSearchDlg.h"
+#include "search/RemoteSearchOpen.h"
+#include "search/SearchTimeBarDlg.h"
+#include "video/DisplayDlg.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <bit>
+#include <ctime>
+#include <functional>
+
+using viewertest::ViewerRig;
+
+namespace {
+
+emu::EmulatorConfig Player()
+{
+    emu::EmulatorConfig c;
+    c.channels = 4;
+    c.fps = 15;
+    return c;
+}
+
+void Click(CViewerDlg& main, int id)
+{
+    main.SendMessage(platform::WM_COMMAND, platform::MAKELONG(std::uint16_t(id), std::uint16_t(platform::BN_CLICKED)));
+}
+
+std::uint32_t Be32(const std::vector<std::uint8_t>& p, std::size_t at = 0)
+{
+    return p.size() < at + 4 ? 0xFFFFFFFFu
+                             : (std::uint32_t(p[at]) << 24) | (std::uint32_t(p[at + 1]) << 16)
+                                   | (std::uint32_t(p[at + 2]) << 8) | p[at + 3];
+}
+
+class RemotePlayback : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(rig.started);
+        rig.env.windows.remoteSearch = MakeRemoteSearchWindow;
+        ASSERT_TRUE(rig.StartLive());
+        Display().GetLayout(&liveLayout, nullptr);
+    }
+    CViewerDlg& Viewer() { return *rig.viewer; }
+    CDisplayDlg& Display() { return *rig.viewer->m_pDisplayDlg; }
+    CNetClient& Client() { return *rig.Client(); }
+    int LayoutMode()
+    {
+        int mode = -1;
+        Display().GetLayout(&mode, nullptr);
+        return mode;
+    }
+    std::uint32_t PlaybackClock()
+    {
+        DecoderSnapshot s;
+        Viewer().GetDecoderSnapshot(0, DISPLAY_REMOTE_PLAY, s);
+        return s.playbackClockTime;
+    }
+    // Runs the remote search window as the Search button does; `act` gets it once open.
+    void WithSearchWindow(std::function<void(CRemoteSearchDlg&)> act)
+    {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* w = dynamic_cast<CRemoteSearchDlg*>(Client().GetWindowSlot(SLOT_SEARCH));
+            ASSERT_NE(w, nullptr);
+            act(*w);
+            ran = true;
+        });
+        Viewer().OnRemoteSearch();
+        EXPECT_TRUE(ran);
+    }
+    // Plays yesterday from the time bar, the cursor on the first minute at
+    // which most channels record; returns those channels.
+    std::uint32_t PlayYesterdayFromTheTimeBar()
+    {
+        const emu::Archive& archive = rig.emulator.GetArchive();
+        const std::time_t yesterday = std::time_t(archive.Now()) - 86400;
+        std::tm day{};
+        gmtime_r(&yesterday, &day); // the recorder's wall clock
+        const std::uint32_t dayStart = emu::WallClockTime(day.tm_year + 1900, day.tm_mon, day.tm_mday);
+        std::uint32_t start = dayStart, mask = 0;
+        for (std::uint32_t t = dayStart; t < dayStart + 86400 && mask != 0xF; t += 60) {
+            std::uint32_t m = 0;
+            for (int ch = 0; ch < 4; ++ch)
+                if (!archive.Spans(1u << ch, t, t + 1).empty())
+                    m |= 1u << ch;
+            if (std::popcount(m) > std::popcount(mask)) {
+                mask = m;
+                start = t;
+            }
+        }
+        WithSearchWindow([&](CRemoteSearchDlg& w) {
+            w.OpenSearchTimeBarPage(day.tm_year + 1900, day.tm_mon, day.tm_mday - 1);
+            auto* bar = dynamic_cast<CSearchTimeBarDlg*>(w.Page(PageSlot::SearchTimeBar));
+            ASSERT_NE(bar, nullptr);
+            ASSERT_TRUE(PumpUntil([&] { return !w.IsBusy(); })); // the day's spans
+            const std::uint32_t s = start - dayStart;
+            bar->SetPickedTime(0, int(s / 3600), int(s / 60 % 60), int(s % 60));
+            bar->OnPlay();
+        });
+        EXPECT_TRUE(PumpUntil([&] { return Client().m_bRemotePlay.load(); }));
+        EXPECT_FALSE(Client().m_bPlayRequested.load()) << "the answer cleared the mark the page set";
+        const auto requests = rig.Payloads(PLAY_ON_REQ);
+        EXPECT_FALSE(requests.empty());
+        if (!requests.empty()) {
+            EXPECT_EQ(Be32(requests.back(), 16), start);
+        }
+        return mask;
+    }
+    // The control messages the recorder received since `from` (an index into its log).
+    std::vector<int> ControlIds(std::size_t from)
+    {
+        std::vector<int> ids;
+        const auto log = rig.emulator.Received();
+        for (std::size_t i = from; i < log.size(); ++i) {
+            const int id = log[i].Id();
+            if ((id >= PLAY_STEP_BACK && id <= PLAY_STEP_FORWARD) || id == PLAY_CREDIT || id == PLAY_CHANNELS)
+                ids.push_back(id);
+        }
+        return ids;
+    }
+    std::uint64_t CreditOnTheWire()
+    {
+        std::uint64_t sum = 0;
+        for (const auto& p : rig.Payloads(PLAY_CREDIT))
+            sum += Be32(p);
+        return sum;
+    }
+
+    ViewerRig rig{Player()};
+    int liveLayout = -1;
+};
+
+} // namespace
+
+TEST_F(RemotePlayback, PlayPauseStepReverseFastAndStop)
+{
+    const std::uint32_t recording = PlayYesterdayFromTheTimeBar();
+    ASSERT_NE(recording, 0u);
+    EXPECT_FALSE(Client().m_bLive.load()) << "live view made way";
+    EXPECT_EQ(rig.emulator.StreamMask(), 0u);
+    EXPECT_EQ(Display().GetDisplayMode(), DISPLAY_REMOTE_PLAY);
+    EXPECT_EQ(LayoutMode(), liveLayout) << "the layout by the recorder's channel count";
+
+    // 200 frames through the real decoders, never beyond the credit granted.
+    ASSERT_TRUE(PumpUntil([&] { return rig.emulator.Playback().framesSent >= 200; }));
+    ASSERT_TRUE(PumpUntil([&] { return (Display().LayoutSnapshot().DrawnMask() & recording) == recording; }))
+        << "every channel's tile shows pictures";
+    const emu::RecorderEmulator::PlaybackCounts counts = rig.emulator.Playback();
+    EXPECT_LE(counts.framesSent, counts.creditGranted);
+    EXPECT_EQ(counts.creditGranted, CreditOnTheWire());
+    const auto credits = rig.Payloads(PLAY_CREDIT);
+    ASSERT_GE(credits.size(), 2u);
+    EXPECT_EQ(Be32(credits[0]), kPlayCreditStart);
+    EXPECT_EQ(Be32(credits[1]), std::uint32_t(kPlayCreditRenewal));
+    // The clock and the tiles show the archive's times.
+    const auto played = rig.emulator.PlayedFrames();
+    const std::uint32_t clock = PlaybackClock();
+    EXPECT_TRUE(std::any_of(played.begin(), played.end(), [&](const auto& f) { return f.time == clock; })) << clock;
+    for (int ch = 0; ch < 4; ++ch) {
+        if (!(recording & (1u << ch)))
+            continue;
+        const std::uint32_t t = Display().GetChannelTime(ch);
+        EXPECT_TRUE(std::any_of(played.begin(), played.end(),
+                                [&](const auto& f) { return f.channel == ch && f.time == t; }))
+            << ch << " " << t;
+    }
+    EXPECT_EQ(Client().m_nPlaySpeed.load(), 1);
+
+    // Pause: the stream halts.
+    std::size_t mark = rig.emulator.Received().size();
+    Click(Viewer(), IDC_BTN_PAUSE);
+    EXPECT_TRUE(Client().m_bStepping.load());
+    EXPECT_EQ(Client().GetPlaySpeedShown(), 0);
+    EXPECT_EQ(ControlIds(mark), (std::vector<int>{PLAY_HALT}));
+
+    // Step forward while paused: forward from the clock's second, positioned
+    // back to the last picture shown, then one picture.
+    const std::uint32_t shown = PlaybackClock();
+    mark = rig.emulator.Received().size();
+    Click(Viewer(), IDC_BTN_STEP_FORWARD);
+    ASSERT_TRUE(PumpUntil([&] { return rig.emulator.CountReceived(PLAY_STEP_FORWARD) >= 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return Client().m_nPlayMode.load() == RPLAY_STREAMING; }));
+    std::vector<int> ids = ControlIds(mark);
+    ASSERT_GE(ids.size(), 6u);
+    EXPECT_EQ(ids[0], PLAY_FORWARD);
+    EXPECT_EQ(ids[1], PLAY_CREDIT);
+    const std::vector<int> tail(ids.end() - 4, ids.end());
+    EXPECT_EQ(tail, (std::vector<int>{PLAY_HALT, PLAY_STEP_FORWARD, PLAY_CHANNELS, PLAY_CREDIT}));
+    const auto log = rig.emulator.Received();
+    const auto forward = std::find_if(log.begin() + std::ptrdiff_t(mark), log.end(),
+                                      [](const emu::ReceivedMessage& m) { return m.Id() == PLAY_FORWARD; });
+    ASSERT_EQ(forward->PayloadSize(), kPlayPositionSize);
+    const std::vector<std::uint8_t> position(forward->Payload(), forward->Payload() + kPlayPositionSize);
+    EXPECT_EQ(Be32(position, 16), shown);
+    EXPECT_EQ(position[5], 1) << "a 1.2 recorder";
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto f = rig.emulator.PlayedFrames();
+        return !f.empty() && f.back().speedCode == 10;
+    })) << "the step's picture";
+
+    // Reverse, then forward, then forward again: faster.
+    Click(Viewer(), IDC_BTN_REVERSE);
+    ASSERT_TRUE(PumpUntil([&] { return Client().m_nPlaySpeed.load() == -2; }));
+    EXPECT_EQ(Client().GetPlaySpeedShown(), -1);
+    EXPECT_EQ(Viewer().GetSpeedState(DISPLAY_REMOTE_PLAY), -1) << "the tiles' speed icon";
+    const std::uint32_t before = PlaybackClock();
+    ASSERT_TRUE(PumpUntil([&] { return PlaybackClock() < before; })) << "the clock runs backwards";
+    Click(Viewer(), IDC_BTN_FORWARD);
+    ASSERT_TRUE(PumpUntil([&] { return Client().m_nPlaySpeed.load() == 1; }));
+    Click(Viewer(), IDC_BTN_FORWARD);
+    ASSERT_TRUE(PumpUntil([&] { return Client().m_nPlaySpeed.load() == 2; }));
+    EXPECT_EQ(Client().GetPlaySpeedShown(), 2);
+    EXPECT_FALSE(Client().m_bStepping.load());
+    EXPECT_LE(rig.emulator.Playback().framesSent, CreditOnTheWire());
+
+    // Stop: RPLAY_STOP, the decoders gone, the idle sixteen tiles.
+    Click(Viewer(), IDC_BTN_STOP_PLAY);
+    EXPECT_FALSE(Client().m_bRemotePlay.load());
+    EXPECT_TRUE(rig.WaitReceived(RPLAY_STOP, 1));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.emulator.Playback().active; }));
+    for (int ch = 0; ch < 16; ++ch)
+        EXPECT_EQ(Client().GetMediaSlot(ch), nullptr) << ch;
+    EXPECT_EQ(Display().GetDisplayMode(), DISPLAY_IDLE);
+    EXPECT_TRUE(PumpUntil([&] { return LayoutMode() == 14; }));
+    EXPECT_TRUE(PumpUntil([&] { return PlaybackClock() == 0; })) << "the playback clock is gone";
+}
+
+TEST_F(RemotePlayback, TheRecordersFailureReturnsToLiveView)
+{
+    PlayYesterdayFromTheTimeBar();
+    ASSERT_TRUE(PumpUntil([&] { return rig.emulator.Playback().framesSent >= 10; }));
+    const std::size_t notices = rig.notices.size();
+    rig.emulator.FailPlayback(53);
+    ASSERT_TRUE(PumpUntil([&] { return Client().m_bLive.load() && rig.emulator.StreamMask() != 0; }));
+    EXPECT_FALSE(Client().m_bRemotePlay.load());
+    EXPECT_EQ(rig.emulator.CountReceived(RPLAY_STOP), 1);
+    EXPECT_EQ(Display().GetDisplayMode(), DISPLAY_LIVE);
+    EXPECT_TRUE(PumpUntil([&] { return rig.notices.size() == notices + 1; })) << "the refusal is told";
+}
+
+TEST_F(RemotePlayback, NothingRecordedFromTheStartIsToldAndFreesTheWindow)
+{
+    std::string expected;
+    WithSearchWindow([&](CRemoteSearchDlg& w) {
+        w.SetBusy(true);
+        TimeRangeRequest request;
+        request.channelMask = 0xF;
+        request.start = rig.emulator.GetArchive().Now() + 3600; // an hour from now
+        const auto payload = request.Build();
+        Client().m_bPlayRequested = true;
+        w.SendRequest(PLAY_ON_REQ, payload.data(), int(payload.size()));
+        const std::size_t before = rig.notices.size();
+        ASSERT_TRUE(PumpUntil([&] { return !w.IsBusy() && rig.notices.size() > before; }));
+        EXPECT_FALSE(Client().m_bPlayRequested.load());
+        const NotifyContent c = BuildNotifyContent(NOTIFY_NO_DATA, 0, NotifyContext(), [](unsigned id) {
+            return platform::Resources::Instance().LoadString(int(id)).toStdString();
+        });
+        ASSERT_FALSE(c.lines.empty());
+        expected = c.lines[0].text;
+        w.PostMessage(platform::WM_CLOSE);
+    });
+    ASSERT_FALSE(rig.notices.empty());
+    EXPECT_EQ(rig.notices.back(), expected);
+    EXPECT_FALSE(Client().m_bRemotePlay.load());
+    EXPECT_TRUE(Client().m_bLive.load()) << "live view goes on";
+    EXPECT_EQ(rig.emulator.CountReceived(PLAY_CREDIT), 0);
+}
