@@ -81,9 +81,9 @@ void SeedSettings(std::uint8_t* r, const EmulatorConfig& c)
     r[3104] = 0; // automatic deletion off
     r[3156] = 1;
     r[3188] = 2;
-    PutText(r + 3512, 128, "smtp.example.com");
-    PutText(r + 3512 + 128, 128, "recorder@example.com");
-    PutText(r + 3512 + 256, 128, "operator@example.com");
+    PutText(r + 3512, 128, "operator@example.com"); // recipients 1 to 3, then the mail server
+    PutText(r + 3512 + 128, 128, "security@example.com");
+    PutText(r + 3512 + 384, 128, "smtp.example.com");
     r[4024] = 0;
     PutText(r + 4148, 32, "time.example.com");
     PutText(r + 4224, 32, "mailer");
