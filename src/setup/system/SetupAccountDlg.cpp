@@ -241,18 +241,18 @@ void CSetupAccountDlg::OnCommand(int id, int code)
             OnEditChange(id);
         return;
     }
-    if (code == STN_CLICKED) {
-        const int rows[] = {IDC_ACCOUNT_VALUE, IDC_NAME_VALUE, IDC_ENABLE_VALUE, IDC_LOGOUT1_VALUE, IDC_LOGOUT2_VALUE};
-        for (int row = 0; row < 5; ++row)
-            if (id == rows[row]) {
-                auto request = m_model->PopupFor(row, Label(id).GetWindowText().isEmpty());
-                if (request && row == M::ROW_NAME)
-                    ClearNewName();
-                Ask(Label(id), request);
+    // A label's click and a button's share code 0: tell them by id.
+    const int rows[] = {IDC_ACCOUNT_VALUE, IDC_NAME_VALUE, IDC_ENABLE_VALUE, IDC_LOGOUT1_VALUE, IDC_LOGOUT2_VALUE};
+    for (int row = 0; row < 5; ++row)
+        if (id == rows[row]) {
+            if (code != STN_CLICKED)
                 return;
-            }
-        return;
-    }
+            auto request = m_model->PopupFor(row, Label(id).GetWindowText().isEmpty());
+            if (request && row == M::ROW_NAME)
+                ClearNewName();
+            Ask(Label(id), request);
+            return;
+        }
     if (code != BN_CLICKED)
         return;
     if (id >= IDC_TAB0 && id < IDC_TAB0 + 3) {

@@ -226,13 +226,12 @@ void CSetupNtpDlg::OnCommand(int id, int code)
             m_model->SetAddress(m_address.GetAddress());
         return;
     }
-    if (code == STN_CLICKED) {
-        if (id == IDC_CITY)
-            Ask(Label(id), m_model->PopupFor(NtpPageModel::ROW_CITY));
-        else if (id == IDC_SYNC)
-            Ask(Label(id), m_model->PopupFor(NtpPageModel::ROW_SYNC));
-        else if (id == IDC_KIND)
-            Ask(Label(id), m_model->PopupFor(NtpPageModel::ROW_KIND));
+    // A label's click and a button's share code 0: tell them by id.
+    if (id == IDC_CITY || id == IDC_SYNC || id == IDC_KIND) {
+        if (code == STN_CLICKED)
+            Ask(Label(id), m_model->PopupFor(id == IDC_CITY   ? NtpPageModel::ROW_CITY
+                                             : id == IDC_SYNC ? NtpPageModel::ROW_SYNC
+                                                              : NtpPageModel::ROW_KIND));
         return;
     }
     if (code != BN_CLICKED)
