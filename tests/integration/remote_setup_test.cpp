@@ -6,6 +6,9 @@
 
 #include "EmuWire.h"
 #include "setup/RemoteSetupDlg.h"
+#include "platform/TestUtil.h"
+#include "setup/GridEditorPages.h"
+#include "setup/RecGridPage.h"
 #include "setup/SetupCovertDlg.h"
 #include "setup/SetupMenuDlg.h"
 #include "video/Crc32.h"
@@ -21,13 +24,17 @@ namespace {
 constexpr int kRecordLength = 9000; // a tail of 824 bytes beyond what the client edits
 
 struct SetupRig : ViewerRig {
-    static emu::EmulatorConfig Config()
+    // `media`: a 16-channel recorder that streams pictures (for the editors over the live picture).
+    static emu::EmulatorConfig Config(bool media)
     {
         emu::EmulatorConfig c = Quiet();
         c.setupRecordLength = kRecordLength;
+        c.media = media;
+        if (media)
+            c.channels = 16;
         return c;
     }
-    SetupRig() : ViewerRig(Config())
+    explicit SetupRig(bool media = false) : ViewerRig(Config(media))
     {
         // The program's own window; `operate` runs inside its modal loop.
         env.windows.remoteSetup = [this](CViewerDlg& main, SetupDbRecord* record, unsigned char opacity) {
@@ -127,4 +134,94 @@ TEST(RemoteSetup, ARecordWithABadCrcOpensNoWindow)
     EXPECT_EQ(rig.opened, 0);
     EXPECT_FALSE(rig.Client()->m_bDbBusy);
     EXPECT_EQ(rig.emulator.CountReceived(DB_UPDATE_REQ), 0);
+}
+
+TEST(RemoteSetup, ARateUpToTheBudgetAndMotionCellsOverTheLivePictureStayWhenReopened)
+{
+    SetupRig rig(true);
+    ASSERT_TRUE(rig.StartLive());
+    const std::vector<std::uint8_t> seeded = rig.emulator.SetupRecord();
+    constexpr int kRate0 = 656, kMotion = 768;
+    const int cells[3][2] = {{2, 1}, {3, 1}, {2, 2}}; // (column, row) of channel 1
+
+    int shownRate = -1;
+    bool picture = false;
+    std::vector<int> marked;
+    auto rates = [&](CRemoteSetupDlg& w) {
+        rig.Click(w, CRemoteSetupDlg::IDC_TAB_REC);
+        rig.Click(*w.Menu(SetupMenuId::Rec), 451);
+        auto* page = static_cast<CRecGridPage*>(w.Page(SetupPageId::RecMode0));
+        if (page)
+            rig.Click(*page, CRecGridPage::IDC_TAB0 + 1);
+        return page;
+    };
+    auto motionArea = [&](CRemoteSetupDlg& w) {
+        rig.Click(*w.Menu(SetupMenuId::Rec), 453);
+        if (CSetupPage* motion = w.Page(SetupPageId::RecMotion))
+            rig.Click(*motion, CRecGridPage::IDC_PAGE_BUTTON);
+        return static_cast<CMotionAreaDlg*>(w.Page(SetupPageId::MotionArea));
+    };
+    rig.operate = [&](CRemoteSetupDlg& w) {
+        CRecGridPage* page = rates(w);
+        ASSERT_NE(page, nullptr);
+        // Channel 1's slider dragged step by step to the top: the budget stops it.
+        CImageSlider& slider = page->Slider(0);
+        for (int pos = slider.GetPos() + 1; pos <= 30; ++pos) {
+            slider.SetPos(pos);
+            page->SendMessage(WM_IMAGESLIDER_CHANGE, platform::WPARAM(slider.GetDlgCtrlID()), pos);
+        }
+        shownRate = slider.GetPos();
+        CMotionAreaDlg* editor = motionArea(w);
+        ASSERT_NE(editor, nullptr);
+        // The picture under the grid is channel 1's live picture, refreshed by the page's timer.
+        picture = PumpUntil([&] { return editor->MotionGrid().m_bHasImage == 1; });
+        for (const auto& c : cells) {
+            const platform::Rect r = CMotionAreaDlg::Cell(c[0], c[1]);
+            if (editor->MotionGrid().GetCellState(r) == 1)
+                continue;
+            SendMouse(&editor->MotionGrid(), QEvent::MouseButtonPress, QPoint(r.left + 4, r.top + 4));
+            SendMouse(&editor->MotionGrid(), QEvent::MouseButtonRelease, QPoint(r.left + 4, r.top + 4));
+        }
+        rig.Click(w, platform::IDOK);
+    };
+    ASSERT_TRUE(rig.OpenSetup());
+    EXPECT_TRUE(picture);
+    ASSERT_LT(shownRate, 30);
+    ASSERT_TRUE(rig.WaitReceived(DB_UPDATE_REQ, 1));
+    ASSERT_TRUE(PumpUntil([&] { return rig.emulator.SetupRecord() != seeded; }));
+
+    // What changed: mode-0 rates (channel 1, or its group of four) and the three cells; the budget holds.
+    const std::vector<std::uint8_t> stored = rig.emulator.SetupRecord();
+    ASSERT_EQ(stored.size(), seeded.size());
+    EXPECT_EQ(stored[kRate0], shownRate);
+    for (const auto& c : cells)
+        EXPECT_EQ(stored[std::size_t(kMotion + 11 * c[1] + c[0])], 1);
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const bool rate = i >= std::size_t(kRate0) && i < std::size_t(kRate0 + 4);
+        const bool cell = i >= std::size_t(kMotion) && i < std::size_t(kMotion + 99);
+        if (!rate && !cell) {
+            EXPECT_EQ(stored[i], seeded[i]) << "byte " << i;
+        }
+    }
+    int used = 0;
+    for (int j = 0; j < 16; ++j) {
+        const int res = stored[std::size_t(4044 + j)];
+        used += (res == 1 ? 2 : res == 2 ? 1 : 4) * stored[std::size_t(kRate0 + j)];
+    }
+    EXPECT_LE(used, stored[2] == 0 ? 120 : 100);
+
+    // Reopened: the rate and the cells show; Cancel.
+    rig.operate = [&](CRemoteSetupDlg& w) {
+        CRecGridPage* page = rates(w);
+        ASSERT_NE(page, nullptr);
+        shownRate = page->Slider(0).GetPos();
+        CMotionAreaDlg* editor = motionArea(w);
+        ASSERT_NE(editor, nullptr);
+        for (const auto& c : cells)
+            marked.push_back(editor->MotionGrid().GetCellState(CMotionAreaDlg::Cell(c[0], c[1])));
+        rig.Click(w, platform::IDCANCEL);
+    };
+    ASSERT_TRUE(rig.OpenSetup());
+    EXPECT_EQ(shownRate, stored[kRate0]);
+    EXPECT_EQ(marked, (std::vector<int>{1, 1, 1}));
 }
