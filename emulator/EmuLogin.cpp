@@ -53,6 +53,8 @@ void RecorderEmulator::SendLoginRecords(Session& s)
     for (int id : {kRightChange, kNetliveChChange, kDbChange, kSysEtcInfo, kSysEtcInfoEx, kDstInfo, kRecStatus,
                    kCamInfoChange}) {
         const std::vector<std::uint8_t> record = BuildRecord(id);
+        if (id == kSysEtcInfoEx && record.empty())
+            continue; // a recorder without its own names sends none
         SendTo(s, id, record.data(), record.size());
     }
 }

@@ -20,6 +20,24 @@ void PutText(std::uint8_t* p, std::size_t size, const std::string& text)
     std::memcpy(p, text.data(), std::min(size, text.size())); // zero-padded, not always terminated
 }
 
+// 64 entries of (name slot, baud count).
+void PutProtocolMap(std::uint8_t* p, const std::vector<PtzProtocolEntry>& table)
+{
+    for (std::size_t k = 0; k < table.size() && k < 64; ++k) {
+        p[2 * k] = table[k].slot;
+        p[2 * k + 1] = table[k].bauds;
+    }
+}
+
+// 64 names of 16 bytes and 64 baud counts.
+void PutProtocolNames(std::uint8_t* names, std::uint8_t* counts, const std::vector<PtzProtocolEntry>& table)
+{
+    for (std::size_t k = 0; k < table.size() && k < 64; ++k) {
+        PutText(names + 16 * k, 16, table[k].name);
+        counts[k] = table[k].bauds;
+    }
+}
+
 } // namespace
 
 void RecorderEmulator::InitRecorderState()
@@ -114,23 +132,28 @@ std::vector<std::uint8_t> RecorderEmulator::BuildRecord(int id) const
         break;
     case kSysEtcInfo:
         p.assign(320, 0);
-        p[0] = 1; // language slot 0 is the client's first language
+        for (std::size_t i = 0; i < m_config.languageMap.size() && i < 64; ++i)
+            p[i] = m_config.languageMap[i];
+        PutProtocolMap(p.data() + 64, m_config.cameraProtocols);
+        PutProtocolMap(p.data() + 192, m_config.keyboardProtocols);
         break;
     case kSysEtcInfoEx:
+        if (!m_config.etcInfoEx)
+            return {};
         p.assign(3200, 0);
-        PutText(p.data(), 16, "English");
-        PutText(p.data() + 1024, 16, "PELCO-D");
-        PutText(p.data() + 1040, 16, "PELCO-P");
+        for (std::size_t i = 0; i < m_config.languageNames.size() && i < 64; ++i)
+            PutText(p.data() + 16 * i, 16, m_config.languageNames[i]);
+        PutProtocolNames(p.data() + 1024, p.data() + 2048, m_config.cameraProtocolNames);
+        PutProtocolNames(p.data() + 2112, p.data() + 3136, m_config.keyboardProtocolNames);
         break;
-    case kDstInfo:
+    case kDstInfo: {
         p.assign(1204, 0);
-        PutBe32(p.data(), 1);
-        // Rule 0: last Sunday of March 02:00 to last Sunday of October 03:00.
-        {
-            const std::uint8_t rule[10] = {2, 4, 0, 2, 0, 9, 4, 0, 3, 0};
-            std::memcpy(p.data() + 4, rule, sizeof rule);
-        }
+        const std::size_t n = std::min<std::size_t>(m_config.dstRules.size(), 100);
+        PutBe32(p.data(), static_cast<std::uint32_t>(n));
+        for (std::size_t k = 0; k < n; ++k)
+            std::memcpy(p.data() + 4 + 12 * k, m_config.dstRules[k].data(), 10);
         break;
+    }
     case kAlarmNotice:
         p.assign(12, 0);
         PutBe32(p.data(), 1);

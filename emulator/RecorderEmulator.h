@@ -55,6 +55,15 @@ struct FirmwareComponent {
 // system, all built on 2020-09-13.
 std::vector<FirmwareComponent> DefaultFirmware();
 
+// A protocol of the recorder's PTZ tables: in SYS_ETC_INFO the slot of the
+// client's own name list it stands for (1-64, 0 none), in SYS_ETC_INFO_EX the
+// recorder's own name; both with the number of baud rates it offers.
+struct PtzProtocolEntry {
+    std::uint8_t slot = 0;
+    std::uint8_t bauds = 0;
+    std::string name;
+};
+
 struct EmulatorConfig {
     std::string bindAddress = "127.0.0.1";
     int port = 0; // 0: an ephemeral port
@@ -77,6 +86,23 @@ struct EmulatorConfig {
     int byeReasonForHello = 0;    // non-zero: answer HELLO with BYE48 of this reason
     bool answerHello = true;      // false: read HELLO and stay silent
     bool sendLoginRecords = true; // RIGHT_CHANGE ... CAM_INFO_CHANGE after HELLO48_ACK
+
+    // SYS_ETC_INFO: the language slots (1-13, the client's languages; 0 none)
+    // and the PTZ tables by slot (camera, keyboard; entry k is protocol k).
+    // SYS_ETC_INFO_EX is sent only with etcInfoEx: the recorder's own language
+    // names and the tables by name. Lists longer than 64 are cut.
+    std::vector<std::uint8_t> languageMap = {1};
+    std::vector<PtzProtocolEntry> cameraProtocols = {{1, 6, ""}, {2, 6, ""}, {3, 4, ""},
+                                                     {4, 4, ""}, {5, 3, ""}, {6, 3, ""}};
+    std::vector<PtzProtocolEntry> keyboardProtocols = {{1, 3, ""}, {2, 3, ""}};
+    bool etcInfoEx = true;
+    std::vector<std::string> languageNames = {"English"};
+    std::vector<PtzProtocolEntry> cameraProtocolNames = {{0, 6, "PELCO-D"}, {0, 6, "PELCO-P"}, {0, 2, "DONGYANG"}};
+    std::vector<PtzProtocolEntry> keyboardProtocolNames = {{0, 3, "MRK-1000"}, {0, 0, "VISTA-KBD"}};
+    // DST_INFO: the preset daylight-saving rules (at most 100), each start
+    // month (0-11), week (0-3, 4 last), weekday (0 Sunday), hour, minute and
+    // the same for the end.
+    std::vector<std::array<std::uint8_t, 10>> dstRules = {{2, 4, 0, 2, 0, 9, 4, 0, 3, 0}};
 
     Misbehaviour misbehaviour = Misbehaviour::None;
 

@@ -1,6 +1,8 @@
 // kelm-recorder-emu: a recorder emulator to try the client without a recorder.
 #include "RecorderEmulator.h"
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +56,19 @@ void Usage()
         "  --fault F         some seconds into every session the recorder fails: kill (it\n"
         "                    dies), bye:REASON (says goodbye and closes), cut (closes halfway\n"
         "                    through a message) or stall (goes silent, connection open)\n"
-        "  --fault-after S   seconds from the client's connect to the fault (default 5)\n");
+        "  --fault-after S   seconds from the client's connect to the fault (default 5)\n"
+        "  --sub-product X.Y sub-product number major.minor in the login reply (default 1.0)\n"
+        "  --sub52           sub-product 5.2: the serial port page instead of the PTZ menu buttons\n"
+        "  --camera-protocols SLOT:BAUDS,...   the camera protocol map of SYS_ETC_INFO: protocol k\n"
+        "                    stands for the client's name SLOT (1-64, 0 none) with BAUDS rates\n"
+        "  --keyboard-protocols SLOT:BAUDS,... the same for keyboards\n"
+        "  --camera-protocol-names NAME:BAUDS,...   the camera protocols of SYS_ETC_INFO_EX by\n"
+        "                    name (an empty NAME leaves a gap)\n"
+        "  --keyboard-protocol-names NAME:BAUDS,... the same for keyboards\n"
+        "  --no-etc-info-ex  send no SYS_ETC_INFO_EX: the client names protocols itself\n"
+        "  --dst-rule M,W,D,H,MI,M,W,D,H,MI   a preset daylight-saving rule of DST_INFO (start\n"
+        "                    month 0-11, week 0-4, weekday, hour, minute, then the end); the\n"
+        "                    first one given replaces the default rule\n");
 }
 
 // An image file for a component, as the client's firmware dialog reads it: the
@@ -99,6 +113,54 @@ bool MakeImage(const std::vector<emu::FirmwareComponent>& firmware, const std::s
     if (!ok)
         std::fprintf(stderr, "cannot write %s\n", file.c_str());
     return ok;
+}
+
+// "A:B,C:D,...": (slot, bauds) pairs, or with names (name, bauds) pairs.
+bool ParseProtocols(const std::string& text, bool named, std::vector<emu::PtzProtocolEntry>* out)
+{
+    out->clear();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, comma - start);
+        const std::size_t colon = item.rfind(':');
+        if (colon == std::string::npos || out->size() >= 64)
+            return false;
+        char* end = nullptr;
+        const unsigned long bauds = std::strtoul(item.c_str() + colon + 1, &end, 10);
+        if (*end != '\0' || bauds > 255 || colon == item.size() - 1)
+            return false;
+        emu::PtzProtocolEntry entry;
+        entry.bauds = static_cast<std::uint8_t>(bauds);
+        if (named) {
+            if (colon > 16)
+                return false;
+            entry.name = item.substr(0, colon);
+        } else {
+            const unsigned long slot = std::strtoul(item.c_str(), &end, 10);
+            if (end != item.c_str() + colon || slot > 255 || colon == 0)
+                return false;
+            entry.slot = static_cast<std::uint8_t>(slot);
+        }
+        out->push_back(entry);
+        start = comma + 1;
+    }
+    return true;
+}
+
+bool ParseDstRule(const std::string& text, std::array<std::uint8_t, 10>* rule)
+{
+    unsigned v[10];
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%u,%u,%u,%u,%u,%u,%u,%u,%u,%u%c", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5],
+                    &v[6], &v[7], &v[8], &v[9], &tail) != 10)
+        return false;
+    for (int i = 0; i < 10; ++i) {
+        if (v[i] > 255)
+            return false;
+        (*rule)[std::size_t(i)] = static_cast<std::uint8_t>(v[i]);
+    }
+    return true;
 }
 
 enum class Fault { None, Kill, Bye, Cut, Stall };
@@ -153,6 +215,7 @@ int main(int argc, char** argv)
     Fault fault = Fault::None;
     std::int32_t faultReason = 0;
     int faultAfterMs = 5000;
+    int dstRulesGiven = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* {
@@ -237,6 +300,40 @@ int main(int argc, char** argv)
             }
         }
         else if (a == "--fault-after") faultAfterMs = static_cast<int>(std::atof(next()) * 1000);
+        else if (a == "--sub-product") {
+            unsigned major = 0, minor = 0;
+            if (std::sscanf(next(), "%u.%u", &major, &minor) != 2 || major > 255 || minor > 255) {
+                std::fprintf(stderr, "bad --sub-product: MAJOR.MINOR\n");
+                return 2;
+            }
+            config.subMajor = static_cast<std::uint8_t>(major);
+            config.subMinor = static_cast<std::uint8_t>(minor);
+        }
+        else if (a == "--sub52") { config.subMajor = 5; config.subMinor = 2; }
+        else if (a == "--camera-protocols" || a == "--keyboard-protocols" || a == "--camera-protocol-names"
+                 || a == "--keyboard-protocol-names") {
+            const bool named = a.find("names") != std::string::npos;
+            auto* table = a == "--camera-protocols"        ? &config.cameraProtocols
+                          : a == "--keyboard-protocols"    ? &config.keyboardProtocols
+                          : a == "--camera-protocol-names" ? &config.cameraProtocolNames
+                                                           : &config.keyboardProtocolNames;
+            if (!ParseProtocols(next(), named, table)) {
+                std::fprintf(stderr, "bad %s: at most 64 %s:BAUDS pairs, comma-separated\n", a.c_str(),
+                             named ? "NAME" : "SLOT");
+                return 2;
+            }
+        }
+        else if (a == "--no-etc-info-ex") config.etcInfoEx = false;
+        else if (a == "--dst-rule") {
+            std::array<std::uint8_t, 10> rule{};
+            if (!ParseDstRule(next(), &rule) || dstRulesGiven >= 100) {
+                std::fprintf(stderr, "bad --dst-rule: ten numbers M,W,D,H,MI,M,W,D,H,MI (at most 100 rules)\n");
+                return 2;
+            }
+            if (dstRulesGiven++ == 0)
+                config.dstRules.clear();
+            config.dstRules.push_back(rule);
+        }
         else if (a == "--help" || a == "-h") { Usage(); return 0; }
         else {
             std::fprintf(stderr, "unknown option %s\n", a.c_str());

@@ -18,13 +18,17 @@
 #include "setup/WeekScheduleDlg.h"
 
 // System pages.
+#include "setup/SetupSensorDlg.h"
 #include "setup/system/SetupAccountDlg.h"
 #include "setup/system/SetupBasicDlg.h"
 #include "setup/system/SetupDstDlg.h"
 #include "setup/system/SetupNtpDlg.h"
 #include "setup/system/SetupSmallPagesDlg.h"
+#include "setup/system/SetupPtzDevicePage.h"
+#include "setup/system/SetupPtzSpeedDlg.h"
+#include "setup/system/SetupSerialDlg.h"
+#include "setup/system/SetupSmartDlg.h"
 #include "setup/system/SetupSwitchRowsDlg.h"
-#include "setup/SetupSensorDlg.h"
 
 // Event pages.
 #include "setup/SetupAttachChannelDlg.h"
@@ -65,15 +69,15 @@ constexpr SetupPageEntry kPages[kSetupPageCount] = {
     {S::LiveChannel, 1002, "CSetupLiveChannelDlg", K::Account, &MakeSetupPage<CSetupLiveChannelDlg>},
     {S::Sensor, 177, "CSetupSensorDlg", K::FrameOnly, &MakeSetupPage<CSetupSensorDlg>},
     {S::AutoDelete, 178, "CSetupAutoDeleteDlg", K::FrameOnly, &MakeSetupPage<CSetupAutoDeleteDlg>},
-    {S::PtzCamera, 180, "CSetupPtzCameraDlg", K::FrameOnly, nullptr},
-    {S::PtzSpeed, 182, "CSetupPtzSpeedDlg", K::FrameOnly, nullptr},
-    {S::PtzController, 181, "CSetupPtzControllerDlg", K::FrameOnly, nullptr},
+    {S::PtzCamera, 180, "CSetupPtzCameraDlg", K::FrameOnly, &MakeSetupPage<CSetupPtzCameraDlg>},
+    {S::PtzSpeed, 182, "CSetupPtzSpeedDlg", K::FrameOnly, &MakeSetupPage<CSetupPtzSpeedDlg>},
+    {S::PtzController, 181, "CSetupPtzControllerDlg", K::FrameOnly, &MakeSetupPage<CSetupPtzControllerDlg>},
     {S::Dst, 183, "CSetupDstDlg", K::FrameOnly, &MakeSetupPage<CSetupDstDlg>},
     {S::Ntp, 982, "CSetupNtpDlg", K::FrameOnly, &MakeSetupPage<CSetupNtpDlg>},
     {S::Deinterlace, 984, "CSetupDeinterlaceDlg", K::FrameOnly, &MakeSetupPage<CSetupDeinterlaceDlg>},
-    {S::Smart, 999, "CSetupSmartDlg", K::FrameOnly, nullptr},
+    {S::Smart, 999, "CSetupSmartDlg", K::FrameOnly, &MakeSetupPage<CSetupSmartDlg>},
     {S::Etc, 184, "CSetupEtcDlg", K::FrameOnly, &MakeSetupPage<CSetupEtcDlg>},
-    {S::Serial, 10029, "CSetupSerialDlg", K::FrameOnly, nullptr},
+    {S::Serial, 10029, "CSetupSerialDlg", K::FrameOnly, &MakeSetupPage<CSetupSerialDlg>},
 
     {S::Email, 185, "CSetupEmailDlg", K::FrameOnly, &MakeSetupPage<CSetupEmailDlg>},
     {S::EmailSchedule, 1003, "CSetupEmailScheduleDlg", K::EmailMode, &MakeSetupPage<CSetupEmailScheduleDlg>},
