@@ -24,12 +24,12 @@ TEST(PtzTables, BasicTablesWithoutTheRecordersNames)
     EXPECT_TRUE(c.m_bSub52.load());
     EXPECT_FALSE(c.m_bEtcInfoEx.load());
 
-    const ptzsetup::PtzProtocolTable camera = PtzTableInUse(&c, Device::Camera);
+    const ptzsetup::PtzProtocolTable camera = PtzTableInUse(SetupConnectionFacts::Read(&c), Device::Camera);
     EXPECT_FALSE(camera.IsExtended());
     EXPECT_EQ(camera.ListedCodes(), (std::vector<int>{0, 2}));
     EXPECT_EQ(camera.Name(2), "Vitek");
     EXPECT_EQ(camera.BaudCount(2), 4);
-    EXPECT_EQ(PtzTableInUse(&c, Device::Keyboard).Name(0), "Vista KBD");
+    EXPECT_EQ(PtzTableInUse(SetupConnectionFacts::Read(&c), Device::Keyboard).Name(0), "Vista KBD");
 
     const DstInfoRecord dst = c.GetDstInfo();
     EXPECT_EQ(dst.count, 2u);
@@ -49,13 +49,13 @@ TEST(PtzTables, TheRecordersOwnNamesReplaceTheBasicTables)
     ASSERT_TRUE(WaitUntil([&] { return c.m_bEtcInfoEx.load(); }));
     EXPECT_FALSE(c.m_bSub52.load());
 
-    const ptzsetup::PtzProtocolTable camera = PtzTableInUse(&c, Device::Camera);
+    const ptzsetup::PtzProtocolTable camera = PtzTableInUse(SetupConnectionFacts::Read(&c), Device::Camera);
     EXPECT_TRUE(camera.IsExtended());
     EXPECT_EQ(camera.ListedCodes(), (std::vector<int>{0, 2}));
     EXPECT_EQ(camera.Name(0), "DOME-A");
     EXPECT_EQ(camera.Name(2), "ABCDEFGHIJKLMNOP");
     EXPECT_EQ(camera.BaudCount(2), 5);
-    const ptzsetup::PtzProtocolTable keyboard = PtzTableInUse(&c, Device::Keyboard);
+    const ptzsetup::PtzProtocolTable keyboard = PtzTableInUse(SetupConnectionFacts::Read(&c), Device::Keyboard);
     EXPECT_EQ(keyboard.Name(0), "KBD-1");
     EXPECT_EQ(keyboard.BaudCount(0), 2);
 }

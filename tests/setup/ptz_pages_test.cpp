@@ -5,6 +5,7 @@
 #include "setup/RemoteSetupDlg.h"
 #include "setup/SetupListPopupDlg.h"
 #include "setup/SetupMenuDlg.h"
+#include "setup/system/SetupNavigation.h"
 #include "setup/system/SetupPtzDevicePage.h"
 #include "setup/system/SetupPtzSpeedDlg.h"
 #include "setup/system/SetupSerialDlg.h"
@@ -219,32 +220,57 @@ TEST_F(PtzPagesTest, SpeedSlidersSnapAndFollowTicks)
     EXPECT_EQ(page.TabButton(3).GetState(), 0);
 }
 
-TEST_F(PtzPagesTest, LinksBetweenThePtzAndSerialPages)
+TEST_F(PtzPagesTest, LinksBetweenTheSystemPages)
 {
     struct Case {
         SetupPageId from;
+        SetupPageArgs fromArgs;
         int button;
         SetupPageId to;
+        int kind, account; // the arguments the target was made with
+        bool follow = false; // through the table alone (the page's own tests press its button)
     };
+    const SetupPageArgs none;
+    SetupPageArgs accountThree;
+    accountThree.kind = 1;
+    accountThree.account = 3;
     const Case cases[] = {
-        {SetupPageId::PtzCamera, CSetupPtzDevicePage::IDC_NEXT, SetupPageId::PtzSpeed},
-        {SetupPageId::PtzCamera, CSetupPtzDevicePage::IDC_UP, SetupPageId::Serial},
-        {SetupPageId::PtzSpeed, CSetupPtzSpeedDlg::IDC_PREV, SetupPageId::PtzCamera},
-        {SetupPageId::PtzSpeed, CSetupPtzSpeedDlg::IDC_UP, SetupPageId::Serial},
-        {SetupPageId::PtzController, CSetupPtzDevicePage::IDC_UP, SetupPageId::Serial},
-        {SetupPageId::Serial, CSetupSerialDlg::IDC_TELEMETRY, SetupPageId::PtzCamera},
-        {SetupPageId::Serial, CSetupSerialDlg::IDC_KEYBOARD, SetupPageId::PtzController},
+        {SetupPageId::Basic, none, 483, SetupPageId::Deinterlace, 0, 0},
+        {SetupPageId::Deinterlace, none, 482, SetupPageId::Basic, 0, 0},
+        {SetupPageId::Account, accountThree, 480, SetupPageId::LiveChannel, 0, 3, true},
+        {SetupPageId::LiveChannel, accountThree, 482, SetupPageId::Account, 1, 3},
+        {SetupPageId::PtzCamera, none, CSetupPtzDevicePage::IDC_NEXT, SetupPageId::PtzSpeed, 0, 0},
+        {SetupPageId::PtzCamera, none, CSetupPtzDevicePage::IDC_UP, SetupPageId::Serial, 0, 0},
+        {SetupPageId::PtzSpeed, none, CSetupPtzSpeedDlg::IDC_PREV, SetupPageId::PtzCamera, 0, 0},
+        {SetupPageId::PtzSpeed, none, CSetupPtzSpeedDlg::IDC_UP, SetupPageId::Serial, 0, 0},
+        {SetupPageId::PtzController, none, CSetupPtzDevicePage::IDC_UP, SetupPageId::Serial, 0, 0},
+        {SetupPageId::Serial, none, CSetupSerialDlg::IDC_TELEMETRY, SetupPageId::PtzCamera, 0, 0},
+        {SetupPageId::Serial, none, CSetupSerialDlg::IDC_KEYBOARD, SetupPageId::PtzController, 0, 0},
     };
     OpenFrame(16, true);
     for (const Case& c : cases) {
-        frame->ShowPage(c.from);
+        frame->ShowPage(c.from, c.fromArgs);
         CSetupPage* from = frame->Page(c.from);
-        ASSERT_NE(from, nullptr);
-        Click(*from, c.button);
+        ASSERT_NE(from, nullptr) << int(c.from);
+        if (c.follow)
+            NavigateSetupPage(*frame, c.from, c.button, c.fromArgs.account);
+        else
+            Click(*from, c.button);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_NE(frame->Page(c.to), nullptr) << int(c.from) << " " << c.button;
+        CSetupPage* to = frame->Page(c.to);
+        ASSERT_NE(to, nullptr) << int(c.from) << " " << c.button;
         EXPECT_EQ(frame->Page(c.from), nullptr) << int(c.from) << " " << c.button;
+        EXPECT_EQ(to->Args().kind, c.kind) << int(c.from) << " " << c.button;
+        EXPECT_EQ(to->Args().account, c.account) << int(c.from) << " " << c.button;
+        frame->DestroyPagesExcept(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Every link of the table is among the cases, and other buttons have none.
+    int links = 0;
+    for (int slot = 0; slot < kSetupPageCount; ++slot)
+        for (int button = 470; button < 500; ++button)
+            links += FindSetupPageLink(SetupPageId(slot), button) != nullptr;
+    EXPECT_EQ(links, int(std::size(cases)));
 }
 
 TEST_F(PtzPagesTest, SerialRoleWritesOnceAndKeepsUnknownValues)

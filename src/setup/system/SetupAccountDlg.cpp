@@ -2,6 +2,7 @@
 
 #include "core/ViewerDlg.h"
 #include "setup/RemoteSetupDlg.h"
+#include "setup/system/SetupNavigation.h"
 
 #include <QLineEdit>
 
@@ -287,7 +288,7 @@ void CSetupAccountDlg::OnCommand(int id, int code)
         m_editArchiveConfirm.SetWindowText(QString());
     } else if (id == IDC_LIVE_CH) {
         if (Frame())
-            Frame()->ShowLiveChannelPage(m_model->Shown());
+            NavigateSetupPage(*Frame(), Slot(), id, m_model->Shown());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/ViewerDlg.h"
 #include "net/NetNotify.h"
 #include "setup/RemoteSetupDlg.h"
+#include "setup/system/SetupNavigation.h"
 
 using namespace platform;
 
@@ -90,7 +91,7 @@ void CSetupBasicDlg::OnCommand(int id, int code)
             Frame()->m_pMainDlg->PostMessage(WM_VIEWER_NOTIFY, WPARAM(Frame()), MakeNotify(NOTIFY_FACTORY_DEFAULT, 0));
     } else if (id == IDC_DEINTERLACE) {
         if (Frame())
-            Frame()->ShowDeinterlacePage();
+            NavigateSetupPage(*Frame(), Slot(), id);
     }
 }
 

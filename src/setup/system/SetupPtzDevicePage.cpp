@@ -1,6 +1,5 @@
 #include "setup/system/SetupPtzDevicePage.h"
 
-#include "net/NetClient.h"
 #include "platform/Resources.h"
 #include "setup/RemoteSetupDlg.h"
 #include "setup/system/SetupNavigation.h"
@@ -57,23 +56,20 @@ const DialogTemplate kControllerTemplate = [] {
 
 } // namespace
 
-PtzProtocolTable PtzTableInUse(const CNetClient* client, Device device)
+PtzProtocolTable PtzTableInUse(const SetupConnectionFacts& facts, Device device)
 {
-    if (!client)
+    if (!facts.connected)
         return PtzProtocolTable();
-    if (client->m_bEtcInfoEx) {
-        const auto ex = client->GetSysEtcInfoEx();
-        return PtzProtocolTable::FromExtended(device, ex.data(), ex.size());
-    }
-    const auto basic = client->GetSysEtcInfo();
-    return PtzProtocolTable::FromBasic(device, basic.data(), basic.size());
+    if (facts.hasEtcInfoEx)
+        return PtzProtocolTable::FromExtended(device, facts.etcInfoEx.data(), facts.etcInfoEx.size());
+    return PtzProtocolTable::FromBasic(device, facts.etcInfo.data(), facts.etcInfo.size());
 }
 
 // ---------------------------------------------------------------------------
 // The shared page
 
 CSetupPtzDevicePage::CSetupPtzDevicePage(const DialogTemplate* tpl, unsigned background, Device device, int valueId0)
-    : CSetupPage(tpl, background), m_device(device), m_nValueId0(valueId0)
+    : CSystemSetupPage(tpl, background), m_device(device), m_nValueId0(valueId0)
 {
     SetClosePopupsOnPress(true);
 }
@@ -102,6 +98,7 @@ void CSetupPtzDevicePage::DoDataExchange()
 void CSetupPtzDevicePage::SetupControls()
 {
     m_model.emplace(Db(), m_device, Text(setuplook::kOffText));
+    m_model->SetTable(PtzTableInUse(Host().Facts(), m_device));
     if (SetupChannelRows* rows = Rows()) {
         rows->Setup(ChannelCount());
         // The channel labels here are 50 pixels wide.
@@ -129,14 +126,9 @@ void CSetupPtzDevicePage::SetupControls()
     setuplook::TextButton(m_btnUp, setuplook::kRowButtonBitmap, 0, Rect(upX, 396, upX + 97, 418));
     m_btnUp.SetText(0, QStringLiteral("Up"), 1);
     // The serial page exists on Sub52 recorders only; without a connection it shows.
-    const CNetClient* client = Client();
-    m_btnUp.ShowWindow(!client || client->m_bSub52 ? SW_SHOW : SW_HIDE);
+    const SetupConnectionFacts& facts = Host().Facts();
+    m_btnUp.ShowWindow(!facts.connected || facts.sub52 ? SW_SHOW : SW_HIDE);
     ShowTab(kTabId);
-}
-
-void CSetupPtzDevicePage::RefreshTable()
-{
-    m_model->SetTable(PtzTableInUse(Client(), m_device));
 }
 
 void CSetupPtzDevicePage::ShowTab(int tab)
@@ -148,7 +140,6 @@ void CSetupPtzDevicePage::ShowTab(int tab)
     m_nTab = tab;
     for (int k = 0; k < kTabs; ++k)
         m_btnTab[std::size_t(k)].SetState(k == tab ? 1 : 0);
-    RefreshTable();
     for (int r = 0; r < RowCount(); ++r) {
         CImageSlider& slider = m_slider[std::size_t(r)];
         if (tab == kTabId) {
@@ -185,7 +176,6 @@ void CSetupPtzDevicePage::OnValueClick(int row)
 {
     if (row < 0 || row >= RowCount())
         return;
-    RefreshTable();
     const QStringList items = m_model->ListItems(m_nTab, row);
     AskList(row, m_lblValue[std::size_t(row)], items, PtzDeviceModel::ListWidth(m_nTab));
 }
@@ -232,7 +222,7 @@ LRESULT CSetupPtzDevicePage::OnMessage(unsigned msg, WPARAM w, LPARAM l)
             OnSliderChange(row);
         return 0;
     }
-    return CSetupPage::OnMessage(msg, w, l);
+    return CSystemSetupPage::OnMessage(msg, w, l);
 }
 
 // ---------------------------------------------------------------------------

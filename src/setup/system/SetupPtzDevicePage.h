@@ -13,23 +13,21 @@
 //   rule (SetupChannelRows), Next (482) to the speed page; both have Up (483)
 //   to the serial page, shown only on Sub52 recorders (and without a connection).
 //
-// The recorder's tables are read from the connection whenever a tab is shown
-// or a value is clicked. UI thread only.
-#include "setup/SetupPage.h"
+// The recorder's tables are those of the page's host (the connection's facts
+// when the page opened). UI thread only.
 #include "setup/system/PtzSetupModel.h"
+#include "setup/system/SystemSetupPage.h"
 #include "ui/ImageSlider.h"
 
 #include <array>
 #include <optional>
 #include <vector>
 
-class CNetClient;
-
 // The recorder's protocol table in use for a device: the extended form once
-// the connection has it, else the basic one; all empty without a connection.
-ptzsetup::PtzProtocolTable PtzTableInUse(const CNetClient* client, ptzsetup::Device device);
+// the connection had it, else the basic one; all empty without a connection.
+ptzsetup::PtzProtocolTable PtzTableInUse(const SetupConnectionFacts& facts, ptzsetup::Device device);
 
-class CSetupPtzDevicePage : public CSetupPage {
+class CSetupPtzDevicePage : public CSystemSetupPage {
     Q_OBJECT
 public:
     enum { IDC_TAB0 = 470, IDC_NEXT = 482, IDC_UP = 483, IDC_SLIDER0 = 510 };
@@ -67,7 +65,6 @@ protected:
 
 private:
     std::vector<int> Targets(int row) const;
-    void RefreshTable();
     void ShowValue(int row);
     void OnValueClick(int row);
     void OnSliderChange(int row);

@@ -1,6 +1,5 @@
 #include "setup/system/SetupPtzSpeedDlg.h"
 
-#include "net/NetClient.h"
 #include "platform/Resources.h"
 #include "setup/RemoteSetupDlg.h"
 #include "setup/system/SetupNavigation.h"
@@ -38,7 +37,7 @@ QString Text(unsigned id)
 
 } // namespace
 
-CSetupPtzSpeedDlg::CSetupPtzSpeedDlg() : CSetupPage(&kSpeedTemplate, kBackground) {}
+CSetupPtzSpeedDlg::CSetupPtzSpeedDlg() : CSystemSetupPage(&kSpeedTemplate, kBackground) {}
 
 void CSetupPtzSpeedDlg::DoDataExchange()
 {
@@ -78,8 +77,8 @@ void CSetupPtzSpeedDlg::SetupControls()
     setuplook::TextButton(m_btnPrev, setuplook::kRowButtonBitmap, kPrevText, Rect(305, 396, 402, 418));
     setuplook::TextButton(m_btnUp, setuplook::kRowButtonBitmap, 0, Rect(204, 396, 301, 418));
     m_btnUp.SetText(0, QStringLiteral("Up"), 1);
-    const CNetClient* client = Client();
-    m_btnUp.ShowWindow(!client || client->m_bSub52 ? SW_SHOW : SW_HIDE);
+    const SetupConnectionFacts& facts = Host().Facts();
+    m_btnUp.ShowWindow(!facts.connected || facts.sub52 ? SW_SHOW : SW_HIDE);
     ShowTab(0);
 }
 
@@ -134,5 +133,5 @@ LRESULT CSetupPtzSpeedDlg::OnMessage(unsigned msg, WPARAM w, LPARAM l)
             OnSliderChange(row);
         return 0;
     }
-    return CSetupPage::OnMessage(msg, w, l);
+    return CSystemSetupPage::OnMessage(msg, w, l);
 }

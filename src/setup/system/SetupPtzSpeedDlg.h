@@ -8,14 +8,14 @@
 // page, Up (483, Sub52 recorders only) to the serial page. No pop-ups.
 //
 // UI thread only.
-#include "setup/SetupPage.h"
 #include "setup/system/PtzSetupModel.h"
+#include "setup/system/SystemSetupPage.h"
 #include "ui/ImageSlider.h"
 
 #include <array>
 #include <optional>
 
-class CSetupPtzSpeedDlg : public CSetupPage {
+class CSetupPtzSpeedDlg : public CSystemSetupPage {
     Q_OBJECT
 public:
     enum { IDD = 182, IDC_TAB0 = 470, IDC_PREV = 482, IDC_UP = 483, IDC_SLIDER0 = 510, IDC_VALUE0 = 806 };

@@ -33,7 +33,7 @@ void RoleButton(CTextImageButton& button, int role, const Rect& place)
 
 } // namespace
 
-CSetupSerialDlg::CSetupSerialDlg() : CSetupPage(&kSerialTemplate, kBackground)
+CSetupSerialDlg::CSetupSerialDlg() : CSystemSetupPage(&kSerialTemplate, kBackground)
 {
     SetClosePopupsOnPress(true);
 }

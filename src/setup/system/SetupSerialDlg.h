@@ -8,9 +8,9 @@
 // empty text, opens no list and is kept until a role is chosen.
 //
 // UI thread only.
-#include "setup/SetupPage.h"
+#include "setup/system/SystemSetupPage.h"
 
-class CSetupSerialDlg : public CSetupPage {
+class CSetupSerialDlg : public CSystemSetupPage {
     Q_OBJECT
 public:
     enum { IDD = 10029, IDC_TELEMETRY = 480, IDC_KEYBOARD = 481, IDC_CAPTION = 790, IDC_VALUE = 791 };

@@ -44,7 +44,7 @@ QString Text(unsigned id)
 
 } // namespace
 
-CSetupSmartDlg::CSetupSmartDlg() : CSetupPage(&kSmartTemplate, kBackground) {}
+CSetupSmartDlg::CSetupSmartDlg() : CSystemSetupPage(&kSmartTemplate, kBackground) {}
 
 QString CSetupSmartDlg::ValueText(int value)
 {
@@ -125,5 +125,5 @@ LRESULT CSetupSmartDlg::OnMessage(unsigned msg, WPARAM w, LPARAM l)
         }
         return 0;
     }
-    return CSetupPage::OnMessage(msg, w, l);
+    return CSystemSetupPage::OnMessage(msg, w, l);
 }

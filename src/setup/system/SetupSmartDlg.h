@@ -6,10 +6,10 @@
 // value ("%02d" and the unit text, or text 5243 for 0). No pop-ups, no links.
 //
 // UI thread only.
-#include "setup/SetupPage.h"
+#include "setup/system/SystemSetupPage.h"
 #include "ui/ImageSlider.h"
 
-class CSetupSmartDlg : public CSetupPage {
+class CSetupSmartDlg : public CSystemSetupPage {
     Q_OBJECT
 public:
     enum {

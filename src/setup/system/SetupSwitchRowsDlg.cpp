@@ -1,6 +1,7 @@
 #include "setup/system/SetupSwitchRowsDlg.h"
 
 #include "setup/RemoteSetupDlg.h"
+#include "setup/system/SetupNavigation.h"
 
 #include <algorithm>
 
@@ -131,7 +132,7 @@ SwitchRowsModel CSetupDeinterlaceDlg::MakeModel()
 void CSetupDeinterlaceDlg::OnPrev()
 {
     if (Frame())
-        Frame()->ShowBasicPage();
+        NavigateSetupPage(*Frame(), Slot(), IDC_PREV);
 }
 
 CSetupLiveChannelDlg::CSetupLiveChannelDlg() : CSetupSwitchRowsDlg(&kLiveChannelTemplate, kRowsBackground) {}
@@ -153,7 +154,7 @@ SwitchRowsModel CSetupLiveChannelDlg::MakeModel()
 void CSetupLiveChannelDlg::OnPrev()
 {
     if (Frame())
-        Frame()->ShowAccountPage(1, Account());
+        NavigateSetupPage(*Frame(), Slot(), IDC_PREV, Account());
 }
 
 void CSetupLiveChannelDlg::OnCommand(int id, int code)
