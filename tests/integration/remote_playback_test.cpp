@@ -228,6 +228,9 @@ TEST_F(RemotePlayback, PlayPauseStepReverseFastAndStop)
     Click(Viewer(), IDC_BTN_FORWARD);
     ASSERT_TRUE(PumpUntil([&] { return Client().m_nPlaySpeed.load() == 2; }));
     EXPECT_EQ(Client().GetPlaySpeedShown(), 2);
+    Click(Viewer(), IDC_BTN_FORWARD);
+    ASSERT_TRUE(PumpUntil([&] { return Client().m_nPlaySpeed.load() == 3; }));
+    EXPECT_EQ(Client().GetPlaySpeedShown(), 3);
     EXPECT_FALSE(Client().m_bStepping.load());
     EXPECT_LE(rig.emulator.Playback().framesSent, CreditOnTheWire());
 
@@ -282,4 +285,74 @@ TEST_F(RemotePlayback, NothingRecordedFromTheStartIsToldAndFreesTheWindow)
     EXPECT_FALSE(Client().m_bRemotePlay.load());
     EXPECT_TRUE(Client().m_bLive.load()) << "live view goes on";
     EXPECT_EQ(rig.emulator.CountReceived(PLAY_CREDIT), 0);
+    // Stop without a playback: nothing goes to the recorder, live view stays.
+    Client().StopPlayback();
+    Client().PlaybackCommand(RPLAY_CMD_FORWARD);
+    // A message after them marks where anything they sent would stand.
+    const int liveRequests = rig.emulator.CountReceived(LIVE_REQ);
+    Client().SendLiveRequest(0xF);
+    EXPECT_TRUE(rig.WaitReceived(LIVE_REQ, liveRequests + 1));
+    EXPECT_EQ(rig.emulator.CountReceived(RPLAY_STOP), 0);
+    EXPECT_EQ(rig.emulator.CountReceived(PLAY_FORWARD), 0);
+    EXPECT_TRUE(Client().m_bLive.load());
+}
+
+// The emulator's side on its own: the last two seconds of a channel's
+// recordings play forward in time order within the credit, the end of the
+// recordings is told, and reverse brings one key picture a second, backwards.
+TEST(EmulatorPlayback, ToTheEndOfTheRecordingsAndBack)
+{
+    nettest::Rig rig(nettest::NoMedia());
+    ASSERT_TRUE(rig.started && rig.ConnectAndLogin());
+    const emu::Archive& archive = rig.emulator.GetArchive();
+    std::uint32_t end = 0;
+    for (const emu::ArchiveSpan& s : archive.Spans(1, 0, 0))
+        end = std::max(end, s.end);
+    ASSERT_GT(end, 2u);
+    end = std::min(end, archive.Now());
+    ASSERT_FALSE(archive.Spans(1, end - 2, end).empty());
+
+    CNetClient& client = *rig.client;
+    client.m_dwPlayChannelMask = 1;
+    client.m_bPlayRequested = true;
+    TimeRangeRequest request;
+    request.channelMask = 1;
+    request.start = end - 2;
+    const auto payload = request.Build();
+    client.SendById(PLAY_ON_REQ, payload.data(), std::int32_t(payload.size()));
+    // PLAY_ON_DONE pauses the playback (PLAY_HALT) and leaves the step buttons usable.
+    ASSERT_TRUE(rig.emulator.WaitForReceived(PLAY_HALT, 1, std::chrono::seconds(60)));
+    ASSERT_TRUE(nettest::WaitUntil([&] { return client.m_nPlayMode.load() == RPLAY_STREAMING; }));
+    EXPECT_TRUE(client.m_bRemotePlay.load());
+    EXPECT_TRUE(client.m_bStepping.load());
+
+    const auto forward = rig.emulator.PlayedFrames();
+    ASSERT_EQ(forward.size(), std::size_t(2 * rig.emulator.Config().fps)) << "every frame of the two seconds";
+    EXPECT_TRUE(forward.front().key);
+    for (std::size_t i = 0; i < forward.size(); ++i) {
+        EXPECT_EQ(forward[i].channel, 0);
+        EXPECT_EQ(forward[i].speedCode, 11);
+        EXPECT_GE(forward[i].time, end - 2);
+        EXPECT_LT(forward[i].time, end);
+        if (i > 0) {
+            EXPECT_LT(std::uint64_t(forward[i - 1].time) * 1000 + forward[i - 1].millis,
+                      std::uint64_t(forward[i].time) * 1000 + forward[i].millis);
+        }
+    }
+    EXPECT_LE(rig.emulator.Playback().framesSent, rig.emulator.Playback().creditGranted);
+
+    client.PlaybackCommand(RPLAY_CMD_REVERSE);
+    ASSERT_TRUE(rig.emulator.WaitForPlayedFrames(forward.size() + 3, std::chrono::seconds(60)));
+    client.PlaybackCommand(RPLAY_CMD_PAUSE);
+    const auto all = rig.emulator.PlayedFrames();
+    const std::vector<emu::RecorderEmulator::PlayedFrame> back(all.begin() + std::ptrdiff_t(forward.size()),
+                                                                all.begin() + std::ptrdiff_t(forward.size()) + 3);
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_TRUE(back[i].key);
+        EXPECT_EQ(back[i].speedCode, 8);
+        EXPECT_EQ(back[i].time, end - 1 - i) << "one a second, backwards";
+    }
+    client.StopPlayback();
+    EXPECT_TRUE(rig.emulator.WaitForHandled(RPLAY_STOP, 1, std::chrono::seconds(60)));
+    EXPECT_FALSE(rig.emulator.Playback().active);
 }
