@@ -19,8 +19,6 @@ constexpr COLORREF kCaptionColour = 0x785A5A, kFieldColour = 0x783C3C, kFieldHov
 constexpr COLORREF kStartColour = 0xFFFF00, kEndColour = 0x00FFFF;
 constexpr int kCaptionPlaces[3][2] = {{15, 9}, {15, 32}, {32, 55}};
 
-const Rect kBarArea{TimeBarView::kBarLeft, TimeBarView::kBarTop, TimeBarView::kAreaRight + 1, TimeBarView::kBarBottom};
-
 DialogTemplate MakeTemplate()
 {
     using D = CBackupTimeBarDlg;
@@ -48,8 +46,7 @@ const DialogTemplate kTemplate = MakeTemplate();
 } // namespace
 
 CBackupTimeBarDlg::CBackupTimeBarDlg(const SearchPageArgs& args)
-    : CSearchPage(&kTemplate, PageSlot::BackupTimeBar, kBackground), m_nYear(args.a), m_nMonth(args.b),
-      m_nDay(args.c)
+    : CTimeBarPage(&kTemplate, PageSlot::BackupTimeBar, kBackground, args)
 {
 }
 
@@ -132,19 +129,7 @@ void CBackupTimeBarDlg::PaintOver(Dc& dc)
         TimeBarFace::PaintCursor(dc, m_view.StartX(), kStartColour);
     if (TimeBarView::CursorShown(m_view.EndX()))
         TimeBarFace::PaintCursor(dc, m_view.EndX(), kEndColour);
-    const std::vector<DaySpanRecord> spans = m_pWindow ? m_pWindow->SpanRecords() : std::vector<DaySpanRecord>();
-    m_face.PaintBars(dc, m_view, spans, m_pWindow ? m_pWindow->m_dwChannelMask : 0, m_nYear, m_nMonth, m_nDay);
-    if (m_nBandLeft >= 0)
-        TimeBarFace::PaintBand(dc, m_nBandLeft, m_nBandRight);
-}
-
-void CBackupTimeBarDlg::RepaintBars() { update(kBarArea.ToQRect().adjusted(0, 0, 1, 1)); }
-
-void CBackupTimeBarDlg::ViewChanged()
-{
-    m_face.ShowAxis(m_view);
-    m_nBandLeft = m_nBandRight = -1;
-    RepaintBars();
+    PaintBarsAndBand(dc);
 }
 
 void CBackupTimeBarDlg::CursorChanged()
@@ -155,86 +140,22 @@ void CBackupTimeBarDlg::CursorChanged()
     RepaintBars();
 }
 
-bool CBackupTimeBarDlg::RubberBand(int* left, int* right) const
-{
-    if (m_nBandLeft < 0)
-        return false;
-    *left = std::min(m_nBandLeft, m_nBandRight);
-    *right = std::max(m_nBandLeft, m_nBandRight);
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // Mouse and keys
 
 void CBackupTimeBarDlg::OnLButtonDown(unsigned flags, const QPoint& pt)
 {
-    // While a request is outstanding a press does nothing at all.
     if (m_pWindow && m_pWindow->IsBusy())
         return;
-    CSearchPage::OnLButtonDown(flags, pt); // closes the pickers
-    SetFocus(); // the arrow keys move the active cursor from now on
-    m_nDragX = TimeBarView::InArea(pt.x(), pt.y()) ? TimeBarView::ClampAreaX(pt.x()) : -1;
+    CTimeBarPage::OnLButtonDown(flags, pt);
 }
 
-void CBackupTimeBarDlg::OnMouseMove(unsigned flags, const QPoint& pt)
+void CBackupTimeBarDlg::ClickBars(int x)
 {
-    if (TimeBarView::InArea(pt.x(), pt.y()))
-        setCursor(Qt::PointingHandCursor);
+    if (m_view.ClickCursor(x))
+        CursorChanged();
     else
-        unsetCursor();
-    if (m_nDragX >= 0 && (flags & MK_LBUTTON)) {
-        m_nBandLeft = m_nDragX;
-        m_nBandRight = TimeBarView::ClampAreaX(pt.x());
         RepaintBars();
-    } else if (m_pWindow) {
-        m_pWindow->ClosePickers();
-    }
-}
-
-void CBackupTimeBarDlg::OnLButtonUp(unsigned, const QPoint& pt)
-{
-    if (m_nDragX < 0)
-        return;
-    const int start = m_nDragX;
-    const int x = TimeBarView::ClampAreaX(pt.x());
-    m_nDragX = -1;
-    if (x == start) {
-        m_nBandLeft = m_nBandRight = -1;
-        if (m_view.ClickCursor(x))
-            CursorChanged();
-        else
-            RepaintBars();
-        return;
-    }
-    if (m_nBandLeft < 0)
-        return; // no band was drawn: nothing to zoom into
-    m_view.ZoomIn(start, x);
-    ViewChanged();
-}
-
-void CBackupTimeBarDlg::OnRButtonUp(unsigned, const QPoint&)
-{
-    if (m_view.ZoomOut())
-        ViewChanged();
-}
-
-void CBackupTimeBarDlg::OnMouseWheel(unsigned, int delta, const QPoint&)
-{
-    if (delta == 0)
-        return;
-    m_view.Scroll(delta > 0 ? +1 : -1);
-    ViewChanged();
-}
-
-bool CBackupTimeBarDlg::OnKeyDown(unsigned vk, bool sysKey)
-{
-    // Also while a request is outstanding.
-    if (vk == VK_LEFT)
-        StepCursor(-1);
-    else if (vk == VK_RIGHT)
-        StepCursor(+1);
-    return CSearchPage::OnKeyDown(vk, sysKey);
 }
 
 void CBackupTimeBarDlg::StepCursor(int direction)
@@ -318,13 +239,6 @@ void CBackupTimeBarDlg::OnPrev()
     window->ShowPage(PageSlot::BackupCalendar);
     if (existed)
         window->SetBusy(false);
-}
-
-LRESULT CBackupTimeBarDlg::OnMessage(unsigned msg, WPARAM w, LPARAM l)
-{
-    if (msg == WM_NOTIFY && m_face.AnswerTip(w, l))
-        return 0;
-    return CSearchPage::OnMessage(msg, w, l);
 }
 
 void CBackupTimeBarDlg::OnCommand(int id, int code)

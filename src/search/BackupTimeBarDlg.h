@@ -8,20 +8,20 @@
 // kind, from the start to the end cursor on that day; Prev returns to the
 // calendar.
 //
-// The view, the cursors and the bars are TimeBarView's. The cursor lines, the
+// The view, the cursors and the bars are TimeBarView's; the zoom, the rubber
+// band and the keys are CTimeBarPage's. The cursor lines, the
 // stretch between them and the rubber band are state: each paint draws them
 // over the bar area (the lines and the band with XOR pens).
 //
 // UI thread only.
 #include "search/BackupSizing.h"
-#include "search/SearchPage.h"
-#include "search/TimeBarFace.h"
+#include "search/TimeBarPage.h"
 #include "search/TimeBarView.h"
 #include "ui/ImageButton.h"
 #include "ui/ImageCheckBox.h"
 #include "ui/SkinLabel.h"
 
-class CBackupTimeBarDlg : public CSearchPage {
+class CBackupTimeBarDlg : public CTimeBarPage {
     Q_OBJECT
 public:
     enum {
@@ -53,19 +53,13 @@ public:
     // The tick boxes: which cursor is active.
     void SetActiveCursor(int cursor);
     // The arrow keys: the active cursor one pixel's worth of seconds later (+1) or earlier (-1).
-    void StepCursor(int direction);
+    void StepCursor(int direction) override;
 
     const TimeBarView& View() const { return m_view; }
-    int Year() const { return m_nYear; }
-    int Month() const { return m_nMonth; }
-    int Day() const { return m_nDay; }
     TimeRangeRequest Request() const;
-    // The rubber band being drawn ([left, right]), or false.
-    bool RubberBand(int* left, int* right) const;
     QString StartText() const { return m_lblStartTime.GetWindowText(); }
     QString EndText() const { return m_lblEndTime.GetWindowText(); }
     QString DateText() const { return m_lblStartDate.GetWindowText(); }
-    QString AxisText(int k) const { return m_face.AxisText(k); }
     CTextImageButton& CalculateButton() { return m_btnCalculate; }
     CTextImageButton& BackupButton() { return m_btnBackup; }
     CTextImageButton& PrevButton() { return m_btnPrev; }
@@ -78,34 +72,25 @@ protected:
     void SetupPage() override;
     void PaintOver(platform::Dc& dc) override;
     void OnCommand(int id, int code) override;
-    platform::LRESULT OnMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override;
     void OnTimer(unsigned id) override;
+    // While a request is outstanding a press does nothing at all.
     void OnLButtonDown(unsigned flags, const QPoint& pt) override;
-    void OnLButtonUp(unsigned flags, const QPoint& pt) override;
-    void OnMouseMove(unsigned flags, const QPoint& pt) override;
-    void OnRButtonUp(unsigned flags, const QPoint& pt) override;
-    void OnMouseWheel(unsigned flags, int delta, const QPoint& pt) override;
-    bool OnKeyDown(unsigned vk, bool sysKey) override;
+    DayView& Bars() override { return m_view; }
+    bool InBars(int x, int y) const override { return TimeBarView::InArea(x, y); }
+    int ClampBarX(int x) const override { return TimeBarView::ClampAreaX(x); }
+    // A click moves the active cursor.
+    void ClickBars(int x) override;
 
 private:
-    // The view changed: new axis texts, the band forgotten, the bars redrawn.
-    void ViewChanged();
     // A cursor moved: its time in its field, the stretch to be sized anew.
     void CursorChanged();
-    void RepaintBars();
     void OnTimeField(int cursor);
 
     CTextImageButton m_btnCalculate, m_btnSpare, m_btnBackup, m_btnPrev;
     CImageCheckBox m_chkCursor[2];
     CSkinLabel m_lblCaption[3];
     CSkinLabel m_lblStartDate, m_lblStartTime, m_lblEndDate, m_lblEndTime, m_lblSize;
-    TimeBarFace m_face;
     BackupSizing m_sizing{m_btnCalculate, m_btnBackup, m_lblSize};
 
-    int m_nYear, m_nMonth, m_nDay;
     TimeBarView m_view;
-    // Where the left button went down in the bar area (-1: no drag), and the
-    // rubber band's two x (-1: none).
-    int m_nDragX = -1;
-    int m_nBandLeft = -1, m_nBandRight = -1;
 };

@@ -23,8 +23,6 @@ constexpr COLORREF kCaptionColour = 0x785A5A;
 constexpr COLORREF kFieldColour = 0x783C3C, kFieldHover = 0xE6D200;
 constexpr COLORREF kCursorColour = 0xFFFF00;
 
-const Rect kBarArea{DayView::kBarLeft, DayView::kBarTop, DayView::kBarRight, DayView::kBarBottom};
-
 DialogTemplate MakeTemplate()
 {
     using D = CSearchTimeBarDlg;
@@ -50,8 +48,7 @@ QString TimeOfDayText(const DayView& v)
 } // namespace
 
 CSearchTimeBarDlg::CSearchTimeBarDlg(const SearchPageArgs& args)
-    : CSearchPage(&kTemplate, PageSlot::SearchTimeBar, kBackground), m_nYear(args.a), m_nMonth(args.b),
-      m_nDay(args.c)
+    : CTimeBarPage(&kTemplate, PageSlot::SearchTimeBar, kBackground, args)
 {
 }
 
@@ -117,19 +114,7 @@ void CSearchTimeBarDlg::PaintOver(Dc& dc)
     m_face.PaintHighlight(dc, m_view.HighlightLeft(), DayView::kBarRight);
     if (m_view.CursorVisible())
         TimeBarFace::PaintCursor(dc, m_view.CursorX(), kCursorColour);
-    const std::vector<DaySpanRecord> spans = m_pWindow ? m_pWindow->SpanRecords() : std::vector<DaySpanRecord>();
-    m_face.PaintBars(dc, m_view, spans, m_pWindow ? m_pWindow->m_dwChannelMask : 0, m_nYear, m_nMonth, m_nDay);
-    if (m_nBandLeft >= 0)
-        TimeBarFace::PaintBand(dc, m_nBandLeft, m_nBandRight);
-}
-
-void CSearchTimeBarDlg::RepaintBars() { update(kBarArea.ToQRect().adjusted(0, 0, 1, 1)); }
-
-void CSearchTimeBarDlg::ViewChanged()
-{
-    m_face.ShowAxis(m_view);
-    m_nBandLeft = m_nBandRight = -1;
-    RepaintBars();
+    PaintBarsAndBand(dc);
 }
 
 void CSearchTimeBarDlg::CursorChanged()
@@ -138,80 +123,13 @@ void CSearchTimeBarDlg::CursorChanged()
     RepaintBars();
 }
 
-bool CSearchTimeBarDlg::RubberBand(int* left, int* right) const
-{
-    if (m_nBandLeft < 0)
-        return false;
-    *left = std::min(m_nBandLeft, m_nBandRight);
-    *right = std::max(m_nBandLeft, m_nBandRight);
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // Mouse and keys
 
-void CSearchTimeBarDlg::OnLButtonDown(unsigned flags, const QPoint& pt)
+void CSearchTimeBarDlg::ClickBars(int x)
 {
-    CSearchPage::OnLButtonDown(flags, pt); // closes the pickers
-    SetFocus(); // the arrow keys move the cursor from now on
-    m_nDragX = DayView::InBarArea(pt.x(), pt.y()) ? DayView::ClampX(pt.x()) : -1;
-}
-
-void CSearchTimeBarDlg::OnMouseMove(unsigned flags, const QPoint& pt)
-{
-    if (DayView::InBarArea(pt.x(), pt.y()))
-        setCursor(Qt::PointingHandCursor);
-    else
-        unsetCursor();
-    if (m_nDragX >= 0 && (flags & MK_LBUTTON)) {
-        m_nBandLeft = m_nDragX;
-        m_nBandRight = DayView::ClampX(pt.x());
-        RepaintBars();
-    } else if (m_pWindow) {
-        m_pWindow->ClosePickers();
-    }
-}
-
-void CSearchTimeBarDlg::OnLButtonUp(unsigned, const QPoint& pt)
-{
-    if (m_nDragX < 0)
-        return;
-    const int start = m_nDragX;
-    const int x = DayView::ClampX(pt.x());
-    m_nDragX = -1;
-    if (x == start) {
-        m_nBandLeft = m_nBandRight = -1;
-        m_view.ClickAt(x);
-        CursorChanged();
-        return;
-    }
-    if (m_nBandLeft < 0)
-        return; // no band was drawn: nothing to zoom into
-    m_view.ZoomIn(start, x);
-    ViewChanged();
-}
-
-void CSearchTimeBarDlg::OnRButtonUp(unsigned, const QPoint&)
-{
-    if (m_view.ZoomOut())
-        ViewChanged();
-}
-
-void CSearchTimeBarDlg::OnMouseWheel(unsigned, int delta, const QPoint&)
-{
-    if (delta == 0)
-        return;
-    m_view.Scroll(delta > 0 ? +1 : -1);
-    ViewChanged();
-}
-
-bool CSearchTimeBarDlg::OnKeyDown(unsigned vk, bool sysKey)
-{
-    if (vk == VK_LEFT)
-        StepCursor(-1);
-    else if (vk == VK_RIGHT)
-        StepCursor(+1);
-    return CSearchPage::OnKeyDown(vk, sysKey);
+    m_view.ClickAt(x);
+    CursorChanged();
 }
 
 void CSearchTimeBarDlg::StepCursor(int direction)
@@ -279,13 +197,6 @@ void CSearchTimeBarDlg::OnBack()
     m_pWindow->ShowPage(PageSlot::SearchCalendar);
     if (existed)
         m_pWindow->SetBusy(false);
-}
-
-LRESULT CSearchTimeBarDlg::OnMessage(unsigned msg, WPARAM w, LPARAM l)
-{
-    if (msg == WM_NOTIFY && m_face.AnswerTip(w, l))
-        return 0;
-    return CSearchPage::OnMessage(msg, w, l);
 }
 
 void CSearchTimeBarDlg::OnCommand(int id, int code)
