@@ -61,7 +61,7 @@ void SnapDomeMenu(WindowPos& pos, const Rect& panel, const std::optional<Rect>& 
 }
 
 CDomeMenuDlg::CDomeMenuDlg(PtzOwner* owner, unsigned char opacity, QWidget* parent)
-    : Dialog(&kDomeTemplate, parent), m_nOpacity(opacity), m_pOwner(owner)
+    : CPtzWindow(&kDomeTemplate, parent, owner, opacity, SLOT_DOME_MENU, 1737, kWidth, kHeight)
 {
 }
 
@@ -83,18 +83,14 @@ void CDomeMenuDlg::DoDataExchange()
 
 bool CDomeMenuDlg::OnInitDialog()
 {
-    Dialog::OnInitDialog();
-    m_bmpSkin.LoadBitmap(1737);
-    MoveWindow(x(), y(), m_rcWindow.Width(), m_rcWindow.Height());
-    SetDragRect(m_rcWindow);
-    SetKeyFilter(true);
+    CPtzWindow::OnInitDialog();
     m_btnSel.SetBitmap(1739);
     m_btnSel.MoveWindow(9, 34, 39, 39);
     m_btnPrev.SetBitmap(1740);
     m_btnPrev.MoveWindow(9, 78, 39, 39);
     m_btnClose.SetBitmap(1741);
     m_btnClose.MoveWindow(9, 122, 39, 39);
-    CSkinHelper::SetWindowOpacity(this, m_nOpacity);
+    ApplyOpacity();
 
     // The direction buttons drive the menu in pan mode.
     CNetClient* client = m_pOwner ? m_pOwner->PtzConnection() : nullptr;
@@ -103,22 +99,6 @@ bool CDomeMenuDlg::OnInitDialog()
         if (Window* owner = m_pOwner->PtzOwnerWindow())
             owner->SendMessage(WM_COMMAND, MAKELONG(std::uint16_t(IDC_BTN_PAN), std::uint16_t(BN_CLICKED)), 0);
     return false;
-}
-
-bool CDomeMenuDlg::OnEraseBkgnd(Dc& dc)
-{
-    m_skin.DrawSkinBitmap(&dc, &m_bmpSkin, m_rcWindow.left, m_rcWindow.top, m_rcWindow.right, m_rcWindow.bottom,
-                          false, 0);
-    return true;
-}
-
-LRESULT CDomeMenuDlg::OnMessage(unsigned msg, WPARAM w, LPARAM l)
-{
-    if (msg == WM_CLOSE) {
-        DestroyWindow();
-        return 0;
-    }
-    return Dialog::OnMessage(msg, w, l);
 }
 
 void CDomeMenuDlg::OnCommand(int id, int code)
@@ -149,10 +129,4 @@ void CDomeMenuDlg::OnWindowPosChanging(WindowPos& pos)
         if (panel->IsCreated())
             panelRect = panel->GetWindowRect();
     SnapDomeMenu(pos, panelRect, CurrentDisplayArea());
-}
-
-void CDomeMenuDlg::PostNcDestroy()
-{
-    ReleasePtzSlot(m_pOwner, SLOT_DOME_MENU, this);
-    Dialog::PostNcDestroy();
 }

@@ -11,10 +11,8 @@
 // keypad's Dome button. WM_CLOSE destroys it; it then clears its slot and
 // deletes itself. UI thread only.
 #include "net/NetSocket.h"
-#include "platform/Dialog.h"
-#include "tools/PtzOwner.h"
+#include "tools/PtzWindow.h"
 #include "ui/ImageButton.h"
-#include "ui/SkinHelper.h"
 
 #include <optional>
 
@@ -23,7 +21,7 @@
 // rectangle; nothing while the main window has no display window).
 void SnapDomeMenu(platform::WindowPos& pos, const platform::Rect& panel, const std::optional<platform::Rect>& area);
 
-class CDomeMenuDlg : public platform::Dialog {
+class CDomeMenuDlg : public CPtzWindow {
     Q_OBJECT
 public:
     enum { IDD = 994, IDC_SEL = 357, IDC_PREV = 358, IDC_CLOSE = 359 };
@@ -38,20 +36,11 @@ public:
 protected:
     void DoDataExchange() override;
     bool OnInitDialog() override;
-    bool OnEraseBkgnd(platform::Dc& dc) override;
-    platform::LRESULT OnMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override;
     void OnCommand(int id, int code) override;
+    // Beside the PTZ panel (SnapDomeMenu).
     void OnWindowPosChanging(platform::WindowPos& pos) override;
-    void PostNcDestroy() override;
-    void OnOK() override {}
-    void OnCancel() override {}
 
 private:
     CImageButton m_btnSel, m_btnPrev, m_btnClose;
     NetSocketPtr m_socket;
-    unsigned char m_nOpacity;
-    PtzOwner* m_pOwner;
-    platform::Bitmap m_bmpSkin;
-    platform::Rect m_rcWindow{0, 0, kWidth, kHeight};
-    CSkinHelper m_skin;
 };

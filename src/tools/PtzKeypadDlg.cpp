@@ -90,7 +90,7 @@ int KeypadActionCode(int mode, int action)
 }
 
 CPtzKeypadDlg::CPtzKeypadDlg(PtzOwner* owner, unsigned char opacity, QWidget* parent)
-    : Dialog(&KeypadTemplate(), parent), m_nOpacity(opacity), m_pOwner(owner)
+    : CPtzWindow(&KeypadTemplate(), parent, owner, opacity, SLOT_PTZ_KEYPAD, 1821, kWidth, kHeight)
 {
 }
 
@@ -119,11 +119,7 @@ void CPtzKeypadDlg::DoDataExchange()
 
 bool CPtzKeypadDlg::OnInitDialog()
 {
-    Dialog::OnInitDialog();
-    m_bmpSkin.LoadBitmap(1821);
-    MoveWindow(x(), y(), m_rcWindow.Width(), m_rcWindow.Height());
-    SetDragRect(m_rcWindow);
-    SetKeyFilter(true);
+    CPtzWindow::OnInitDialog();
 
     for (const TextPlace& p : kTextPlaces) {
         auto& b = static_cast<CTextImageButton&>(Button(p.id));
@@ -159,7 +155,7 @@ bool CPtzKeypadDlg::OnInitDialog()
     lf.lfFaceName = QStringLiteral("Arial");
     m_fontNumber.CreateFontIndirect(lf);
 
-    CSkinHelper::SetWindowOpacity(this, m_nOpacity);
+    ApplyOpacity();
     return false;
 }
 
@@ -298,8 +294,7 @@ void CPtzKeypadDlg::OnDome()
 
 bool CPtzKeypadDlg::OnEraseBkgnd(Dc& dc)
 {
-    m_skin.DrawSkinBitmap(&dc, &m_bmpSkin, m_rcWindow.left, m_rcWindow.top, m_rcWindow.right, m_rcWindow.bottom,
-                          false, 0);
+    CPtzWindow::OnEraseBkgnd(dc);
     if (m_nNumber > 0) {
         const Font* old = dc.SelectObject(&m_fontNumber);
         dc.SetTextColor(RGB(80, 80, 80));
@@ -312,12 +307,9 @@ bool CPtzKeypadDlg::OnEraseBkgnd(Dc& dc)
 
 LRESULT CPtzKeypadDlg::OnMessage(unsigned msg, WPARAM w, LPARAM l)
 {
-    if (msg == WM_CLOSE) {
+    if (msg == WM_CLOSE)
         m_fontNumber.DeleteObject();
-        DestroyWindow();
-        return 0;
-    }
-    return Dialog::OnMessage(msg, w, l);
+    return CPtzWindow::OnMessage(msg, w, l);
 }
 
 void CPtzKeypadDlg::OnCommand(int id, int code)
@@ -343,12 +335,4 @@ void CPtzKeypadDlg::OnCommand(int id, int code)
     case IDC_DOME: OnDome(); break;
     default: break;
     }
-}
-
-void CPtzKeypadDlg::OnWindowPosChanging(WindowPos& pos) { SnapToDisplayArea(pos); }
-
-void CPtzKeypadDlg::PostNcDestroy()
-{
-    ReleasePtzSlot(m_pOwner, SLOT_PTZ_KEYPAD, this);
-    Dialog::PostNcDestroy();
 }

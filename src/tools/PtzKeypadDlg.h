@@ -13,10 +13,8 @@
 // The connection creates it through the main window (slot 23). WM_CLOSE
 // destroys it; it then clears its slot and deletes itself. UI thread only.
 #include "net/NetSocket.h"
-#include "platform/Dialog.h"
-#include "tools/PtzOwner.h"
+#include "tools/PtzWindow.h"
 #include "ui/ImageButton.h"
-#include "ui/SkinHelper.h"
 
 enum PtzKeypadMode : int { KEYPAD_PRESET = 0, KEYPAD_LEARN = 1 };
 enum PtzKeypadAction : int { KEYPAD_SET = 0, KEYPAD_CALL = 1, KEYPAD_TOUR = 2 };
@@ -39,7 +37,7 @@ int KeypadNumberAfterDigit(int number, int mode, int action, int digit);
 // The code Submit reports for the mode and action, or -1 for none.
 int KeypadActionCode(int mode, int action);
 
-class CPtzKeypadDlg : public platform::Dialog {
+class CPtzKeypadDlg : public CPtzWindow {
     Q_OBJECT
 public:
     enum {
@@ -78,13 +76,10 @@ public:
 protected:
     void DoDataExchange() override;
     bool OnInitDialog() override;
+    // The skin and the typed number.
     bool OnEraseBkgnd(platform::Dc& dc) override;
     platform::LRESULT OnMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override;
     void OnCommand(int id, int code) override;
-    void OnWindowPosChanging(platform::WindowPos& pos) override;
-    void PostNcDestroy() override;
-    void OnOK() override {}
-    void OnCancel() override {}
 
 private:
     void OnPreset();
@@ -102,11 +97,6 @@ private:
     NetSocketPtr m_socket;
     int m_nLearn = KEYPAD_PRESET;
     int m_nAction = KEYPAD_CALL;
-    unsigned char m_nOpacity;
     int m_nNumber = 0;
     platform::Font m_fontNumber;
-    platform::Bitmap m_bmpSkin;
-    PtzOwner* m_pOwner;
-    platform::Rect m_rcWindow{0, 0, kWidth, kHeight};
-    CSkinHelper m_skin;
 };

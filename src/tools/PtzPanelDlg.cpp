@@ -43,7 +43,7 @@ constexpr Place kPlaces[] = {
 } // namespace
 
 CPtzPanelDlg::CPtzPanelDlg(PtzOwner* owner, unsigned char opacity, QWidget* parent)
-    : Dialog(&kPanelTemplate, parent), m_nOpacity(opacity), m_pOwner(owner)
+    : CPtzWindow(&kPanelTemplate, parent, owner, opacity, SLOT_PTZ_PANEL, 1730, kWidth, kHeight)
 {
 }
 
@@ -70,11 +70,7 @@ void CPtzPanelDlg::DoDataExchange()
 
 bool CPtzPanelDlg::OnInitDialog()
 {
-    Dialog::OnInitDialog();
-    m_bmpSkin.LoadBitmap(1730);
-    MoveWindow(x(), y(), m_rcWindow.Width(), m_rcWindow.Height());
-    SetDragRect(m_rcWindow);
-    SetKeyFilter(true);
+    CPtzWindow::OnInitDialog();
     for (const Place& p : kPlaces) {
         CImageButton& b = Button(p.id);
         b.SetBitmap(p.bitmap);
@@ -85,7 +81,7 @@ bool CPtzPanelDlg::OnInitDialog()
     m_btnZoom.Show(true);
     m_btnClose.Show(true);
     ShowPresetButton();
-    CSkinHelper::SetWindowOpacity(this, m_nOpacity);
+    ApplyOpacity();
     return false;
 }
 
@@ -126,13 +122,6 @@ void CPtzPanelDlg::SetPresetState(int state)
     m_btnPresetZoom.SetState(state);
 }
 
-bool CPtzPanelDlg::OnEraseBkgnd(Dc& dc)
-{
-    m_skin.DrawSkinBitmap(&dc, &m_bmpSkin, m_rcWindow.left, m_rcWindow.top, m_rcWindow.right, m_rcWindow.bottom,
-                          false, 0);
-    return true;
-}
-
 int CPtzPanelDlg::DirectionOf(WPARAM handle) const
 {
     const Window* b = Window::FromHandle(handle);
@@ -158,11 +147,7 @@ LRESULT CPtzPanelDlg::OnMessage(unsigned msg, WPARAM w, LPARAM l)
             owner->SendMessage(WM_PTZ_DIRECTION, WPARAM(l != 0 ? 1 : 0), direction);
         return 0;
     }
-    if (msg == WM_CLOSE) {
-        DestroyWindow();
-        return 0;
-    }
-    return Dialog::OnMessage(msg, w, l);
+    return CPtzWindow::OnMessage(msg, w, l);
 }
 
 void CPtzPanelDlg::RunOwnerCommand(int id)
@@ -195,12 +180,4 @@ void CPtzPanelDlg::OnCommand(int id, int code)
     default:
         break; // the direction and preset buttons act through their press reports
     }
-}
-
-void CPtzPanelDlg::OnWindowPosChanging(WindowPos& pos) { SnapToDisplayArea(pos); }
-
-void CPtzPanelDlg::PostNcDestroy()
-{
-    ReleasePtzSlot(m_pOwner, SLOT_PTZ_PANEL, this);
-    Dialog::PostNcDestroy();
 }

@@ -9,12 +9,10 @@
 // The connection creates it through the main window (slot 22), sets its mode
 // and enables its buttons by the recorder's PTZ_CHANNEL_ACK. WM_CLOSE destroys
 // it; it then clears its slot and deletes itself. UI thread only.
-#include "platform/Dialog.h"
-#include "tools/PtzOwner.h"
+#include "tools/PtzWindow.h"
 #include "ui/ImageButton.h"
-#include "ui/SkinHelper.h"
 
-class CPtzPanelDlg : public platform::Dialog {
+class CPtzPanelDlg : public CPtzWindow {
     Q_OBJECT
 public:
     enum {
@@ -53,13 +51,8 @@ public:
 protected:
     void DoDataExchange() override;
     bool OnInitDialog() override;
-    bool OnEraseBkgnd(platform::Dc& dc) override;
     platform::LRESULT OnMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override;
     void OnCommand(int id, int code) override;
-    void OnWindowPosChanging(platform::WindowPos& pos) override;
-    void PostNcDestroy() override;
-    void OnOK() override {}
-    void OnCancel() override {}
 
 private:
     // The direction of a press-reporting button, or -1.
@@ -70,10 +63,5 @@ private:
     CImageButton m_btnPan, m_btnZoom, m_btnClose, m_btnUp, m_btnRight, m_btnLeft, m_btnDown, m_btnPresetPan,
         m_btnPresetZoom;
     int m_nMode = PTZ_MODE_PAN;
-    unsigned char m_nOpacity;
     unsigned char m_bDomeMenu = 0;
-    PtzOwner* m_pOwner;
-    platform::Bitmap m_bmpSkin;
-    platform::Rect m_rcWindow{0, 0, kWidth, kHeight};
-    CSkinHelper m_skin;
 };

@@ -24,7 +24,7 @@ constexpr int kCap = 5;
 } // namespace
 
 CBookmarkBarDlg::CBookmarkBarDlg(BookmarkBarHost* host, unsigned char opacity)
-    : Dialog(&kBookmarkTemplate, nullptr), m_pHost(host), m_nOpacity(opacity)
+    : CFloatingPanel(&kBookmarkTemplate, nullptr, opacity), m_pHost(host)
 {
 }
 
@@ -82,7 +82,7 @@ bool CBookmarkBarDlg::OnInitDialog()
             b->Show(false);
     }
     SetKeyFilter(true);
-    CSkinHelper::SetWindowOpacity(this, m_nOpacity);
+    ApplyOpacity();
     return false;
 }
 
@@ -102,15 +102,6 @@ void CBookmarkBarDlg::SetHalfSpeedButtons(int reverseState, int forwardState)
     m_btnHalfForward.SetState(forwardState);
 }
 
-LRESULT CBookmarkBarDlg::OnMessage(unsigned msg, WPARAM w, LPARAM l)
-{
-    if (msg == WM_CLOSE) {
-        DestroyWindow();
-        return 0;
-    }
-    return Dialog::OnMessage(msg, w, l);
-}
-
 void CBookmarkBarDlg::OnCommand(int id, int code)
 {
     if (code != BN_CLICKED || !m_bActive || !m_pHost)
@@ -120,8 +111,6 @@ void CBookmarkBarDlg::OnCommand(int id, int code)
     else if (id == IDC_HALF_FORWARD)
         m_pHost->RunLocalPlaybackCommand(kCommandHalfForward);
 }
-
-void CBookmarkBarDlg::OnWindowPosChanging(WindowPos& pos) { SnapToDisplayArea(pos); }
 
 void CBookmarkBarDlg::PostNcDestroy()
 {

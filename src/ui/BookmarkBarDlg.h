@@ -10,9 +10,8 @@
 // deletes itself, so the owner never deletes it: it destroys the window.
 // Enter and Escape go to the focused control, Alt+F4 is swallowed; the bar is
 // dragged by its face and stays inside the video area. UI thread only.
-#include "platform/Dialog.h"
+#include "ui/FloatingPanel.h"
 #include "ui/ImageButton.h"
-#include "ui/SkinHelper.h"
 
 #include <QPoint>
 
@@ -33,7 +32,7 @@ public:
     virtual void OnBookmarkBarGone(CBookmarkBarDlg* bar) = 0;
 };
 
-class CBookmarkBarDlg : public platform::Dialog {
+class CBookmarkBarDlg : public CFloatingPanel {
     Q_OBJECT
 public:
     enum {
@@ -67,18 +66,12 @@ protected:
     void DoDataExchange() override;
     bool OnInitDialog() override;
     bool OnEraseBkgnd(platform::Dc& dc) override;
-    platform::LRESULT OnMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override;
     void OnCommand(int id, int code) override;
-    void OnWindowPosChanging(platform::WindowPos& pos) override;
     void PostNcDestroy() override;
-    void OnOK() override {}
-    void OnCancel() override {}
 
 private:
     CImageButton m_btnHalfReverse, m_btnHalfForward, m_btnBookmark, m_btnSpare1, m_btnSpare2;
     BookmarkBarHost* m_pHost;
     platform::Bitmap m_bmpLeft, m_bmpMiddle, m_bmpRight, m_bmpSpare;
-    unsigned char m_nOpacity;
     platform::Rect m_rcSkin;
-    CSkinHelper m_skin;
 };
