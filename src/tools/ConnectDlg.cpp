@@ -90,13 +90,7 @@ bool CConnectDlg::OnInitDialog()
     LoadServerSetting();
     m_edtAddress.SetWindowText(m_strAddress);
     m_btnHistory.Enable(true);
-    if (m_env.bPassSave) {
-        m_edtID.SetWindowText(m_strID);
-        m_edtPassword.SetWindowText(m_strPassword);
-    } else {
-        m_edtID.SetWindowText(QString());
-        m_edtPassword.SetWindowText(QString());
-    }
+    ShowCredentials(m_strID, m_strPassword);
     m_edtDescription.SetWindowText(m_strDescription);
 
     m_btnOK.MoveWindow(138, 148, 100, 27);
@@ -118,6 +112,13 @@ bool CConnectDlg::OnInitDialog()
     ShowPortState();
     m_bInitialized = 1;
     return true;
+}
+
+void CConnectDlg::ShowCredentials(const QString& id, const QString& password)
+{
+    const bool shown = m_env.bPassSave;
+    m_edtID.SetWindowText(shown ? id : QString());
+    m_edtPassword.SetWindowText(shown ? password : QString());
 }
 
 void CConnectDlg::ShowPortState()
@@ -213,13 +214,7 @@ void CConnectDlg::OnHistory()
     if (list.DoModal() == IDOK) {
         m_edtAddress.SetWindowText(list.m_strAddress);
         m_edtPort.SetWindowText(list.m_strPort);
-        if (m_env.bPassSave) {
-            m_edtID.SetWindowText(list.m_strID);
-            m_edtPassword.SetWindowText(list.m_strPassword);
-        } else {
-            m_edtID.SetWindowText(QString());
-            m_edtPassword.SetWindowText(QString());
-        }
+        ShowCredentials(list.m_strID, list.m_strPassword);
         m_edtDescription.SetWindowText(list.m_strDescription);
         ReadBack();
     }

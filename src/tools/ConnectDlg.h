@@ -70,6 +70,9 @@ private:
     void OnModify();
     void OnHistory();
     void ShowPortState();
+    // The user ID and password in their edits, where the customisation lets
+    // them be kept; else both edits empty.
+    void ShowCredentials(const QString& id, const QString& password);
 
     CIdEdit m_edtAddress, m_edtPort, m_edtID, m_edtPassword;
     CColorEdit m_edtDescription;

@@ -259,7 +259,7 @@ void CConnectListDlg::OnCommand(int id, int code)
 void CConnectListDlg::OnOK()
 {
     // Without a chosen entry there is nothing to hand over: Enter does nothing then.
-    if (m_nSelected < 0 || m_nSelected >= m_book.Count())
+    if (!HasSelection())
         return;
     const ConnectInfoRecord& e = m_book.Entry(m_nSelected);
     m_strAddress = QString::fromUtf8(e.szAddress);
@@ -272,7 +272,7 @@ void CConnectListDlg::OnOK()
 
 void CConnectListDlg::OnDelete()
 {
-    if (m_nSelected < 0 || m_nSelected >= m_book.Count())
+    if (!HasSelection())
         return;
     SetIdleDescription();
     m_book.Delete(m_nSelected);
@@ -288,7 +288,7 @@ void CConnectListDlg::OnDelete()
 
 void CConnectListDlg::OnEditDescription()
 {
-    if (m_nSelected < 0 || m_nSelected >= m_book.Count())
+    if (!HasSelection())
         return;
     m_edtDescription.EnableWindow(true);
     m_edtDescription.SetWindowText(QString::fromUtf8(m_book.Entry(m_nSelected).szDescription));
@@ -299,7 +299,7 @@ void CConnectListDlg::OnEditDescription()
 
 void CConnectListDlg::OnSaveDescription()
 {
-    if (m_nSelected < 0 || m_nSelected >= m_book.Count())
+    if (!HasSelection())
         return;
     m_book.SetDescription(m_nSelected,
                           ToFieldText(m_edtDescription.GetWindowText(), ConnectInfoRecord::DESCRIPTION_FIELD - 1));

@@ -97,6 +97,8 @@ private:
     void OnExport();
     void SetIdleDescription();
     void EnableSelectionButtons(bool enable);
+    // A row is chosen and its entry is still in the book.
+    bool HasSelection() const { return m_nSelected >= 0 && m_nSelected < m_book.Count(); }
     ConnectHistoryBook::ImportPrompts Prompts();
     std::filesystem::path HistoryFile() const { return ConnectHistoryPath(m_env.location); }
 
