@@ -152,21 +152,19 @@ int CLocalPlayThread::PlaybackCommand(int code)
         break;
     }
     case LOCAL_CMD_HALF_REVERSE:
-        m_bReanchor = 1;
-        m_nMode = LOCAL_CMD_HALF_REVERSE;
-        m_nSpeed = LOCAL_CMD_HALF_REVERSE;
+    case LOCAL_CMD_HALF_FORWARD: {
+        const bool reverse = code == LOCAL_CMD_HALF_REVERSE;
+        if (reverse)
+            m_bReanchor = 1;
+        else
+            m_bResync = 1;
+        m_nMode = code;
+        m_nSpeed = code;
         StopAudio();
         pressed(0, 0, 0);
-        m_pOwner->SetBookmarkButtons(1, 0);
+        m_pOwner->SetBookmarkButtons(reverse ? 1 : 0, reverse ? 0 : 1);
         break;
-    case LOCAL_CMD_HALF_FORWARD:
-        m_bResync = 1;
-        m_nMode = LOCAL_CMD_HALF_FORWARD;
-        m_nSpeed = LOCAL_CMD_HALF_FORWARD;
-        StopAudio();
-        pressed(0, 0, 0);
-        m_pOwner->SetBookmarkButtons(0, 1);
-        break;
+    }
     default:
         break;
     }
