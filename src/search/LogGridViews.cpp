@@ -17,13 +17,6 @@ constexpr unsigned kButtonBitmap = 2258;
 constexpr unsigned kEarlierText = 5937, kLaterText = 5936, kPrevText = 5583, kFirstDayText = 5426;
 constexpr COLORREF kSundayColour = RGB(255, 0, 0), kDayColour = RGB(90, 90, 120);
 
-void AddButtons(DialogTemplate& t)
-{
-    t.controls.push_back({480, ControlKind::Button, 2, 396, 97, 22, BS_OWNERDRAW, "Before"});
-    t.controls.push_back({481, ControlKind::Button, 103, 396, 97, 22, BS_OWNERDRAW, "After"});
-    t.controls.push_back({482, ControlKind::Button, 304, 396, 97, 22, BS_OWNERDRAW, "Prev"});
-}
-
 DialogTemplate MakeScheduleTemplate()
 {
     using D = CRemoteLogScheduleDlg;
@@ -31,7 +24,7 @@ DialogTemplate MakeScheduleTemplate()
     for (int i = 0; i < 7; ++i)
         t.controls.push_back({D::IDC_DAY0 + i, ControlKind::Static, 56 + 50 * i, 14, 46, 14, 0, ""});
     t.controls.push_back({D::IDC_GRID, ControlKind::Static, 53, 30, 350, 360, 0, ""});
-    AddButtons(t);
+    CLogValueSetPage::AddButtons(t);
     return t;
 }
 
@@ -40,28 +33,12 @@ DialogTemplate MakeRegionTemplate()
     using D = CRemoteLogRegionDlg;
     DialogTemplate t{D::IDD, CSearchPage::kWidth, CSearchPage::kHeight, WS_CHILD, "", {}};
     t.controls.push_back({D::IDC_GRID, ControlKind::Static, 21, 72, 363, 288, 0, ""});
-    AddButtons(t);
+    CLogValueSetPage::AddButtons(t);
     return t;
 }
 
 const DialogTemplate kScheduleTemplate = MakeScheduleTemplate();
 const DialogTemplate kRegionTemplate = MakeRegionTemplate();
-
-void SetupButtons(CTextImageButton& earlier, CTextImageButton& later, CTextImageButton& prev)
-{
-    SetupFrameTextButton(earlier, kButtonBitmap, kEarlierText);
-    earlier.MoveWindow(2, 396, 97, 22);
-    SetupFrameTextButton(later, kButtonBitmap, kLaterText);
-    later.MoveWindow(103, 396, 97, 22);
-    SetupFrameTextButton(prev, kButtonBitmap, kPrevText);
-    prev.MoveWindow(304, 396, 97, 22);
-}
-
-void MarkShown(CTextImageButton& earlier, CTextImageButton& later, int set)
-{
-    earlier.SetState(set == LOG_SET_EARLIER ? 1 : 0);
-    later.SetState(set == LOG_SET_LATER ? 1 : 0);
-}
 
 Rect ScheduleCell(int day, int hour)
 {
@@ -78,10 +55,62 @@ Rect RegionCell(int column, int row)
 } // namespace
 
 // ---------------------------------------------------------------------------
+// CLogValueSetPage
+
+CLogValueSetPage::CLogValueSetPage(const DialogTemplate* tpl, PageSlot slot, unsigned background,
+                                   const SearchPageArgs& args)
+    : CSearchPage(tpl, slot, background), m_nOrigin(args.a), m_nRecord(args.b)
+{
+}
+
+void CLogValueSetPage::AddButtons(DialogTemplate& t)
+{
+    t.controls.push_back({IDC_EARLIER, ControlKind::Button, 2, 396, 97, 22, BS_OWNERDRAW, "Before"});
+    t.controls.push_back({IDC_LATER, ControlKind::Button, 103, 396, 97, 22, BS_OWNERDRAW, "After"});
+    t.controls.push_back({IDC_PREV, ControlKind::Button, 304, 396, 97, 22, BS_OWNERDRAW, "Prev"});
+}
+
+void CLogValueSetPage::DoDataExchange()
+{
+    SubclassDlgItem(IDC_EARLIER, &m_btnEarlier);
+    SubclassDlgItem(IDC_LATER, &m_btnLater);
+    SubclassDlgItem(IDC_PREV, &m_btnPrev);
+}
+
+void CLogValueSetPage::SetupButtons()
+{
+    SetupFrameTextButton(m_btnEarlier, kButtonBitmap, kEarlierText);
+    m_btnEarlier.MoveWindow(2, 396, 97, 22);
+    SetupFrameTextButton(m_btnLater, kButtonBitmap, kLaterText);
+    m_btnLater.MoveWindow(103, 396, 97, 22);
+    SetupFrameTextButton(m_btnPrev, kButtonBitmap, kPrevText);
+    m_btnPrev.MoveWindow(304, 396, 97, 22);
+}
+
+void CLogValueSetPage::MarkShown(int set)
+{
+    m_nShown = set;
+    m_btnEarlier.SetState(set == LOG_SET_EARLIER ? 1 : 0);
+    m_btnLater.SetState(set == LOG_SET_LATER ? 1 : 0);
+}
+
+void CLogValueSetPage::OnCommand(int id, int code)
+{
+    if (code != BN_CLICKED)
+        return;
+    if (id == IDC_EARLIER)
+        ShowSet(LOG_SET_EARLIER);
+    else if (id == IDC_LATER)
+        ShowSet(LOG_SET_LATER);
+    else if (id == IDC_PREV)
+        OnPrev();
+}
+
+// ---------------------------------------------------------------------------
 // CRemoteLogScheduleDlg
 
 CRemoteLogScheduleDlg::CRemoteLogScheduleDlg(const SearchPageArgs& args)
-    : CSearchPage(&kScheduleTemplate, PageSlot::LogSchedule, kScheduleBackground), m_nOrigin(args.a), m_nRecord(args.b)
+    : CLogValueSetPage(&kScheduleTemplate, PageSlot::LogSchedule, kScheduleBackground, args)
 {
 }
 
@@ -92,9 +121,7 @@ void CRemoteLogScheduleDlg::DoDataExchange()
     for (int i = 0; i < 7; ++i)
         SubclassDlgItem(IDC_DAY0 + i, &m_lblDay[i]);
     SubclassDlgItem(IDC_GRID, &m_grid);
-    SubclassDlgItem(IDC_EARLIER, &m_btnEarlier);
-    SubclassDlgItem(IDC_LATER, &m_btnLater);
-    SubclassDlgItem(IDC_PREV, &m_btnPrev);
+    CLogValueSetPage::DoDataExchange();
 }
 
 void CRemoteLogScheduleDlg::SetupPage()
@@ -105,7 +132,7 @@ void CRemoteLogScheduleDlg::SetupPage()
         m_lblDay[i].SetText(Resources::Instance().LoadString(kFirstDayText + unsigned(i)));
         m_lblDay[i].MoveWindow(56 + 50 * i, 14, 46, 14);
     }
-    SetupButtons(m_btnEarlier, m_btnLater, m_btnPrev);
+    SetupButtons();
     if (const LogRecord* r = WindowLogRecord(m_pWindow, m_nRecord)) {
         m_earlier = UnpackLogSchedule(*r, kLogEarlierSchedule);
         m_later = UnpackLogSchedule(*r, kLogLaterSchedule);
@@ -130,8 +157,7 @@ void CRemoteLogScheduleDlg::ShowSet(int set)
     for (int h = 0; h < CScheduleGridCtrl::kHours; ++h)
         for (int d = 0; d < CScheduleGridCtrl::kDays; ++d)
             m_grid.SetCellState(CGridCell(ScheduleCell(d, h), std::min<int>(values[std::size_t(d * 24 + h)], 1)));
-    m_nShown = set;
-    MarkShown(m_btnEarlier, m_btnLater, set);
+    MarkShown(set);
     Invalidate();
 }
 
@@ -145,18 +171,6 @@ void CRemoteLogScheduleDlg::OnPrev()
         m_pWindow->OpenLogAllPage();
 }
 
-void CRemoteLogScheduleDlg::OnCommand(int id, int code)
-{
-    if (code != BN_CLICKED)
-        return;
-    if (id == IDC_EARLIER)
-        ShowSet(LOG_SET_EARLIER);
-    else if (id == IDC_LATER)
-        ShowSet(LOG_SET_LATER);
-    else if (id == IDC_PREV)
-        OnPrev();
-}
-
 void CRemoteLogScheduleDlg::OnDestroy()
 {
     m_grid.RemoveAllCells();
@@ -168,10 +182,7 @@ void CRemoteLogScheduleDlg::OnDestroy()
 // CRemoteLogRegionDlg
 
 CRemoteLogRegionDlg::CRemoteLogRegionDlg(const SearchPageArgs& args)
-    : CSearchPage(&kRegionTemplate, PageSlot::LogRegion, kRegionBackground),
-      m_nOrigin(args.a),
-      m_nRecord(args.b),
-      m_nSubKind(args.c)
+    : CLogValueSetPage(&kRegionTemplate, PageSlot::LogRegion, kRegionBackground, args), m_nSubKind(args.c)
 {
 }
 
@@ -180,14 +191,12 @@ CRemoteLogRegionDlg::~CRemoteLogRegionDlg() { m_grid.m_pStates = nullptr; }
 void CRemoteLogRegionDlg::DoDataExchange()
 {
     SubclassDlgItem(IDC_GRID, &m_grid);
-    SubclassDlgItem(IDC_EARLIER, &m_btnEarlier);
-    SubclassDlgItem(IDC_LATER, &m_btnLater);
-    SubclassDlgItem(IDC_PREV, &m_btnPrev);
+    CLogValueSetPage::DoDataExchange();
 }
 
 void CRemoteLogRegionDlg::SetupPage()
 {
-    SetupButtons(m_btnEarlier, m_btnLater, m_btnPrev);
+    SetupButtons();
     m_grid.MoveWindow(21, 72, 363, 288);
     m_grid.LoadBitmaps(Resources::Instance());
     if (const LogRecord* r = WindowLogRecord(m_pWindow, m_nRecord)) {
@@ -219,8 +228,7 @@ void CRemoteLogRegionDlg::ShowSet(int set)
             else
                 m_grid.ClearCell(RegionCell(column, row));
         }
-    m_nShown = set;
-    MarkShown(m_btnEarlier, m_btnLater, set);
+    MarkShown(set);
 }
 
 void CRemoteLogRegionDlg::OnTimer(unsigned id)
@@ -237,18 +245,6 @@ void CRemoteLogRegionDlg::OnPrev()
 {
     if (m_pWindow)
         m_pWindow->OpenLogDetailPage(m_nOrigin, m_nRecord, m_nSubKind);
-}
-
-void CRemoteLogRegionDlg::OnCommand(int id, int code)
-{
-    if (code != BN_CLICKED)
-        return;
-    if (id == IDC_EARLIER)
-        ShowSet(LOG_SET_EARLIER);
-    else if (id == IDC_LATER)
-        ShowSet(LOG_SET_LATER);
-    else if (id == IDC_PREV)
-        OnPrev();
 }
 
 void CRemoteLogRegionDlg::OnDestroy()
