@@ -1,7 +1,8 @@
 #include "local/LocalPickers.h"
 
 #include "local/LocalSearchDlg.h"
-#include "platform/Resources.h"
+#include "ui/ListPopupDlg.h"
+#include "ui/TimePickerRow.h"
 
 #include <algorithm>
 
@@ -31,44 +32,9 @@ const DialogTemplate kTimeTemplate = [] {
     return t;
 }();
 
-constexpr unsigned kFrameFirst = 1710; // nine pieces, 1710 to 1718
-constexpr unsigned kRowBitmaps[3] = {1654, 1655, 1656};
 constexpr unsigned kLabelBody = 1700;
-constexpr unsigned kSliderChannel = 1695, kSliderActive = 1696;
-constexpr unsigned kCaptionText[3] = {5350, 5351, 5341}; // Hour, Minute, Second
 constexpr COLORREF kHover = 0xE6D200, kNormal = 0x783C3C, kGrey = 0x969696;
 constexpr int kRowHeight = 21;
-
-bool IsCorner(int piece)
-{
-    return piece == POPUP_TOP_LEFT || piece == POPUP_TOP_RIGHT || piece == POPUP_BOTTOM_LEFT
-           || piece == POPUP_BOTTOM_RIGHT;
-}
-
-void DrawFrame(CSkinHelper& skin, Dc& dc, Bitmap (&bitmaps)[POPUP_PIECES],
-               const std::array<Rect, POPUP_PIECES>& rects)
-{
-    for (int k = 0; k < POPUP_PIECES; ++k) {
-        const Rect& r = rects[std::size_t(k)];
-        skin.DrawSkinBitmap(&dc, &bitmaps[k], r.left, r.top, r.right, r.bottom, !IsCorner(k), 0);
-    }
-}
-
-void DrawCell(CSkinHelper& skin, Dc& dc, Bitmap (&bitmaps)[3], const std::array<Rect, 3>& parts)
-{
-    for (int k = 0; k < 3; ++k) {
-        const Rect& r = parts[std::size_t(k)];
-        skin.DrawSkinBitmap(&dc, &bitmaps[k], r.left, r.top, r.right, r.bottom, k == 1, 0);
-    }
-}
-
-void LoadPopupBitmaps(Bitmap (&frame)[POPUP_PIECES], Bitmap (&row)[3])
-{
-    for (int k = 0; k < POPUP_PIECES; ++k)
-        frame[k].LoadBitmap(kFrameFirst + unsigned(k));
-    for (int k = 0; k < 3; ++k)
-        row[k].LoadBitmap(kRowBitmaps[k]);
-}
 
 } // namespace
 
@@ -137,7 +103,7 @@ bool CLocalListPickerDlg::OnInitDialog()
     if (!layout)
         return false;
     m_nCount = int(layout->rows.size());
-    LoadPopupBitmaps(m_bmpFrame, m_bmpRow);
+    CListPopupDlg::LoadFrameSkin(m_bmpFrame, m_bmpRow);
     m_rcFrame = layout->frame;
     for (const ListPopupRow& row : layout->rows)
         m_rcCells.push_back({row.leftCap, row.middle, row.rightCap});
@@ -164,9 +130,9 @@ void CLocalListPickerDlg::OnDestroy()
 
 bool CLocalListPickerDlg::OnEraseBkgnd(Dc& dc)
 {
-    DrawFrame(m_skin, dc, m_bmpFrame, m_rcFrame);
+    CListPopupDlg::DrawFrame(dc, m_skin, m_bmpFrame, m_rcFrame.data());
     for (const auto& cell : m_rcCells)
-        DrawCell(m_skin, dc, m_bmpRow, cell);
+        CListPopupDlg::DrawRow(dc, m_skin, m_bmpRow, cell.data());
     return true;
 }
 
@@ -228,10 +194,9 @@ bool CLocalTimePickerDlg::OnInitDialog()
     Dialog::OnInitDialog();
     SetKeyFilter(false);
     m_layout = LayoutTimePicker(*m_param);
-    LoadPopupBitmaps(m_bmpFrame, m_bmpRow);
+    CListPopupDlg::LoadFrameSkin(m_bmpFrame, m_bmpRow);
     MoveWindow(m_layout.window);
     const int n = int(m_layout.rows.size());
-    static constexpr int kMax[kSliders] = {23, 59, 59};
     for (int i = 0; i < kSliders; ++i) {
         if (i >= n) {
             m_captions[i].ShowWindow(SW_HIDE);
@@ -240,22 +205,9 @@ bool CLocalTimePickerDlg::OnInitDialog()
             continue;
         }
         const TimePickerRow& row = m_layout.rows[std::size_t(i)];
-        m_captions[i].SetBitmap(0, kLabelBody);
-        m_captions[i].SetStyle(kNormal, kNormal, 0, false, true, 9, QStringLiteral("Arial Bold"));
-        m_captions[i].SetText(Resources::Instance().LoadString(kCaptionText[i]));
-        m_captions[i].MoveWindow(row.captionLabel);
-        m_values[i].SetBitmap(0, kLabelBody);
-        m_values[i].SetStyle(kNormal, kNormal, 0, false, true, 9, QStringLiteral("Arial Bold"));
-        m_values[i].MoveWindow(row.valueLabel);
-        CImageSlider& slider = m_sliders[i];
-        slider.SetChannelBitmaps(kSliderChannel, kSliderActive, false);
-        slider.EnableFocusRect(true);
-        slider.SetMargins(0, 0, 0, 0);
-        slider.MoveWindow(row.sliderCtl);
-        slider.SetRange(0, kMax[i]);
         // Shown clamped; reported as given unless the slider moves.
-        slider.SetPos(m_param->values[i]);
-        m_values[i].SetText(QString::number(slider.GetPos()));
+        SetupTimePickerRow(i, m_captions[i], m_sliders[i], m_values[i], row.captionLabel, row.sliderCtl,
+                           row.valueLabel, m_param->values[i]);
     }
     m_nHour = m_param->values[0];
     m_nMinute = m_param->values[1];
@@ -279,10 +231,10 @@ void CLocalTimePickerDlg::OnDestroy()
 
 bool CLocalTimePickerDlg::OnEraseBkgnd(Dc& dc)
 {
-    DrawFrame(m_skin, dc, m_bmpFrame, m_layout.frame);
+    CListPopupDlg::DrawFrame(dc, m_skin, m_bmpFrame, m_layout.frame.data());
     for (const TimePickerRow& row : m_layout.rows) {
-        DrawCell(m_skin, dc, m_bmpRow, row.caption);
-        DrawCell(m_skin, dc, m_bmpRow, row.slider);
+        CListPopupDlg::DrawRow(dc, m_skin, m_bmpRow, row.caption.data());
+        CListPopupDlg::DrawRow(dc, m_skin, m_bmpRow, row.slider.data());
     }
     return true;
 }
@@ -304,8 +256,7 @@ LRESULT CLocalTimePickerDlg::OnMessage(unsigned msg, WPARAM w, LPARAM l)
 
 void CLocalTimePickerDlg::OnSliderChange(int i)
 {
-    const int pos = m_sliders[i].GetPos();
-    m_values[i].SetText(QString::number(pos));
+    const int pos = ShowTimePickerValue(m_sliders[i], m_values[i]);
     if (i == 0)
         m_nHour = pos;
     else if (i == 1)

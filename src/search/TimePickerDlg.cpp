@@ -1,8 +1,8 @@
 #include "search/TimePickerDlg.h"
 
-#include "platform/Resources.h"
 #include "search/ListPickerDlg.h"
 #include "ui/ListPopupDlg.h"
+#include "ui/TimePickerRow.h"
 
 #include <algorithm>
 
@@ -21,19 +21,7 @@ const DialogTemplate kTemplate = [] {
     return t;
 }();
 
-constexpr unsigned kLabelBody = 1700;
-constexpr unsigned kChannel = 1695, kChannelActive = 1696;
-constexpr COLORREF kTextColour = 0x783C3C;
-constexpr unsigned kCaptionText[CTimePickerDlg::kRows] = {5350, 5351, 5341}; // hour, minute, second
-constexpr int kMaxValue[CTimePickerDlg::kRows] = {23, 59, 59};
 constexpr int kRowHeight = 21;
-
-void SetupLabel(CSkinLabel& label, int x, int y, int cx)
-{
-    label.SetBitmap(0, kLabelBody);
-    label.SetStyle(kTextColour, kTextColour, 0, false, true, 9, QStringLiteral("Arial Bold"));
-    label.MoveWindow(x, y, cx, 14);
-}
 
 } // namespace
 
@@ -84,20 +72,12 @@ bool CTimePickerDlg::OnInitDialog()
         m_rcValue[i][1] = Rect(78, top, width - 11, bottom);
         m_rcValue[i][2] = Rect(width - 11, top, width - 5, bottom);
 
-        SetupLabel(m_lblCaption[i], 18, 9 + kRowHeight * i, 44);
-        m_lblCaption[i].SetText(Resources::Instance().LoadString(kCaptionText[i]));
-        CImageSlider& slider = m_slider[i];
-        slider.SetChannelBitmaps(kChannel, kChannelActive, false);
-        slider.EnableFocusRect(true);
-        slider.MoveWindow(110, 10 + kRowHeight * i, 190, 9);
-        slider.SetMargins(0, 0, 0, 0);
-        slider.SetRange(0, kMaxValue[i]);
-        slider.SetPos(start[i]);
-        SetupLabel(m_lblValue[i], 313, 9 + kRowHeight * i, 32);
-        m_lblValue[i].SetText(QString::number(slider.GetPos()));
+        const int y = kRowHeight * i;
+        SetupTimePickerRow(i, m_lblCaption[i], m_slider[i], m_lblValue[i], Rect(18, 9 + y, 18 + 44, 23 + y),
+                           Rect(110, 10 + y, 110 + 190, 19 + y), Rect(313, 9 + y, 313 + 32, 23 + y), start[i]);
         if (i >= m_nRows) {
             m_lblCaption[i].ShowWindow(SW_HIDE);
-            slider.ShowWindow(SW_HIDE);
+            m_slider[i].ShowWindow(SW_HIDE);
             m_lblValue[i].ShowWindow(SW_HIDE);
         }
     }
@@ -114,8 +94,7 @@ void CTimePickerDlg::OnSliderChange(int id)
     const int row = id - IDC_SLIDER0;
     if (row < 0 || row >= kRows)
         return;
-    const int pos = m_slider[row].GetPos();
-    m_lblValue[row].SetText(QString::number(pos));
+    const int pos = ShowTimePickerValue(m_slider[row], m_lblValue[row]);
     (row == 0 ? m_nHour : row == 1 ? m_nMinute : m_nSecond) = pos;
 }
 
