@@ -225,3 +225,23 @@ TEST(RemoteSetup, ARateUpToTheBudgetAndMotionCellsOverTheLivePictureStayWhenReop
     EXPECT_EQ(shownRate, stored[kRate0]);
     EXPECT_EQ(marked, (std::vector<int>{1, 1, 1}));
 }
+
+TEST(RemoteSetup, InitializeOnTheBasicPageResetsTheRecorderAndSendsNoRecord)
+{
+    SetupRig rig;
+    ASSERT_TRUE(rig.StartLive());
+    bool basicShown = false;
+    rig.operate = [&](CRemoteSetupDlg& w) {
+        rig.Click(w, CRemoteSetupDlg::IDC_TAB_SYSTEM);
+        CSetupPage* basic = w.Page(SetupPageId::Basic);
+        basicShown = basic != nullptr;
+        if (basic)
+            rig.Click(*basic, 482); // Initialize: the main window asks (answered OK), the recorder resets
+    };
+    ASSERT_TRUE(rig.OpenSetup());
+    EXPECT_TRUE(basicShown);
+    ASSERT_TRUE(rig.WaitReceived(DB_INIT_REQ, 1));
+    ASSERT_FALSE(rig.notices.empty());
+    EXPECT_EQ(rig.notices[0], platform::Resources::Instance().LoadString(5821).toStdString());
+    EXPECT_EQ(rig.emulator.CountReceived(DB_UPDATE_REQ), 0);
+}
