@@ -6,6 +6,8 @@
 #include "platform/TestUtil.h"
 #include "setup/GridEditorPages.h"
 
+#include <QPointer>
+
 using namespace platform;
 using rectest::RecPageRig;
 using rectest::Recorder;
@@ -98,7 +100,10 @@ TEST(GridEditorPages, MotionCellsOfTheChannelAndNothingBeyondTheGrid)
     page->OnTimer(TIMER_GRID_FRAME);
     EXPECT_GT(log.motion.size(), grabs);
     EXPECT_EQ(log.motion.back(), 1);
+    QPointer<CMotionAreaDlg> closing(page);
     page->SendMessage(WM_CLOSE);
+    ASSERT_TRUE(closing); // deleted later, its timer stopped now
+    EXPECT_FALSE(closing->IsRefreshing());
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(rig.frame->Page(SetupPageId::MotionArea), nullptr);
 }
