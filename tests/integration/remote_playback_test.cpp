@@ -186,7 +186,11 @@ TEST_F(RemotePlayback, PlayPauseStepReverseFastAndStop)
 
     // Pause: the stream halts.
     std::size_t mark = rig.emulator.Received().size();
+    const auto pauseStart = std::chrono::steady_clock::now();
     Click(Viewer(), IDC_BTN_PAUSE);
+    // PLAY_HALT with the 50-ms pause after every control message, then the
+    // command's own 100 ms (a lower bound: sleeps only ever take longer).
+    EXPECT_GE(std::chrono::steady_clock::now() - pauseStart, std::chrono::milliseconds(150));
     EXPECT_TRUE(Client().m_bStepping.load());
     EXPECT_EQ(Client().GetPlaySpeedShown(), 0);
     EXPECT_EQ(ControlIds(mark), (std::vector<int>{PLAY_HALT}));
