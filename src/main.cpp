@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     // The windows of other folders that the main window's commands open.
     RegisteredViewerWindows().remoteSearch = MakeRemoteSearchWindow;
     RegisteredViewerWindows().remoteSetup = MakeRemoteSetupWindow;
+    RegisteredViewerWindows().localSearch = MakeLocalSearchWindow;
 
     CViewerApp viewer;
     viewer.InitInstance();

@@ -1,6 +1,5 @@
 #include "core/ViewerApp.h"
 
-#include "core/ViewerWindows.h"
 #include "platform/System.h"
 
 #include <QMessageBox>
@@ -11,8 +10,6 @@ bool CViewerApp::InitInstance()
         MessageBox(QString::fromLatin1(kUnsupportedOs));
         return false;
     }
-    // The windows of other folders that the main window's commands open.
-    RegisteredViewerWindows().localSearch = MakeLocalSearchWindow;
     RunMainWindow();
     return false;
 }
