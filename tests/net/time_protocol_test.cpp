@@ -4,76 +4,14 @@
 #include "net/TimeProtocol.h"
 
 #include "platform/SettingsStore.h"
+#include "support/LoopbackTimeServer.h"
 
 #include <QTemporaryDir>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 namespace {
-
-// One connection: writes the pieces, then closes (or holds the connection
-// open until the test ends, when `hold` is set).
-class TimeServer {
-public:
-    TimeServer(std::vector<std::vector<std::uint8_t>> pieces, bool hold = false) : m_hold(hold)
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &n);
-        m_port = ntohs(a.sin_port);
-        listen(m_fd, 1);
-        m_thread = std::thread([this, pieces = std::move(pieces)] {
-            const int c = accept(m_fd, nullptr, nullptr);
-            if (c < 0)
-                return;
-            for (const auto& p : pieces)
-                if (send(c, p.data(), p.size(), MSG_NOSIGNAL) < 0)
-                    break;
-            if (m_hold) {
-                char b;
-                recv(c, &b, 1, 0); // until the client closes
-            }
-            close(c);
-        });
-    }
-    ~TimeServer()
-    {
-        shutdown(m_fd, SHUT_RDWR);
-        close(m_fd);
-        m_thread.join();
-    }
-    int Port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-    bool m_hold;
-    std::thread m_thread;
-};
-
-// A loopback port nobody listens on.
-int ClosedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 // Resolves "here" to loopback and counts every name asked.
 struct Names {
@@ -121,7 +59,7 @@ TEST(TimeProtocol, RepliesAndFailures)
         {"2024-01-01", {{0xE9, 0x3C, 0x7F, 0x00}}, false, 1704067200},
     };
     for (const Case& c : cases) {
-        TimeServer server(c.pieces, c.hold);
+        LoopbackTimeServer server(c.pieces, c.hold);
         Names names;
         EXPECT_EQ(QueryTimeServer(names.Options({Here(server.Port())})), c.expected) << c.what;
     }
@@ -131,7 +69,7 @@ TEST(TimeProtocol, RepliesAndFailures)
 
 TEST(TimeProtocol, TheSecondNameOnlyWhenTheFirstDoesNotResolve)
 {
-    TimeServer server({{0x83, 0xAA, 0x7E, 0x85}});
+    LoopbackTimeServer server({{0x83, 0xAA, 0x7E, 0x85}});
     {
         Names names;
         EXPECT_EQ(QueryTimeServer(names.Options({"nowhere", Here(server.Port())})), 5);
@@ -140,7 +78,7 @@ TEST(TimeProtocol, TheSecondNameOnlyWhenTheFirstDoesNotResolve)
     {
         // Refused by the first: the second is not tried.
         Names names;
-        EXPECT_EQ(QueryTimeServer(names.Options({Here(ClosedPort()), Here(server.Port())})), TIME_QUERY_NO_CONNECT);
+        EXPECT_EQ(QueryTimeServer(names.Options({Here(LoopbackTimeServer::UnusedPort()), Here(server.Port())})), TIME_QUERY_NO_CONNECT);
         EXPECT_EQ(names.asked, (std::vector<std::string>{"here"}));
     }
     {

@@ -11,16 +11,14 @@
 #include "setup/system/CityTime.h"
 
 #include "net/NetClient.h"
+#include "support/LoopbackTimeServer.h"
 #include "ui/MessageDlg.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QTimer>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -222,74 +220,11 @@ TEST_F(SystemPagesTest, ANewAccountIsTypedInCapitalsAndItsPasswordAppearsInNoOut
         EXPECT_FALSE(m.contains("4321")) << m.toStdString();
 }
 
-namespace {
-
-// A Time Protocol server on loopback that answers one connection once the
-// test lets it (so the page surely shows the PC's time first).
-class HeldTimeServer {
-public:
-    explicit HeldTimeServer(std::uint32_t since1900)
-    {
-        if (pipe(m_gate) != 0)
-            m_gate[0] = m_gate[1] = -1;
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t n = sizeof a;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &n);
-        m_port = ntohs(a.sin_port);
-        listen(m_fd, 1);
-        m_thread = std::thread([this, since1900] {
-            const int c = accept(m_fd, nullptr, nullptr);
-            if (c < 0)
-                return;
-            char go;
-            if (read(m_gate[0], &go, 1) == 1) {
-                const std::uint32_t be = htonl(since1900);
-                send(c, &be, 4, MSG_NOSIGNAL);
-            }
-            close(c);
-        });
-    }
-    ~HeldTimeServer()
-    {
-        Release();
-        shutdown(m_fd, SHUT_RDWR);
-        close(m_fd);
-        m_thread.join();
-        close(m_gate[0]);
-    }
-    void Release()
-    {
-        if (m_gate[1] >= 0) {
-            const char go = 1;
-            (void)!write(m_gate[1], &go, 1);
-            close(m_gate[1]);
-            m_gate[1] = -1;
-        }
-    }
-    int Port() const { return m_port; }
-
-private:
-    int m_gate[2] = {-1, -1};
-    int m_fd = -1;
-    int m_port = 0;
-    std::thread m_thread;
-
-public:
-    bool Ready() const { return m_gate[0] >= 0; }
-};
-
-} // namespace
-
 TEST_F(SystemPagesTest, TheCityClockStartsOnThePcAndTakesTheServersAnswer)
 {
     std::int64_t utc = 1700000000;
     std::uint32_t tick = 5000;
-    HeldTimeServer server(2208988800u + 1600000000u);
-    ASSERT_TRUE(server.Ready());
+    LoopbackTimeServer server({LoopbackTimeServer::Reply(2208988800u + 1600000000u)}, false, true);
     CSetupNtpDlg::Environment e;
     e.utcNow = [&utc] { return utc; };
     e.tickMs = [&tick] { return tick; };
