@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -271,6 +272,33 @@ EmulatorConfig WireConfig()
     return c;
 }
 
+// The day asked for (1 January 2024) and the event range (every channel, kinds 7).
+const std::uint8_t kDayPayload[8] = {0, 0, 0x07, 0xE8, 1, 1, 0, 0};
+const std::array<std::uint8_t, 24> kRangePayload = [] {
+    std::array<std::uint8_t, 24> range{};
+    PutBe32(range.data(), 0xFFFF);
+    range[4] = 7;
+    return range;
+}();
+
+// The archive's questions, with the answer and the refusal each gets.
+struct ArchiveQuery {
+    const char* name;
+    int request;
+    const std::uint8_t* payload;
+    std::size_t n;
+    int answer;
+    int refusal;
+};
+const ArchiveQuery kArchiveQueries[] = {
+    {"play month", kPlayInfoMonthReq, nullptr, 0, kPlayInfoMonthAck, kPlayInfoMonthNack},
+    {"backup month", kTransInfoMonthReq, nullptr, 0, kTransInfoMonthAck, kTransInfoMonthNack},
+    {"play day", kPlayInfoDayReq, kDayPayload, 8, kPlayInfoDayAck, kPlayInfoDayNack},
+    {"backup day", kTransInfoDayReq, kDayPayload, 8, kTransInfoDayAck, kTransInfoDayNack},
+    {"events", kEventInfoReq, nullptr, 0, kEventInfoAck, kEventInfoNack},
+    {"events of a range", kEventTimeReq, kRangePayload.data(), 24, kEventInfoAck, kEventInfoNack},
+};
+
 } // namespace
 
 TEST(ArchiveWire, AnswersComeInFragmentsWithTheLastOneMarked)
@@ -279,40 +307,28 @@ TEST(ArchiveWire, AnswersComeInFragmentsWithTheLastOneMarked)
     ASSERT_TRUE(emulator.Start());
     WireClient client(emulator.Port());
     ASSERT_TRUE(client.ok);
-    std::uint8_t range[24] = {};
-    PutBe32(range, 0xFFFF);
-    range[4] = 7;
-    const std::uint8_t day[8] = {0, 0, 0x07, 0xE8, 1, 1, 0, 0};
-    struct Case {
-        const char* name;
-        int request;
-        const std::uint8_t* payload;
-        std::size_t n;
-        int answer;
-        std::vector<std::uint8_t> expected;
-    };
     const Archive& a = emulator.GetArchive();
-    const Case cases[] = {
-        {"play month", kPlayInfoMonthReq, nullptr, 0, kPlayInfoMonthAck, a.MonthAnswer()},
-        {"backup month", kTransInfoMonthReq, nullptr, 0, kTransInfoMonthAck, a.MonthAnswer()},
-        {"play day", kPlayInfoDayReq, day, 8, kPlayInfoDayAck, a.DayAnswer(2024, 1, 1)},
-        {"backup day", kTransInfoDayReq, day, 8, kTransInfoDayAck, a.DayAnswer(2024, 1, 1)},
-        {"events", kEventInfoReq, nullptr, 0, kEventInfoAck, a.EventAnswer(0xFFFF, 7, 0, 0)},
-        {"events of a range", kEventTimeReq, range, 24, kEventInfoAck, a.EventAnswer(0xFFFF, 7, 0, 0)},
+    // In the order of kArchiveQueries.
+    const std::vector<std::uint8_t> expectedAnswers[] = {
+        a.MonthAnswer(), a.MonthAnswer(), a.DayAnswer(2024, 1, 1), a.DayAnswer(2024, 1, 1),
+        a.EventAnswer(0xFFFF, 7, 0, 0), a.EventAnswer(0xFFFF, 7, 0, 0),
     };
-    for (const Case& k : cases) {
+    static_assert(std::size(expectedAnswers) == std::size(kArchiveQueries));
+    for (std::size_t q = 0; q < std::size(kArchiveQueries); ++q) {
+        const ArchiveQuery& k = kArchiveQueries[q];
+        const std::vector<std::uint8_t>& expected = expectedAnswers[q];
         SCOPED_TRACE(k.name);
-        ASSERT_GT(k.expected.size(), 2 * kFragment); // three fragments at least
+        ASSERT_GT(expected.size(), 2 * kFragment); // three fragments at least
         ASSERT_TRUE(client.Send(k.request, k.payload, k.n));
         const std::vector<WireClient::Message> parts = client.Answer(k.answer, RecorderEmulator::RefusalIdFor(k.request));
-        ASSERT_EQ(parts.size(), (k.expected.size() + kFragment - 1) / kFragment);
+        ASSERT_EQ(parts.size(), (expected.size() + kFragment - 1) / kFragment);
         std::vector<std::uint8_t> joined;
         for (std::size_t i = 0; i < parts.size(); ++i) {
             EXPECT_EQ(parts[i].id, k.answer);
             EXPECT_EQ((parts[i].word1 & kLastFragment) != 0, i + 1 == parts.size());
             joined.insert(joined.end(), parts[i].payload.begin(), parts[i].payload.end());
         }
-        EXPECT_EQ(joined, k.expected);
+        EXPECT_EQ(joined, expected);
     }
 }
 
@@ -324,26 +340,7 @@ TEST(ArchiveWire, NothingRecordedIsRefusedWithReason83)
     ASSERT_TRUE(emulator.Start());
     WireClient client(emulator.Port());
     ASSERT_TRUE(client.ok);
-    std::uint8_t range[24] = {};
-    PutBe32(range, 0xFFFF);
-    range[4] = 7;
-    const std::uint8_t day[8] = {0, 0, 0x07, 0xE8, 1, 1, 0, 0};
-    struct Case {
-        const char* name;
-        int request;
-        const std::uint8_t* payload;
-        std::size_t n;
-        int refusal;
-    };
-    const Case cases[] = {
-        {"play month", kPlayInfoMonthReq, nullptr, 0, kPlayInfoMonthNack},
-        {"backup month", kTransInfoMonthReq, nullptr, 0, kTransInfoMonthNack},
-        {"play day", kPlayInfoDayReq, day, 8, kPlayInfoDayNack},
-        {"backup day", kTransInfoDayReq, day, 8, kTransInfoDayNack},
-        {"events", kEventInfoReq, nullptr, 0, kEventInfoNack},
-        {"events of a range", kEventTimeReq, range, 24, kEventInfoNack},
-    };
-    for (const Case& k : cases) {
+    for (const ArchiveQuery& k : kArchiveQueries) {
         SCOPED_TRACE(k.name);
         ASSERT_TRUE(client.Send(k.request, k.payload, k.n));
         WireClient::Message m;
