@@ -3,6 +3,7 @@
 // asking the recorder, the status page, and the refusals of the log and
 // status requests.
 #include "CatalogueFixture.h"
+#include "SearchWindowRig.h"
 
 #include "EmuLog.h"
 #include "EmuWire.h"
@@ -17,29 +18,10 @@
 
 namespace {
 
-// A real window over a real connection logged in to the emulator.
-struct LogWindowRig : nettest::Rig {
-    explicit LogWindowRig(emu::EmulatorConfig config = nettest::NoMedia()) : Rig(config)
-    {
-        ok = started && ConnectAndLogin();
-        RemoteSearchEnv env;
-        env.client = [this] { return client.get(); };
-        window = std::make_unique<CRemoteSearchDlg>(nullptr, std::move(env), 255);
-        client->SetWindowSlot(SLOT_SEARCH, window.get());
-        window->Create(nullptr);
-        window->ShowWindow(platform::SW_SHOW);
-    }
-    ~LogWindowRig()
-    {
-        client->SetWindowSlot(SLOT_SEARCH, nullptr);
-        if (window && window->IsCreated())
-            window->DestroyWindow();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+// A real window, open from the start, over a real connection logged in to the emulator.
+struct LogWindowRig : nettest::SearchWindowRig {
+    explicit LogWindowRig(emu::EmulatorConfig config = nettest::NoMedia()) : SearchWindowRig(config) { OpenWindow(); }
     CLogListPage* List(PageSlot slot) { return dynamic_cast<CLogListPage*>(window->Page(slot)); }
-    std::unique_ptr<CRemoteSearchDlg> window;
-    bool ok = false;
 };
 
 emu::EmulatorConfig Config()

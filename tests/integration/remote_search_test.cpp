@@ -3,6 +3,7 @@
 // an answer without a whole record, closing while an answer streams in, and
 // the main window's Remote Search command run as an operator would.
 #include "CatalogueFixture.h"
+#include "SearchWindowRig.h"
 #include "ViewerRig.h"
 
 #include "EmuWire.h"
@@ -20,29 +21,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A real window over a real connection logged in to the emulator.
-struct WindowRig : nettest::Rig {
-    explicit WindowRig(emu::EmulatorConfig config) : Rig(config)
-    {
-        ok = started && ConnectAndLogin();
-        RemoteSearchEnv env;
-        env.client = [this] { return client.get(); };
-        window = std::make_unique<CRemoteSearchDlg>(nullptr, std::move(env), 255);
-        client->SetWindowSlot(SLOT_SEARCH, window.get());
-        window->Create(nullptr);
-        window->ShowWindow(platform::SW_SHOW);
-    }
-    ~WindowRig() { CloseWindow(); }
-    void CloseWindow()
-    {
-        if (window && window->IsCreated())
-            window->DestroyWindow();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+// A real window, open from the start, over a real connection logged in to the emulator.
+struct WindowRig : nettest::SearchWindowRig {
+    explicit WindowRig(emu::EmulatorConfig config) : SearchWindowRig(config) { OpenWindow(); }
     CSideMenu* Menu(PageSlot slot) { return static_cast<CSideMenu*>(window->SlotWindow(slot)); }
-    std::unique_ptr<CRemoteSearchDlg> window;
-    bool ok = false;
 };
 
 emu::EmulatorConfig Config(int fragment)

@@ -4,6 +4,7 @@
 // answers by the next window, and what the pages take from and give to the
 // main window.
 #include "NetFixture.h"
+#include "SearchWindowRig.h"
 #include "ViewerRig.h"
 
 #include "EmuArchive.h"
@@ -26,28 +27,12 @@ namespace {
 
 // A real window (opened and closed at will) over a real connection logged in
 // to the emulator.
-struct PagesRig : nettest::Rig {
-    explicit PagesRig(emu::EmulatorConfig config) : Rig(config) { ok = started && ConnectAndLogin(); }
-    ~PagesRig() { CloseWindow(); }
+struct PagesRig : nettest::SearchWindowRig {
+    explicit PagesRig(emu::EmulatorConfig config) : SearchWindowRig(config) {}
     void OpenWindow()
     {
-        RemoteSearchEnv env;
-        env.client = [this] { return client.get(); };
-        window = std::make_unique<CRemoteSearchDlg>(nullptr, std::move(env), 255);
-        client->SetWindowSlot(SLOT_SEARCH, window.get());
-        window->Create(nullptr);
-        window->ShowWindow(platform::SW_SHOW);
+        SearchWindowRig::OpenWindow();
         PumpUntil([] { return true; });
-    }
-    void CloseWindow()
-    {
-        if (!window)
-            return;
-        client->SetWindowSlot(SLOT_SEARCH, nullptr);
-        if (window->IsCreated())
-            window->DestroyWindow();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     CSideMenu* SearchMenu() { return static_cast<CSideMenu*>(window->SlotWindow(PageSlot::SearchMenu)); }
     template <class Page>
@@ -72,8 +57,6 @@ struct PagesRig : nettest::Rig {
         EXPECT_TRUE(TimeRangeRequest::Parse(p.data(), p.size(), r));
         return r;
     }
-    std::unique_ptr<CRemoteSearchDlg> window;
-    bool ok = false;
 };
 
 std::tm Today()
