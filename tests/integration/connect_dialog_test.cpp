@@ -11,6 +11,8 @@
 #include "support/ViewerEnv.h"
 #include "tools/ConnectDlg.h"
 
+#include "support/KeyInput.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -27,20 +29,6 @@
 namespace {
 
 std::unique_ptr<platform::MixerBackend> NoCard() { return nullptr; }
-
-void Key(QWidget* target, int key, const QString& text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
-
-void TypeInto(platform::Edit& edit, const QString& text)
-{
-    for (QChar c : text)
-        Key(edit.LineEdit(), c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode(), QString(c));
-}
 
 template <class Pred>
 bool WaitUntil(Pred pred, std::chrono::seconds limit = std::chrono::seconds(20))
@@ -81,13 +69,13 @@ TEST(ConnectDialogEndToEnd, TypedRecorderIsConnectedAndLoggedIn)
             if (filled || !dlg || !dlg->isVisible())
                 continue;
             filled = true;
-            TypeInto(dlg->AddressEdit(), "127.0.0.1");
-            Key(&dlg->Button(CConnectDlg::IDC_MODIFY), Qt::Key_Space); // leave the default port
-            TypeInto(dlg->PortEdit(), QString::number(emulator.Port()));
-            TypeInto(dlg->IdEdit(), "admin");
-            TypeInto(dlg->PasswordEdit(), "pw7sec");
-            TypeInto(dlg->DescriptionEdit(), "Loopback recorder");
-            Key(dlg->PasswordEdit().LineEdit(), Qt::Key_Return);
+            keys::TypeStrokes(dlg->AddressEdit().LineEdit(), "127.0.0.1");
+            keys::Stroke(&dlg->Button(CConnectDlg::IDC_MODIFY), Qt::Key_Space); // leave the default port
+            keys::TypeStrokes(dlg->PortEdit().LineEdit(), QString::number(emulator.Port()));
+            keys::TypeStrokes(dlg->IdEdit().LineEdit(), "admin");
+            keys::TypeStrokes(dlg->PasswordEdit().LineEdit(), "pw7sec");
+            keys::TypeStrokes(dlg->DescriptionEdit().LineEdit(), "Loopback recorder");
+            keys::Stroke(dlg->PasswordEdit().LineEdit(), Qt::Key_Return);
         }
     });
     operatorHands.start(1);

@@ -3,6 +3,8 @@
 #include "platform/SettingsStore.h"
 #include "ui/MessageDlg.h"
 
+#include "support/KeyInput.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -19,17 +21,10 @@ using namespace platform;
 
 namespace {
 
-void Key(QWidget* target, int key, const QString& text = {})
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-}
-
 void TypeInto(Edit& edit, const QString& text)
 {
     edit.LineEdit()->setFocus();
-    for (QChar c : text)
-        Key(edit.LineEdit(), c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode(), QString(c));
+    keys::Type(edit.LineEdit(), text);
 }
 
 void Click(Window& dlg, int id)
@@ -64,7 +59,7 @@ private:
                 ok = m_answers.front();
                 m_answers.erase(m_answers.begin());
             }
-            Key(msg, ok ? Qt::Key_Return : Qt::Key_Escape);
+            keys::Press(msg, ok ? Qt::Key_Return : Qt::Key_Escape);
             return;
         }
     }
@@ -124,7 +119,7 @@ TEST_F(ConnectDlgTest, FirstRunUsesDefaultPortThenTheStoredOne)
             TypeInto(dlg.IdEdit(), "admin");
             TypeInto(dlg.PasswordEdit(), "pw123456789");
             TypeInto(dlg.DescriptionEdit(), "Lobby");
-            Key(dlg.DescriptionEdit().LineEdit(), Qt::Key_Return);
+            keys::Press(dlg.DescriptionEdit().LineEdit(), Qt::Key_Return);
         });
         ASSERT_EQ(result, IDOK);
         EXPECT_EQ(dlg.GetAddress(), "010.001.002.003");
@@ -145,7 +140,7 @@ TEST_F(ConnectDlgTest, FirstRunUsesDefaultPortThenTheStoredOne)
         EXPECT_EQ(again.IdEdit().GetWindowText(), "admin");
         EXPECT_EQ(again.PasswordEdit().GetWindowText(), ""); // never kept
         EXPECT_EQ(again.DescriptionEdit().GetWindowText(), "Lobby");
-        Key(&again, Qt::Key_Return);
+        keys::Press(&again, Qt::Key_Return);
     });
     ASSERT_EQ(result, IDOK);
     EXPECT_EQ(HistorySize(), 8u + CONNECT_INFO_RECORD_SIZE); // the same recorder: refreshed, not added
@@ -210,7 +205,7 @@ TEST_F(ConnectDlgTest, AddressLongerThanTheHostFieldIsRefused)
         Click(dlg, IDOK);
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(dlg.AddressEdit().GetWindowText(), longName); // not cut
-        Key(&dlg, Qt::Key_Escape);
+        keys::Press(&dlg, Qt::Key_Escape);
     });
     EXPECT_EQ(result, IDCANCEL);
     ASSERT_EQ(answers.seen.size(), 1u);
@@ -285,7 +280,7 @@ TEST_F(ConnectDlgTest, PassSaveNoKeepsIdAndPasswordEmpty)
                     EXPECT_EQ(list->List().GetColumnCount(), 3);
                     EXPECT_EQ(list->List().GetItemText(0, 2), "gate");
                     list->List().SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-                    Key(list, Qt::Key_Return);
+                    keys::Press(list, Qt::Key_Return);
                 }
             }
         });

@@ -2,6 +2,8 @@
 
 #include "ui/MessageDlg.h"
 
+#include "support/KeyInput.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTemporaryDir>
@@ -14,12 +16,6 @@ namespace fs = std::filesystem;
 using namespace platform;
 
 namespace {
-
-void Key(QWidget* target, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
-}
 
 void Click(Window& dlg, int id)
 {
@@ -60,7 +56,7 @@ public:
                 const bool ok = m_answers.empty() ? true : m_answers.front();
                 if (!m_answers.empty())
                     m_answers.erase(m_answers.begin());
-                Key(msg, ok ? Qt::Key_Return : Qt::Key_Escape);
+                keys::Press(msg, ok ? Qt::Key_Return : Qt::Key_Escape);
                 return;
             }
         });
@@ -134,11 +130,11 @@ TEST_F(ConnectListDlgTest, PickHandsOverTheEntryWithoutPassword)
         EXPECT_EQ(dlg.List().GetItemText(0, 2), "idCam.Lan");
         EXPECT_FALSE(dlg.Button(IDOK).IsButtonEnabled());
         EXPECT_FALSE(dlg.Button(CConnectListDlg::IDC_SAVE).isVisible());
-        Key(&dlg, Qt::Key_Return); // nothing chosen: Enter hands nothing over
+        keys::Press(&dlg, Qt::Key_Return); // nothing chosen: Enter hands nothing over
         EXPECT_TRUE(dlg.isVisible());
         Select(dlg, 0);
         EXPECT_TRUE(dlg.Button(IDOK).IsButtonEnabled());
-        Key(&dlg, Qt::Key_Return);
+        keys::Press(&dlg, Qt::Key_Return);
     });
     ASSERT_EQ(result, IDOK);
     EXPECT_EQ(dlg.m_strAddress, "Cam.Lan");
@@ -180,7 +176,7 @@ TEST_F(ConnectListDlgTest, DeleteAndEditAreKeptEvenOnCancel)
         Select(dlg, 1);
         EXPECT_FALSE(dlg.DescriptionEdit().isEnabled());
         EXPECT_EQ(dlg.DescriptionEdit().GetWindowText(), "");
-        Key(&dlg, Qt::Key_Escape);
+        keys::Press(&dlg, Qt::Key_Escape);
     });
     EXPECT_EQ(result, IDCANCEL);
     const ConnectHistoryBook saved = ReadHistory();
@@ -193,7 +189,7 @@ TEST_F(ConnectListDlgTest, DeleteAndEditAreKeptEvenOnCancel)
 TEST_F(ConnectListDlgTest, DeletingTheLastRowDisablesTheButtonsAndAMissingFileIsCreated)
 {
     CConnectListDlg empty(nullptr, 255, m_env);
-    Run(empty, [&] { Key(&empty, Qt::Key_Escape); });
+    Run(empty, [&] { keys::Press(&empty, Qt::Key_Escape); });
     EXPECT_EQ(fs::file_size(History()), 8u); // the header alone
 
     WriteHistory({Record("only", 2000, 1)});
@@ -205,7 +201,7 @@ TEST_F(ConnectListDlgTest, DeletingTheLastRowDisablesTheButtonsAndAMissingFileIs
         EXPECT_FALSE(dlg.Button(IDOK).IsButtonEnabled());
         EXPECT_FALSE(dlg.Button(CConnectListDlg::IDC_DELETE).IsButtonEnabled());
         EXPECT_FALSE(dlg.Button(CConnectListDlg::IDC_EDIT).IsButtonEnabled());
-        Key(&dlg, Qt::Key_Escape);
+        keys::Press(&dlg, Qt::Key_Escape);
     });
     EXPECT_EQ(fs::file_size(History()), 8u);
 }
@@ -220,7 +216,7 @@ TEST_F(ConnectListDlgTest, EntryWithEmptyAddressHasItsOwnRow)
         ASSERT_EQ(dlg.List().GetItemCount(), 3);
         EXPECT_EQ(dlg.List().GetItemText(1, 0), "");
         Select(dlg, 2);
-        Key(&dlg, Qt::Key_Return);
+        keys::Press(&dlg, Qt::Key_Return);
     });
     EXPECT_EQ(dlg.m_strAddress, "third");
 }
@@ -249,7 +245,7 @@ TEST_F(ConnectListDlgTest, ImportAsksOnceThenPerDuplicate)
         EXPECT_EQ(dlg.List().GetItemText(0, 0), "fresh"); // newest on top
         EXPECT_EQ(dlg.List().GetItemText(1, 3), "theirs too");
         EXPECT_EQ(dlg.List().GetItemText(2, 3), "mine");
-        Key(&dlg, Qt::Key_Escape);
+        keys::Press(&dlg, Qt::Key_Escape);
     });
     ASSERT_EQ(answers.seen.size(), 3u);
     EXPECT_EQ(answers.seen[0].size(), 1);
@@ -277,7 +273,7 @@ TEST_F(ConnectListDlgTest, TornHistoryListsItsWholeRecordsAndIsWrittenBackClean)
     Run(dlg, [&] {
         ASSERT_EQ(dlg.List().GetItemCount(), 1);
         EXPECT_EQ(dlg.List().GetItemText(0, 0), "10.0.0.7");
-        Key(&dlg, Qt::Key_Escape);
+        keys::Press(&dlg, Qt::Key_Escape);
     });
     EXPECT_TRUE(answers.seen.empty());
     EXPECT_EQ(fs::file_size(file), 8u + CONNECT_INFO_RECORD_SIZE);

@@ -1,5 +1,7 @@
 #include "ui/EditFilters.h"
 
+#include "support/KeyInput.h"
+
 #include <gtest/gtest.h>
 
 using namespace EditFilters;
@@ -89,22 +91,6 @@ TEST(EditFilterTest, PastedTextKeepsOnlyAcceptedCharacters)
 
 namespace {
 
-void TypeKey(QWidget* target, int key, Qt::KeyboardModifiers mods, const QString& text)
-{
-    QKeyEvent press(QEvent::KeyPress, key, mods, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, mods, text);
-    QApplication::sendEvent(target, &release);
-}
-
-void Type(platform::Edit& edit, const QString& text)
-{
-    for (QChar c : text) {
-        const int key = c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A') : c.unicode();
-        TypeKey(edit.LineEdit(), key, Qt::NoModifier, QString(c));
-    }
-}
-
 void Paste(platform::Edit& edit, const QString& text)
 {
     QApplication::clipboard()->setText(text);
@@ -129,11 +115,11 @@ protected:
 TEST(EditControlTest, TypedAndPastedTextPassTheFilter)
 {
     CIdEdit id;
-    Type(id, "ab!c#1.x");
+    keys::TypeStrokes(id.LineEdit(), "ab!c#1.x");
     EXPECT_EQ(id.GetWindowText(), "abc1.x");
     // The copy/paste chords are swallowed in the ID and digit edits...
     QApplication::clipboard()->setText("zz");
-    TypeKey(id.LineEdit(), Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
+    keys::Stroke(id.LineEdit(), Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
     EXPECT_EQ(id.GetWindowText(), "abc1.x");
     // ...while a paste from the context menu is filtered like typing.
     Paste(id, "+y:z");
@@ -142,13 +128,13 @@ TEST(EditControlTest, TypedAndPastedTextPassTheFilter)
     CDigitEdit digits;
     Paste(digits, "12-3.4a");
     EXPECT_EQ(digits.GetWindowText(), "1234");
-    TypeKey(digits.LineEdit(), Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)));
+    keys::Stroke(digits.LineEdit(), Qt::Key_Backspace, QString(QChar(8)), Qt::NoModifier);
     EXPECT_EQ(digits.GetWindowText(), "123");
 
     CFileNameEdit name;
     Paste(name, QString::fromUtf8("a\"b*c/d:e<f>g?h\\i|j k.é"));
     EXPECT_EQ(name.GetWindowText(), QString::fromUtf8("abcdefghij k.é"));
-    TypeKey(name.LineEdit(), Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
+    keys::Stroke(name.LineEdit(), Qt::Key_V, QString(QChar(22)), Qt::ControlModifier);
     // The file-name edit lets the paste chord through, and the pasted text is filtered.
     EXPECT_EQ(name.GetWindowText(), QString::fromUtf8("abcdefghij k.éabcdefghij k.é"));
 }
@@ -159,7 +145,7 @@ TEST(EditControlTest, PasswordStyleLimitAndChangeNotices)
     CIdEdit password(&parent);
     password.SetPasswordStyle(true);
     password.SetLimitText(8);
-    Type(password, "abcdefghij");
+    keys::TypeStrokes(password.LineEdit(), "abcdefghij");
     EXPECT_EQ(password.GetWindowText(), "abcdefgh");
     EXPECT_EQ(password.LineEdit()->echoMode(), QLineEdit::Password);
     EXPECT_NE(password.LineEdit()->displayText(), password.GetWindowText());
@@ -184,10 +170,10 @@ TEST(EditControlTest, TheLimitHoldsWhatIsTypedOrPastedNotWhatTheProgramSets)
     edit.SetWindowText("abcdefg"); // longer than the limit: shown whole
     EXPECT_EQ(edit.GetWindowText(), "abcdefg");
     const int changes = parent.changes;
-    Type(edit, "x"); // full: refused, nothing changes
+    keys::TypeStrokes(edit.LineEdit(), "x"); // full: refused, nothing changes
     EXPECT_EQ(edit.GetWindowText(), "abcdefg");
     EXPECT_EQ(parent.changes, changes);
-    TypeKey(edit.LineEdit(), Qt::Key_Backspace, Qt::NoModifier, QString(QChar(8)));
+    keys::Stroke(edit.LineEdit(), Qt::Key_Backspace, QString(QChar(8)), Qt::NoModifier);
     EXPECT_EQ(edit.GetWindowText(), "abcdef");
     Paste(edit, "12"); // still too long: nothing of it fits
     EXPECT_EQ(edit.GetWindowText(), "abcdef");
@@ -195,7 +181,7 @@ TEST(EditControlTest, TheLimitHoldsWhatIsTypedOrPastedNotWhatTheProgramSets)
     // Typing over a selection: the selection goes first.
     edit.SetWindowText("abcde");
     edit.SetSel(1, 3);
-    Type(edit, "x");
+    keys::TypeStrokes(edit.LineEdit(), "x");
     EXPECT_EQ(edit.GetWindowText(), "axde");
     // A paste keeps as much as fits, where it went in.
     edit.LineEdit()->setCursorPosition(1);
@@ -208,7 +194,7 @@ TEST(EditControlTest, TheLimitHoldsWhatIsTypedOrPastedNotWhatTheProgramSets)
     edit.SetLimitText(0);
     edit.SetWindowText(QString::fromUtf8("a#é"));
     edit.LineEdit()->end(false);
-    Type(edit, "b");
+    keys::TypeStrokes(edit.LineEdit(), "b");
     Paste(edit, "!c");
     EXPECT_EQ(edit.GetWindowText(), QString::fromUtf8("a#ébc"));
 }

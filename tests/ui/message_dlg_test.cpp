@@ -1,5 +1,7 @@
 #include "ui/MessageDlg.h"
 
+#include "support/KeyInput.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
@@ -18,12 +20,6 @@ int RunModal(Dialog& dlg, std::function<void()> inside)
 {
     QTimer::singleShot(0, [inside] { inside(); });
     return dlg.DoModal();
-}
-
-void PressKey(QWidget* target, int key)
-{
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(target, &press);
 }
 
 } // namespace
@@ -90,7 +86,7 @@ TEST(MessageDlgTest, ButtonModesKeysAndLabels)
             if (c.cancelShown) {
                 EXPECT_EQ(dlg.CancelButton().geometry(), QRect(c.cancelX, 103, 100, 27));
             }
-            PressKey(&dlg, c.key);
+            keys::Press(&dlg, c.key);
         });
         EXPECT_EQ(result, c.result);
     }
