@@ -3,6 +3,7 @@
 #include "platform/SettingsStore.h"
 #include "ui/MessageDlg.h"
 
+#include "MessageAnswerer.h"
 #include "support/KeyInput.h"
 
 #include <QApplication>
@@ -31,42 +32,6 @@ void Click(Window& dlg, int id)
 {
     dlg.SendMessage(WM_COMMAND, MAKELONG(std::uint16_t(id), BN_CLICKED));
 }
-
-// Answers every message dialog that comes up (Enter or Escape) and keeps its lines.
-class MessageAnswerer {
-public:
-    explicit MessageAnswerer(bool ok = true) : m_ok(ok)
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-        m_timer.start(1);
-    }
-    std::vector<QStringList> seen;
-    void SetAnswers(std::vector<bool> answers) { m_answers = std::move(answers); }
-
-private:
-    void Poll()
-    {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* msg = qobject_cast<CMessageDlg*>(w);
-            if (!msg || !msg->isVisible() || !msg->IsModal())
-                continue;
-            QStringList lines;
-            for (int i = 0; i < msg->m_nLineCount; ++i)
-                lines << QString::fromUtf8(msg->m_szLines[i]);
-            seen.push_back(lines);
-            bool ok = m_ok;
-            if (!m_answers.empty()) {
-                ok = m_answers.front();
-                m_answers.erase(m_answers.begin());
-            }
-            keys::Press(msg, ok ? Qt::Key_Return : Qt::Key_Escape);
-            return;
-        }
-    }
-    QTimer m_timer;
-    bool m_ok;
-    std::vector<bool> m_answers;
-};
 
 class ConnectDlgTest : public testing::Test {
 protected:

@@ -2,6 +2,7 @@
 
 #include "ui/MessageDlg.h"
 
+#include "MessageAnswerer.h"
 #include "support/KeyInput.h"
 
 #include <QApplication>
@@ -38,36 +39,6 @@ ConnectInfoRecord Record(const std::string& address, std::uint32_t port, std::ui
     r.nLastUse = lastUse;
     return r;
 }
-
-// Answers the message dialogs that come up, in order, and keeps their lines.
-class MessageAnswerer {
-public:
-    explicit MessageAnswerer(std::vector<bool> answers) : m_answers(std::move(answers))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* msg = qobject_cast<CMessageDlg*>(w);
-                if (!msg || !msg->isVisible() || !msg->IsModal())
-                    continue;
-                QStringList lines;
-                for (int i = 0; i < msg->m_nLineCount; ++i)
-                    lines << QString::fromUtf8(msg->m_szLines[i]);
-                seen.push_back(lines);
-                const bool ok = m_answers.empty() ? true : m_answers.front();
-                if (!m_answers.empty())
-                    m_answers.erase(m_answers.begin());
-                keys::Press(msg, ok ? Qt::Key_Return : Qt::Key_Escape);
-                return;
-            }
-        });
-        m_timer.start(1);
-    }
-    std::vector<QStringList> seen;
-
-private:
-    QTimer m_timer;
-    std::vector<bool> m_answers;
-};
 
 class ConnectListDlgTest : public testing::Test {
 protected:
