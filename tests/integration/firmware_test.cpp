@@ -31,17 +31,7 @@ public:
     platform::Window* FwOwnerWindow() override { return this; }
     QString FwUpgradeFolder() override { return folder.path(); }
     const HelloInfo* FwComponents() override { return &client->m_hello; }
-    std::uint32_t FwWallClockSeconds(const FwBuildTime& t) override
-    {
-        DvrDateTime f;
-        f.year = t.year;
-        f.month = t.month - 1;
-        f.day = t.day - 1;
-        f.hour = t.hour;
-        f.minute = t.minute;
-        f.second = t.second;
-        return UsertimeToTime_t(&f);
-    }
+    std::uint32_t FwWallClockSeconds(const FwBuildTime& t) override { return fwtest::WallClock(t); }
     int Notices(int category, int code) const
     {
         int n = 0;

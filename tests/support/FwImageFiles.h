@@ -1,7 +1,11 @@
 #pragma once
 // Firmware image files for tests, written the way the recorder's build tools
 // lay them out: a 64-byte header (at the start, or at the end after the
-// 0xEA000014 mark) or a boot image with its build date.
+// 0xEA000014 mark) or a boot image with its build date; and the wall-clock
+// seconds of a build time.
+#include "media/TimeHelpers.h"
+#include "tools/FwImage.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -45,6 +49,20 @@ inline QByteArray BootImage(const std::string& bootName, const std::string& date
     if (dateAt >= 0 && dateAt + int(date.size()) <= size)
         std::memcpy(image.data() + dateAt, date.data(), date.size());
     return image;
+}
+
+// A build time (month and day from 1) as seconds of the recorder's wall clock,
+// as the main window gives it to the firmware scan.
+inline std::uint32_t WallClock(const FwBuildTime& t)
+{
+    DvrDateTime f;
+    f.year = t.year;
+    f.month = t.month - 1;
+    f.day = t.day - 1;
+    f.hour = t.hour;
+    f.minute = t.minute;
+    f.second = t.second;
+    return UsertimeToTime_t(&f);
 }
 
 inline bool WriteFile(const QString& path, const QByteArray& bytes)

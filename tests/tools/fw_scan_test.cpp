@@ -31,18 +31,6 @@ HelloInfo Recorder(std::uint32_t version)
     return h;
 }
 
-std::uint32_t WallClock(const FwBuildTime& t)
-{
-    DvrDateTime f;
-    f.year = t.year;
-    f.month = t.month - 1;
-    f.day = t.day - 1;
-    f.hour = t.hour;
-    f.minute = t.minute;
-    f.second = t.second;
-    return UsertimeToTime_t(&f);
-}
-
 struct File {
     const char* name;
     QByteArray bytes;
