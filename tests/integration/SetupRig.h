@@ -1,0 +1,67 @@
+#pragma once
+// The main window logged in to the emulator with the program's own remote
+// setup window: `operate` runs inside the window's modal loop, as an operator
+// would work in it, and OpenSetup runs the Remote Setup command until the
+// window has come and gone.
+#include "ViewerRig.h"
+
+#include "setup/RemoteSetupDlg.h"
+#include "setup/SetupCovertDlg.h"
+#include "setup/SetupMenuDlg.h"
+
+#include <QTimer>
+
+#include <functional>
+
+namespace viewertest {
+
+inline constexpr int kRecordLength = 9000; // a tail of 824 bytes beyond what the client edits
+
+struct SetupRig : ViewerRig {
+    // `media`: a 16-channel recorder that streams pictures (for the editors over the live picture).
+    static emu::EmulatorConfig Config(bool media)
+    {
+        emu::EmulatorConfig c = Quiet();
+        c.setupRecordLength = kRecordLength;
+        c.media = media;
+        if (media)
+            c.channels = 16;
+        return c;
+    }
+    explicit SetupRig(bool media = false) : ViewerRig(Config(media))
+    {
+        // The program's own window; `operate` runs inside its modal loop.
+        env.windows.remoteSetup = [this](CViewerDlg& main, SetupDbRecord* record, unsigned char opacity) {
+            auto window = std::make_unique<CRemoteSetupDlg>(&main, record, opacity);
+            ++opened;
+            CRemoteSetupDlg* w = window.get();
+            QTimer::singleShot(0, w, [this, w] {
+                if (operate)
+                    operate(*w);
+            });
+            return window;
+        };
+    }
+    void Click(platform::Window& target, int id)
+    {
+        target.SendMessage(platform::WM_COMMAND, platform::MAKELONG(std::uint16_t(id), platform::BN_CLICKED));
+        QCoreApplication::sendPostedEvents();
+    }
+    CSetupCovertDlg* CovertPage(CRemoteSetupDlg& w)
+    {
+        Click(*w.Menu(SetupMenuId::Display), 451);
+        return static_cast<CSetupCovertDlg*>(w.Page(SetupPageId::Covert));
+    }
+    // The remote setup command, then the UI runs until the window has come and gone.
+    bool OpenSetup()
+    {
+        const int before = opened;
+        viewer->SendMessage(platform::WM_COMMAND, platform::MAKELONG(CViewerDlg::IDC_RSETUP, platform::BN_CLICKED));
+        return PumpUntil([&] { return opened > before && Client() && !Client()->m_bDbBusy; });
+    }
+
+    int opened = 0;
+    std::function<void(CRemoteSetupDlg&)> operate;
+};
+
+} // namespace viewertest
