@@ -7,6 +7,7 @@
 #include <algorithm>
 
 using namespace platform;
+using setuplook::Text;
 
 namespace {
 
@@ -16,11 +17,6 @@ constexpr unsigned kAllCheckText = 5640, kReturnAllText = 5641, kPrevText = 5583
 constexpr unsigned kMotionBackground = 1661;
 constexpr unsigned kTallBackground = 2326, kShortBackground = 1667;
 constexpr COLORREF kStripColour = 0xC3C300;
-
-QString Text(unsigned id)
-{
-    return Resources::Instance().LoadString(id);
-}
 
 } // namespace
 

@@ -1,12 +1,12 @@
 #include "setup/RecGridPage.h"
 
 #include "net/NetClient.h"
-#include "platform/Resources.h"
 #include "setup/RemoteSetupDlg.h"
 
 #include <algorithm>
 
 using namespace platform;
+using setuplook::Text;
 
 namespace {
 
@@ -17,11 +17,6 @@ constexpr unsigned kChoiceText[3] = {5688, 5689, 5690};
 constexpr unsigned kThreeTabBitmaps[3] = {2252, 2253, 2254};
 constexpr unsigned kFourTabBitmaps[4] = {2255, 2256, 2256, 2257};
 constexpr unsigned kResolutionText = 5682, kRateTabText = 5683, kAudioText = 5030;
-
-QString Text(unsigned id)
-{
-    return Resources::Instance().LoadString(id);
-}
 
 void Show(Window& w, bool show)
 {
@@ -83,10 +78,7 @@ void CRecGridPage::SetupControls()
         m_slider[n].SetMargins(0, 0, 0, 0);
         m_slider[n].SetChannelBitmaps(kTrack, kTrackActive);
         m_slider[n].MoveWindow(103, 33 + kStep * i, 190, 9);
-        CSkinLabel& rate = m_lblRate[n];
-        rate.SetBitmap(0, setuplook::kValueBody);
-        rate.SetStyle(setuplook::kValue, setuplook::kValue, 0, false, true, 9, QStringLiteral("Arial Bold"));
-        rate.MoveWindow(Rect(315, 31 + kStep * i, 315 + 72, 31 + kStep * i + 14));
+        setuplook::ReadOutLabel(m_lblRate[n], QString(), setuplook::Place(315, 31 + kStep * i, 72, 14));
         for (int r = 0; r < 3; ++r)
             setuplook::SwitchButton(m_btnChoice[std::size_t(r)][n], kChoiceBitmap, kChoiceText[r],
                                     Rect(90 + 101 * r, y, 190 + 101 * r, y + 17));
@@ -123,14 +115,7 @@ bool CRecGridPage::CamPresent(int ch) const
 void CRecGridPage::LayTab(int tab, int x, int width, unsigned bitmap, unsigned text)
 {
     CTextImageButton& b = m_btnTab[std::size_t(tab)];
-    b.SetBitmap(bitmap);
-    b.SetFont(9, 0, FW_BOLD, "Arial Bold");
-    b.m_crText[0] = 0xFFFFFF;
-    b.m_crText[1] = 0x0DB861;
-    b.m_crText[2] = 0x0DB861;
-    b.m_crText[3] = 0xB2AEAB;
-    b.SetText(0, Text(text), 1);
-    b.MoveWindow(x, 0, width, 24);
+    setuplook::TabButton(b, bitmap, Text(text), setuplook::Place(x, 0, width, 24));
     b.ShowWindow(SW_SHOW);
     m_bTabShown[std::size_t(tab)] = true;
 }

@@ -1,7 +1,6 @@
 #include "setup/RecListPages.h"
 
 #include "net/NetClient.h"
-#include "platform/Resources.h"
 #include "setup/RemoteSetupDlg.h"
 #include "setup/SetupValues.h"
 
@@ -10,13 +9,9 @@
 #include <algorithm>
 
 using namespace platform;
+using setuplook::Text;
 
 namespace {
-
-QString Text(unsigned id)
-{
-    return Resources::Instance().LoadString(id);
-}
 
 void Row(DialogTemplate& t, int id, bool notify)
 {

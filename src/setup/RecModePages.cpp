@@ -1,22 +1,17 @@
 #include "setup/RecModePages.h"
 
 #include "net/NetClient.h"
-#include "platform/Resources.h"
 #include "setup/RemoteSetupDlg.h"
 
 #include <algorithm>
 
 using namespace platform;
+using setuplook::Text;
 
 namespace {
 
 const DialogTemplate kAlarmTemplate = CRecGridPage::MakeTemplate(CRecAlarmDlg::IDD);
 const DialogTemplate kMode5Template = CRecGridPage::MakeTemplate(CRecMode5Dlg::IDD);
-
-QString Text(unsigned id)
-{
-    return Resources::Instance().LoadString(id);
-}
 
 } // namespace
 

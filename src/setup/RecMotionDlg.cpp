@@ -1,23 +1,18 @@
 #include "setup/RecMotionDlg.h"
 
 #include "net/NetClient.h"
-#include "platform/Resources.h"
 #include "setup/RemoteSetupDlg.h"
 
 #include <algorithm>
 
 using namespace platform;
+using setuplook::Text;
 
 namespace {
 
 const DialogTemplate kMotionTemplate = CRecGridPage::MakeTemplate(CRecMotionDlg::IDD);
 constexpr unsigned kTrack = 1695, kSensitivityActive = 1660;
 constexpr int kTopLevel = 3;
-
-QString Text(unsigned id)
-{
-    return Resources::Instance().LoadString(id);
-}
 
 QString Pair(unsigned first, unsigned second)
 {

@@ -1,7 +1,6 @@
 #include "setup/RecSettingDlg.h"
 
 #include "net/NetClient.h"
-#include "platform/Resources.h"
 #include "setup/RecMotionDlg.h"
 #include "setup/RemoteSetupDlg.h"
 #include "setup/SetupValues.h"
@@ -9,6 +8,7 @@
 #include <algorithm>
 
 using namespace platform;
+using setuplook::Text;
 
 namespace {
 
@@ -17,11 +17,6 @@ constexpr int kButtonIds[6] = {CRecSettingDlg::IDC_ON1, CRecSettingDlg::IDC_ON2,
                                CRecSettingDlg::IDC_OFF2, CRecSettingDlg::IDC_REGION, CRecSettingDlg::IDC_AUDIO_CONFIG};
 constexpr unsigned kWideButton = 2259;
 constexpr unsigned kSecondText = 5341, kRateUnitText = 5643;
-
-QString Text(unsigned id)
-{
-    return Resources::Instance().LoadString(id);
-}
 
 bool IsValueLabel(int id)
 {

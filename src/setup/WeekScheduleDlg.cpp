@@ -7,13 +7,9 @@
 #include <algorithm>
 
 using namespace platform;
+using setuplook::Text;
 
 namespace {
-
-QString Text(unsigned id)
-{
-    return Resources::Instance().LoadString(id);
-}
 
 const DialogTemplate kWeekTemplate = [] {
     DialogTemplate t{CWeekScheduleDlg::IDD, CSetupPage::kWidth, CSetupPage::kHeight, WS_CHILD, "", {}};
