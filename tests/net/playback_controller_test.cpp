@@ -97,7 +97,7 @@ protected:
     void RepaintAfterCommand() override { ++repaints; }
 };
 
-struct FrameSpec {
+struct TestFrame {
     int channel = 0;
     std::uint32_t time = 5000;
     std::uint16_t millis = 0;
@@ -108,7 +108,7 @@ struct FrameSpec {
     std::string title;             // its title bytes (up to 32, not terminated when 32)
 };
 
-std::vector<std::uint8_t> MakeFrame(const FrameSpec& f)
+std::vector<std::uint8_t> MakeFrame(const TestFrame& f)
 {
     std::vector<std::uint8_t> out;
     if (f.record) {
@@ -139,7 +139,7 @@ MsgHeader PlayHeader(int speedCode)
     return h;
 }
 
-void Feed(FakePlayback& p, const FrameSpec& f, int code = 11)
+void Feed(FakePlayback& p, const TestFrame& f, int code = 11)
 {
     const std::vector<std::uint8_t> frame = MakeFrame(f);
     p.HandleFrame(PlayHeader(code), frame.data(), frame.size());
@@ -149,7 +149,7 @@ void Feed(FakePlayback& p, const FrameSpec& f, int code = 11)
 void Started(FakePlayback& p)
 {
     p.BeginPlayback();
-    FrameSpec f;
+    TestFrame f;
     f.millis = 250;
     Feed(p, f);
     p.Take();
@@ -178,7 +178,7 @@ TEST(PlaybackFrame, TitleFromTheRecordHeaderOrTheChannel)
         SCOPED_TRACE(c.name);
         FakePlayback p;
         p.BeginPlayback();
-        FrameSpec f;
+        TestFrame f;
         f.channel = 2;
         f.record = c.record;
         f.titleValid = c.titleValid;
@@ -196,12 +196,12 @@ TEST(PlaybackFrame, TitleFromTheRecordHeaderOrTheChannel)
 
 TEST(PlaybackFrame, ShortAndLyingFramesAreDroppedUncounted)
 {
-    auto bare = [](FrameSpec f) { return MakeFrame(f); };
-    auto withRecord = [](FrameSpec f) {
+    auto bare = [](TestFrame f) { return MakeFrame(f); };
+    auto withRecord = [](TestFrame f) {
         f.record = true;
         return MakeFrame(f);
     };
-    FrameSpec audio;
+    TestFrame audio;
     audio.audio = 2048;
     struct Case {
         const char* name;
@@ -271,7 +271,7 @@ TEST(PlaybackSpeed, ChangesMuteAndResynchroniseTheDecoders)
     EXPECT_EQ(p.m_nPlaySpeed.load(), 1);
     EXPECT_EQ(p.mutes, std::vector<bool>{false});
 
-    FrameSpec later;
+    TestFrame later;
     later.time = 5001;
     Feed(p, later, 13);
     EXPECT_EQ(p.m_nPlaySpeed.load(), 3);
@@ -316,7 +316,7 @@ TEST(PlaybackPacing, FramesAreDueByTheSpeed)
     p.BeginPlayback();
     const std::int64_t start = p.now;
     Feed(p, {}, 13); // speed 3; the clock starts 100 ms before this frame
-    FrameSpec f;
+    TestFrame f;
     f.time = 5000 + 8 - 1;
     f.millis = 900; // 8000 ms of media after the base
     Feed(p, f, 13);
@@ -329,13 +329,13 @@ TEST(PlaybackPacing, AWaitLongerThanThreeSecondsRebasesTheClock)
     p.BeginPlayback();
     Feed(p, {}, 11);
     const std::int64_t before = p.now;
-    FrameSpec far;
+    TestFrame far;
     far.time = 5010; // due 10 s later
     Feed(p, far, 11);
     EXPECT_GE(p.now - before, 3000);
     EXPECT_LE(p.now - before, 3002);
     const std::int64_t rebased = p.now;
-    FrameSpec next = far;
+    TestFrame next = far;
     next.millis = 500;
     Feed(p, next, 11); // paced from the frame that ended the wait
     EXPECT_GE(p.now - rebased, 498);
@@ -349,7 +349,7 @@ TEST(PlaybackPacing, ACommandOrTheEndStopsTheWait)
     Feed(p, {}, 11);
     p.ended = true;
     const std::int64_t before = p.now;
-    FrameSpec far;
+    TestFrame far;
     far.time = 5002;
     Feed(p, far, 11);
     EXPECT_EQ(p.now, before);
@@ -361,7 +361,7 @@ TEST(PlaybackCredit, RenewedEvery48FramesButNotWhileStepping)
     p.BeginPlayback();
     EXPECT_EQ(p.Take(), (std::vector<Sent>{{PLAY_CREDIT, 93, {}}}));
     std::vector<int> renewedAt;
-    FrameSpec noVideo;
+    TestFrame noVideo;
     noVideo.video = 0; // frames without video count too
     for (int n = 1; n <= 150; ++n) {
         Feed(p, noVideo);
@@ -396,7 +396,7 @@ TEST(PlaybackPositioning, StepForwardWhilePausedStopsAtTheLastPictureShown)
     EXPECT_EQ(p.m_nPlayMode.load(), RPLAY_POSITIONING);
 
     const std::size_t shownBefore = p.queued.size();
-    FrameSpec f;
+    TestFrame f;
     for (std::uint16_t ms : {0, 100, 200}) { // before the target: dropped
         f.millis = ms;
         Feed(p, f);
@@ -423,7 +423,7 @@ TEST(PlaybackPositioning, StepBackAsksForMoreUntilItReachesTheTarget)
     p.Command(RPLAY_CMD_STEP_BACK);
     EXPECT_EQ(p.Take(), (std::vector<Sent>{{PLAY_HALT, kNone, {}}, {PLAY_REVERSE, 5001, {}}, {PLAY_CREDIT, 4, {}}}));
     EXPECT_EQ(p.m_nTurn.load(), RPLAY_TURN_TO_BACKWARD);
-    FrameSpec f;
+    TestFrame f;
     f.time = 5001;
     for (int i = 0; i < 4; ++i)
         Feed(p, f, 8); // above the target: the fourth uses up the credit
