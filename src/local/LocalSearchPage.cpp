@@ -9,7 +9,6 @@ using namespace platform;
 
 namespace {
 
-constexpr unsigned kLabelBody = 1700;
 constexpr unsigned kPlayBitmap = 2258;
 constexpr unsigned kPlayText = 5563;
 constexpr COLORREF kListText = 0x783C3C;
@@ -20,7 +19,7 @@ constexpr COLORREF kListText = 0x783C3C;
 // CLocalSearchPage
 
 CLocalSearchPage::CLocalSearchPage(const DialogTemplate* tpl, unsigned background, bool stretch)
-    : Dialog(tpl), m_nBackground(background), m_bStretch(stretch)
+    : CSkinnedPage(tpl, background, stretch)
 {
 }
 
@@ -35,39 +34,11 @@ LocalSearchHost* CLocalSearchPage::Host() const { return m_pFrame ? m_pFrame->Ho
 
 QString CLocalSearchPage::Text(unsigned id) { return Resources::Instance().LoadString(id); }
 
-bool CLocalSearchPage::OnInitDialog()
-{
-    Dialog::OnInitDialog();
-    // Enter and Escape would end a page like a dialog; Alt+F4 would close it.
-    SetKeyFilter(true);
-    m_bmpBack.LoadBitmap(m_nBackground);
-    SetupControls();
-    MoveWindow(kX, kY, kWidth, kHeight);
-    return false;
-}
-
 void CLocalSearchPage::OnDestroy()
 {
     if (m_pFrame)
         m_pFrame->OnChildDestroyed(this);
     Dialog::OnDestroy();
-}
-
-bool CLocalSearchPage::OnEraseBkgnd(Dc& dc)
-{
-    m_skin.DrawSkinBitmap(&dc, &m_bmpBack, m_rcBack.left, m_rcBack.top, m_rcBack.right, m_rcBack.bottom, m_bStretch,
-                          0);
-    PaintOver(dc);
-    return true;
-}
-
-LRESULT CLocalSearchPage::OnMessage(unsigned msg, WPARAM w, LPARAM l)
-{
-    if (msg == WM_CLOSE) {
-        DestroyWindow();
-        return 0;
-    }
-    return Dialog::OnMessage(msg, w, l);
 }
 
 void CLocalSearchPage::SetupTextButton(CTextImageButton& button, unsigned bitmap, unsigned caption, int x, int y,
@@ -86,13 +57,6 @@ void CLocalSearchPage::SetupCaption(CSkinLabel& label, const QString& text, COLO
 {
     label.SetTextStyle(colour, colour, 0, false, true, 9, QStringLiteral("Arial Bold"));
     label.SetText(text);
-    label.MoveWindow(x, y, cx, cy);
-}
-
-void CLocalSearchPage::SetupValueLabel(CSkinLabel& label, COLORREF hover, bool edge, int x, int y, int cx, int cy)
-{
-    label.SetBitmap(0, kLabelBody);
-    label.SetStyle(hover, kValueColour, 0, edge, true, 9, QStringLiteral("Arial Bold"));
     label.MoveWindow(x, y, cx, cy);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// What the pages of the local search window share: a child dialog of the
-// window at (197, 83), 403 x 417, over its background bitmap; Enter, Escape
-// and Alt+F4 close nothing; WM_CLOSE destroys the page; when its window goes
-// it clears its slot in the window and deletes itself.
+// What the pages of the local search window share: a skinned page
+// (CSkinnedPage) of the window over its background bitmap; when its window
+// goes it clears its slot in the window and deletes itself.
 //
 // CLocalListPage adds what the event and file pages have in common: the list
 // 914 of recordings, newest first, the Play button 482 that follows the
@@ -11,11 +10,10 @@
 //
 // UI thread only.
 #include "local/LocalSearchHost.h"
-#include "platform/Dialog.h"
 #include "ui/ImageButton.h"
-#include "ui/SkinHelper.h"
 #include "ui/SkinLabel.h"
 #include "ui/SkinListCtrl.h"
+#include "ui/SkinnedPage.h"
 
 #include <QString>
 
@@ -23,10 +21,9 @@
 
 class CLocalSearchDlg;
 
-class CLocalSearchPage : public platform::Dialog {
+class CLocalSearchPage : public CSkinnedPage {
     Q_OBJECT
 public:
-    static constexpr int kX = 197, kY = 83, kWidth = 403, kHeight = 417;
     // The page's text buttons (Play, Prev, Print): white, 0xF1EB62 selected
     // and hovered, 0xBEB9B3 disabled.
     static constexpr platform::COLORREF kButtonColours[4] = {0xFFFFFF, 0xF1EB62, 0xF1EB62, 0xBEB9B3};
@@ -42,16 +39,7 @@ public:
     CLocalSearchDlg* Frame() const { return m_pFrame; }
 
 protected:
-    bool OnInitDialog() override;
     void OnDestroy() override;
-    bool OnEraseBkgnd(platform::Dc& dc) override;
-    platform::LRESULT OnMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override;
-
-    // The page's controls, laid out once the background is loaded; the page
-    // is then moved into place.
-    virtual void SetupControls() = 0;
-    // Painting over the background.
-    virtual void PaintOver(platform::Dc&) {}
 
     LocalSearchHost* Host() const;
     static QString Text(unsigned id);
@@ -60,8 +48,6 @@ protected:
     // A plain caption: bold 9-point "Arial Bold" in one colour.
     static void SetupCaption(CSkinLabel& label, const QString& text, platform::COLORREF colour, int x, int y, int cx,
                              int cy);
-    // A value label over body bitmap 1700 that takes clicks.
-    static void SetupValueLabel(CSkinLabel& label, platform::COLORREF hover, bool edge, int x, int y, int cx, int cy);
     // The Play rule: a playback from `t` is asked for when none runs, or when
     // the running one's list goes on after `t` (that one is stopped first).
     bool ReadyToPlayFrom(std::uint32_t t);
@@ -69,13 +55,6 @@ protected:
     static void FillPopupAnchor(const CSkinLabel& label, std::int32_t (&rect)[4], std::int32_t (&click)[2]);
 
     CLocalSearchDlg* m_pFrame = nullptr;
-    CSkinHelper m_skin;
-    platform::Bitmap m_bmpBack;
-    platform::Rect m_rcBack{0, 0, kWidth, kHeight};
-
-private:
-    unsigned m_nBackground;
-    bool m_bStretch;
 };
 
 // Whether a playlist goes on after time t: an item that starts or ends

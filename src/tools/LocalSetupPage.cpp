@@ -9,7 +9,6 @@ using namespace platform;
 namespace {
 
 constexpr COLORREF kNameColour = 0x785A5A;
-constexpr unsigned kLabelBody = 1700;
 constexpr unsigned kTickPlain = 1693, kTickOn = 1692, kTickMask = 1694;
 constexpr unsigned kRowButton = 2258;
 constexpr unsigned kAllCheckText = 5640, kReturnAllText = 5641;
@@ -20,7 +19,7 @@ constexpr unsigned kAllCheckText = 5640, kReturnAllText = 5641;
 // CLocalSetupPage
 
 CLocalSetupPage::CLocalSetupPage(const DialogTemplate* tpl, unsigned background)
-    : Dialog(tpl), m_nBackground(background)
+    : CSkinnedPage(tpl, background)
 {
 }
 
@@ -33,29 +32,11 @@ bool CLocalSetupPage::Create(CLocalSetupDlg* frame)
 
 LocalSetupCopy& CLocalSetupPage::Copy() const { return *m_pFrame->Copy(); }
 
-bool CLocalSetupPage::OnInitDialog()
-{
-    Dialog::OnInitDialog();
-    // Enter and Escape would end a page like a dialog; Alt+F4 would close it.
-    SetKeyFilter(true);
-    m_bmpBack.LoadBitmap(m_nBackground);
-    SetupControls();
-    MoveWindow(kX, kY, kWidth, kHeight);
-    return false;
-}
-
 void CLocalSetupPage::OnDestroy()
 {
     if (m_pFrame)
         m_pFrame->OnChildDestroyed(this);
     Dialog::OnDestroy();
-}
-
-bool CLocalSetupPage::OnEraseBkgnd(Dc& dc)
-{
-    m_skin.DrawSkinBitmap(&dc, &m_bmpBack, m_rcBack.left, m_rcBack.top, m_rcBack.right, m_rcBack.bottom, true, 0);
-    PaintOver(dc);
-    return true;
 }
 
 void CLocalSetupPage::OnLButtonDown(unsigned flags, const QPoint& pt)
@@ -65,26 +46,10 @@ void CLocalSetupPage::OnLButtonDown(unsigned flags, const QPoint& pt)
     Dialog::OnLButtonDown(flags, pt);
 }
 
-LRESULT CLocalSetupPage::OnMessage(unsigned msg, WPARAM w, LPARAM l)
-{
-    if (msg == WM_CLOSE) {
-        DestroyWindow();
-        return 0;
-    }
-    return Dialog::OnMessage(msg, w, l);
-}
-
 void CLocalSetupPage::SetupNameLabel(CSkinLabel& label, const QString& text, int x, int y, int cx, int cy)
 {
     label.SetTextStyle(kNameColour, kNameColour, 0, false, true, 9, QStringLiteral("Arial Bold"));
     label.SetText(text);
-    label.MoveWindow(x, y, cx, cy);
-}
-
-void CLocalSetupPage::SetupValueLabel(CSkinLabel& label, COLORREF hover, bool edge, int x, int y, int cx, int cy)
-{
-    label.SetBitmap(0, kLabelBody);
-    label.SetStyle(hover, 0x783C3C, 0, edge, true, 9, QStringLiteral("Arial Bold"));
     label.MoveWindow(x, y, cx, cy);
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// What the five local setup pages share: a child dialog of the frame at
-// (197, 83), 403 x 417, over a stretched background bitmap; Enter, Escape and
-// Alt+F4 close nothing; a press on the bare background closes the frame's
-// value list. A page never keeps a setting: it reads the frame's copy when it
+// What the five local setup pages share: a skinned page (CSkinnedPage) of
+// the frame over a stretched background bitmap; a press on the bare
+// background closes the frame's value list. A page never keeps a setting: it reads the frame's copy when it
 // opens and writes each change back at once. When its window goes it clears
 // its slot in the frame and deletes itself.
 //
@@ -11,24 +10,21 @@
 // on a ticked row is set on every other ticked row as well.
 //
 // UI thread only.
-#include "platform/Dialog.h"
 #include "tools/LocalSetupCopy.h"
 #include "ui/ImageButton.h"
 #include "ui/ImageCheckBox.h"
 #include "ui/ImageSlider.h"
-#include "ui/SkinHelper.h"
 #include "ui/SkinLabel.h"
+#include "ui/SkinnedPage.h"
 
 #include <memory>
 #include <vector>
 
 class CLocalSetupDlg;
 
-class CLocalSetupPage : public platform::Dialog {
+class CLocalSetupPage : public CSkinnedPage {
     Q_OBJECT
 public:
-    static constexpr int kX = 197, kY = 83, kWidth = 403, kHeight = 417;
-
     CLocalSetupPage(const platform::DialogTemplate* tpl, unsigned background);
 
     // Stores the frame and creates the page as its child.
@@ -36,32 +32,15 @@ public:
     CLocalSetupDlg* Frame() const { return m_pFrame; }
 
 protected:
-    bool OnInitDialog() override;
     void OnDestroy() override;
-    bool OnEraseBkgnd(platform::Dc& dc) override;
     void OnLButtonDown(unsigned flags, const QPoint& pt) override;
-    // WM_CLOSE destroys the page.
-    platform::LRESULT OnMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override;
 
     // The frame's copy (never null while the page is a window).
     LocalSetupCopy& Copy() const;
-    // The skin of the page's own controls, set up with the resource library
-    // current; the page is then moved into place.
-    virtual void SetupControls() = 0;
-    // Painting over the background (the Global page's bands).
-    virtual void PaintOver(platform::Dc&) {}
     // A name label: plain text style, 0x785A5A, bold 9-point "Arial Bold".
     static void SetupNameLabel(CSkinLabel& label, const QString& text, int x, int y, int cx, int cy);
-    // A value label over body bitmap 1700.
-    static void SetupValueLabel(CSkinLabel& label, platform::COLORREF hover, bool edge, int x, int y, int cx, int cy);
 
     CLocalSetupDlg* m_pFrame = nullptr;
-    CSkinHelper m_skin;
-    platform::Bitmap m_bmpBack;
-    platform::Rect m_rcBack{0, 0, kWidth, kHeight};
-
-private:
-    unsigned m_nBackground;
 };
 
 class CLocalRowPage : public CLocalSetupPage {
