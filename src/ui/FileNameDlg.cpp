@@ -1,7 +1,6 @@
 #include "ui/FileNameDlg.h"
 
 #include "ui/MessageDlg.h"
-#include "ui/PasswordDlg.h"
 
 #include <cstring>
 
@@ -33,13 +32,8 @@ void CFileNameDlg::DoDataExchange()
 bool CFileNameDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
-    m_bmpSkin.LoadBitmap(2013);
-    m_bmpPrompt.LoadBitmap(2004);
+    m_face.Setup(*this);
     SetupDialogTextButton(m_btnOK, 2009, 5541, 0xFFFF00, 0xA6A6A6);
-
-    SetDragRect(m_rcSkin);
-    MoveWindow(0, 0, m_rcSkin.Width(), m_rcSkin.Height());
-    CenterWindow(parentWidget());
 
     m_strFileName.clear();
     m_btnOK.MoveWindow(244, 52, 100, 27);
@@ -53,7 +47,7 @@ bool CFileNameDlg::OnInitDialog()
 
 bool CFileNameDlg::OnEraseBkgnd(Dc& dc)
 {
-    DrawPromptFace(dc, m_skin, m_bmpSkin, m_bmpPrompt, m_rcSkin, m_rcPrompt, m_strPrompt);
+    m_face.Draw(dc, m_strPrompt);
     return true;
 }
 

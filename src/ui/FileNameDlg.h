@@ -5,7 +5,7 @@
 #include "platform/Dialog.h"
 #include "ui/FileNameEdit.h"
 #include "ui/ImageButton.h"
-#include "ui/SkinHelper.h"
+#include "ui/PasswordDlg.h"
 
 class CFileNameDlg : public platform::Dialog {
     Q_OBJECT
@@ -29,11 +29,7 @@ protected:
 private:
     CFileNameEdit m_edtFileName;
     CTextImageButton m_btnOK;
-    CSkinHelper m_skin;
-    platform::Bitmap m_bmpSkin;
-    platform::Bitmap m_bmpPrompt;
-    platform::Rect m_rcSkin{0, 0, 356, 86};
-    platform::Rect m_rcPrompt{14, 22, 120, 37};
+    PromptFace m_face;
     unsigned char m_nOpacity;
     QString m_strPrompt;
 };

@@ -15,17 +15,26 @@ const DialogTemplate kPasswordTemplate{
     }};
 } // namespace
 
-void DrawPromptFace(Dc& dc, CSkinHelper& skin, const Bitmap& bmpSkin, const Bitmap& bmpPrompt, const Rect& rcSkin,
-                    const Rect& rcPrompt, const QString& prompt)
+void PromptFace::Setup(Dialog& dialog)
 {
-    skin.DrawSkinBitmap(&dc, &bmpSkin, rcSkin.left, rcSkin.top, rcSkin.right, rcSkin.bottom, false, 0);
+    m_bmpSkin.LoadBitmap(2013);
+    m_bmpPrompt.LoadBitmap(2004);
+    dialog.SetDragRect(m_rcSkin);
+    dialog.MoveWindow(0, 0, m_rcSkin.Width(), m_rcSkin.Height());
+    dialog.CenterWindow(dialog.parentWidget());
+}
+
+void PromptFace::Draw(Dc& dc, const QString& prompt)
+{
+    m_skin.DrawSkinBitmap(&dc, &m_bmpSkin, m_rcSkin.left, m_rcSkin.top, m_rcSkin.right, m_rcSkin.bottom, false, 0);
     Font font;
     font.CreatePointFont(9, FW_BOLD, QStringLiteral("Arial Bold"));
     const Font* old = dc.SelectObject(&font);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(RGB(255, 255, 255));
-    skin.DrawSkinBitmap(&dc, &bmpPrompt, rcPrompt.left, rcPrompt.top, rcPrompt.right, rcPrompt.bottom, false, 0);
-    Rect text = rcPrompt;
+    m_skin.DrawSkinBitmap(&dc, &m_bmpPrompt, m_rcPrompt.left, m_rcPrompt.top, m_rcPrompt.right, m_rcPrompt.bottom,
+                          false, 0);
+    Rect text = m_rcPrompt;
     dc.DrawText(prompt, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     dc.SelectObject(old);
 }
@@ -45,14 +54,9 @@ void CPasswordDlg::DoDataExchange()
 bool CPasswordDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
-    m_bmpSkin.LoadBitmap(2013);
-    m_bmpPrompt.LoadBitmap(2004);
+    m_face.Setup(*this);
     SetupDialogTextButton(m_btnOK, 2009, 5541, 0xFFFF00, 0xA6A6A6);
     SetupDialogTextButton(m_btnCancel, 2009, 5542, 0xFFFF00, 0xA6A6A6);
-
-    SetDragRect(m_rcSkin);
-    MoveWindow(0, 0, m_rcSkin.Width(), m_rcSkin.Height());
-    CenterWindow(parentWidget());
 
     m_strPassword.clear();
     m_btnOK.MoveWindow(138, 52, 100, 27);
@@ -69,7 +73,7 @@ bool CPasswordDlg::OnInitDialog()
 
 bool CPasswordDlg::OnEraseBkgnd(Dc& dc)
 {
-    DrawPromptFace(dc, m_skin, m_bmpSkin, m_bmpPrompt, m_rcSkin, m_rcPrompt, Resources::Instance().LoadString(5487));
+    m_face.Draw(dc, Resources::Instance().LoadString(5487));
     return true;
 }
 

@@ -7,6 +7,25 @@
 #include "ui/ImageButton.h"
 #include "ui/SkinHelper.h"
 
+// The face both prompts (password, file name) share: the 356 x 86 skin, then
+// the prompt background with the prompt text centred on it in white bold
+// 9-point "Arial Bold"; the dialog is as large as the skin, dragged by it and
+// centred on its parent.
+class PromptFace {
+public:
+    // OnInitDialog: loads the bitmaps, sizes and centres the dialog and sets its drag area.
+    void Setup(platform::Dialog& dialog);
+    // OnEraseBkgnd.
+    void Draw(platform::Dc& dc, const QString& prompt);
+
+private:
+    CSkinHelper m_skin;
+    platform::Bitmap m_bmpSkin;
+    platform::Bitmap m_bmpPrompt;
+    platform::Rect m_rcSkin{0, 0, 356, 86};
+    platform::Rect m_rcPrompt{14, 22, 120, 37};
+};
+
 class CPasswordDlg : public platform::Dialog {
     Q_OBJECT
 public:
@@ -31,16 +50,6 @@ private:
     CIdEdit m_edtPassword;
     CTextImageButton m_btnOK;
     CTextImageButton m_btnCancel;
-    CSkinHelper m_skin;
-    platform::Bitmap m_bmpSkin;
-    platform::Bitmap m_bmpPrompt;
-    platform::Rect m_rcSkin{0, 0, 356, 86};
-    platform::Rect m_rcPrompt{14, 22, 120, 37};
+    PromptFace m_face;
     unsigned char m_nOpacity;
 };
-
-// The face both prompts share: the skin, then the prompt background with the
-// prompt text centred on it in white bold 9-point "Arial Bold".
-void DrawPromptFace(platform::Dc& dc, CSkinHelper& skin, const platform::Bitmap& bmpSkin,
-                    const platform::Bitmap& bmpPrompt, const platform::Rect& rcSkin, const platform::Rect& rcPrompt,
-                    const QString& prompt);
