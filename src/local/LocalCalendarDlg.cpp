@@ -162,7 +162,7 @@ void CLocalCalendarDlg::OnYearLabel()
     param.count = kCalendarYears;
     for (int y = 0; y < kCalendarYears; ++y)
         param.SetItem(y, m_szYears[std::size_t(y)]);
-    FillPopupAnchor(label, param.rect, param.click);
+    label.GetPopupAnchor(param.rect, param.click);
     param.width = 210;
     m_pFrame->OpenListPicker(this, 0, &param, 0, true);
 }

@@ -132,7 +132,7 @@ void CLocalDateTimeDlg::OnValueLabel(int id)
         param.values[0] = t.hour;
         param.values[1] = t.minute;
         param.values[2] = t.second;
-        FillPopupAnchor(label, param.rect, param.click);
+        label.GetPopupAnchor(param.rect, param.click);
         param.width = 358;
         m_pFrame->OpenTimePicker(this, id == IDC_START_TIME ? 3 : 7, &param);
         return;
@@ -167,7 +167,7 @@ void CLocalDateTimeDlg::OnValueLabel(int id)
     default:
         return;
     }
-    FillPopupAnchor(label, param.rect, param.click);
+    label.GetPopupAnchor(param.rect, param.click);
     m_pFrame->OpenListPicker(this, which * 4 + position, &param, 0, fourColumns);
 }
 

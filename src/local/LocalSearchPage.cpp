@@ -73,17 +73,6 @@ bool CLocalSearchPage::ReadyToPlayFrom(std::uint32_t t)
     return true;
 }
 
-void CLocalSearchPage::FillPopupAnchor(const CSkinLabel& label, std::int32_t (&rect)[4], std::int32_t (&click)[2])
-{
-    const Rect r = label.GetWindowRect();
-    rect[0] = r.left;
-    rect[1] = r.top;
-    rect[2] = r.right;
-    rect[3] = r.bottom;
-    click[0] = label.LastPressPoint().x();
-    click[1] = label.LastPressPoint().y();
-}
-
 // ---------------------------------------------------------------------------
 // Shared rules
 

@@ -51,8 +51,6 @@ protected:
     // The Play rule: a playback from `t` is asked for when none runs, or when
     // the running one's list goes on after `t` (that one is stopped first).
     bool ReadyToPlayFrom(std::uint32_t t);
-    // The pressed label's screen rectangle and press point, for a picker request.
-    static void FillPopupAnchor(const CSkinLabel& label, std::int32_t (&rect)[4], std::int32_t (&click)[2]);
 
     CLocalSearchDlg* m_pFrame = nullptr;
 };

@@ -303,7 +303,7 @@ void CLocalTimeRangeDlg::OnTimeLabel()
     param.values[0] = m_view.Hour();
     param.values[1] = m_view.Minute();
     param.values[2] = m_view.Second();
-    FillPopupAnchor(label, param.rect, param.click);
+    label.GetPopupAnchor(param.rect, param.click);
     param.width = 358;
     m_pFrame->OpenTimePicker(this, 1, &param);
 }

@@ -13,19 +13,6 @@ namespace {
 // The playback clock's strip below the video area.
 const platform::Rect kClockStrip{250, 630, 677, 644};
 
-template <class Param>
-void SetAnchor(Param& param, const CSkinLabel& label)
-{
-    const platform::Rect r = label.GetWindowRect();
-    param.rect[0] = r.left;
-    param.rect[1] = r.top;
-    param.rect[2] = r.right;
-    param.rect[3] = r.bottom;
-    const QPoint press = label.LastPressPoint();
-    param.click[0] = press.x();
-    param.click[1] = press.y();
-}
-
 } // namespace
 
 int SearchDateFormat(const CRemoteSearchDlg& window)
@@ -68,12 +55,12 @@ void RecordSearchPlay(CRemoteSearchDlg& window, std::uint8_t page, std::uint8_t 
 
 void FillPickerAnchor(ListPopupParam& param, const CSkinLabel& label, int width)
 {
-    SetAnchor(param, label);
+    label.GetPopupAnchor(param.rect, param.click);
     param.width = width;
 }
 
 void FillPickerAnchor(TimePickerParam& param, const CSkinLabel& label)
 {
-    SetAnchor(param, label);
+    label.GetPopupAnchor(param.rect, param.click);
     param.width = 358;
 }

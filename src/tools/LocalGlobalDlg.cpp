@@ -170,14 +170,7 @@ void CLocalGlobalDlg::OnValueClicked(int row)
     param.count = std::int32_t(texts.size());
     for (int i = 0; i < texts.size(); ++i)
         param.SetItem(i, texts[i]);
-    const Rect r = label.GetWindowRect();
-    param.rect[0] = r.left;
-    param.rect[1] = r.top;
-    param.rect[2] = r.right;
-    param.rect[3] = r.bottom;
-    const QPoint press = label.LastPressPoint();
-    param.click[0] = press.x();
-    param.click[1] = press.y();
+    label.GetPopupAnchor(param.rect, param.click);
     param.width = p->listWidth;
     m_pFrame->ShowValueList(this, row, &param, false);
 }

@@ -116,3 +116,15 @@ void CSkinLabel::OnLButtonDown(unsigned flags, const QPoint& pt)
     m_nPressY = pt.y();
     platform::Static::OnLButtonDown(flags, pt);
 }
+
+void CSkinLabel::GetPopupAnchor(std::int32_t (&rect)[4], std::int32_t (&click)[2]) const
+{
+    const platform::Rect r = GetWindowRect();
+    rect[0] = r.left;
+    rect[1] = r.top;
+    rect[2] = r.right;
+    rect[3] = r.bottom;
+    const QPoint press = LastPressPoint();
+    click[0] = press.x();
+    click[1] = press.y();
+}

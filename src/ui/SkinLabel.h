@@ -7,6 +7,8 @@
 
 #include <QPoint>
 
+#include <cstdint>
+
 // Static style bits every skin label gets: a single left-aligned line.
 constexpr unsigned SS_SIMPLE = 0x0B;
 
@@ -31,6 +33,9 @@ public:
     bool IsHovered() const { return m_bHover != 0; }
     const platform::LogFont& GetLogFont() const { return m_lf; }
     QPoint LastPressPoint() const { return QPoint(m_nPressX, m_nPressY); }
+    // Where a pop-up opened from the label is anchored: the label's screen
+    // rectangle (left, top, right, bottom) and the point it was last pressed at.
+    void GetPopupAnchor(std::int32_t (&rect)[4], std::int32_t (&click)[2]) const;
     platform::COLORREF CurrentTextColor() const { return m_bHover ? m_crHover : m_crNormal; }
 
 protected:
