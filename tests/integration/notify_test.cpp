@@ -324,6 +324,9 @@ TEST(Notify, NothingFoundWithAPendingResume)
     NotifyRig rig;
     ASSERT_TRUE(rig.LoggedIn());
     CNetClient& c = rig.Client();
+    // The rights come in a record after the login: without them the reopened
+    // search would be refused with a notice of its own.
+    ASSERT_TRUE(PumpUntil([&] { return c.HasAccountRight(ACCOUNT_RIGHT_SEARCH); }));
     auto pend = [&] {
         std::lock_guard<std::mutex> lock(c.m_answerLock);
         c.m_searchResume.SetFromLogPage(0, 1000, 1);
