@@ -44,11 +44,7 @@ void CLocalSearchPage::OnDestroy()
 void CLocalSearchPage::SetupTextButton(CTextImageButton& button, unsigned bitmap, unsigned caption, int x, int y,
                                        int cx, int cy)
 {
-    button.SetBitmap(bitmap);
-    button.SetFont(9, 0, FW_BOLD, "Arial Bold");
-    for (int i = 0; i < 4; ++i)
-        button.m_crText[i] = kButtonColours[i];
-    button.SetText(0, Text(caption), 1);
+    SetupFrameTextButton(button, bitmap, caption);
     button.MoveWindow(x, y, cx, cy);
 }
 

@@ -24,9 +24,6 @@ class CLocalSearchDlg;
 class CLocalSearchPage : public CSkinnedPage {
     Q_OBJECT
 public:
-    // The page's text buttons (Play, Prev, Print): white, 0xF1EB62 selected
-    // and hovered, 0xBEB9B3 disabled.
-    static constexpr platform::COLORREF kButtonColours[4] = {0xFFFFFF, 0xF1EB62, 0xF1EB62, 0xBEB9B3};
     static constexpr platform::COLORREF kCaptionColour = 0x785A5A;
     static constexpr platform::COLORREF kValueColour = 0x783C3C;
     static constexpr platform::COLORREF kValueHover = 0xE6D200;
@@ -43,6 +40,7 @@ protected:
 
     LocalSearchHost* Host() const;
     static QString Text(unsigned id);
+    // A text button (Play, Prev, Print) in the frame windows' look, at its place.
     static void SetupTextButton(CTextImageButton& button, unsigned bitmap, unsigned caption, int x, int y, int cx,
                                 int cy);
     // A plain caption: bold 9-point "Arial Bold" in one colour.

@@ -46,11 +46,6 @@ void ShowPage(CLocalSetupDlg* frame, Page*& slot)
 
 } // namespace
 
-void SetupLocalSetupButton(CTextImageButton& button, unsigned bitmapId, unsigned captionId)
-{
-    SetupFrameTextButton(button, bitmapId, captionId);
-}
-
 CLocalSetupDlg::CLocalSetupDlg(QWidget* mainDlg, LocalSetupCopy* copy, unsigned char alpha, LocalSetupEnv env)
     : Dialog(&kFrameTemplate, mainDlg), m_pCopy(copy), m_nAlpha(alpha), m_pMainDlg(mainDlg), m_env(std::move(env))
 {
@@ -74,9 +69,9 @@ bool CLocalSetupDlg::OnInitDialog()
     m_rcBack = Rect(0, 0, kWidth, kHeight);
     m_btnSet.SetBitmap(kSetBitmap);
     m_btnSet.MoveWindow(22, 1, 71, 65);
-    SetupLocalSetupButton(m_btnOK, kTextButton, kOkText);
+    SetupFrameTextButton(m_btnOK, kTextButton, kOkText);
     m_btnOK.MoveWindow(400, 516, 97, 22);
-    SetupLocalSetupButton(m_btnCancel, kTextButton, kCancelText);
+    SetupFrameTextButton(m_btnCancel, kTextButton, kCancelText);
     m_btnCancel.MoveWindow(501, 516, 97, 22);
     m_btnClose.SetBitmap(kCloseBitmap);
     m_btnClose.MoveWindow(580, 12, 26, 26);

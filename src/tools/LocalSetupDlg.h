@@ -128,8 +128,3 @@ private:
     LocalSetupEnv m_env;
     CSkinHelper m_skin;
 };
-
-// The text-button look of the local setup (OK, Cancel, All Check, Return All):
-// bitmap `bitmapId`, bold 9-point "Arial Bold", white text, 0xF1EB62 when
-// selected or hovered, 0xBEB9B3 when disabled, the caption `captionId` centred.
-void SetupLocalSetupButton(CTextImageButton& button, unsigned bitmapId, unsigned captionId);

@@ -71,9 +71,9 @@ void CLocalRowPage::DoDataExchange()
 
 void CLocalRowPage::SetupRowControls()
 {
-    SetupLocalSetupButton(m_btnAllCheck, kRowButton, kAllCheckText);
+    SetupFrameTextButton(m_btnAllCheck, kRowButton, kAllCheckText);
     m_btnAllCheck.MoveWindow(2, 396, 97, 22);
-    SetupLocalSetupButton(m_btnReturnAll, kRowButton, kReturnAllText);
+    SetupFrameTextButton(m_btnReturnAll, kRowButton, kReturnAllText);
     m_btnReturnAll.MoveWindow(103, 396, 97, 22);
     for (int r = 0; r < m_nRows; ++r) {
         CImageCheckBox& box = m_chkRow[std::size_t(r)];
