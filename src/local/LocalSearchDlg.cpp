@@ -11,6 +11,7 @@
 #include "local/LocalTimeRangeDlg.h"
 #include "platform/ListView.h"
 #include "platform/Resources.h"
+#include "ui/FrameWindowFace.h"
 #include "ui/SkinListCtrl.h"
 
 #include <QFile>
@@ -36,22 +37,7 @@ const DialogTemplate kWindowTemplate{
 
 constexpr unsigned kBackground = 1650;
 constexpr unsigned kSearchBitmap = 2160, kLogBitmap = 2162, kInfoBitmap = 2163;
-constexpr unsigned kTextButton = 2260, kCloseBitmap = 1651;
-constexpr unsigned kOkText = 5541, kCancelText = 5542, kEmptyText = 5810;
-constexpr COLORREF kTextColours[4] = {RGB(255, 255, 255), RGB(98, 235, 241), RGB(98, 235, 241),
-                                      RGB(179, 185, 190)};
 constexpr COLORREF kListText = RGB(60, 60, 120);
-const Rect kEmptyTextRect{194, 78, 603, 501};
-
-void SetupWindowButton(CTextImageButton& button, unsigned caption, int x)
-{
-    button.SetBitmap(kTextButton);
-    button.SetFont(9, 0, FW_BOLD, "Arial Bold");
-    for (int i = 0; i < 4; ++i)
-        button.m_crText[i] = kTextColours[i];
-    button.SetText(0, Resources::Instance().LoadString(caption), 1);
-    button.MoveWindow(x, 516, 97, 22);
-}
 
 // Makes a page in its slot unless it is there already, and shows it.
 template <class Page, class... Args>
@@ -99,11 +85,8 @@ bool CLocalSearchDlg::OnInitDialog()
     m_btnLog.MoveWindow(93, 1, 71, 65);
     m_btnInfo.SetBitmap(kInfoBitmap);
     m_btnInfo.MoveWindow(164, 1, 71, 65);
-    SetupWindowButton(m_btnOK, kOkText, 400);
+    SetupFrameButtons(m_btnOK, m_btnCancel, m_btnClose);
     m_btnOK.Show(false);
-    SetupWindowButton(m_btnCancel, kCancelText, 501);
-    m_btnClose.SetBitmap(kCloseBitmap);
-    m_btnClose.MoveWindow(580, 12, 26, 26);
     // Without an event log there is nothing to read: Info takes Log's place.
     if (m_pHost && m_pHost->IsPortable()) {
         m_btnLog.Show(false);
@@ -134,13 +117,7 @@ void CLocalSearchDlg::OnDestroy()
 bool CLocalSearchDlg::OnEraseBkgnd(Dc& dc)
 {
     m_skin.DrawSkinBitmap(&dc, &m_bmpBack, m_rcBack.left, m_rcBack.top, m_rcBack.right, m_rcBack.bottom, true, 0);
-    Font font;
-    font.CreatePointFont(11, FW_BOLD, QStringLiteral("Arial Bold"));
-    dc.SelectObject(&font);
-    dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(RGB(0, 215, 215));
-    dc.DrawText(Resources::Instance().LoadString(kEmptyText), kEmptyTextRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    dc.SelectObject(static_cast<const Font*>(nullptr));
+    DrawFramePageNotice(dc);
     return true;
 }
 

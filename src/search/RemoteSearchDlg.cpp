@@ -8,6 +8,7 @@
 #include "platform/Resources.h"
 #include "search/SearchPage.h"
 #include "search/SideMenus.h"
+#include "ui/FrameWindowFace.h"
 #include "ui/PasswordDlg.h"
 
 #include <QMouseEvent>
@@ -33,9 +34,6 @@ const DialogTemplate kTemplate{
 
 constexpr unsigned kBackground = 1650;
 constexpr unsigned kTabBitmaps[CRemoteSearchDlg::TAB_COUNT] = {2160, 2161, 2162, 2163};
-constexpr unsigned kTextButton = 2260, kCloseBitmap = 1651;
-constexpr unsigned kOkText = 5541, kCancelText = 5542, kBusyText = 5810;
-constexpr COLORREF kBusyColour = 0xD7D700;
 constexpr int kBusyWatchMs = 100;
 
 // A password prompt that ends as Cancel when asked to close (the connection
@@ -108,13 +106,8 @@ bool CRemoteSearchDlg::OnInitDialog()
         m_pTabs[std::size_t(t)]->SetBitmap(kTabBitmaps[t]);
         m_pTabs[std::size_t(t)]->MoveWindow(22 + 71 * t, 1, 71, 65);
     }
-    SetupFrameTextButton(m_btnOK, kTextButton, kOkText);
-    m_btnOK.MoveWindow(400, 516, 97, 22);
+    SetupFrameButtons(m_btnOK, m_btnCancel, m_btnClose);
     m_btnOK.ShowWindow(SW_HIDE);
-    SetupFrameTextButton(m_btnCancel, kTextButton, kCancelText);
-    m_btnCancel.MoveWindow(501, 516, 97, 22);
-    m_btnClose.SetBitmap(kCloseBitmap);
-    m_btnClose.MoveWindow(580, 12, 26, 26);
 
     MoveWindow(0, 0, kWidth, kHeight);
     CenterWindow(m_pMainWnd);
@@ -342,15 +335,8 @@ bool CRemoteSearchDlg::OnEraseBkgnd(Dc& dc)
 {
     m_skin.DrawSkinBitmap(&dc, &m_bmpBack, m_rcBack.left, m_rcBack.top, m_rcBack.right, m_rcBack.bottom, true, 0);
     m_bBusyPainted = m_bBusy.load();
-    if (m_bBusyPainted) {
-        Font font;
-        font.CreatePointFont(11, FW_BOLD, QStringLiteral("Arial Bold"));
-        const Font* old = dc.SelectObject(&font);
-        dc.SetTextColor(kBusyColour);
-        dc.SetBkMode(TRANSPARENT);
-        dc.DrawText(Resources::Instance().LoadString(kBusyText), kPageArea, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        dc.SelectObject(old);
-    }
+    if (m_bBusyPainted)
+        DrawFramePageNotice(dc);
     return true;
 }
 

@@ -31,6 +31,7 @@
 #include "net/LogRecord.h"
 #include "search/SearchPages.h"
 #include "net/SearchRecords.h"
+#include "ui/FrameWindowFace.h"
 #include "ui/ImageButton.h"
 #include "ui/ListPopupGeometry.h"
 #include "ui/SkinHelper.h"
@@ -112,7 +113,7 @@ public:
     static constexpr int kWidth = 618, kHeight = 546;
     static constexpr int kListPickerItems = 39;
     // Where the pages lie; the busy text is centred in it.
-    static constexpr platform::Rect kPageArea{194, 78, 603, 501};
+    static constexpr platform::Rect kPageArea = kFramePageArea;
 
     CRemoteSearchDlg(QWidget* mainWnd, RemoteSearchEnv env, unsigned char alpha);
     ~CRemoteSearchDlg() override;

@@ -8,6 +8,7 @@
 #include "tools/LocalSetupMenuDlg.h"
 #include "tools/OpacityDlg.h"
 #include "tools/ValueListDlg.h"
+#include "ui/FrameWindowFace.h"
 
 #include <QMouseEvent>
 
@@ -26,9 +27,6 @@ const DialogTemplate kFrameTemplate{
 
 constexpr unsigned kBackground = 1650;
 constexpr unsigned kSetBitmap = 2150;
-constexpr unsigned kCloseBitmap = 1651;
-constexpr unsigned kTextButton = 2260;
-constexpr unsigned kOkText = 5541, kCancelText = 5542;
 
 // Makes a page in its slot unless it is there already, and shows it.
 template <class Page>
@@ -69,12 +67,7 @@ bool CLocalSetupDlg::OnInitDialog()
     m_rcBack = Rect(0, 0, kWidth, kHeight);
     m_btnSet.SetBitmap(kSetBitmap);
     m_btnSet.MoveWindow(22, 1, 71, 65);
-    SetupFrameTextButton(m_btnOK, kTextButton, kOkText);
-    m_btnOK.MoveWindow(400, 516, 97, 22);
-    SetupFrameTextButton(m_btnCancel, kTextButton, kCancelText);
-    m_btnCancel.MoveWindow(501, 516, 97, 22);
-    m_btnClose.SetBitmap(kCloseBitmap);
-    m_btnClose.MoveWindow(580, 12, 26, 26);
+    SetupFrameButtons(m_btnOK, m_btnCancel, m_btnClose);
 
     MoveWindow(0, 0, kWidth, kHeight);
     CenterWindow(m_pMainDlg);
