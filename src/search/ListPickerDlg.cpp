@@ -23,14 +23,7 @@ CListPickerDlg::CListPickerDlg(Window* page, int field, const ListPickerParam* p
 bool CListPickerDlg::Create(CRemoteSearchDlg* window)
 {
     m_pWindow = window;
-    SetAutoDelete(true);
-    if (!CanOpen()) {
-        // No window: the slot is freed as if the list had closed.
-        OnPopupGone();
-        deleteLater();
-        return false;
-    }
-    return Dialog::Create(window);
+    return CreatePopup(window);
 }
 
 bool CListPickerDlg::OnInitDialog()

@@ -18,14 +18,7 @@ CValueListDlg::CValueListDlg(Window* page, int row, const ListPopupParam* param,
 bool CValueListDlg::Create(CLocalSetupDlg* frame)
 {
     m_pFrame = frame;
-    SetAutoDelete(true);
-    if (!CanOpen()) {
-        // No window: the frame's slot is freed as if it had closed.
-        OnPopupGone();
-        deleteLater();
-        return false;
-    }
-    return Dialog::Create(frame);
+    return CreatePopup(frame);
 }
 
 bool CValueListDlg::OnInitDialog()

@@ -31,6 +31,17 @@ DialogTemplate CListPopupDlg::MakeTemplate(int id, int labels)
     return t;
 }
 
+bool CListPopupDlg::CreatePopup(QWidget* owner)
+{
+    SetAutoDelete(true);
+    if (!CanOpen()) {
+        OnPopupGone();
+        deleteLater();
+        return false;
+    }
+    return Dialog::Create(owner);
+}
+
 bool CListPopupDlg::CanOpen() const { return LayoutListPopup(*m_param, m_bFourColumns, m_nLabels).has_value(); }
 
 void CListPopupDlg::LoadFrameSkin(Bitmap* frame, Bitmap* row)

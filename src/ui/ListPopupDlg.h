@@ -56,6 +56,11 @@ protected:
     void OnCommand(int id, int code) override;
     platform::LRESULT OnMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override;
 
+    // Creates the pop-up as a window of `owner`, deleting itself on its
+    // window's end; a block that does not fit opens nothing: OnPopupGone
+    // runs as if the pop-up had closed and the pop-up is deleted.
+    bool CreatePopup(QWidget* owner);
+
     // A click on item `index`; the pop-up closes right after.
     virtual void OnItemPicked(int index) = 0;
     // The pop-up's window is going (its owner clears its slot).
