@@ -17,25 +17,10 @@ namespace {
 // from t0 to t1, in segment `key`.
 std::vector<dlgen::Frame> Seconds(std::uint32_t t0, std::uint32_t t1, std::uint32_t key = 0, int channel = 0)
 {
-    std::vector<dlgen::Frame> out;
-    for (std::uint32_t t = t0; t <= t1; ++t)
-        for (int i = 0; i < 2; ++i) {
-            dlgen::Frame f;
-            f.time = t;
-            f.millis = static_cast<std::uint16_t>(500 * i);
-            f.key = i == 0;
-            f.segmentKey = key;
-            f.channel = channel;
-            out.push_back(f);
-        }
-    return out;
+    return dlgen::Frames(t0, t1, {channel}, 500, key);
 }
 
-std::vector<dlgen::Frame> Join(std::vector<dlgen::Frame> a, const std::vector<dlgen::Frame>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using dlgen::Join;
 
 class Catalogue : public ::testing::Test {
 protected:

@@ -15,31 +15,8 @@ using namespace localtest;
 
 namespace {
 
-// Frames of one or more channels every `stepMs` from t0 to t1 (inclusive, in
-// whole seconds); a key picture at the start of every second.
-std::vector<dlgen::Frame> Frames(std::uint32_t t0, std::uint32_t t1, std::vector<int> channels = {0},
-                                 int stepMs = 500, std::uint32_t key = 0)
-{
-    std::vector<dlgen::Frame> out;
-    for (std::uint32_t t = t0; t <= t1; ++t)
-        for (int ms = 0; ms < 1000; ms += stepMs)
-            for (int ch : channels) {
-                dlgen::Frame f;
-                f.time = t;
-                f.millis = static_cast<std::uint16_t>(ms);
-                f.key = ms == 0;
-                f.channel = ch;
-                f.segmentKey = key;
-                out.push_back(f);
-            }
-    return out;
-}
-
-std::vector<dlgen::Frame> Join(std::vector<dlgen::Frame> a, const std::vector<dlgen::Frame>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
+using dlgen::Frames;
+using dlgen::Join;
 
 // Frame times as "t.mmm" for readable comparisons.
 std::vector<std::string> Times(const std::vector<Fed>& fed)

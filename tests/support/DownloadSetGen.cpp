@@ -15,6 +15,30 @@
 
 namespace dlgen {
 
+std::vector<Frame> Frames(std::uint32_t t0, std::uint32_t t1, const std::vector<int>& channels, int stepMs,
+                          std::uint32_t key)
+{
+    std::vector<Frame> out;
+    for (std::uint32_t t = t0; t <= t1; ++t)
+        for (int ms = 0; ms < 1000; ms += stepMs)
+            for (int ch : channels) {
+                Frame f;
+                f.time = t;
+                f.millis = static_cast<std::uint16_t>(ms);
+                f.key = ms == 0;
+                f.channel = ch;
+                f.segmentKey = key;
+                out.push_back(f);
+            }
+    return out;
+}
+
+std::vector<Frame> Join(std::vector<Frame> a, const std::vector<Frame>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 std::vector<std::uint8_t> DefaultVideo(const Frame& f)
 {
     std::vector<std::uint8_t> v(64);

@@ -33,6 +33,13 @@ struct Frame {
     std::string title;              // camera title (record bytes 96..127); empty: none
 };
 
+// Frames of one or more channels every `stepMs` from t0 to t1 (inclusive, in
+// whole seconds) in segment `key`; a key picture at the start of every second.
+std::vector<Frame> Frames(std::uint32_t t0, std::uint32_t t1, const std::vector<int>& channels = {0}, int stepMs = 500,
+                          std::uint32_t key = 0);
+// `a` followed by `b`.
+std::vector<Frame> Join(std::vector<Frame> a, const std::vector<Frame>& b);
+
 // The frame bytes (frame header, video, audio) as a recorder sends them.
 std::vector<std::uint8_t> BuildFrame(const Frame& f);
 // The record header the recorder puts in front of the frame.
