@@ -7,12 +7,11 @@
 #include "net/NetClient.h"
 #include "platform/Message.h"
 #include "search/LogPageHost.h"
-#include "search/BackupTimeBarDlg.h"
 #include "search/RemoteSearchDlg.h"
 #include "search/SearchPage.h"
-#include "search/SearchTimeBarDlg.h"
 #include "search/SideMenus.h"
 #include "search/StandInPage.h"
+#include "search/TimeBarPage.h"
 #include "ui/FileNameDlg.h"
 #include "ui/PasswordDlg.h"
 
@@ -22,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -85,6 +85,15 @@ public:
     void StopAndWait() override {}
 };
 
+// The PC's date today, local time.
+inline std::tm Today()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return tm;
+}
+
 // Handles what is posted, and what handling it posts in turn.
 inline void Pump()
 {
@@ -112,13 +121,7 @@ inline SearchResumeState ResumeFrom(std::uint8_t fromLog, std::uint8_t page, std
 // the page itself or a stand-in opened with the day's values.
 inline bool TimeBarDay(CSearchPage* page, int* year, int* month, int* day)
 {
-    if (auto* bar = dynamic_cast<CSearchTimeBarDlg*>(page)) {
-        *year = bar->Year();
-        *month = bar->Month();
-        *day = bar->Day();
-        return true;
-    }
-    if (auto* bar = dynamic_cast<CBackupTimeBarDlg*>(page)) {
+    if (auto* bar = dynamic_cast<CTimeBarPage*>(page)) {
         *year = bar->Year();
         *month = bar->Month();
         *day = bar->Day();
@@ -240,5 +243,12 @@ struct SearchRig {
     std::shared_ptr<LogPageHost> logHost; // what the log pages take from the main window
     std::unique_ptr<CRemoteSearchDlg> window;
 };
+
+// The page shown in `slot`, when it is a `Page`.
+template <class Page>
+Page* Shown(SearchRig& rig, PageSlot slot)
+{
+    return dynamic_cast<Page*>(rig.W().Page(slot));
+}
 
 } // namespace searchtest

@@ -25,14 +25,6 @@ using searchrec::Year;
 
 namespace {
 
-std::tm Today()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return tm;
-}
-
 // The requests of one id in the order sent.
 std::vector<std::vector<std::uint8_t>> Sent(const SearchRig& rig, int id)
 {
@@ -57,12 +49,6 @@ TimeRangeRequest Range(std::uint32_t mask, std::uint8_t kinds, std::uint32_t sta
     r.start = start;
     r.end = end;
     return r;
-}
-
-template <class Page>
-Page* Shown(SearchRig& rig, PageSlot slot)
-{
-    return dynamic_cast<Page*>(rig.W().Page(slot));
 }
 
 // The size answer as the connection delivers it: busy cleared, the size posted.

@@ -24,21 +24,7 @@ using searchrec::Year;
 
 namespace {
 
-int ThisYear()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return tm.tm_year + 1900;
-}
-
-std::tm Today()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
-    return tm;
-}
+int ThisYear() { return Today().tm_year + 1900; }
 
 TimeRangeRequest SentRange(const SearchRig& rig, int id)
 {
@@ -50,12 +36,6 @@ TimeRangeRequest SentRange(const SearchRig& rig, int id)
         }
     }
     return r;
-}
-
-template <class Page>
-Page* Shown(SearchRig& rig, PageSlot slot)
-{
-    return dynamic_cast<Page*>(rig.W().Page(slot));
 }
 
 } // namespace
