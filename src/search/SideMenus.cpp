@@ -42,6 +42,19 @@ const DialogTemplate kBackupTemplate = CSideMenu::MakeTemplate(CBackupMenuDlg::I
 const DialogTemplate kLogTemplate = CSideMenu::MakeTemplate(CLogMenuDlg::IDD, kLogButtons);
 const DialogTemplate kInfoTemplate = CSideMenu::MakeTemplate(CInfoMenuDlg::IDD, kInfoButtons);
 
+// The span records kept for a resumed playback, and its year records when asked.
+std::vector<DaySpanRecord> KeptResumeRecords(CNetClient& client, std::vector<MonthInfoRecord>* years = nullptr)
+{
+    std::vector<DaySpanRecord> spans;
+    std::lock_guard<std::mutex> lock(client.m_answerLock);
+    const SearchAnswerCopies& kept = client.m_answerCopies;
+    if (years && kept.m_pResumeYearRecords)
+        years->assign(kept.m_pResumeYearRecords, kept.m_pResumeYearRecords + kept.m_nResumeYearRecords);
+    if (kept.m_pResumeSpanRecords)
+        spans.assign(kept.m_pResumeSpanRecords, kept.m_pResumeSpanRecords + kept.m_nResumeSpanRecords);
+    return spans;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -204,14 +217,7 @@ void CSearchMenuDlg::ResumeEventList()
     const SearchResumeState resume = m_pWindow->ResumeState();
     if (resume.valid && resume.searchPage == SEARCH_PAGE_EVENTS) {
         // The list the playback was started from, without asking again.
-        std::vector<DaySpanRecord> spans;
-        {
-            std::lock_guard<std::mutex> lock(client->m_answerLock);
-            const SearchAnswerCopies& kept = client->m_answerCopies;
-            if (kept.m_pResumeSpanRecords)
-                spans.assign(kept.m_pResumeSpanRecords, kept.m_pResumeSpanRecords + kept.m_nResumeSpanRecords);
-        }
-        m_pWindow->SetSpanRecords(std::move(spans));
+        m_pWindow->SetSpanRecords(KeptResumeRecords(*client));
         m_pWindow->CloseOtherPages(m_pWindow->Page(PageSlot::SearchEvent));
         SetBusy(false);
         m_pWindow->ShowPage(PageSlot::SearchEvent);
@@ -230,15 +236,7 @@ void CSearchMenuDlg::ResumeTimeBar()
     const SearchResumeState resume = m_pWindow->ResumeState();
     if (resume.valid && resume.searchPage == SEARCH_PAGE_TIMEBAR) {
         std::vector<MonthInfoRecord> years;
-        std::vector<DaySpanRecord> spans;
-        {
-            std::lock_guard<std::mutex> lock(client->m_answerLock);
-            const SearchAnswerCopies& kept = client->m_answerCopies;
-            if (kept.m_pResumeYearRecords)
-                years.assign(kept.m_pResumeYearRecords, kept.m_pResumeYearRecords + kept.m_nResumeYearRecords);
-            if (kept.m_pResumeSpanRecords)
-                spans.assign(kept.m_pResumeSpanRecords, kept.m_pResumeSpanRecords + kept.m_nResumeSpanRecords);
-        }
+        std::vector<DaySpanRecord> spans = KeptResumeRecords(*client, &years);
         m_pWindow->SetYearRecords(std::move(years));
         m_pWindow->SetSpanRecords(std::move(spans));
         m_pWindow->CloseOtherPages(m_pWindow->Page(PageSlot::SearchTimeBar));
