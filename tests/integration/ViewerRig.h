@@ -34,14 +34,7 @@ struct ViewerRig {
             notices.emplace_back(dlg.m_nLineCount > 0 ? dlg.m_szLines[0] : "");
             return platform::IDOK;
         };
-        const int port = emulator.Port();
-        env.connectDialog = [port](ConnectRequest& req) {
-            req.host = "127.0.0.1";
-            req.port = port;
-            req.user = "admin";
-            req.password = "admin";
-            return platform::IDOK;
-        };
+        env.connectDialog = LoopbackConnectDialog(emulator.Port());
         platform::Mixer::SetFactoryForTests(&NoCard);
         platform::Resources::Instance().Open(platform::Resources::DefaultPath());
     }

@@ -58,14 +58,7 @@ public:
         env.readTimeoutMs = options.readTimeoutMs;
         if (options.noDecoder)
             env.decoderLibrary = "libNoSuchDecoder.so";
-        const int port = options.noRecorder ? ClosedPort() : emulator.Port();
-        env.connectDialog = [port](ConnectRequest& req) {
-            req.host = "127.0.0.1";
-            req.port = port;
-            req.user = "admin";
-            req.password = "admin";
-            return platform::IDOK;
-        };
+        env.connectDialog = LoopbackConnectDialog(options.noRecorder ? ClosedPort() : emulator.Port());
         env.messageDialog = [this](CMessageDlg& dlg) {
             Lines lines;
             for (int i = 0; i < dlg.m_nLineCount; ++i)

@@ -78,18 +78,12 @@ public:
     explicit NotifyRig(emu::EmulatorConfig config = NoMedia(), RigOptions options = RigOptions())
         : emulator(Prepare(config))
     {
-        const bool connect = options.connect;
         started = emulator.Start();
         env = TestViewerEnvironment(tmp.path());
         env.languageId = options.language;
         env.loginTimeoutMs = options.loginTimeoutMs;
-        env.connectDialog = [this, connect](ConnectRequest& req) {
-            req.host = "127.0.0.1";
-            req.port = emulator.Port();
-            req.user = "admin";
-            req.password = "admin";
-            return connect ? platform::IDOK : platform::IDCANCEL;
-        };
+        env.connectDialog =
+            LoopbackConnectDialog(emulator.Port(), options.connect ? platform::IDOK : platform::IDCANCEL);
         env.messageDialog = [this](CMessageDlg& dlg) {
             Shown s;
             for (int i = 0; i < dlg.m_nLineCount; ++i) {

@@ -1,10 +1,13 @@
 #pragma once
 // The main window's surroundings for a test: its folders and settings file in
-// a temporary folder, no pauses at Quit, English (United States).
+// a temporary folder, no pauses at Quit, English (United States); and a
+// connect dialog that names a recorder on loopback.
 #include "core/ViewerDlg.h"
 
 #include <QDir>
 #include <QString>
+
+#include <functional>
 
 inline ViewerEnvironment TestViewerEnvironment(const QString& root)
 {
@@ -19,4 +22,17 @@ inline ViewerEnvironment TestViewerEnvironment(const QString& root)
     env.stopPauseMs = 0;
     env.languageId = 1033;
     return env;
+}
+
+// A connect dialog that names the recorder at 127.0.0.1:`port` with the user
+// "admin" (password "admin") and ends with `answer`.
+inline std::function<int(ConnectRequest&)> LoopbackConnectDialog(int port, int answer = platform::IDOK)
+{
+    return [port, answer](ConnectRequest& req) {
+        req.host = "127.0.0.1";
+        req.port = port;
+        req.user = "admin";
+        req.password = "admin";
+        return answer;
+    };
 }
