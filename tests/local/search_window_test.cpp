@@ -32,11 +32,14 @@ class SearchWindow : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        if (window)
-            window->DestroyWindow();
-        window.reset();
-        Settle();
+        CloseWindow();
         Resources::Instance().RemoveOverrides();
+    }
+    // The window destroyed and freed, and what that posted handled.
+    void CloseWindow()
+    {
+        if (window)
+            CloseWindow();
     }
     CLocalSearchDlg& Open()
     {
@@ -147,9 +150,7 @@ TEST_F(SearchWindow, ResumeRoutingTable)
             EXPECT_NE(w.DayPage()->Nodes(), host.resume.pDayNodes) << "the page owns a copy";
             EXPECT_TRUE(host.resume.bValid) << "the stored state stays";
         }
-        window->DestroyWindow();
-        window.reset();
-        Settle();
+        CloseWindow();
     }
 }
 
@@ -490,9 +491,7 @@ TEST_F(SearchWindow, DayPagePlayWithARunningPlaylist)
         Settle();
         EXPECT_EQ(host.plays.size(), c.plays) << c.what;
         EXPECT_EQ(Closed(), c.closes) << c.what;
-        window->DestroyWindow();
-        window.reset();
-        Settle();
+        CloseWindow();
     }
 }
 
@@ -538,9 +537,7 @@ TEST_F(SearchWindow, EventPageRowsKindsAndPlay)
     EXPECT_EQ(host.resume.nRow, 1);
 
     // Reopened: the same kind and row, selected.
-    window->DestroyWindow();
-    window.reset();
-    Settle();
+    CloseWindow();
     CLocalSearchDlg& again = Open();
     ASSERT_NE(again.EventPage(), nullptr);
     EXPECT_EQ(again.EventPage()->List().GetItemState(1, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
@@ -590,9 +587,7 @@ TEST_F(SearchWindow, FileListNewestFirstAndReopened)
     EXPECT_EQ(host.resume.nSourcePage, LOCAL_PAGE_FILES);
     EXPECT_EQ(host.resume.nRow, 3);
 
-    window->DestroyWindow();
-    window.reset();
-    Settle();
+    CloseWindow();
     CLocalSearchDlg& again = Open();
     ASSERT_NE(again.FileListPage(), nullptr);
     EXPECT_EQ(again.FileListPage()->List().GetItemState(3, LVIS_SELECTED), LVIS_SELECTED);
