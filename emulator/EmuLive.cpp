@@ -71,7 +71,8 @@ std::vector<std::uint8_t> RecorderEmulator::BuildLiveFrame(int channel, const st
     PutLe32(f.data() + 20, static_cast<std::uint32_t>(video.size()) | (static_cast<std::uint32_t>(audioBytes) << 20));
     PutLe32(f.data() + 24, (withAudio ? (1u << ch) : 0u) | (static_cast<std::uint32_t>(millis) << 16));
     PutLe32(f.data() + 28, (key ? 1u : 0u) | (1u << 17));
-    std::memcpy(f.data() + 40, video.data(), video.size());
+    if (!video.empty()) // a frame of sound alone has no picture bytes
+        std::memcpy(f.data() + 40, video.data(), video.size());
     if (withAudio) {
         std::uint8_t block[512];
         auto session = Current();
