@@ -28,7 +28,9 @@ struct SetupRig : ViewerRig {
             c.channels = 16;
         return c;
     }
-    explicit SetupRig(bool media = false) : ViewerRig(Config(media))
+    explicit SetupRig(bool media = false) : SetupRig(Config(media)) {}
+    // A recorder of another configuration (start from Config(false)).
+    explicit SetupRig(emu::EmulatorConfig config) : ViewerRig(config)
     {
         // The program's own window; `operate` runs inside its modal loop.
         env.windows.remoteSetup = [this](CViewerDlg& main, SetupDbRecord* record, unsigned char opacity) {
