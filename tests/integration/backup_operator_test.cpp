@@ -481,6 +481,8 @@ TEST(BackupOperator, CalendarDayTimeBarCalculateBackupAndTheSetReadBack)
     EXPECT_TRUE(prompted);
     EXPECT_EQ(rig.Client()->GetWindowSlot(SLOT_SEARCH), nullptr) << "the window closed after Backup";
 
+    // The window closes as the request goes out; the recorder reads it a moment later.
+    ASSERT_TRUE(PumpUntil([&] { return rig.emulator.CountReceived(TRANS_DATA_REQ) > 0; }));
     ASSERT_EQ(rig.Payloads(TRANS_ON_REQ), std::vector<Bytes>{sizeRequest});
     ASSERT_EQ(rig.Payloads(TRANS_DATA_REQ), std::vector<Bytes>{sizeRequest}) << "the same stretch, every kind";
     TimeRangeRequest range;
@@ -551,6 +553,7 @@ TEST(BackupOperator, AnEventFromTheEventListBackedUpUnderATimeName)
     sized.end = chosen.end;
     TimeRangeRequest data = sized;
     data.kindBits = 0;
+    ASSERT_TRUE(PumpUntil([&] { return rig.emulator.CountReceived(TRANS_DATA_REQ) > 0; }));
     EXPECT_EQ(rig.Payloads(TRANS_ON_REQ), std::vector<Bytes>{RequestBytes(sized)});
     EXPECT_EQ(rig.Payloads(TRANS_DATA_REQ), std::vector<Bytes>{RequestBytes(data)});
 
