@@ -39,7 +39,9 @@ protected:
     void CloseWindow()
     {
         if (window)
-            CloseWindow();
+            window->DestroyWindow();
+        window.reset();
+        Settle();
     }
     CLocalSearchDlg& Open()
     {
