@@ -56,6 +56,15 @@ void setuplook::SwitchButton(CTextImageButton& button, unsigned bitmap, unsigned
     button.MoveWindow(place);
 }
 
+void setuplook::SwitchRow(CTextImageButton& on, CTextImageButton& off, int row, bool shown)
+{
+    const int y = 6 + SetupChannelRows::kRowStep * row;
+    SwitchButton(on, kOnBitmap, kOnText, Rect(135, y, 235, y + 17));
+    SwitchButton(off, kOffBitmap, kOffText, Rect(236, y, 336, y + 17));
+    on.ShowWindow(shown ? SW_SHOW : SW_HIDE);
+    off.ShowWindow(shown ? SW_SHOW : SW_HIDE);
+}
+
 void setuplook::TextButton(CTextImageButton& button, unsigned bitmap, unsigned captionId, const Rect& place)
 {
     button.SetBitmap(bitmap);

@@ -74,6 +74,9 @@ void ValueLabel(CSkinLabel& label, const QString& text, const platform::Rect& pl
 void ShowPopupWindow(platform::Window& popup);
 // An On/Off style switch: bitmap, caption left-aligned from x 38, the button's default colours.
 void SwitchButton(CTextImageButton& button, unsigned bitmap, unsigned captionId, const platform::Rect& place);
+// A channel row's On and Off pair at the row's height,
+// shown only for the recorder's channels.
+void SwitchRow(CTextImageButton& on, CTextImageButton& off, int row, bool shown);
 // A text button of the frame and the rows (OK, Cancel, All Check, Return All):
 // centred caption, white, 0xF1EB62 selected and hovered, 0xBEB9B3 disabled.
 void TextButton(CTextImageButton& button, unsigned bitmap, unsigned captionId, const platform::Rect& place);

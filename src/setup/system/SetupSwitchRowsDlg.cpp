@@ -74,15 +74,8 @@ void CSetupSwitchRowsDlg::SetupControls()
     m_model.emplace(MakeModel());
     m_rows.Setup(ChannelCount());
     for (int i = 0; i < SetupChannelRows::kRows; ++i) {
-        const int y = 6 + kRowStep * i;
-        CTextImageButton& on = m_btnOn[std::size_t(i)];
-        CTextImageButton& off = m_btnOff[std::size_t(i)];
-        setuplook::SwitchButton(on, setuplook::kOnBitmap, setuplook::kOnText, Rect(135, y, 235, y + 17));
-        setuplook::SwitchButton(off, setuplook::kOffBitmap, setuplook::kOffText, Rect(236, y, 336, y + 17));
+        setuplook::SwitchRow(m_btnOn[std::size_t(i)], m_btnOff[std::size_t(i)], i, i < ChannelCount());
         ShowRowState(i);
-        const int shown = i < ChannelCount() ? SW_SHOW : SW_HIDE;
-        on.ShowWindow(shown);
-        off.ShowWindow(shown);
     }
     setuplook::TextButton(m_btnPrev, setuplook::kRowButtonBitmap, kPrevText, Rect(304, 396, 401, 418));
 }
