@@ -111,12 +111,13 @@ void CChannelDecoder::DecodeProc()
     DecoderDisplay* display = m_pOwner ? m_pOwner->GetDisplay() : nullptr;
     const DecoderFunctions* lib = m_pOwner ? m_pOwner->GetDecoderLibrary() : nullptr;
 
-    // The output format follows the display's drawing path.
+    // The output format follows the display's drawing path. A library that
+    // hands out its planar pictures does so on either path: the RGB path then
+    // turns into RGB only what its tile shows, at the tile's size.
     std::memset(m_context, 0, sizeof m_context);
     SetContextWord(m_context, H264DEC_WORD_SETTING, 1);
-    SetContextWord(m_context, H264DEC_WORD_FORMAT,
-                   display && display->GetPictureKind() == PictureKind::Yuv ? H264DEC_FORMAT_YUV420
-                                                                            : H264DEC_FORMAT_RGB24);
+    const bool planar = (lib && lib->HasFrameRef()) || (display && display->GetPictureKind() == PictureKind::Yuv);
+    SetContextWord(m_context, H264DEC_WORD_FORMAT, planar ? H264DEC_FORMAT_YUV420 : H264DEC_FORMAT_RGB24);
     if (lib) {
         lib->Uninit(m_context);
         if (lib->Init(m_context) != 0)
@@ -258,9 +259,8 @@ bool CChannelDecoder::AdmitStream(StreamState& st, const FrameInfo& info, Decode
     return true;
 }
 
-// Has the library decode the frame: into the channel's buffer, or, on the
-// YUV path with a library that offers it, into a picture it hands out (no
-// copy). True when a picture came out (or, without a library, when the last
+// Has the library decode the frame: into the channel's buffer, or, with a
+// library that offers it, into a picture it hands out (no copy). True when a picture came out (or, without a library, when the last
 // answer stands for one).
 bool CChannelDecoder::Decode(StreamState& st, const MediaRecord& rec, DecoderDisplay& display,
                              const DecoderFunctions* lib)
@@ -275,7 +275,7 @@ bool CChannelDecoder::Decode(StreamState& st, const MediaRecord& rec, DecoderDis
     SetContextWord(m_context, H264DEC_WORD_EXPECT_HEIGHT, rec.info.nHeight);
     const unsigned char* data = rec.data.data() + FRAME_HEADER_SIZE;
     const int length = int(rec.info.nFrameBytes - FRAME_HEADER_SIZE);
-    const bool handedOut = st.kind == PictureKind::Yuv && lib->HasFrameRef();
+    const bool handedOut = lib->HasFrameRef();
     int result = 0;
     int callAgain = 0, resets = 0;
     for (;;) {

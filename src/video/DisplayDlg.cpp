@@ -585,6 +585,7 @@ bool CDisplayDlg::TakePicture(Tile& t, const TileUpdate& u, std::unique_ptr<CDec
     if (frame) {
         const H264DecFrame& f = frame->Get();
         t.view = ViewOfInterleaved(f.plane, f.stride, f.width, f.height, f.firstField);
+        t.view.path = GetPictureKind();
         t.held = std::move(frame); // the one held before goes back to the library
     } else {
         t.held.reset();
@@ -615,7 +616,9 @@ void CDisplayDlg::EndStream(int channel)
     std::lock_guard<std::mutex> lock(t.pictureLock);
     if (t.held && t.picture) {
         CopyToBuffer(t.view, t.picture.get(), kPictureBufferSize);
+        const PictureKind path = t.view.path;
         t.view = ViewOfBuffer(t.picture.get(), t.view.width, t.view.height, t.view.kind);
+        t.view.path = path;
     }
     t.held.reset();
 }

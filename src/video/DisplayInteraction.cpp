@@ -400,7 +400,7 @@ bool CDisplayDlg::CopyPictureForSave(int channel, SavedPicture& out)
     out.picture.resize(raw.size());
     if (out.yuv) {
         if (IsFieldPicture(h))
-            WeaveYuvPictureTo(out.picture.data(), raw.data(), w, h, fields == FieldShow::Woven);
+            WeaveYuvFieldsTo(out.picture.data(), raw.data(), w, h, fields);
         else
             out.picture = raw;
     } else {

@@ -87,11 +87,15 @@ void DoubleFieldLines(std::uint8_t* picture, int width, int height)
 
 namespace {
 
-void WeavePlane(std::uint8_t* dst, const std::uint8_t* src, std::size_t lineBytes, int pairs, bool secondField)
+void WeavePlane(std::uint8_t* dst, const std::uint8_t* src, std::size_t lineBytes, int pairs, FieldShow fields)
 {
     for (int k = 0; k < pairs; ++k) {
         const std::uint8_t* first = src + lineBytes * std::size_t(k);
-        const std::uint8_t* second = secondField ? src + lineBytes * std::size_t(pairs + k) : first;
+        const std::uint8_t* second = src + lineBytes * std::size_t(pairs + k);
+        if (fields == FieldShow::FirstFieldDoubled)
+            second = first;
+        else if (fields == FieldShow::SecondFieldDoubled)
+            first = second;
         std::memcpy(dst + lineBytes * std::size_t(2 * k), first, lineBytes);
         std::memcpy(dst + lineBytes * std::size_t(2 * k + 1), second, lineBytes);
     }
@@ -112,14 +116,19 @@ void WeaveYuvPicture(std::uint8_t* picture, int width, int height, bool secondFi
 
 void WeaveYuvPictureTo(std::uint8_t* dst, const std::uint8_t* src, int width, int height, bool secondField)
 {
+    WeaveYuvFieldsTo(dst, src, width, height, secondField ? FieldShow::Woven : FieldShow::FirstFieldDoubled);
+}
+
+void WeaveYuvFieldsTo(std::uint8_t* dst, const std::uint8_t* src, int width, int height, FieldShow fields)
+{
     if (!dst || !src || !IsFieldPicture(height) || !IsDrawablePictureSize(width, height, true))
         return;
     const std::size_t ySize = std::size_t(width) * std::size_t(height);
     const std::size_t cLine = std::size_t(width / 2);
     const std::size_t cSize = cLine * std::size_t(height / 2);
-    WeavePlane(dst, src, std::size_t(width), height / 2, secondField);
-    WeavePlane(dst + ySize, src + ySize, cLine, height / 4, secondField);
-    WeavePlane(dst + ySize + cSize, src + ySize + cSize, cLine, height / 4, secondField);
+    WeavePlane(dst, src, std::size_t(width), height / 2, fields);
+    WeavePlane(dst + ySize, src + ySize, cLine, height / 4, fields);
+    WeavePlane(dst + ySize + cSize, src + ySize + cSize, cLine, height / 4, fields);
 }
 
 int TileBytesPerLine(int tileWidth)
@@ -132,8 +141,9 @@ QImage MakeTileImage(int tileWidth, int tileHeight, QImage::Format format)
     if (tileWidth <= 0 || tileHeight <= 0)
         return QImage();
     const int bpl = TileBytesPerLine(tileWidth);
-    // Room behind the last line for the vector stores of the last pixels.
-    auto* data = static_cast<uchar*>(std::calloc(std::size_t(bpl) * tileHeight + 256, 1));
+    // Room behind the last line for one more line (the colour conversion
+    // works on pairs of lines) and the vector stores of the last pixels.
+    auto* data = static_cast<uchar*>(std::calloc(std::size_t(bpl) * (tileHeight + 1) + 256, 1));
     if (!data)
         return QImage();
     return QImage(data, tileWidth, tileHeight, bpl, TileImageFormat(format), [](void* p) { std::free(p); }, data);
@@ -212,7 +222,7 @@ SourceArea AreaOf(int width, int height, bool stacked, const PictureCrop& crop)
 PictureView ViewOfBuffer(const std::uint8_t* buffer, int width, int height, PictureKind kind)
 {
     PictureView v;
-    v.kind = kind;
+    v.kind = v.path = kind;
     v.width = width;
     v.height = height;
     if (!buffer || width <= 0 || height <= 0)
@@ -244,7 +254,7 @@ PictureView ViewOfInterleaved(const std::uint8_t* const plane[3], const int stri
                               int firstField)
 {
     PictureView v;
-    v.kind = PictureKind::Yuv;
+    v.kind = v.path = PictureKind::Yuv;
     v.width = width;
     v.height = height;
     const int first = firstField ? 1 : 0;
@@ -291,8 +301,8 @@ bool CTileScaler::Scale(const PictureView& picture, FieldShow fields, int tileWi
         return false;
     format = TileImageFormat(format);
     if (out.width() != tileWidth || out.height() != tileHeight || out.format() != format
-        || out.bytesPerLine() != TileBytesPerLine(tileWidth))
-        out = MakeTileImage(tileWidth, tileHeight, format);
+        || out.bytesPerLine() != TileBytesPerLine(tileWidth) || !out.isDetached())
+        out = MakeTileImage(tileWidth, tileHeight, format); // a shared picture's copy would lack the room behind
     if (out.isNull())
         return false;
     return yuv ? ScaleYuv(picture, fields, tileWidth, tileHeight, out)
@@ -319,17 +329,21 @@ CTileScaler::Planes CTileScaler::SourcePlanes(const PictureView& v, int f, int t
 bool CTileScaler::ScaleYuv(const PictureView& v, FieldShow fields, int tileWidth, int tileHeight, QImage& out)
 {
     const bool stacked = IsFieldPicture(v.height) && fields != FieldShow::Frame;
-    const PictureCrop crop = CropFor(v.width, v.height, true);
+    const PictureCrop crop = CropFor(v.width, v.height, v.path == PictureKind::Yuv);
     const SourceArea area = AreaOf(v.width, v.height, stacked, crop);
     if (area.srcW <= 0 || area.srcH <= 0)
         return false;
 
     // The tile-sized planes: luma, then the two chroma planes, each line
     // padded for the scaler's vector stores.
-    const int ys = AlignLine(tileWidth), cs = AlignLine((tileWidth + 1) / 2), tch = (tileHeight + 1) / 2;
-    m_tile.resize(std::size_t(ys) * tileHeight + 2 * std::size_t(cs) * tch + kStoreSlack);
+    // The planes have an even number of lines: libswscale converts 4:2:0 to
+    // RGB with its fast code only for an even height (an odd one costs it
+    // about fifteen times as much), so an odd tile gets its last line again.
+    const int evenHeight = (tileHeight + 1) & ~1;
+    const int ys = AlignLine(tileWidth), cs = AlignLine((tileWidth + 1) / 2), tch = evenHeight / 2;
+    m_tile.resize(std::size_t(ys) * evenHeight + 2 * std::size_t(cs) * tch + kStoreSlack);
     std::uint8_t* ty = m_tile.data();
-    std::uint8_t* tu = ty + std::size_t(ys) * tileHeight;
+    std::uint8_t* tu = ty + std::size_t(ys) * evenHeight;
     std::uint8_t* tv = tu + std::size_t(cs) * tch;
     const Planes tile{{ty, tu, tv}, {ys, cs, cs}};
 
@@ -351,8 +365,11 @@ bool CTileScaler::ScaleYuv(const PictureView& v, FieldShow fields, int tileWidth
                  tileWidth, tileHeight, AV_PIX_FMT_YUV420P))
             return false;
     }
+    if (evenHeight != tileHeight)
+        std::memcpy(ty + std::size_t(ys) * tileHeight, ty + std::size_t(ys) * (tileHeight - 1), std::size_t(ys));
+    // The extra line lands in the room MakeTileImage leaves behind the picture.
     const Planes pixels{{out.bits(), nullptr, nullptr}, {int(out.bytesPerLine()), 0, 0}};
-    return Run(m_convert, tile, tileWidth, tileHeight, AV_PIX_FMT_YUV420P, pixels, tileWidth, tileHeight,
+    return Run(m_convert, tile, tileWidth, evenHeight, AV_PIX_FMT_YUV420P, pixels, tileWidth, evenHeight,
                AV_PIX_FMT_RGB32);
 }
 

@@ -63,6 +63,9 @@ PictureCrop CropFor(int width, int height, bool yuvPath);
 // it lies.
 struct PictureView {
     PictureKind kind = PictureKind::Rgb;
+    // The drawing path the picture is shown on, which decides its crop: an
+    // RGB path may be handed planar pictures by the library.
+    PictureKind path = PictureKind::Rgb;
     int width = 0, height = 0;
     // Line 0 of each plane of the whole picture and the distance between its
     // lines (RGB: plane 0 only). Used for pictures without fields.
@@ -84,6 +87,9 @@ PictureView ViewOfInterleaved(const std::uint8_t* const plane[3], const int stri
 // Writes the picture into an output buffer the way the library does (fields
 // stacked), for a picture that must outlive the one it views.
 void CopyToBuffer(const PictureView& view, std::uint8_t* buffer, std::size_t bufferSize);
+// A stacked 4:2:0 field picture made whole as its tile shows it: fields woven,
+// or the first or the second field's lines twice.
+void WeaveYuvFieldsTo(std::uint8_t* dst, const std::uint8_t* src, int width, int height, FieldShow fields);
 
 // The 32-bit formats a tile picture may be made in (those a backing store of
 // a 24- or 32-bit screen uses); any other request gets Format_RGB32.

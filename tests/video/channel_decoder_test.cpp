@@ -630,6 +630,7 @@ TEST_F(ChannelDecoderTest, RealLibraryDecodesIntoTheTileBuffer)
 }
 
 #include "video/DisplayDlg.h"
+#include "video/DisplayHost.h"
 
 // The decoder against the real library and the real display window: the
 // picture lands in the tile's buffer, the tile gets its size and title.
@@ -683,4 +684,66 @@ TEST_F(ChannelDecoderTest, RealLibraryIntoTheDisplayWindow)
     std::uint16_t active = 0;
     window.GetActiveMask(&active);
     EXPECT_TRUE(active & (1u << 2));
+}
+
+// A library that hands its planar pictures out serves the RGB path too: the
+// tile shows the second field (the RGB path's field choice) and the picture
+// saved from the tile is that field's lines twice; the YUV path keeps the
+// first field.
+TEST_F(ChannelDecoderTest, BothPathsTakeHandedOutPicturesWithTheirOwnFieldChoice)
+{
+    if (!teststreams::HaveX264())
+        GTEST_SKIP() << "no libx264 encoder";
+    DecoderLibrary lib;
+    ASSERT_TRUE(lib.Load());
+    ASSERT_TRUE(lib.Functions()->HasFrameRef());
+    std::vector<teststreams::Picture> pics;
+    for (int i = 0; i < 4; ++i)
+        pics.push_back(teststreams::MakePicture(704, 480, i, true)); // odd lines darker
+    const auto recs = teststreams::EncodeX264(pics, 4, true);
+    const teststreams::Picture& last = pics.back();
+    for (bool yuv : {true, false}) {
+        SCOPED_TRACE(yuv);
+        CDisplayDlg window(nullptr);
+        window.InitRendering(16);
+        window.SetDirectDrawMode(yuv);
+        window.SetDisplayMode(1);
+        ASSERT_EQ(window.GetPictureKind(), yuv ? PictureKind::Yuv : PictureKind::Rgb);
+        host.display = &window;
+        host.library = lib.Functions();
+        host.connection = false;
+        host.deinterlace = 0; // one field shown, its lines twice
+        Start();
+        for (const auto& rec : recs) {
+            auto r = std::make_unique<MediaRecord>();
+            r->info.nPicKind = rec.key ? 1 : 0;
+            r->info.nWidth = 704;
+            r->info.nHeight = 480;
+            r->info.nSequence = 3;
+            r->info.nFrameBytes = std::uint32_t(FRAME_HEADER_SIZE + rec.bytes.size());
+            r->data.assign(FRAME_HEADER_SIZE, 0);
+            r->data.insert(r->data.end(), rec.bytes.begin(), rec.bytes.end());
+            ASSERT_TRUE(dec->Feed(std::move(r)));
+        }
+        ASSERT_TRUE(WaitFor([&] { return dec->IsQueueEmpty(); }));
+        Stop();
+
+        SavedPicture saved;
+        ASSERT_TRUE(window.CopyPictureForSave(2, saved));
+        ASSERT_TRUE(saved.yuv); // planar, whichever path
+        ASSERT_EQ(saved.picture.size(), YuvPictureBytes(704, 480));
+        // Saved line pairs 2k, 2k+1 both hold source line 2k (YUV path: the
+        // first field) or 2k+1 (RGB path: the second).
+        std::vector<std::uint8_t> even, odd, want;
+        for (int line = 0; line < 480; line += 2) {
+            const std::uint8_t* s = saved.picture.data() + std::size_t(line) * 704;
+            even.insert(even.end(), s, s + 704);
+            odd.insert(odd.end(), s + 704, s + 2 * 704);
+            const std::uint8_t* src = last.Y() + std::size_t(line + (yuv ? 0 : 1)) * 704;
+            want.insert(want.end(), src, src + 704);
+        }
+        EXPECT_EQ(even, odd);
+        EXPECT_GT(teststreams::Psnr(even.data(), want.data(), even.size()), 35.0);
+        host.display = nullptr;
+    }
 }
