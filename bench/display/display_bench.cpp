@@ -4,6 +4,12 @@
 //  - PlainDecode/<texture>: libavcodec alone decoding the same sixteen
 //    streams, after a warm-up, for as many seconds of video as the end-to-end
 //    runs: the baseline of the client's cost.
+//  - PlainDecodePaced/<texture>, PlainDecodePacedOneThread/<texture>: the same
+//    decoding with each picture decoded when it falls due, in one thread per
+//    channel or in one thread for all. Work that comes in short bursts with
+//    idle time between costs more CPU per picture than the same work done
+//    back to back (on this kind of machine about 1.5-2 x for decoding): live
+//    video always comes so, whatever the client's threads.
 //  - EndToEnd/<path>/<texture>: the emulator runs as a child process (its CPU
 //    is not counted); this process runs the real connection, sixteen channel
 //    decoders and the display window (offscreen) on the YUV or RGB path.
@@ -19,7 +25,8 @@
 // --seconds: seconds of video measured per run (default 5; 30 for the lost-frame target)
 // --cores:   run this process on its first N allowed cores (the emulator keeps all of them)
 // --repeat:  run everything N times and report the medians (the machine's load varies)
-// At the end a report gives, per texture and path, the ratio client / plain decode.
+// At the end a report gives, per texture and path, the ratios client / plain
+// decode and client / paced decode.
 #include "TestVideo.h"
 #include "core/MediaAdapters.h"
 #include "net/NetClient.h"
@@ -174,9 +181,11 @@ void BM_PlainDecode(benchmark::State& state, emu::ClipTexture texture)
     state.counters["cpu_ms_per_s"] = r.cpuMsPerS;
 }
 
-// The same decoding as the client does it: one thread per channel, each
-// decoding its pictures as they fall due at 30 a second.
-void BM_PlainDecodePaced(benchmark::State& state, emu::ClipTexture texture)
+// The same decoding as live video allows it: each picture when it falls due,
+// 30 a second per channel. With `threads` = 16, one thread per channel (as
+// the client decodes); with 1, one thread takes every channel's picture in
+// turn (no thread hand-offs at all).
+void BM_PlainDecodePaced(benchmark::State& state, emu::ClipTexture texture, int threads)
 {
     av_log_set_level(AV_LOG_ERROR);
     std::vector<std::shared_ptr<const emu::EncodedClip>> clips;
@@ -192,46 +201,52 @@ void BM_PlainDecodePaced(benchmark::State& state, emu::ClipTexture texture)
     for (auto _ : state) {
         const auto start = Clock::now() + std::chrono::milliseconds(100);
         const auto measureFrom = start + std::chrono::seconds(1); // after start-up
-        std::atomic<int> warm{0};
         double c0 = 0;
-        std::vector<std::thread> threads;
-        for (int ch = 0; ch < kChannels; ++ch)
-            threads.emplace_back([&, ch] {
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
                 const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-                AVCodecContext* c = avcodec_alloc_context3(codec);
-                c->thread_count = 1;
-                c->flags |= AV_CODEC_FLAG_LOW_DELAY;
-                avcodec_open2(c, codec, nullptr);
+                std::vector<int> channels;
+                std::vector<AVCodecContext*> ctx;
+                for (int ch = t; ch < kChannels; ch += threads) {
+                    channels.push_back(ch);
+                    AVCodecContext* c = avcodec_alloc_context3(codec);
+                    c->thread_count = 1;
+                    c->flags |= AV_CODEC_FLAG_LOW_DELAY;
+                    avcodec_open2(c, codec, nullptr);
+                    ctx.push_back(c);
+                }
                 AVPacket* pkt = av_packet_alloc();
                 AVFrame* frame = av_frame_alloc();
                 std::vector<std::uint8_t> padded;
                 for (int i = 0; i < (seconds + 1) * kFps; ++i) {
                     std::this_thread::sleep_until(start + std::chrono::microseconds(i * 1000000 / kFps));
-                    const auto& f = clips[std::size_t(ch)]->frames[std::size_t(i % kClipFrames)];
-                    padded.assign(f.bytes.begin(), f.bytes.end());
-                    padded.resize(f.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-                    pkt->data = padded.data();
-                    pkt->size = int(f.bytes.size());
-                    avcodec_send_packet(c, pkt);
-                    while (avcodec_receive_frame(c, frame) == 0)
-                        av_frame_unref(frame);
-                    if (i == kFps - 1)
-                        ++warm;
+                    for (std::size_t k = 0; k < channels.size(); ++k) {
+                        const auto& f = clips[std::size_t(channels[k])]->frames[std::size_t(i % kClipFrames)];
+                        padded.assign(f.bytes.begin(), f.bytes.end());
+                        padded.resize(f.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+                        pkt->data = padded.data();
+                        pkt->size = int(f.bytes.size());
+                        avcodec_send_packet(ctx[k], pkt);
+                        while (avcodec_receive_frame(ctx[k], frame) == 0)
+                            av_frame_unref(frame);
+                    }
                 }
                 av_frame_free(&frame);
                 av_packet_free(&pkt);
-                avcodec_free_context(&c);
+                for (AVCodecContext*& c : ctx)
+                    avcodec_free_context(&c);
             });
         std::this_thread::sleep_until(measureFrom);
         c0 = CpuSeconds();
-        for (auto& t : threads)
+        for (auto& t : workers)
             t.join();
         cpu += CpuSeconds() - c0;
     }
     Result r;
     r.cpuMsPerS = cpu * 1000.0 / seconds;
     r.valid = true;
-    g_results[std::string("paced/") + TextureName(texture)].push_back(r);
+    g_results[std::string(threads == 1 ? "paced1/" : "paced/") + TextureName(texture)].push_back(r);
     state.counters["cpu_ms_per_s"] = r.cpuMsPerS;
 }
 
@@ -531,13 +546,15 @@ void PrintReport()
     std::printf("\nLive view, %d x D1 at %d fps, %d s measured per run, %s, %s\n", kChannels, kFps, g_seconds,
                 g_cores > 0 ? (std::to_string(g_cores) + " cores").c_str() : "all cores",
                 g_repeat > 1 ? ("median of " + std::to_string(g_repeat) + " runs, lost summed").c_str() : "one run");
-    std::printf("plain = libavcodec decoding the 16 streams one picture after the other in one thread;\n"
-                "paced = the same in one thread per channel, each picture when it falls due (as the client decodes)\n");
-    std::printf("%-8s %-5s %12s %10s %10s %7s %7s %6s %10s %8s %8s\n", "texture", "path", "client ms/s", "plain",
-                "paced", "/plain", "/paced", "lost", "unpainted", "p50 ms", "p99 ms");
+    std::printf("plain  = libavcodec decoding the 16 streams one picture after the other in one thread, as fast as it goes;\n"
+                "paced  = the same, each picture when it falls due (as live video comes), one thread per channel (as the client);\n"
+                "paced1 = the same paced decoding in one thread taking every channel's picture in turn\n");
+    std::printf("%-8s %-5s %12s %8s %8s %8s %7s %7s %6s %10s %8s %8s\n", "texture", "path", "client ms/s", "plain",
+                "paced", "paced1", "/plain", "/paced", "lost", "unpainted", "p50 ms", "p99 ms");
     for (const char* texture : {"clean", "camera"}) {
         const double plain = Median(std::string("plain/") + texture).cpuMsPerS;
         const double paced = Median(std::string("paced/") + texture).cpuMsPerS;
+        const double paced1 = Median(std::string("paced1/") + texture).cpuMsPerS;
         for (const char* path : {"yuv", "rgb"}) {
             const std::string key = std::string(path) + "/" + texture;
             const Result r = Median(key);
@@ -546,8 +563,8 @@ void PrintReport()
             long lost = 0;
             for (const Result& run : g_results[key])
                 lost += run.lost;
-            std::printf("%-8s %-5s %12.1f %10.1f %10.1f %7.2f %7.2f %6ld %10ld %8.1f %8.1f\n", texture, path,
-                        r.cpuMsPerS, plain, paced, plain > 0 ? r.cpuMsPerS / plain : 0.0,
+            std::printf("%-8s %-5s %12.1f %8.1f %8.1f %8.1f %7.2f %7.2f %6ld %10ld %8.1f %8.1f\n", texture, path,
+                        r.cpuMsPerS, plain, paced, paced1, plain > 0 ? r.cpuMsPerS / plain : 0.0,
                         paced > 0 ? r.cpuMsPerS / paced : 0.0, lost, r.unpainted, r.latP50, r.latP99);
         }
     }
@@ -582,10 +599,13 @@ int main(int argc, char** argv)
             benchmark::RegisterBenchmark(("PlainDecode/" + t).c_str(), BM_PlainDecode, texture)
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("PlainDecodePaced/" + t).c_str(), BM_PlainDecodePaced, texture)
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime();
+            for (int threads : {kChannels, 1})
+                benchmark::RegisterBenchmark(
+                    ((threads == 1 ? "PlainDecodePacedOneThread/" : "PlainDecodePaced/") + t).c_str(),
+                    BM_PlainDecodePaced, texture, threads)
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond)
+                    ->UseRealTime();
             for (bool yuv : {true, false})
                 benchmark::RegisterBenchmark(("EndToEnd/" + std::string(yuv ? "yuv/" : "rgb/") + t).c_str(),
                                              BM_EndToEnd, yuv, texture)
