@@ -15,10 +15,11 @@
 //    decoders and the display window (offscreen) on the YUV or RGB path.
 // Counters: cpu_ms_per_s = this process's CPU milliseconds per second of video;
 // lat_p50_ms / lat_p99_ms = from a frame's arrival at its decoder's queue to
-// the paint of its tile; lost = frames that arrived but never reached their
-// tile; unpainted = frames that reached their tile but were replaced before a
-// paint showed them; update_us = CPU microseconds per picture in the display's
-// tile update (scaling, mostly).
+// the paint of its tile; ui_ms_per_s = the UI thread's share (display ticks
+// and painting); lost = frames that arrived but never reached their tile;
+// unpainted = frames that reached their tile but were replaced before a paint
+// showed them; update_us = CPU microseconds per picture in the display's tile
+// update (scaling, mostly).
 //
 // Run from the build's bin folder:
 //   kelm_bench_display [--seconds=N] [--cores=N] [--repeat=N] [benchmark flags]
@@ -99,6 +100,14 @@ Result Median(const std::string& key)
 }
 
 std::string TextureName(emu::ClipTexture t) { return t == emu::ClipTexture::Camera ? "camera" : "clean"; }
+
+// This thread's CPU (the end-to-end runs' UI thread: ticks and painting).
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 double CpuSeconds()
 {
@@ -465,7 +474,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
     client->Connect();
 
     Result r;
-    double cpu = 0, wall = 0;
+    double cpu = 0, wall = 0, ui = 0;
     long fed = 0, updated = 0;
     for (auto _ : state) {
         // The emulator encodes its clips before it streams: allow for that.
@@ -481,10 +490,11 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
             updated0 = shared.stats.updated;
             shared.stats.recording = true;
         }
-        const double c0 = CpuSeconds();
+        const double c0 = CpuSeconds(), u0 = ThreadCpuSeconds();
         const auto w0 = Clock::now();
         Pump(std::chrono::seconds(g_seconds));
         cpu += CpuSeconds() - c0;
+        ui += ThreadCpuSeconds() - u0;
         wall += std::chrono::duration<double>(Clock::now() - w0).count();
         std::array<long, kChannels> fed1{};
         {
@@ -533,6 +543,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
     state.counters["fps_in"] = wall > 0 ? double(fed) / wall : 0;
     state.counters["lost"] = double(r.lost);
     state.counters["unpainted"] = double(r.unpainted);
+    state.counters["ui_ms_per_s"] = wall > 0 ? ui * 1000.0 / wall : 0;
     state.counters["update_us"] = g_updates ? double(g_updateNs) / 1000.0 / double(g_updates) : 0.0;
     g_updateNs = 0;
     g_updates = 0;

@@ -272,7 +272,7 @@ H264DEC_EXPORT int PT_H264dec_GetOneFrame(void* context, const unsigned char* da
 H264DEC_EXPORT int PT_H264dec_GetOneFrameRef(void* context, const unsigned char* data, int length,
                                              H264DecFrame* frame)
 {
-    if (!frame || (context && Word(context, H264DEC_WORD_FORMAT) != H264DEC_FORMAT_YUV420))
+    if (!frame)
         return H264DEC_BAD_CALL;
     *frame = H264DecFrame{};
     DecoderState* state = nullptr;

@@ -89,8 +89,9 @@ typedef struct H264DecFrame {
     void* handle;                  // the library's, until PT_H264dec_ReleaseFrame
 } H264DecFrame;
 
-// Decodes like PT_H264dec_GetOneFrame, with its results, on a context set for
-// H264DEC_FORMAT_YUV420. With a picture (0), *frame describes it; it stays
+// Decodes like PT_H264dec_GetOneFrame, with its results. With a picture (0),
+// *frame describes it, planar 4:2:0 whatever output format the context
+// names (a caller drawing RGB turns only what it shows into RGB); it stays
 // valid, whatever the context does meanwhile (later calls, Uninit), until the
 // caller gives it back with PT_H264dec_ReleaseFrame.
 typedef int (*PT_H264dec_GetOneFrameRef_Fn)(void* context, const unsigned char* data, int length,

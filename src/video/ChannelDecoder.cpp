@@ -111,13 +111,14 @@ void CChannelDecoder::DecodeProc()
     DecoderDisplay* display = m_pOwner ? m_pOwner->GetDisplay() : nullptr;
     const DecoderFunctions* lib = m_pOwner ? m_pOwner->GetDecoderLibrary() : nullptr;
 
-    // The output format follows the display's drawing path. A library that
-    // hands out its planar pictures does so on either path: the RGB path then
-    // turns into RGB only what its tile shows, at the tile's size.
+    // The output format follows the display's drawing path. (A library that
+    // hands out its pictures hands them out planar on either path: the RGB
+    // path then turns into RGB only what its tile shows, at the tile's size.)
     std::memset(m_context, 0, sizeof m_context);
     SetContextWord(m_context, H264DEC_WORD_SETTING, 1);
-    const bool planar = (lib && lib->HasFrameRef()) || (display && display->GetPictureKind() == PictureKind::Yuv);
-    SetContextWord(m_context, H264DEC_WORD_FORMAT, planar ? H264DEC_FORMAT_YUV420 : H264DEC_FORMAT_RGB24);
+    SetContextWord(m_context, H264DEC_WORD_FORMAT,
+                   display && display->GetPictureKind() == PictureKind::Yuv ? H264DEC_FORMAT_YUV420
+                                                                            : H264DEC_FORMAT_RGB24);
     if (lib) {
         lib->Uninit(m_context);
         if (lib->Init(m_context) != 0)

@@ -729,8 +729,8 @@ void CDisplayDlg::OnPaint(platform::Dc& dc)
         // is a plain copy, whatever shape the region being painted has.
         p->save();
         p->setClipRect(ToQRect(r), Qt::IntersectClip);
-        FillTile(*p, ToQRect(r)); // what the tile's picture does not cover
         if (step.emptyPlace) {
+            FillTile(*p, ToQRect(r));
             const int c = layout.ChannelAt(step.position);
             std::lock_guard<std::mutex> lock(m_tiles[c].lock);
             DrawIdleTile(*p, c, r);
@@ -744,14 +744,22 @@ void CDisplayDlg::OnPaint(platform::Dc& dc)
 
 void CDisplayDlg::PaintPosition(QPainter& p, const CDisplayLayout& layout, const DisplayLinkState& link, int pos)
 {
-    const int c = layout.ChannelAt(pos);
-    if (!ValidChannel(c))
-        return;
     const TileRect r = layout.PositionRect(pos);
+    const int c = layout.ChannelAt(pos);
+    if (!ValidChannel(c)) {
+        FillTile(p, ToQRect(r));
+        return;
+    }
     Tile& t = m_tiles[c];
     std::lock_guard<std::mutex> lock(t.lock);
-    switch (layout.DecidePicture(pos, t.hidden, link)) {
-    case TilePicture::Stored: RedrawChannel(p, t, c, r); break;
+    const TilePicture picture = layout.DecidePicture(pos, t.hidden, link);
+    // A stored picture covers its whole tile; anything else is drawn over the
+    // background.
+    if (picture == TilePicture::Stored && RedrawChannel(p, t, c, r))
+        return;
+    FillTile(p, ToQRect(r));
+    switch (picture) {
+    case TilePicture::Stored: break;
     case TilePicture::VideoLoss: DrawVideoLossTile(p, c, r); break;
     case TilePicture::Hidden: DrawHiddenTile(p, c, r); break;
     case TilePicture::Idle:
@@ -779,19 +787,20 @@ bool CDisplayDlg::RefreshShown(Tile& t, int w, int h)
     return ok;
 }
 
-void CDisplayDlg::RedrawChannel(QPainter& p, Tile& t, int channel, const TileRect& rect)
+bool CDisplayDlg::RedrawChannel(QPainter& p, Tile& t, int channel, const TileRect& rect)
 {
     // Only a tile on the page whose channel is active shows its picture.
     {
         std::lock_guard<std::mutex> lock(m_layoutLock);
         if (!m_layout.IsShownAndActive(m_layout.PositionOf(channel)))
-            return;
+            return false;
     }
     if (!RefreshShown(t, rect.Width(), rect.Height()))
-        return;
+        return false;
     p.drawImage(QPoint(rect.left, rect.top), t.shown);
     DrawTileOverlays(p, t, channel, rect);
     OnTilePainted(channel);
+    return true;
 }
 
 void CDisplayDlg::GetTileTexts(int channel, QString* title, QString* status)

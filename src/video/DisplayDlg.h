@@ -266,8 +266,9 @@ private:
     // tile lock). False when there is no picture to show.
     bool RefreshShown(Tile& t, int w, int h);
     // Painting of one tile (UI thread, under the channel's tile lock): the
-    // stored picture again with its overlays, or a substitute picture.
-    void RedrawChannel(QPainter& p, Tile& t, int channel, const TileRect& rect);
+    // stored picture again with its overlays (covering the whole tile; false
+    // when there is none to show), or a substitute picture.
+    bool RedrawChannel(QPainter& p, Tile& t, int channel, const TileRect& rect);
     void DrawIdleTile(QPainter& p, int channel, const TileRect& rect);
     void DrawVideoLossTile(QPainter& p, int channel, const TileRect& rect);
     void DrawHiddenTile(QPainter& p, int channel, const TileRect& rect);
