@@ -190,6 +190,30 @@ __attribute__((always_inline)) static inline int wk_window_vlc(WkBitWindow* w, c
     return code;
 }
 
+// wk_window_vlc with a refill on the way: the code is looked up in the bits
+// already real (at least bits + 16 of them, as for wk_window_vlc), and the
+// window is topped up before they are skipped. A refill only adds bits below
+// the real ones, so the look-up sees what it would see after it, but it need
+// not wait for the refill's load.
+__attribute__((always_inline)) static inline int wk_window_vlc_refill(WkBitWindow* w, const int16_t (*table)[2],
+                                                                      int bits, int max_depth)
+{
+    unsigned idx = wk_window_show(w, bits);
+    int code = table[idx][0];
+    int n = table[idx][1];
+    wk_window_refill(w);
+    if (max_depth > 1 && __builtin_expect(n < 0, 0)) {
+        wk_window_skip(w, bits);
+        idx = wk_window_show(w, -n) + static_cast<unsigned>(code);
+        code = table[idx][0];
+        n = table[idx][1];
+    }
+    if (n < 0)
+        return -1;
+    wk_window_skip(w, n);
+    return code;
+}
+
 // Builds a table once; the codes are (length, bits) pairs, length 0 = absent.
 // Returns 0, or -1 when the codes clash ("incorrect codes") or memory runs out.
 struct WkCode;

@@ -320,15 +320,18 @@ int infer_field_flag(WkParserContext* h)
 // One level_prefix / level_suffix pair: returns levelCode (with `bonus`
 // added, which the first level after fewer than three trailing ones takes)
 // and moves suffix_length on; -1 for a prefix beyond 15. At least 28 bits of
-// the window must be real.
+// the window must be real; the window is refilled on the way, so at least 28
+// are real afterwards.
 __attribute__((always_inline)) static inline int read_level(WkParserContext* h, WkBitWindow& w, int& suffix_length,
                                                             int bonus)
 {
-    const int prefix = __builtin_clzll(w.bits | 1u);
+    const uint64_t bits = w.bits;
+    const int prefix = __builtin_clzll(bits | 1u);
     int code;
     if (__builtin_expect(prefix < 14, 1)) {
         // prefix zeros, the one, then suffix_length bits (none for 0).
-        code = (prefix << suffix_length) + static_cast<int>(((w.bits << prefix) << 1 >> 1) >> (63 - suffix_length));
+        code = (prefix << suffix_length) + static_cast<int>(((bits << prefix) << 1 >> 1) >> (63 - suffix_length));
+        wk_window_refill(&w);
         wk_window_skip(&w, prefix + 1 + suffix_length);
     } else if (prefix > 15) {
         log_wk(h, WK_LOG_ERROR, "prefix too large at %d %d\n", h->mb_x, h->mb_y);
@@ -337,6 +340,7 @@ __attribute__((always_inline)) static inline int read_level(WkParserContext* h, 
         // Escapes: prefix 14 takes a 4-bit suffix when suffix_length is 0,
         // prefix 15 a 12-bit one (and 15 more when suffix_length is 0).
         const int size = prefix == 15 ? 12 : (suffix_length ? suffix_length : 4);
+        wk_window_refill(&w);
         wk_window_skip(&w, prefix + 1);
         code = (prefix << suffix_length) + static_cast<int>(wk_window_show(&w, size));
         wk_window_skip(&w, size);
@@ -354,18 +358,29 @@ __attribute__((always_inline)) static inline int read_level(WkParserContext* h, 
 // One CAVLC residual block read through the window; the caller hands the
 // position back to its reader.
 // `carrier`: the block is the carrier block of a selected slice.
+//
+// Every look-up reads bits already real and refills the window before it
+// skips them, so that no look-up waits for a refill's load. That needs
+// kBlockBits real bits when a block starts, and leaves as many at its end:
+// a refill tops the window up to 56, and no code read between two refills
+// is longer than 28 bits (coeff_token 16 and then the trailing ones' signs
+// 3 leave 37 for the first level, which takes 28 at most, with escapes).
+constexpr int kRefillBits = 56, kLongestToken = 16, kLongestLevel = 28, kBlockBits = 28;
+static_assert(kRefillBits - kLongestToken - 3 >= kLongestLevel, "the first level fits in the token's refill");
+static_assert(kRefillBits - kLongestLevel >= kBlockBits && kBlockBits >= kLongestToken,
+              "a block leaves what the next token needs");
+static_assert(kBlockBits >= kLongestLevel, "a level read alone after the first fits");
 __attribute__((always_inline)) static inline int residual_block(WkParserContext* h, WkBitWindow& w, int n,
                                                                 const uint8_t* scantable, int max_coeff, bool carrier)
 {
     WatermarkContext* wk = h->wk;
-    wk_window_refill(&w);  // at least 56 real bits
     int coeff_token;
     if (n == CHROMA_DC_BLOCK_INDEX) {
-        coeff_token = wk_window_vlc(&w, h->vlc[0].table, 8, 1);
+        coeff_token = wk_window_vlc_refill(&w, h->vlc[0].table, 8, 1);
     } else {
         const int cell = kWkBlockCell[n];
         const int nc = predict_count(h, cell);
-        coeff_token = wk_window_vlc(&w, h->vlc[kCoeffTokenTable[nc < 16 ? nc : 16]].table, 8, 2);
+        coeff_token = wk_window_vlc_refill(&w, h->vlc[kCoeffTokenTable[nc < 16 ? nc : 16]].table, 8, 2);
         if (coeff_token >= 0 && n < 24)
             h->count_cache[cell] = static_cast<uint8_t>(coeff_token >> 2);
     }
@@ -397,11 +412,10 @@ __attribute__((always_inline)) static inline int residual_block(WkParserContext*
     } else if (trailing_ones < total_coeff) {
         // Only the codes' lengths matter here: after the first level they
         // are read several at a time. The token and the signs left 37 bits
-        // of the block's refill for the first level.
+        // of the token's refill for the first level.
         if (read_level(h, w, suffix_length, first_bonus) < 0)
             return -1;
         for (int left = total_coeff - trailing_ones - 1; left > 0;) {
-            wk_window_refill(&w);
             const unsigned e = kLevelSteps.entry[suffix_length - 1][(left < 4 ? left : 4) - 1]
                                                 [wk_window_show(&w, kLevelWindow)];
             if (__builtin_expect(!e, 0)) {
@@ -410,6 +424,7 @@ __attribute__((always_inline)) static inline int residual_block(WkParserContext*
                 --left;
                 continue;
             }
+            wk_window_refill(&w);
             wk_window_skip(&w, static_cast<int>(e & 15));
             suffix_length = static_cast<int>((e >> 4) & 7);
             left -= static_cast<int>(e >> 7);
@@ -418,9 +433,8 @@ __attribute__((always_inline)) static inline int residual_block(WkParserContext*
 
     int zeros_left = 0;
     if (total_coeff < max_coeff) {
-        wk_window_refill(&w);
-        zeros_left = n == CHROMA_DC_BLOCK_INDEX ? wk_window_vlc(&w, h->vlc[5 + total_coeff - 1].table, 3, 1)
-                                                : wk_window_vlc(&w, h->vlc[8 + total_coeff - 1].table, 9, 1);
+        zeros_left = n == CHROMA_DC_BLOCK_INDEX ? wk_window_vlc_refill(&w, h->vlc[5 + total_coeff - 1].table, 3, 1)
+                                                : wk_window_vlc_refill(&w, h->vlc[8 + total_coeff - 1].table, 9, 1);
         // A count of zeros beyond the block would place coefficients outside it.
         if (zeros_left < 0 || zeros_left + total_coeff > max_coeff)
             return -1;
@@ -430,9 +444,9 @@ __attribute__((always_inline)) static inline int residual_block(WkParserContext*
         // Only the runs' bits matter here: once no zeros are left no run is
         // coded, and the runs are read several at a time.
         for (int runs_left = total_coeff - 1; runs_left > 0 && zeros_left > 0;) {
-            wk_window_refill(&w);
             const unsigned e = kRunSteps.entry[zeros_left - 1][(runs_left < 8 ? runs_left : 8) - 1]
                                               [wk_window_show(&w, kRunWindow)];
+            wk_window_refill(&w);
             if (__builtin_expect(!(e >> 7), 0)) {
                 const int run = wk_window_vlc(&w, h->vlc[29].table, 6, 2);  // seven zeros or more left
                 if (run < 0)
