@@ -353,6 +353,9 @@ void release_references_wk(WkParserContext* h);
 
 // NAL units
 int split_nal_units_wk(WkParserContext* h, const uint8_t* buf, int buf_size);
+// The first place at or after `from` where 00 00 0x (x <= 3) starts, or
+// `length` when there is none before the end.
+int find_zero_pair_wk(const uint8_t* src, int from, int length);
 
 // slice data
 int parse_slice_data_wk(WkCodecContext* avctx, WkParserContext* h);

@@ -2,16 +2,32 @@
 // stream hash and the dispatch to the parameter-set and slice parsers.
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "watermark/wk_internal.h"
 
-namespace {
-
-// The first place at or after `from` where 00 00 0x (x <= 3) starts, or
-// `length` when there is none. Zero bytes are rare in coded data, so the
-// search hops from zero byte to zero byte.
-int find_zero_pair(const uint8_t* src, int from, int length)
+// Sixteen places are tested at once where the vector unit allows; the rest
+// hops from zero byte to zero byte (zero bytes are rare in coded data).
+int find_zero_pair_wk(const uint8_t* src, int from, int length)
 {
+#if defined(__SSE2__)
+    // Places from .. from + 15 need bytes up to from + 17.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i three = _mm_set1_epi8(3);
+    while (from >= 0 && length - from >= 18) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + from + 1));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + from + 2));
+        const __m128i hit = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero)),
+                                          _mm_cmpeq_epi8(_mm_min_epu8(c, three), c));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask)
+            return from + __builtin_ctz(mask);
+        from += 16;
+    }
+#endif
     while (from + 2 < length) {
         const void* zero = std::memchr(src + from, 0, static_cast<size_t>(length - 2 - from));
         if (!zero)
@@ -24,11 +40,13 @@ int find_zero_pair(const uint8_t* src, int from, int length)
     return length;
 }
 
+namespace {
+
 // Finds the unit's end: the first 00 00 0x (x <= 3) after the header. Sets
 // *escaped when that place is an emulation prevention sequence.
 int find_unit_end(const uint8_t* src, int length, bool* escaped)
 {
-    const int i = find_zero_pair(src, 0, length);
+    const int i = find_zero_pair_wk(src, 0, length);
     *escaped = i < length && src[i + 2] == 3;
     return *escaped ? length : i;
 }
@@ -39,7 +57,7 @@ int unescape(const uint8_t* src, int length, uint8_t* dst, int* consumed)
 {
     int si = 0, di = 0;
     while (si < length) {
-        const int i = find_zero_pair(src, si, length);
+        const int i = find_zero_pair_wk(src, si, length);
         std::memcpy(dst + di, src + si, static_cast<size_t>(i - si));
         di += i - si;
         si = i;
