@@ -116,13 +116,17 @@ unsigned read_ue_wk(WkBitReader* r)
         return kGolomb.ue_code[idx];
     }
     if (window >= (1u << 16)) {
-        // Up to 15 leading zeros: the whole code lies in the window.
+        // Up to 15 leading zeros: the code lies in the window when its last
+        // bit does, that is above the low bits the position's offset in its
+        // byte leaves empty.
         const int L = highest_bit(window);
         const int s = 2 * L - 31;
-        wk_advance(r, 32 - s);
-        return (window >> s) - 1;
+        if (s >= (r->index & 7)) {
+            wk_advance(r, 32 - s);
+            return (window >> s) - 1;
+        }
     }
-    // 16 or more leading zeros: the full-length decode of the standard.
+    // 16 or more leading zeros, or a code past the window: read in parts.
     int lz = count_leading_zeros_wk(r, window);
     if (lz >= 0) {
         skip_bits_wk(r, lz + 1);

@@ -50,6 +50,35 @@ TEST(WkBitReader, ExpGolombCodes)
     }
 }
 
+// Codes of 21 to 41 bits at every bit offset, their last bit set: a code
+// that fills the reader's 32-bit fetch must not lose its last bits to the
+// offset.
+TEST(WkBitReader, LongExpGolombCodesAtEveryOffset)
+{
+    for (int zeros = 10; zeros <= 20; ++zeros)
+        for (int offset = 0; offset < 8; ++offset) {
+            const uint32_t suffix = (1u << zeros) - 1 - 2 * (zeros & 1);  // odd, and not all ones for odd counts
+            std::string bits(static_cast<size_t>(offset), '1');
+            bits += std::string(static_cast<size_t>(zeros), '0') + "1";
+            for (int i = zeros - 1; i >= 0; --i)
+                bits += (suffix >> i) & 1 ? '1' : '0';
+            bits += "1";  // the next code
+            const std::vector<uint8_t> data = bits_of(bits);
+            const unsigned ue = (1u << zeros) - 1 + suffix;
+            const int length = 2 * zeros + 1;
+            WkBitReader r;
+            init_bit_reader_wk(&r, data.data(), static_cast<int>(data.size() * 8));
+            skip_bits_wk(&r, offset);
+            EXPECT_EQ(read_ue_wk(&r), ue) << zeros << " zeros at offset " << offset;
+            EXPECT_EQ(bits_read_wk(&r), offset + length);
+            init_bit_reader_wk(&r, data.data(), static_cast<int>(data.size() * 8));
+            skip_bits_wk(&r, offset);
+            const int se = (ue & 1) ? static_cast<int>((ue + 1) / 2) : -static_cast<int>(ue / 2);
+            EXPECT_EQ(read_se_wk(&r), se) << zeros << " zeros at offset " << offset;
+            EXPECT_EQ(read_ue_wk(&r), 0u);
+        }
+}
+
 TEST(WkBitReader, FixedFieldsAlignmentAndEnd)
 {
     const std::vector<uint8_t> data = {0xDE, 0xAD, 0xBE, 0xEF, 0x81};
