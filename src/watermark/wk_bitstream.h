@@ -214,6 +214,84 @@ __attribute__((always_inline)) static inline int wk_window_vlc_refill(WkBitWindo
     return code;
 }
 
+// Macroblock header fields read through a bit window, which the residual
+// parser then goes on with. Before every read at least kWkHeaderBits bits
+// of the window are real, and every read refills the window before it
+// skips its bits, so as many are real afterwards. Exp-Golomb codes of up to 27 bits come from
+// the window; longer ones (rare, and every read past the payload's end)
+// go through the reader, the position handed back and taken up again.
+constexpr int kWkHeaderBits = 28;
+class WkHeaderBits {
+public:
+    explicit WkHeaderBits(WkBitReader* gb) : gb_(gb) { wk_window_begin(&w_, gb_); }
+    ~WkHeaderBits() { wk_window_end(&w_, gb_); }
+    WkHeaderBits(const WkHeaderBits&) = delete;
+    WkHeaderBits& operator=(const WkHeaderBits&) = delete;
+
+    WkBitWindow& window() { return w_; }
+    // Hands the position back to the reader, and takes it up again.
+    void hand_back() { wk_window_end(&w_, gb_); }
+    void take_up() { wk_window_begin(&w_, gb_); }
+
+    unsigned bit()
+    {
+        const unsigned v = static_cast<unsigned>(w_.bits >> 63);
+        wk_window_refill(&w_);
+        wk_window_skip(&w_, 1);
+        return v;
+    }
+
+    // prev_intra4x4_pred_mode_flag, and rem_intra4x4_pred_mode when it is 0.
+    void skip_intra4x4_mode()
+    {
+        const int flag = static_cast<int>(w_.bits >> 63);
+        wk_window_refill(&w_);
+        wk_window_skip(&w_, 4 - 3 * flag);
+    }
+
+    unsigned ue()
+    {
+        const int zeros = __builtin_clzll(w_.bits | 1u);
+        if (__builtin_expect(zeros <= (kWkHeaderBits - 2) / 2, 1)) {
+            const int length = 2 * zeros + 1;
+            const unsigned v = static_cast<unsigned>(w_.bits >> (64 - length)) - 1u;
+            wk_window_refill(&w_);
+            wk_window_skip(&w_, length);
+            return v;
+        }
+        hand_back();
+        const unsigned v = read_ue_wk(gb_);
+        take_up();
+        return v;
+    }
+
+    int se()
+    {
+        const int zeros = __builtin_clzll(w_.bits | 1u);
+        if (__builtin_expect(zeros <= (kWkHeaderBits - 2) / 2, 1)) {
+            const unsigned k = ue();
+            return (k & 1) ? static_cast<int>((k + 1) / 2) : -static_cast<int>(k / 2);
+        }
+        hand_back();
+        const int v = read_se_wk(gb_);
+        take_up();
+        return v;
+    }
+
+    unsigned te(int range)
+    {
+        if (range <= 1)
+            return 0;
+        if (range == 2)
+            return bit() ^ 1u;
+        return ue();
+    }
+
+private:
+    WkBitWindow w_;
+    WkBitReader* gb_;
+};
+
 // Builds a table once; the codes are (length, bits) pairs, length 0 = absent.
 // Returns 0, or -1 when the codes clash ("incorrect codes") or memory runs out.
 struct WkCode;

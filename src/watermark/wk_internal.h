@@ -362,6 +362,9 @@ int parse_slice_data_wk(WkCodecContext* avctx, WkParserContext* h);
 int parse_macroblock_wk(WkParserContext* h);
 int parse_residual_block_wk(WkParserContext* h, WkBitReader* gb, int n, const uint8_t* scantable,
                             int max_coeff);
+// The same through a window the caller holds, as the macroblock parser does:
+// at least kWkHeaderBits of its bits real, which the block leaves real too.
+int parse_residual_block_wk(WkParserContext* h, WkBitWindow& w, int n, const uint8_t* scantable, int max_coeff);
 
 // The parser context behind an instance handle (for inspection).
 WkParserContext* wk_parser_context(void* handle);

@@ -282,14 +282,6 @@ inline int predict_count(const WkParserContext* h, int cell)
     return 0;
 }
 
-inline unsigned read_te(WkBitReader* gb, int range)
-{
-    if (range <= 1)
-        return 0;
-    if (range == 2)
-        return read_bit_wk(gb) ^ 1u;
-    return read_ue_wk(gb);
-}
 
 void store_macroblock(WkParserContext* h, int mb_xy, uint32_t type)
 {
@@ -370,6 +362,7 @@ static_assert(kRefillBits - kLongestToken - 3 >= kLongestLevel, "the first level
 static_assert(kRefillBits - kLongestLevel >= kBlockBits && kBlockBits >= kLongestToken,
               "a block leaves what the next token needs");
 static_assert(kBlockBits >= kLongestLevel, "a level read alone after the first fits");
+static_assert(kWkHeaderBits >= kBlockBits, "the residual goes on in the header's window");
 __attribute__((always_inline)) static inline int residual_block(WkParserContext* h, WkBitWindow& w, int n,
                                                                 const uint8_t* scantable, int max_coeff, bool carrier)
 {
@@ -505,12 +498,17 @@ __attribute__((always_inline)) static inline int residual_block(WkParserContext*
     return 0;
 }
 
-int parse_residual_block_wk(WkParserContext* h, WkBitReader* gb, int n, const uint8_t* scantable, int max_coeff)
+int parse_residual_block_wk(WkParserContext* h, WkBitWindow& w, int n, const uint8_t* scantable, int max_coeff)
 {
     WatermarkContext* wk = h->wk;
+    return residual_block(h, w, n, scantable, max_coeff, wk && wk->enabled && wk->block_is_carrier && n < 24);
+}
+
+int parse_residual_block_wk(WkParserContext* h, WkBitReader* gb, int n, const uint8_t* scantable, int max_coeff)
+{
     WkBitWindow w;
     wk_window_begin(&w, gb);
-    const int r = residual_block(h, w, n, scantable, max_coeff, wk && wk->enabled && wk->block_is_carrier && n < 24);
+    const int r = parse_residual_block_wk(h, w, n, scantable, max_coeff);
     wk_window_end(&w, gb);
     return r;
 }
@@ -572,6 +570,7 @@ static int parse_mb_residual(WkParserContext* h, WkBitWindow& w, int cbp, bool i
 int parse_macroblock_wk(WkParserContext* h)
 {
     WkBitReader* gb = &h->gb;
+    WkHeaderBits hb(gb);
     WatermarkContext* wk = h->wk;
     const bool wk_on = wk && wk->enabled && wk->slice_selected;
     const int mb_xy = h->mb_x + h->mb_y * h->mb_stride;
@@ -582,13 +581,13 @@ int parse_macroblock_wk(WkParserContext* h)
 
     if (h->slice_type != FF_I_TYPE && h->slice_type != FF_SI_TYPE) {
         if (h->mb_skip_run == -1) {
-            const unsigned run = read_ue_wk(gb);
+            const unsigned run = hb.ue();
             h->mb_skip_run = run > 0x7FFFFFFEu ? 0x7FFFFFFE : static_cast<int>(run);
         }
         if (h->mb_skip_run-- > 0) {
             if (top_of_pair) {
                 if (h->mb_skip_run == 0)
-                    h->mb_field_decoding_flag = static_cast<int>(read_bit_wk(gb));
+                    h->mb_field_decoding_flag = static_cast<int>(hb.bit());
                 else
                     h->mb_field_decoding_flag = infer_field_flag(h);
             }
@@ -601,9 +600,9 @@ int parse_macroblock_wk(WkParserContext* h)
     // A coded top macroblock carries the pair's flag; after a skipped top
     // the flag was read with the run, and the bottom keeps it.
     if (top_of_pair)
-        h->mb_field_decoding_flag = static_cast<int>(read_bit_wk(gb));
+        h->mb_field_decoding_flag = static_cast<int>(hb.bit());
 
-    unsigned mb_type = read_ue_wk(gb);
+    unsigned mb_type = hb.ue();
     uint32_t type_bits = 0;
     PartInfo part{};
     bool intra = false;
@@ -634,8 +633,10 @@ int parse_macroblock_wk(WkParserContext* h)
     h->slice_table[mb_xy] = h->slice_num;
 
     if (intra && mb_type == 25) {  // I_PCM: samples are dropped
+        hb.hand_back();
         align_bits_wk(gb);
         skip_bits_wk(gb, 384 * 8);
+        hb.take_up();
         set_block_counts(h, 16);
         store_macroblock(h, mb_xy, MB_INTRA_PCM);
         return 0;
@@ -656,23 +657,22 @@ int parse_macroblock_wk(WkParserContext* h)
         if (mb_type == 0) {
             type_bits = MB_INTRA4x4;
             if (h->pps.transform_8x8_mode)
-                transform_8x8 = read_bit_wk(gb) != 0;
+                transform_8x8 = hb.bit() != 0;
             const int blocks = transform_8x8 ? 4 : 16;
             for (int i = 0; i < blocks; ++i)
-                if (!read_bit_wk(gb))
-                    skip_bits_wk(gb, 3);
+                hb.skip_intra4x4_mode();
         } else {
             type_bits = MB_INTRA16x16;
             const int t = static_cast<int>(mb_type) - 1;
             cbp = ((t / 4) % 3) << 4 | (t >= 12 ? 15 : 0);
         }
-        read_ue_wk(gb);  // intra_chroma_pred_mode
+        hb.ue();  // intra_chroma_pred_mode
     } else if (part.shape == 4) {
         type_bits = MB_8x8;
         const bool is_b = h->slice_type == FF_B_TYPE;
         SubInfo sub[4];
         for (int i = 0; i < 4; ++i) {
-            const unsigned s = read_ue_wk(gb);
+            const unsigned s = hb.ue();
             if (is_b ? s > 12 : s > 3) {
                 log_wk(h, WK_LOG_ERROR, is_b ? "B sub_mb_type %u out of range at %d %d\n"
                                              : "P sub_mb_type %u out of range at %d %d\n",
@@ -689,7 +689,7 @@ int parse_macroblock_wk(WkParserContext* h)
             for (int i = 0; i < 4; ++i) {
                 if (!sub[i].parts || !(sub[i].pred & (1 << list)))
                     continue;
-                const unsigned ref = read_te(gb, range);
+                const unsigned ref = hb.te(range);
                 if (ref >= static_cast<unsigned>(range)) {
                     log_wk(h, WK_LOG_ERROR, "ref %u overflow\n", ref);
                     return -1;
@@ -701,8 +701,8 @@ int parse_macroblock_wk(WkParserContext* h)
                 if (!sub[i].parts || !(sub[i].pred & (1 << list)))
                     continue;
                 for (int k = 0; k < sub[i].parts; ++k) {
-                    read_se_wk(gb);
-                    read_se_wk(gb);
+                    hb.se();
+                    hb.se();
                 }
             }
     } else if (part.shape == 0) {
@@ -714,7 +714,7 @@ int parse_macroblock_wk(WkParserContext* h)
             for (int p = 0; p < parts; ++p) {
                 if (!(part.pred[p] & (1 << list)))
                     continue;
-                const unsigned ref = read_te(gb, ref_count[list]);
+                const unsigned ref = hb.te(ref_count[list]);
                 if (ref >= static_cast<unsigned>(ref_count[list])) {
                     log_wk(h, WK_LOG_ERROR, "ref %u overflow\n", ref);
                     return -1;
@@ -724,13 +724,13 @@ int parse_macroblock_wk(WkParserContext* h)
             for (int p = 0; p < parts; ++p) {
                 if (!(part.pred[p] & (1 << list)))
                     continue;
-                read_se_wk(gb);
-                read_se_wk(gb);
+                hb.se();
+                hb.se();
             }
     }
 
     if (!i16x16) {
-        const unsigned code = read_ue_wk(gb);
+        const unsigned code = hb.ue();
         if (code > 47) {
             log_wk(h, WK_LOG_ERROR, "cbp too large (%u) at %d %d\n", code, h->mb_x, h->mb_y);
             return -1;
@@ -746,7 +746,7 @@ int parse_macroblock_wk(WkParserContext* h)
         else
             allowed = true;
         if (allowed)
-            transform_8x8 = read_bit_wk(gb) != 0;
+            transform_8x8 = hb.bit() != 0;
     }
     if (transform_8x8)
         type_bits |= MB_8x8DCT;
@@ -760,7 +760,7 @@ int parse_macroblock_wk(WkParserContext* h)
     const uint8_t* scan8x8 = field_scan ? h->field_scan8x8_cavlc : h->zigzag_scan8x8_cavlc;
 
     if (cbp || i16x16) {
-        const int dquant = read_se_wk(gb);
+        const int dquant = hb.se();
         if (dquant < -26 || dquant > 25) {
             log_wk(h, WK_LOG_ERROR, "dquant out of range (%d) at %d %d\n", dquant, h->mb_x, h->mb_y);
             return -1;
@@ -769,10 +769,15 @@ int parse_macroblock_wk(WkParserContext* h)
         WkBitReader* rgb = intra ? h->intra_gb_ptr : h->inter_gb_ptr;
         if (!rgb)
             return -1;
-        WkBitWindow w;
-        wk_window_begin(&w, rgb);
-        const int r = parse_mb_residual(h, w, cbp, i16x16, transform_8x8 ? scan8x8 : nullptr, scan);
-        wk_window_end(&w, rgb);
+        int r;
+        if (rgb == gb) {
+            r = parse_mb_residual(h, hb.window(), cbp, i16x16, transform_8x8 ? scan8x8 : nullptr, scan);
+        } else {  // a partition of its own
+            WkBitWindow w;
+            wk_window_begin(&w, rgb);
+            r = parse_mb_residual(h, w, cbp, i16x16, transform_8x8 ? scan8x8 : nullptr, scan);
+            wk_window_end(&w, rgb);
+        }
         if (r < 0)
             return -1;
     } else {

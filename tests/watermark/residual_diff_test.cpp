@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -127,6 +128,54 @@ Outcome plain_block(WkBitReader* r, int n, int nc, const uint8_t* scan, int max_
     return o;
 }
 
+// Random bytes, now and then rich in zeros so long prefixes, long
+// Exp-Golomb codes and escape codes turn up.
+std::vector<uint8_t> random_bytes(std::mt19937& rng, size_t max_size)
+{
+    std::vector<uint8_t> data(1 + rng() % max_size);
+    const unsigned zero_bias = rng() % 4;
+    for (uint8_t& b : data) {
+        b = static_cast<uint8_t>(rng());
+        for (unsigned k = 0; k < zero_bias; ++k)
+            b &= static_cast<uint8_t>(rng());
+    }
+    return data;
+}
+
+struct BlockCase {
+    int n, max_coeff;
+    const uint8_t* scan;
+    uint8_t neighbour;  // every neighbour count, 64 unavailable
+    int nc;             // the nC that gives
+    WatermarkContext wk;
+};
+
+// Block kind, with a scan and a largest count that fit it, the neighbours'
+// counts and the carrier test's state.
+BlockCase random_block(std::mt19937& rng, const uint8_t* scan8x8)
+{
+    BlockCase b{};
+    switch (rng() % 6) {
+    case 0: b.n = static_cast<int>(rng() % 16); b.max_coeff = 16; b.scan = kWkZigzag4x4; break;
+    case 1: b.n = static_cast<int>(rng() % 16); b.max_coeff = 15; b.scan = kWkField4x4 + 1; break;
+    case 2: b.n = static_cast<int>(rng() % 16); b.max_coeff = 16; b.scan = scan8x8 + 16 * (rng() % 4); break;
+    case 3: b.n = 16 + static_cast<int>(rng() % 8); b.max_coeff = 15; b.scan = kWkZigzag4x4 + 1; break;
+    case 4: b.n = kLumaDc; b.max_coeff = 16; b.scan = kWkZigzag4x4; break;
+    default: b.n = kChromaDc; b.max_coeff = 4; b.scan = kWkZigzag4x4; break;
+    }
+    // Neighbour counts all alike: nC is that count, or 0 when unavailable.
+    const int pick = static_cast<int>(rng() % 18);
+    b.neighbour = pick == 17 ? 64 : static_cast<uint8_t>(pick);
+    b.nc = b.neighbour == 64 ? 0 : b.neighbour;
+    b.wk.enabled = 1;
+    b.wk.slice_selected = 1;
+    b.wk.block_is_carrier = static_cast<uint8_t>(rng() % 2);
+    b.wk.coef_column = static_cast<int>(rng() % 4);
+    b.wk.coef_row = static_cast<int>(rng() % 4);
+    b.wk.expected_bit = static_cast<int>(rng() % 2);
+    return b;
+}
+
 TEST(WkResidualBlock, TablePathMatchesPlainReading)
 {
     wktest::Verifier v;
@@ -141,42 +190,15 @@ TEST(WkResidualBlock, TablePathMatchesPlainReading)
     std::mt19937 rng(20240611);
     int parsed = 0, failed = 0, carriers = 0;
     for (int round = 0; round < 200000; ++round) {
-        // Random bytes, now and then rich in zeros so long prefixes and
-        // escape codes turn up.
-        std::vector<uint8_t> data(1 + rng() % 40);
-        const unsigned zero_bias = rng() % 4;
-        for (uint8_t& b : data) {
-            b = static_cast<uint8_t>(rng());
-            for (unsigned k = 0; k < zero_bias; ++k)
-                b &= static_cast<uint8_t>(rng());
-        }
+        const std::vector<uint8_t> data = random_bytes(rng, 40);
         const int bit_count = static_cast<int>(rng() % (data.size() * 8 + 1));
         const int start = bit_count ? static_cast<int>(rng() % (bit_count + 1)) : 0;
 
-        // Block kind, with a scan and a largest count that fit it.
-        int n, max_coeff;
-        const uint8_t* scan;
-        switch (rng() % 6) {
-        case 0: n = static_cast<int>(rng() % 16); max_coeff = 16; scan = kWkZigzag4x4; break;
-        case 1: n = static_cast<int>(rng() % 16); max_coeff = 15; scan = kWkField4x4 + 1; break;
-        case 2: n = static_cast<int>(rng() % 16); max_coeff = 16; scan = scan8x8 + 16 * (rng() % 4); break;
-        case 3: n = 16 + static_cast<int>(rng() % 8); max_coeff = 15; scan = kWkZigzag4x4 + 1; break;
-        case 4: n = kLumaDc; max_coeff = 16; scan = kWkZigzag4x4; break;
-        default: n = kChromaDc; max_coeff = 4; scan = kWkZigzag4x4; break;
-        }
-        // Neighbour counts all alike: nC is that count, or 0 when unavailable.
-        const int pick = static_cast<int>(rng() % 18);
-        const uint8_t neighbour = pick == 17 ? 64 : static_cast<uint8_t>(pick);
-        const int nc = neighbour == 64 ? 0 : neighbour;
-        std::memset(h->count_cache, neighbour, sizeof(h->count_cache));
-
-        wk = WatermarkContext{};
-        wk.enabled = 1;
-        wk.slice_selected = 1;
-        wk.block_is_carrier = static_cast<uint8_t>(rng() % 2);
-        wk.coef_column = static_cast<int>(rng() % 4);
-        wk.coef_row = static_cast<int>(rng() % 4);
-        wk.expected_bit = static_cast<int>(rng() % 2);
+        const BlockCase b = random_block(rng, scan8x8);
+        const int n = b.n, max_coeff = b.max_coeff, nc = b.nc;
+        const uint8_t* scan = b.scan;
+        std::memset(h->count_cache, b.neighbour, sizeof(h->count_cache));
+        wk = b.wk;
 
         WkBitReader plain;
         init_bit_reader_wk(&plain, data.data(), bit_count);
@@ -206,6 +228,137 @@ TEST(WkResidualBlock, TablePathMatchesPlainReading)
     EXPECT_GT(parsed, 20000);
     EXPECT_GT(failed, 20000);
     EXPECT_GT(carriers, 1000);
+    h->wk = nullptr;
+}
+
+// Takes the window down to the fewest real bits a header read or a block
+// may count on (kWkHeaderBits, up to the byte), every bit behind them
+// zero, so that a read counting on more sees wrong bits.
+void starve(WkBitWindow& w)
+{
+    const uint32_t keep = kWkHeaderBits + (w.count - kWkHeaderBits) % 8;
+    w.next -= (w.count - keep) / 8;
+    w.count = keep;
+    w.bits &= ~(~uint64_t(0) >> keep);
+}
+
+// The macroblock parser reads the header through a bit window and goes on
+// with the residual in it, block after block, so a block may start with
+// only what the header or the block before left real. Random series of
+// header reads and blocks through one window, starved before each, against
+// the reader's own reads and the plain block reading; each must leave the
+// real bits the next counts on.
+TEST(WkResidualBlock, HeaderReadsAndBlocksThroughOneWindowMatchTheReader)
+{
+    wktest::Verifier v;
+    ASSERT_TRUE(v.open());
+    WkParserContext* h = wk_parser_context(v.handle());
+    WatermarkContext wk{};
+    h->wk = &wk;
+
+    enum Op { kBit, kUe, kSe, kTe, kIntraMode, kBlock };
+    struct Step {
+        Op op;
+        int range = 0;  // kTe
+        BlockCase block{};
+    };
+    uint8_t scan8x8[64];
+    for (int i = 0; i < 64; ++i)
+        scan8x8[i] = static_cast<uint8_t>((i * 37) % 64);
+    std::mt19937 rng(1402);
+    int long_codes = 0, blocks_parsed = 0, past_end = 0;
+    for (int round = 0; round < 30000; ++round) {
+        const std::vector<uint8_t> data = random_bytes(rng, 60);
+        const int bit_count = static_cast<int>(rng() % (data.size() * 8 + 1));
+        const int start = bit_count ? static_cast<int>(rng() % (bit_count + 1)) : 0;
+        std::vector<Step> steps(1 + rng() % 12);
+        for (Step& st : steps) {
+            st.op = static_cast<Op>(rng() % 6);
+            st.range = 1 + static_cast<int>(rng() % 4);
+            if (st.op == kBlock)
+                st.block = random_block(rng, scan8x8);
+        }
+
+        // Each step's value (a block's: its count, carrier outcome and
+        // result), up to the first refused block; then the position unless a
+        // block was refused (the position after it is not defined).
+        auto run = [&](bool plain_side) {
+            std::vector<int64_t> values;
+            WkBitReader r;
+            init_bit_reader_wk(&r, data.data(), bit_count);
+            skip_bits_wk(&r, start);
+            std::optional<WkHeaderBits> hb;
+            if (!plain_side)
+                hb.emplace(&r);
+            bool refused = false;
+            for (const Step& st : steps) {
+                const BlockCase& b = st.block;
+                if (hb)
+                    starve(hb->window());
+                switch (st.op) {
+                case kBit: values.push_back(plain_side ? read_bit_wk(&r) : hb->bit()); break;
+                case kUe: values.push_back(plain_side ? read_ue_wk(&r) : hb->ue()); break;
+                case kSe: values.push_back(plain_side ? read_se_wk(&r) : hb->se()); break;
+                case kTe:
+                    if (!plain_side)
+                        values.push_back(hb->te(st.range));
+                    else
+                        values.push_back(st.range <= 1 ? 0u : st.range == 2 ? read_bit_wk(&r) ^ 1u : read_ue_wk(&r));
+                    break;
+                case kIntraMode:
+                    if (!plain_side)
+                        hb->skip_intra4x4_mode();
+                    else if (!read_bit_wk(&r))
+                        skip_bits_wk(&r, 3);
+                    break;
+                case kBlock: {
+                    wk = b.wk;
+                    int ret;
+                    if (plain_side) {
+                        const Outcome o = plain_block(&r, b.n, b.nc, b.scan, b.max_coeff, wk);
+                        ret = o.ret;
+                        // A refused token leaves the count cache as it was.
+                        values.push_back(b.n >= 24 ? -1 : o.count >= 0 ? o.count : b.neighbour);
+                        values.push_back(o.carrier_seen);
+                        values.push_back(o.mismatches);
+                    } else {
+                        std::memset(h->count_cache, b.neighbour, sizeof(h->count_cache));
+                        ret = parse_residual_block_wk(h, hb->window(), b.n, b.scan, b.max_coeff);
+                        values.push_back(b.n >= 24 ? -1 : h->count_cache[kWkBlockCell[b.n]]);
+                        values.push_back(wk.carrier_seen);
+                        values.push_back(wk.mismatch_count);
+                    }
+                    values.push_back(ret);
+                    refused = ret != 0;
+                    break;
+                }
+                }
+                if (plain_side && (st.op == kUe || st.op == kSe))
+                    long_codes += values.back() > 8190 || values.back() < -4095;
+                if (refused)
+                    break;
+                if (hb) {
+                    EXPECT_GE(hb->window().count, static_cast<uint32_t>(kWkHeaderBits)) << "round " << round;
+                }
+            }
+            hb.reset();  // hands the position back
+            if (!refused)
+                values.push_back(bits_read_wk(&r));
+            return values;
+        };
+        const std::vector<int64_t> want = run(true);
+        const std::vector<int64_t> got = run(false);
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        ASSERT_EQ(got, want);
+        for (const Step& st : steps)
+            blocks_parsed += st.op == kBlock;
+        past_end += want.back() > bit_count;
+    }
+    // Codes too long for the window, several blocks in a row and reads past
+    // the payload's end all turn up.
+    EXPECT_GT(long_codes, 100);
+    EXPECT_GT(blocks_parsed, 20000);
+    EXPECT_GT(past_end, 1000);
     h->wk = nullptr;
 }
 
