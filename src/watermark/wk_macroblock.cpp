@@ -138,6 +138,56 @@ static_assert(kLevelSteps.entry[0][3][0b10101010] == (8 | 1 << 4 | 4 << 7), "fou
 static_assert(kLevelSteps.entry[0][0][0b00000111] == (7 | 2 << 4 | 1 << 7), "code 11 (level -6) moves suffix length to 2");
 static_assert(kLevelSteps.entry[5][3][0b00000001] == 0, "a code longer than the window is read alone");
 
+// total_zeros of 4x4 blocks, one small table per total_coeff indexed by as
+// many bits as its longest code, so that all fifteen stay in a few cache
+// lines. Entry: total_zeros | code length << 4; 0 where no code matches.
+constexpr int total_zeros_width(int row)
+{
+    int width = 0;
+    for (const WkCode& c : kWkCavlc.total_zeros[row])
+        width = c.length > width ? c.length : width;
+    return width;
+}
+
+constexpr int total_zeros_size()
+{
+    int size = 0;
+    for (int row = 0; row < 15; ++row)
+        size += 1 << total_zeros_width(row);
+    return size;
+}
+
+struct TotalZerosTables {
+    uint8_t width[15];
+    uint16_t offset[15];
+    uint8_t entry[total_zeros_size()];
+};
+
+constexpr TotalZerosTables make_total_zeros()
+{
+    TotalZerosTables t{};
+    int offset = 0;
+    for (int row = 0; row < 15; ++row) {
+        const int width = total_zeros_width(row);
+        t.width[row] = static_cast<uint8_t>(width);
+        t.offset[row] = static_cast<uint16_t>(offset);
+        for (int zeros = 0; zeros < 16; ++zeros) {
+            const WkCode& c = kWkCavlc.total_zeros[row][zeros];
+            if (!c.length)
+                continue;
+            const int first = static_cast<int>(c.bits) << (width - c.length);
+            for (int k = 0; k < (1 << (width - c.length)); ++k)
+                t.entry[offset + first + k] = static_cast<uint8_t>(zeros | c.length << 4);
+        }
+        offset += 1 << width;
+    }
+    return t;
+}
+
+constexpr TotalZerosTables kTotalZeros = make_total_zeros();
+static_assert(kTotalZeros.width[0] == 9 && kTotalZeros.entry[0b100000000] == (0 | 1 << 4), "one coefficient, no zeros: 1");
+static_assert(sizeof(kTotalZeros.entry) <= 2048, "the tables stay small");
+
 inline char slice_letter(int type)
 {
     return type == FF_B_TYPE ? 'B' : (type == FF_P_TYPE ? 'P' : 'I');
@@ -426,8 +476,15 @@ __attribute__((always_inline)) static inline int residual_block(WkParserContext*
 
     int zeros_left = 0;
     if (total_coeff < max_coeff) {
-        zeros_left = n == CHROMA_DC_BLOCK_INDEX ? wk_window_vlc_refill(&w, h->vlc[5 + total_coeff - 1].table, 3, 1)
-                                                : wk_window_vlc_refill(&w, h->vlc[8 + total_coeff - 1].table, 9, 1);
+        if (n == CHROMA_DC_BLOCK_INDEX) {
+            zeros_left = wk_window_vlc_refill(&w, h->vlc[5 + total_coeff - 1].table, 3, 1);
+        } else {
+            const int row = total_coeff - 1;
+            const unsigned e = kTotalZeros.entry[kTotalZeros.offset[row] + (w.bits >> (64 - kTotalZeros.width[row]))];
+            wk_window_refill(&w);
+            wk_window_skip(&w, static_cast<int>(e >> 4));
+            zeros_left = e ? static_cast<int>(e & 15) : -1;
+        }
         // A count of zeros beyond the block would place coefficients outside it.
         if (zeros_left < 0 || zeros_left + total_coeff > max_coeff)
             return -1;
