@@ -233,7 +233,7 @@ public:
     void hand_back() { wk_window_end(&w_, gb_); }
     void take_up() { wk_window_begin(&w_, gb_); }
 
-    unsigned bit()
+    __attribute__((always_inline)) unsigned bit()
     {
         const unsigned v = static_cast<unsigned>(w_.bits >> 63);
         wk_window_refill(&w_);
@@ -242,14 +242,14 @@ public:
     }
 
     // prev_intra4x4_pred_mode_flag, and rem_intra4x4_pred_mode when it is 0.
-    void skip_intra4x4_mode()
+    __attribute__((always_inline)) void skip_intra4x4_mode()
     {
         const int flag = static_cast<int>(w_.bits >> 63);
         wk_window_refill(&w_);
         wk_window_skip(&w_, 4 - 3 * flag);
     }
 
-    unsigned ue()
+    __attribute__((always_inline)) unsigned ue()
     {
         const int zeros = __builtin_clzll(w_.bits | 1u);
         if (__builtin_expect(zeros <= (kWkHeaderBits - 2) / 2, 1)) {
@@ -265,7 +265,7 @@ public:
         return v;
     }
 
-    int se()
+    __attribute__((always_inline)) int se()
     {
         const int zeros = __builtin_clzll(w_.bits | 1u);
         if (__builtin_expect(zeros <= (kWkHeaderBits - 2) / 2, 1)) {
@@ -278,7 +278,7 @@ public:
         return v;
     }
 
-    unsigned te(int range)
+    __attribute__((always_inline)) unsigned te(int range)
     {
         if (range <= 1)
             return 0;
