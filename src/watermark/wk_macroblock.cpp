@@ -45,8 +45,6 @@ constexpr bool cells_follow_block_positions()
 }
 static_assert(cells_follow_block_positions());
 
-// coeff_token table for nC 0 to 16: 0 <= nC < 2, 2 <= nC < 4, 4 <= nC < 8, 8 <= nC.
-constexpr uint8_t kCoeffTokenTable[17] = {1, 1, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4, 4};
 
 // Several run_before codes in one look-up: indexed by the zeros left (1 to
 // 14), the runs still to read (1 to 8, more counts as 8) and the next 6
@@ -423,7 +421,7 @@ __attribute__((always_inline)) static inline int residual_block(WkParserContext*
     } else {
         const int cell = kWkBlockCell[n];
         const int nc = predict_count(h, cell);
-        coeff_token = wk_window_vlc_refill(&w, h->vlc[kCoeffTokenTable[nc < 16 ? nc : 16]].table, 8, 2);
+        coeff_token = wk_window_vlc_refill(&w, h->coeff_token_by_nc[nc < 16 ? nc : 16], 8, 2);
         if (coeff_token >= 0 && n < 24)
             h->count_cache[cell] = static_cast<uint8_t>(coeff_token >> 2);
     }

@@ -158,6 +158,8 @@ int build_vlc_tables_wk(WkParserContext* h)
         free_vlc_tables_wk(h);
         return -1;
     }
+    for (int nc = 0; nc <= 16; ++nc)
+        h->coeff_token_by_nc[nc] = h->vlc[nc < 2 ? 1 : nc < 4 ? 2 : nc < 8 ? 3 : 4].table;
     h->vlc_built = 1;
     return 0;
 }
@@ -166,6 +168,8 @@ void free_vlc_tables_wk(WkParserContext* h)
 {
     for (WkVlc& v : h->vlc)
         free_vlc_wk(&v);
+    for (auto& table : h->coeff_token_by_nc)
+        table = nullptr;
     h->vlc_built = 0;
 }
 
