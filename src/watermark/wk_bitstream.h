@@ -217,9 +217,10 @@ __attribute__((always_inline)) static inline int wk_window_vlc_refill(WkBitWindo
 // Macroblock header fields read through a bit window, which the residual
 // parser then goes on with. Before every read at least kWkHeaderBits bits
 // of the window are real, and every read refills the window before it
-// skips its bits, so as many are real afterwards. Exp-Golomb codes of up to 27 bits come from
-// the window; longer ones (rare, and every read past the payload's end)
-// go through the reader, the position handed back and taken up again.
+// skips its bits, so as many are real afterwards. Exp-Golomb codes of up
+// to 27 bits come from the window; longer ones (rare, and every read past
+// the payload's end) go through the reader, the position handed back and
+// taken up again.
 constexpr int kWkHeaderBits = 28;
 class WkHeaderBits {
 public:

@@ -216,7 +216,8 @@ struct WkParserContext {
     int32_t x264_build;
 
     // code tables: [0] chroma DC coeff_token, [1..4] coeff_token,
-    // [5..7] chroma DC total_zeros, [8..22] total_zeros, [23..29] run_before
+    // [5..7] chroma DC total_zeros, [8..22] total_zeros (the residual parser
+    // reads these through its own byte tables), [23..29] run_before
     WkVlc vlc[30];
     const int16_t (*coeff_token_by_nc[17])[2];  // vlc[1..4] by nC 0 to 16 (more counts as 16)
     int32_t vlc_built;

@@ -45,7 +45,6 @@ constexpr bool cells_follow_block_positions()
 }
 static_assert(cells_follow_block_positions());
 
-
 // Several run_before codes in one look-up: indexed by the zeros left (1 to
 // 14), the runs still to read (1 to 8, more counts as 8) and the next 6
 // bits, an entry reads the whole codes those bits hold, and stops when no
@@ -329,7 +328,6 @@ inline int predict_count(const WkParserContext* h, int cell)
         return top;
     return 0;
 }
-
 
 void store_macroblock(WkParserContext* h, int mb_xy, uint32_t type)
 {

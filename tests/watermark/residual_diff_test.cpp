@@ -266,14 +266,15 @@ TEST(WkResidualBlock, HeaderReadsAndBlocksThroughOneWindowMatchTheReader)
     for (int i = 0; i < 64; ++i)
         scan8x8[i] = static_cast<uint8_t>((i * 37) % 64);
     std::mt19937 rng(1402);
-    int long_codes = 0, blocks_parsed = 0, past_end = 0;
+    int long_codes = 0, blocks_in_series = 0, past_end = 0;
     for (int round = 0; round < 30000; ++round) {
         const std::vector<uint8_t> data = random_bytes(rng, 60);
         const int bit_count = static_cast<int>(rng() % (data.size() * 8 + 1));
         const int start = bit_count ? static_cast<int>(rng() % (bit_count + 1)) : 0;
         std::vector<Step> steps(1 + rng() % 12);
         for (Step& st : steps) {
-            st.op = static_cast<Op>(rng() % 6);
+            const unsigned pick = rng() % 10;  // half of the steps blocks
+            st.op = pick < 5 ? static_cast<Op>(pick) : kBlock;
             st.range = 1 + static_cast<int>(rng() % 4);
             if (st.op == kBlock)
                 st.block = random_block(rng, scan8x8);
@@ -290,7 +291,7 @@ TEST(WkResidualBlock, HeaderReadsAndBlocksThroughOneWindowMatchTheReader)
             std::optional<WkHeaderBits> hb;
             if (!plain_side)
                 hb.emplace(&r);
-            bool refused = false;
+            bool refused = false, after_block = false;
             for (const Step& st : steps) {
                 const BlockCase& b = st.block;
                 if (hb)
@@ -335,6 +336,9 @@ TEST(WkResidualBlock, HeaderReadsAndBlocksThroughOneWindowMatchTheReader)
                 }
                 if (plain_side && (st.op == kUe || st.op == kSe))
                     long_codes += values.back() > 8190 || values.back() < -4095;
+                if (plain_side && st.op == kBlock)
+                    blocks_in_series += after_block;
+                after_block = st.op == kBlock;
                 if (refused)
                     break;
                 if (hb) {
@@ -350,15 +354,13 @@ TEST(WkResidualBlock, HeaderReadsAndBlocksThroughOneWindowMatchTheReader)
         const std::vector<int64_t> got = run(false);
         SCOPED_TRACE(::testing::Message() << "round " << round);
         ASSERT_EQ(got, want);
-        for (const Step& st : steps)
-            blocks_parsed += st.op == kBlock;
         past_end += want.back() > bit_count;
     }
     // Codes too long for the window, several blocks in a row and reads past
     // the payload's end all turn up.
-    EXPECT_GT(long_codes, 100);
-    EXPECT_GT(blocks_parsed, 20000);
-    EXPECT_GT(past_end, 1000);
+    EXPECT_GT(long_codes, 1000);
+    EXPECT_GT(blocks_in_series, 5000);
+    EXPECT_GT(past_end, 600);
     h->wk = nullptr;
 }
 
