@@ -171,16 +171,14 @@ static inline void wk_window_end(const WkBitWindow* w, WkBitReader* r)
     r->index = index < r->index_limit ? static_cast<int32_t>(index) : r->index_limit;
 }
 
-// read_vlc_wk through the window: at least bits + 16 bits must be real.
-__attribute__((always_inline)) static inline int wk_window_vlc(WkBitWindow* w, const int16_t (*table)[2], int bits,
-                                                               int max_depth)
+// The second level of a window look-up, if the entry points there, and the
+// skip of the code: `code` and `n` are the first level's entry.
+__attribute__((always_inline)) static inline int wk_window_vlc_finish(WkBitWindow* w, const int16_t (*table)[2],
+                                                                      int bits, int max_depth, int code, int n)
 {
-    unsigned idx = wk_window_show(w, bits);
-    int code = table[idx][0];
-    int n = table[idx][1];
     if (max_depth > 1 && __builtin_expect(n < 0, 0)) {
         wk_window_skip(w, bits);
-        idx = wk_window_show(w, -n) + static_cast<unsigned>(code);
+        const unsigned idx = wk_window_show(w, -n) + static_cast<unsigned>(code);
         code = table[idx][0];
         n = table[idx][1];
     }
@@ -188,6 +186,14 @@ __attribute__((always_inline)) static inline int wk_window_vlc(WkBitWindow* w, c
         return -1;
     wk_window_skip(w, n);
     return code;
+}
+
+// read_vlc_wk through the window: at least bits + 16 bits must be real.
+__attribute__((always_inline)) static inline int wk_window_vlc(WkBitWindow* w, const int16_t (*table)[2], int bits,
+                                                               int max_depth)
+{
+    const unsigned idx = wk_window_show(w, bits);
+    return wk_window_vlc_finish(w, table, bits, max_depth, table[idx][0], table[idx][1]);
 }
 
 // wk_window_vlc with a refill on the way: the code is looked up in the bits
@@ -198,20 +204,11 @@ __attribute__((always_inline)) static inline int wk_window_vlc(WkBitWindow* w, c
 __attribute__((always_inline)) static inline int wk_window_vlc_refill(WkBitWindow* w, const int16_t (*table)[2],
                                                                       int bits, int max_depth)
 {
-    unsigned idx = wk_window_show(w, bits);
-    int code = table[idx][0];
-    int n = table[idx][1];
+    const unsigned idx = wk_window_show(w, bits);
+    const int code = table[idx][0];
+    const int n = table[idx][1];
     wk_window_refill(w);
-    if (max_depth > 1 && __builtin_expect(n < 0, 0)) {
-        wk_window_skip(w, bits);
-        idx = wk_window_show(w, -n) + static_cast<unsigned>(code);
-        code = table[idx][0];
-        n = table[idx][1];
-    }
-    if (n < 0)
-        return -1;
-    wk_window_skip(w, n);
-    return code;
+    return wk_window_vlc_finish(w, table, bits, max_depth, code, n);
 }
 
 // Macroblock header fields read through a bit window, which the residual

@@ -5,6 +5,7 @@
 // carrier and non-carrier blocks.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -142,6 +143,14 @@ std::vector<uint8_t> random_bytes(std::mt19937& rng, size_t max_size)
     return data;
 }
 
+// An 8x8 scan for the 8x8 transform's blocks: any permutation will do.
+constexpr std::array<uint8_t, 64> kAnyScan8x8 = [] {
+    std::array<uint8_t, 64> scan{};
+    for (int i = 0; i < 64; ++i)
+        scan[i] = static_cast<uint8_t>((i * 37) % 64);
+    return scan;
+}();
+
 struct BlockCase {
     int n, max_coeff;
     const uint8_t* scan;
@@ -184,9 +193,7 @@ TEST(WkResidualBlock, TablePathMatchesPlainReading)
     WatermarkContext wk{};
     h->wk = &wk;
 
-    uint8_t scan8x8[64];
-    for (int i = 0; i < 64; ++i)
-        scan8x8[i] = static_cast<uint8_t>((i * 37) % 64);  // any permutation will do
+    const uint8_t* scan8x8 = kAnyScan8x8.data();
     std::mt19937 rng(20240611);
     int parsed = 0, failed = 0, carriers = 0;
     for (int round = 0; round < 200000; ++round) {
@@ -262,9 +269,7 @@ TEST(WkResidualBlock, HeaderReadsAndBlocksThroughOneWindowMatchTheReader)
         int range = 0;  // kTe
         BlockCase block{};
     };
-    uint8_t scan8x8[64];
-    for (int i = 0; i < 64; ++i)
-        scan8x8[i] = static_cast<uint8_t>((i * 37) % 64);
+    const uint8_t* scan8x8 = kAnyScan8x8.data();
     std::mt19937 rng(1402);
     int long_codes = 0, blocks_in_series = 0, past_end = 0;
     for (int round = 0; round < 30000; ++round) {
