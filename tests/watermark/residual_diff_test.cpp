@@ -14,6 +14,8 @@
 
 #include "watermark/wk_cavlc_tables.h"
 #include "watermark/wk_internal.h"
+#include "wk_bitwriter.h"
+#include "wk_stream_gen.h"
 #include "wk_test_util.h"
 
 namespace {
@@ -238,6 +240,53 @@ TEST(WkResidualBlock, TablePathMatchesPlainReading)
     h->wk = nullptr;
 }
 
+// A value of a few bits mostly, now and then of up to 20.
+uint32_t random_value(std::mt19937& rng)
+{
+    return rng() % 4 ? rng() % 16 : rng() % (1u << (rng() % 21));
+}
+
+// Well-formed syntax for one step of the series below (ops as numbered
+// there: bit, ue, se, te, intra mode, block).
+void write_step(wktest::BitWriter& bw, int op, int range, const BlockCase& b, std::mt19937& rng)
+{
+    switch (op) {
+    case 0: bw.bit(rng() & 1u); break;
+    case 1: bw.ue(random_value(rng)); break;
+    case 2: bw.se(static_cast<int32_t>(random_value(rng) / 2) * (rng() % 2 ? 1 : -1)); break;
+    case 3:
+        if (range == 2)
+            bw.bit(rng() & 1u);
+        else if (range > 2)
+            bw.ue(rng() % static_cast<unsigned>(range));
+        break;
+    case 4:
+        if (!(rng() % 2)) {
+            bw.bit(0);
+            bw.u(3, rng() & 7u);
+        } else {
+            bw.bit(1);
+        }
+        break;
+    default: {
+        // Few or many coefficients, small levels mostly, some needing escapes;
+        // now and then a dense run at the top and one coefficient far below
+        // it, whose many short runs of zero cost the most bits.
+        int coeffs[16] = {};
+        const bool dense_top = rng() % 4 == 0;
+        const int count = static_cast<int>(rng() % (b.max_coeff + 1));
+        for (int i = 0; i < count; ++i) {
+            const int magnitude = rng() % 8 ? 1 + static_cast<int>(rng() % 3) : 1 + static_cast<int>(rng() % 2000);
+            const int at = dense_top ? (i ? b.max_coeff - i : static_cast<int>(rng() % 2))
+                                     : static_cast<int>(rng() % b.max_coeff);
+            coeffs[at] = rng() % 2 ? magnitude : -magnitude;
+        }
+        wktest::write_residual_block(bw, coeffs, b.max_coeff, b.n == kChromaDc ? -1 : b.nc);
+        break;
+    }
+    }
+}
+
 // Takes the window down to the fewest real bits a header read or a block
 // may count on (kWkHeaderBits, up to the byte), every bit behind them
 // zero, so that a read counting on more sees wrong bits.
@@ -273,9 +322,6 @@ TEST(WkResidualBlock, HeaderReadsAndBlocksThroughOneWindowMatchTheReader)
     std::mt19937 rng(1402);
     int long_codes = 0, blocks_in_series = 0, past_end = 0;
     for (int round = 0; round < 30000; ++round) {
-        const std::vector<uint8_t> data = random_bytes(rng, 60);
-        const int bit_count = static_cast<int>(rng() % (data.size() * 8 + 1));
-        const int start = bit_count ? static_cast<int>(rng() % (bit_count + 1)) : 0;
         std::vector<Step> steps(1 + rng() % 12);
         for (Step& st : steps) {
             const unsigned pick = rng() % 10;  // half of the steps blocks
@@ -283,6 +329,25 @@ TEST(WkResidualBlock, HeaderReadsAndBlocksThroughOneWindowMatchTheReader)
             st.range = 1 + static_cast<int>(rng() % 4);
             if (st.op == kBlock)
                 st.block = random_block(rng, scan8x8);
+        }
+        // Random bits, or every other round the steps' syntax well formed
+        // (then random bits), so that long series parse: blocks with long
+        // runs of zeros, levels of every size, long Exp-Golomb codes.
+        std::vector<uint8_t> data;
+        int bit_count, start;
+        if (round % 2) {
+            data = random_bytes(rng, 60);
+            bit_count = static_cast<int>(rng() % (data.size() * 8 + 1));
+            start = bit_count ? static_cast<int>(rng() % (bit_count + 1)) : 0;
+        } else {
+            wktest::BitWriter bw;
+            for (const Step& st : steps)
+                write_step(bw, st.op, st.range, st.block, rng);
+            for (int i = 0; i < 8; ++i)
+                bw.u(8, rng() & 255u);
+            data = bw.bytes();
+            bit_count = static_cast<int>(data.size() * 8);
+            start = 0;
         }
 
         // Each step's value (a block's: its count, carrier outcome and
@@ -364,8 +429,8 @@ TEST(WkResidualBlock, HeaderReadsAndBlocksThroughOneWindowMatchTheReader)
     // Codes too long for the window, several blocks in a row and reads past
     // the payload's end all turn up.
     EXPECT_GT(long_codes, 1000);
-    EXPECT_GT(blocks_in_series, 5000);
-    EXPECT_GT(past_end, 600);
+    EXPECT_GT(blocks_in_series, 15000);
+    EXPECT_GT(past_end, 300);
     h->wk = nullptr;
 }
 
