@@ -117,6 +117,10 @@ public:
     // Scales the decoded picture into `out`, tileWidth x tileHeight in
     // `format`, leaving the crop out and showing the fields as `fields` says.
     // False when there is nothing to draw (`out` may then hold anything).
+    // `out` must be a null QImage or one this function (or MakeTileImage)
+    // made: an unshared one of the tile's shape is written through as it is,
+    // and the conversion writes into the room MakeTileImage leaves behind the
+    // last line, which a QImage made elsewhere lacks.
     bool Scale(const PictureView& picture, FieldShow fields, int tileWidth, int tileHeight, QImage::Format format,
                QImage& out);
 
