@@ -261,8 +261,9 @@ bool CChannelDecoder::AdmitStream(StreamState& st, const FrameInfo& info, Decode
 }
 
 // Has the library decode the frame: into the channel's buffer, or, with a
-// library that offers it, into a picture it hands out (no copy). True when a picture came out (or, without a library, when the last
-// answer stands for one).
+// library that offers it, into a picture it hands out (no copy). True when a
+// picture came out (or, without a library, when the last answer stands for
+// one).
 bool CChannelDecoder::Decode(StreamState& st, const MediaRecord& rec, DecoderDisplay& display,
                              const DecoderFunctions* lib)
 {
