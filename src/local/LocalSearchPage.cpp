@@ -41,13 +41,6 @@ void CLocalSearchPage::OnDestroy()
     Dialog::OnDestroy();
 }
 
-void CLocalSearchPage::SetupTextButton(CTextImageButton& button, unsigned bitmap, unsigned caption, int x, int y,
-                                       int cx, int cy)
-{
-    SetupFrameTextButton(button, bitmap, caption);
-    button.MoveWindow(x, y, cx, cy);
-}
-
 void CLocalSearchPage::SetupCaption(CSkinLabel& label, const QString& text, COLORREF colour, int x, int y, int cx,
                                     int cy)
 {

@@ -40,9 +40,6 @@ protected:
 
     LocalSearchHost* Host() const;
     static QString Text(unsigned id);
-    // A text button (Play, Prev, Print) in the frame windows' look, at its place.
-    static void SetupTextButton(CTextImageButton& button, unsigned bitmap, unsigned caption, int x, int y, int cx,
-                                int cy);
     // A plain caption: bold 9-point "Arial Bold" in one colour.
     static void SetupCaption(CSkinLabel& label, const QString& text, platform::COLORREF colour, int x, int y, int cx,
                              int cy);

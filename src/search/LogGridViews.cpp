@@ -79,12 +79,9 @@ void CLogValueSetPage::DoDataExchange()
 
 void CLogValueSetPage::SetupButtons()
 {
-    SetupFrameTextButton(m_btnEarlier, kButtonBitmap, kEarlierText);
-    m_btnEarlier.MoveWindow(2, 396, 97, 22);
-    SetupFrameTextButton(m_btnLater, kButtonBitmap, kLaterText);
-    m_btnLater.MoveWindow(103, 396, 97, 22);
-    SetupFrameTextButton(m_btnPrev, kButtonBitmap, kPrevText);
-    m_btnPrev.MoveWindow(304, 396, 97, 22);
+    SetupTextButton(m_btnEarlier, kButtonBitmap, kEarlierText, 2, 396, 97, 22);
+    SetupTextButton(m_btnLater, kButtonBitmap, kLaterText, 103, 396, 97, 22);
+    SetupTextButton(m_btnPrev, kButtonBitmap, kPrevText, 304, 396, 97, 22);
 }
 
 void CLogValueSetPage::MarkShown(int set)

@@ -71,10 +71,8 @@ void CLocalRowPage::DoDataExchange()
 
 void CLocalRowPage::SetupRowControls()
 {
-    SetupFrameTextButton(m_btnAllCheck, kRowButton, kAllCheckText);
-    m_btnAllCheck.MoveWindow(2, 396, 97, 22);
-    SetupFrameTextButton(m_btnReturnAll, kRowButton, kReturnAllText);
-    m_btnReturnAll.MoveWindow(103, 396, 97, 22);
+    SetupTextButton(m_btnAllCheck, kRowButton, kAllCheckText, 2, 396, 97, 22);
+    SetupTextButton(m_btnReturnAll, kRowButton, kReturnAllText, 103, 396, 97, 22);
     for (int r = 0; r < m_nRows; ++r) {
         CImageCheckBox& box = m_chkRow[std::size_t(r)];
         box.SetBitmaps(kTickPlain, kTickOn, kTickPlain, kTickPlain, kTickPlain, kTickMask,

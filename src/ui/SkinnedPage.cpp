@@ -1,5 +1,6 @@
 #include "ui/SkinnedPage.h"
 
+#include "ui/ImageButton.h"
 #include "ui/SkinLabel.h"
 
 using namespace platform;
@@ -43,6 +44,13 @@ LRESULT CSkinnedPage::OnMessage(unsigned msg, WPARAM w, LPARAM l)
         return 0;
     }
     return Dialog::OnMessage(msg, w, l);
+}
+
+void CSkinnedPage::SetupTextButton(CTextImageButton& button, unsigned bitmap, unsigned caption, int x, int y, int cx,
+                                   int cy)
+{
+    SetupFrameTextButton(button, bitmap, caption);
+    button.MoveWindow(x, y, cx, cy);
 }
 
 void CSkinnedPage::SetupValueLabel(CSkinLabel& label, COLORREF hover, bool edge, int x, int y, int cx, int cy)

@@ -9,6 +9,7 @@
 #include "ui/SkinHelper.h"
 
 class CSkinLabel;
+class CTextImageButton;
 
 class CSkinnedPage : public platform::Dialog {
     Q_OBJECT
@@ -29,6 +30,10 @@ protected:
     // Painting over the background.
     virtual void PaintOver(platform::Dc&) {}
 
+    // A text button (Play, Prev, Before, All Check...) in the frame windows'
+    // look (SetupFrameTextButton), at its place.
+    static void SetupTextButton(CTextImageButton& button, unsigned bitmap, unsigned caption, int x, int y, int cx,
+                                int cy);
     // A value label over body bitmap 1700 (text 0x783C3C, `hover` under the
     // mouse, bold 9-point "Arial Bold").
     static void SetupValueLabel(CSkinLabel& label, platform::COLORREF hover, bool edge, int x, int y, int cx, int cy);
