@@ -19,11 +19,14 @@ CIpAddressCtrl::CIpAddressCtrl(QWidget* parent) : Window(parent) {}
 void CIpAddressCtrl::PreSubclassWindow()
 {
     Window::PreSubclassWindow();
+    // Making a field sets its (empty) text: no change the parent is told of.
+    m_bSetting = true;
     for (int i = 0; i < 4; ++i) {
         CDigitEdit& f = m_field[std::size_t(i)];
         f.Create(QString(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, Rect(0, 0, 10, 10), this, kFieldIdBase + i);
         f.SetLimitText(3);
     }
+    m_bSetting = false;
     PlaceFields();
 }
 
