@@ -151,8 +151,12 @@ void CRecMotionDlg::SetModeResolution(int res, int row)
     for (int j = 0; j < ChannelCount(); ++j)
         ShowChoiceState(j, res);
     // Always the mode-2 rates; on sub-product 4 the mode-4 rates get the same split.
-    RateGrid grid(Db(), RateArrays::Mode(2), RateGridContext::Of(Db(), Client(), SubProduct6(), ChannelCount()));
-    grid.SetResolution(res, m_bSubProduct4 == 1 ? setupdb::kRecModeRate[4] : setupdb::Bytes{0, 0});
+    SplitMode2Rates(Db(), RateGridContext::Of(Db(), Client(), SubProduct6(), ChannelCount()), res, m_bSubProduct4 == 1);
+}
+
+void CRecMotionDlg::SplitMode2Rates(SetupDbRecord& db, const RateGridContext& ctx, int res, bool mode4Too)
+{
+    RateGrid(db, RateArrays::Mode(2), ctx).SetResolution(res, mode4Too ? setupdb::kRecModeRate[4] : setupdb::Bytes{0, 0});
 }
 
 void CRecMotionDlg::OnRegion()

@@ -12,8 +12,8 @@
 // return to Rate from another tab, shows the mode-2 set. Sub-products 5 and
 // 6 in event mode 0 record at the rate set, the budget aside.
 //
-// The general record settings page also makes the page without showing it,
-// to reset the mode-2 rates through SetModeResolution.
+// The general record settings page resets the mode-2 rates through
+// SplitMode2Rates, the record-only half of SetModeResolution.
 //
 // UI thread only.
 #include "setup/RecGridPage.h"
@@ -28,6 +28,9 @@ public:
     CRecMotionDlg();
 
     void SetModeResolution(int res, int row) override;
+    // One mode-2 resolution for every channel and the mode-2 rates split
+    // evenly for it (the mode-4 rates too when `mode4Too`); no control changes.
+    static void SplitMode2Rates(SetupDbRecord& db, const RateGridContext& ctx, int res, bool mode4Too);
     bool SubProduct4() const { return m_bSubProduct4 == 1; }
     bool ShowsMode4Rates() const { return m_bSubProduct4 == 1 && m_bMode4Rates; }
     // The level text of a sensitivity slider position (1 high .. 3 low texts; others none).

@@ -349,11 +349,12 @@ void CRecSettingDlg::ApplyListChoice(int row, int index)
         db.Set(setupdb::kEventMode, 0, std::uint32_t(index));
         Label(IDC_EVENT_MODE).SetText(m_eventModes[index]);
         if (old == 0 && index == 1 && m_pFrame && m_pFrame->IsSubProduct6()) {
-            // The mode-2 rates are split afresh for channel 1's mode-2 resolution.
-            auto* motion = new CRecMotionDlg();
-            motion->Create(m_pFrame);
-            motion->SetModeResolution(db.Get(setupdb::kRecModeResolution, 2, 0), 0);
-            motion->DestroyWindow(); // deletes itself; no page slot is touched
+            // The mode-2 rates are split afresh for channel 1's mode-2 resolution,
+            // in the record alone: no motion page is open to show them.
+            const CNetClient* client = Client();
+            CRecMotionDlg::SplitMode2Rates(db, RateGridContext::Of(db, client, true, ChannelCount()),
+                                           db.Get(setupdb::kRecModeResolution, 2, 0),
+                                           client && client->m_hello.sub_product_num_major == 4);
         }
         break;
     }

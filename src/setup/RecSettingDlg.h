@@ -10,8 +10,8 @@
 // is kept until the user picks one.
 //
 // On sub-product 6 changing the event mode from 0 to 1 re-splits the mode-2
-// rates evenly for channel 1's mode-2 resolution (through the motion record
-// page, made for it and never shown).
+// rates evenly for channel 1's mode-2 resolution (the motion record page's
+// rule, applied to the record alone).
 //
 // Region opens the region editor; on sub-product 6 with more than four
 // channels a second button opens the audio input map.
