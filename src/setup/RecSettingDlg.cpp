@@ -1,6 +1,7 @@
 #include "setup/RecSettingDlg.h"
 
 #include "net/NetClient.h"
+#include "setup/RateGrid.h"
 #include "setup/RecMotionDlg.h"
 #include "setup/RemoteSetupDlg.h"
 #include "setup/SetupValues.h"
@@ -65,8 +66,7 @@ void CRecSettingDlg::DoDataExchange()
 int CRecSettingDlg::GetMaxRate(bool pal, int res, int channels)
 {
     const int band = channels <= 4 ? 4 : channels <= 8 ? 8 : 16;
-    const int weight = res == 1 ? 2 : res == 2 ? 1 : 4;
-    return (pal ? 100 : 120) / (weight * band);
+    return RateGrid::Budget(pal) / (RateGrid::Weight(res) * band);
 }
 
 void CRecSettingDlg::BuildChoiceTables()
