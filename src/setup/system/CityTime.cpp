@@ -2,6 +2,7 @@
 
 #include "media/TimeHelpers.h"
 #include "setup/system/SetupCalendar.h"
+#include "setup/system/SetupDstModel.h"
 
 #include <algorithm>
 #include <limits>
@@ -13,11 +14,14 @@ namespace {
 constexpr int kWholeHourOffsets[23] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, -11, -10, -9, -8, -7, -6, -5, -4, -3, -2};
 constexpr int kCity24Offset = 9 * 3600 + 30 * 60;
 
-// Record bytes of the daylight-saving setting.
-constexpr int kDstMode = 3204;
-constexpr int kStartMonth = 3206, kStartDay = 3209, kStartHour = 3210, kStartMinute = 3211;
-constexpr int kEndMonth = 3212, kEndDay = 3215, kEndHour = 3216, kEndMinute = 3217;
-constexpr int kOffsetHours = 3218, kOffsetMinutes = 3219;
+// Record bytes of the daylight-saving setting, where its page keeps them.
+using Dst = DstPageModel;
+constexpr int kDstMode = Dst::MODE, kStart = Dst::START, kEnd = Dst::END;
+constexpr int kStartMonth = kStart + Dst::MONTH, kStartDay = kStart + Dst::DAY;
+constexpr int kStartHour = kStart + Dst::HOUR, kStartMinute = kStart + Dst::MINUTE;
+constexpr int kEndMonth = kEnd + Dst::MONTH, kEndDay = kEnd + Dst::DAY;
+constexpr int kEndHour = kEnd + Dst::HOUR, kEndMinute = kEnd + Dst::MINUTE;
+constexpr int kOffsetHours = Dst::OFFSET_HOURS, kOffsetMinutes = Dst::OFFSET_MINUTES;
 
 struct Moment {
     int month = 0; // 0-11
