@@ -1,5 +1,7 @@
 #include "setup/system/PtzSetupModel.h"
 
+#include "net/Protocol.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,11 +10,16 @@ namespace ptzsetup {
 namespace {
 
 // Where each device's table lies in the two payloads.
-constexpr std::size_t kBasicSize = 320, kExtendedSize = 3200;
+constexpr std::size_t kBasicSize = SYS_ETC_INFO_SIZE, kExtendedSize = SYS_ETC_INFO_EX_SIZE;
 constexpr std::size_t kBasicMap[2] = {64, 192};        // 64 entries of (name slot, baud count)
 constexpr std::size_t kExtendedNames[2] = {1024, 2112}; // 64 names of 16 bytes
 constexpr std::size_t kExtendedCounts[2] = {2048, 3136}; // 64 baud counts
 constexpr std::size_t kNameBytes = 16;
+constexpr std::size_t kSlots = std::size_t(kProtocolSlots);
+// Every entry read lies within its payload, whatever the device.
+static_assert(kBasicMap[1] + 2 * kSlots <= kBasicSize);
+static_assert(kExtendedNames[1] + kNameBytes * kSlots <= kExtendedSize);
+static_assert(kExtendedCounts[1] + kSlots <= kExtendedSize);
 
 const char* const kCameraNames[] = {"Pelco-P", "Pelco-D", "Vista PD", "Dongyang", "MRK-1000", "Vitek"};
 const char* const kKeyboardNames[] = {"MRK-1000", "Vista KBD"};
