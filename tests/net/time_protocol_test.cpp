@@ -20,8 +20,10 @@ struct Names {
     {
         TimeQueryOptions o;
         o.hosts = std::move(hosts);
-        o.receiveLimitMs = 200;
-        o.connectLimitMs = 2000;
+        // Servers that answer close at once, so the limits are never waited
+        // out: they are long enough that a loaded machine cannot reach them.
+        o.receiveLimitMs = 60000;
+        o.connectLimitMs = 60000;
         o.resolve = [this](const std::string& host) -> std::optional<in_addr> {
             asked.push_back(host);
             if (host != "here")
@@ -61,7 +63,11 @@ TEST(TimeProtocol, RepliesAndFailures)
     for (const Case& c : cases) {
         LoopbackTimeServer server(c.pieces, c.hold);
         Names names;
-        EXPECT_EQ(QueryTimeServer(names.Options({Here(server.Port())})), c.expected) << c.what;
+        TimeQueryOptions options = names.Options({Here(server.Port())});
+        // Only the silent server is meant to outlast the limit.
+        if (c.hold)
+            options.receiveLimitMs = 200;
+        EXPECT_EQ(QueryTimeServer(options), c.expected) << c.what;
     }
     const std::uint8_t epoch[4] = {0x83, 0xAA, 0x7E, 0x80};
     EXPECT_EQ(TimeProtocolToUnix(epoch), 0);
