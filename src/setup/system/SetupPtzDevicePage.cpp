@@ -1,6 +1,5 @@
 #include "setup/system/SetupPtzDevicePage.h"
 
-#include "platform/Resources.h"
 #include "setup/RemoteSetupDlg.h"
 #include "setup/system/SetupNavigation.h"
 
@@ -13,11 +12,6 @@ constexpr int kRowStep = SetupChannelRows::kRowStep;
 constexpr unsigned kTabBitmaps[3] = {2252, 2253, 2254};
 constexpr unsigned kTabTexts[3] = {5486, 5711, 5712}; // ID, Protocol, Baud Rate
 constexpr unsigned kNextText = 5584;
-
-QString Text(unsigned id)
-{
-    return Resources::Instance().LoadString(id);
-}
 
 // The value label of row r: short on the ID tab (beside the slider), wide on the others.
 Rect ValuePlace(int tab, int row)
@@ -97,7 +91,7 @@ void CSetupPtzDevicePage::DoDataExchange()
 
 void CSetupPtzDevicePage::SetupControls()
 {
-    m_model.emplace(Db(), m_device, Text(setuplook::kOffText));
+    m_model.emplace(Db(), m_device, Host().Text(setuplook::kOffText));
     m_model->SetTable(PtzTableInUse(Host().Facts(), m_device));
     if (SetupChannelRows* rows = Rows()) {
         rows->Setup(ChannelCount());
@@ -108,7 +102,7 @@ void CSetupPtzDevicePage::SetupControls()
         }
     }
     for (int k = 0; k < kTabs; ++k)
-        setuplook::TabButton(m_btnTab[std::size_t(k)], kTabBitmaps[k], Text(kTabTexts[k]),
+        setuplook::TabButton(m_btnTab[std::size_t(k)], kTabBitmaps[k], Host().Text(kTabTexts[k]),
                              Rect(2 + 133 * k, 0, 135 + 133 * k, 24));
     const int rows = m_device == Device::Camera ? SetupChannelRows::kRows : 1;
     for (int r = 0; r < rows; ++r) {

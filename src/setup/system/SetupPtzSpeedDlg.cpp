@@ -1,6 +1,5 @@
 #include "setup/system/SetupPtzSpeedDlg.h"
 
-#include "platform/Resources.h"
 #include "setup/RemoteSetupDlg.h"
 #include "setup/system/SetupNavigation.h"
 
@@ -30,11 +29,6 @@ const DialogTemplate kSpeedTemplate = [] {
     return t;
 }();
 
-QString Text(unsigned id)
-{
-    return Resources::Instance().LoadString(id);
-}
-
 } // namespace
 
 CSetupPtzSpeedDlg::CSetupPtzSpeedDlg() : CSystemSetupPage(&kSpeedTemplate, kBackground) {}
@@ -59,7 +53,7 @@ void CSetupPtzSpeedDlg::SetupControls()
     for (int r = 0; r < SetupChannelRows::kRows; ++r)
         m_rows.ChannelLabel(r).MoveWindow(28, 32 + kRowStep * r, 50, 14);
     for (int k = 0; k < kTabs; ++k)
-        setuplook::TabButton(m_btnTab[std::size_t(k)], kTabBitmaps[k], Text(kTabTexts[k]),
+        setuplook::TabButton(m_btnTab[std::size_t(k)], kTabBitmaps[k], Host().Text(kTabTexts[k]),
                              Rect(2 + 100 * k, 0, 102 + 100 * k, 24));
     for (int r = 0; r < SetupChannelRows::kRows; ++r) {
         const int y = kRowStep * r;
