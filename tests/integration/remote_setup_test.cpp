@@ -57,6 +57,10 @@ TEST(RemoteSetup, ACovertEditGoesBackWithTheTailAndShowsWhenReopened)
     };
     ASSERT_TRUE(rig.OpenSetup());
     EXPECT_TRUE(shownOn);
+    // A message after the window marks where an update it sent would stand.
+    const int liveRequests = rig.emulator.CountReceived(LIVE_REQ);
+    rig.Client()->SendLiveRequest(0xF);
+    ASSERT_TRUE(rig.WaitReceived(LIVE_REQ, liveRequests + 1));
     EXPECT_EQ(rig.emulator.CountReceived(DB_INFO_REQ), 2);
     EXPECT_EQ(rig.emulator.CountReceived(DB_UPDATE_REQ), 1);
     EXPECT_EQ(rig.emulator.SetupRecord(), expected);
