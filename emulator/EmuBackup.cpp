@@ -111,7 +111,8 @@ std::vector<RecorderEmulator::BackupFrame> RecorderEmulator::PlanBackup(std::uin
     return frames;
 }
 
-std::vector<std::uint8_t> RecorderEmulator::BuildBackupRecord(const BackupFrame& f, std::uint32_t sequence)
+std::vector<std::uint8_t> RecorderEmulator::BuildBackupRecord(const BackupFrame& f, std::uint32_t sequence,
+                                                              std::uint32_t* tonePhase)
 {
     std::vector<std::uint8_t> video;
     bool key = f.clipIndex == 0;
@@ -126,7 +127,8 @@ std::vector<std::uint8_t> RecorderEmulator::BuildBackupRecord(const BackupFrame&
     } else {
         video.assign(kStandInVideo, static_cast<std::uint8_t>(sequence));
     }
-    const std::vector<std::uint8_t> frame = BuildLiveFrame(f.channel, video, key, m_config.audio, f.time, f.millis);
+    const std::vector<std::uint8_t> frame =
+        MakeFrame(f.channel, video, key, m_config.audio, f.time, f.millis, &tonePhase[f.channel & 0xF]);
 
     std::vector<std::uint8_t> record(kRecordHeaderSize + frame.size(), 0);
     std::uint8_t* h = record.data();
@@ -187,11 +189,9 @@ bool RecorderEmulator::OnTransData(Session& s, const ReceivedMessage& m)
         std::lock_guard<std::mutex> lock(m_backupLock);
         m_backupSent.clear();
     }
-    std::shared_ptr<Session> session = Current();
-    if (!session || session.get() != &s)
-        return true;
+    std::shared_ptr<Session> session = s.shared_from_this();
     s.transferStop = false;
-    m_transferring = true;
+    ++m_transfers;
     s.transfer = std::thread([this, session, frames = std::move(frames)]() mutable {
         StreamBackup(session, std::move(frames));
     });
@@ -201,10 +201,11 @@ bool RecorderEmulator::OnTransData(Session& s, const ReceivedMessage& m)
 void RecorderEmulator::StreamBackup(std::shared_ptr<Session> session, std::vector<BackupFrame> frames)
 {
     std::uint32_t sequence = 0;
+    std::uint32_t tonePhase[16] = {};
     for (const BackupFrame& f : frames) {
         if (session->transferStop.load() || session->closed.load() || m_stop.load())
             break;
-        std::vector<std::uint8_t> record = BuildBackupRecord(f, sequence++);
+        std::vector<std::uint8_t> record = BuildBackupRecord(f, sequence++, tonePhase);
         SendFragmented(*session, kTransOnData, record);
         if (m_config.keepBackupRecords) {
             std::lock_guard<std::mutex> lock(m_backupLock);
@@ -214,7 +215,7 @@ void RecorderEmulator::StreamBackup(std::shared_ptr<Session> session, std::vecto
     // A stream stopped by TRANS_OFF_REQ ends without TRANS_ON_DONE.
     if (!session->transferStop.load())
         SendTo(*session, kTransOnDone, nullptr, 0);
-    m_transferring = false;
+    --m_transfers;
 }
 
 void RecorderEmulator::EndTransfer(Session& s)

@@ -1,5 +1,5 @@
-// Recording on and off (with the REC_STATUS that follows) and PTZ camera
-// selection.
+// Recording on and off (with the REC_STATUS that follows, to every client:
+// recording is the recorder's, not one client's) and PTZ camera selection.
 #include "RecorderEmulator.h"
 
 #include "EmuSession.h"
@@ -30,7 +30,7 @@ bool RecorderEmulator::OnRecOn(Session& s, const ReceivedMessage&)
     std::uint8_t st[4];
     PutBe32(st, 51);
     SendTo(s, kRecOnAck, st, sizeof(st));
-    SendRecStatus(s);
+    Announce(kRecStatus, &s);
     return true;
 }
 
@@ -40,7 +40,7 @@ bool RecorderEmulator::OnRecOff(Session& s, const ReceivedMessage&)
     std::uint8_t st[4];
     PutBe32(st, 52);
     SendTo(s, kRecOffAck, st, sizeof(st));
-    SendRecStatus(s);
+    Announce(kRecStatus, &s);
     return true;
 }
 

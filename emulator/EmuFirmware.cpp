@@ -223,7 +223,7 @@ bool RecorderEmulator::OnFwData(Session& s, const ReceivedMessage& m)
     }
     if (previous.joinable())
         previous.join();
-    std::shared_ptr<Session> session = Current();
+    std::shared_ptr<Session> session = s.shared_from_this(); // the uploader hears how the write went
     std::lock_guard<std::mutex> lock(m_stateLock);
     if (m_fw->stop)
         return true;

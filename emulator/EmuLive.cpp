@@ -1,6 +1,7 @@
 // Live view: LIVE_REQ / LIVE_STOP / AUDIO_ONOFF_REQ, LIVE_CHANNEL_INFO with the
 // video-loss mask, and the media thread that streams each requested channel's
-// encoded clip with mu-law audio in LIVE_DATA fragments.
+// encoded clip with mu-law audio in LIVE_DATA fragments. Every client has its
+// own channels, sound and media thread, sending through its own connection.
 #include "RecorderEmulator.h"
 
 #include "EmuMediaSchedule.h"
@@ -27,7 +28,7 @@ void RecorderEmulator::SendChannelInfo(Session& s)
 {
     const std::uint32_t all = (1u << m_config.channels) - 1u;
     const std::uint32_t loss = m_videoLoss.load() & all;
-    const std::uint32_t sending = m_streamMask.load() & all & ~loss;
+    const std::uint32_t sending = s.streamMask.load() & all & ~loss;
     std::uint8_t p[4];
     PutBe32(p, sending | (loss << 16));
     SendTo(s, kLiveChannelInfo, p, sizeof(p));
@@ -36,7 +37,7 @@ void RecorderEmulator::SendChannelInfo(Session& s)
 bool RecorderEmulator::OnLiveReq(Session& s, const ReceivedMessage& m)
 {
     const std::uint32_t mask = m.PayloadSize() >= 4 ? GetBe32(m.Payload()) : 0;
-    m_streamMask = mask & 0xFFFF & ((1u << m_config.channels) - 1u);
+    s.streamMask = mask & 0xFFFF & ((1u << m_config.channels) - 1u);
     s.restartClips = true; // a key picture first after every request
     SendChannelInfo(s);
     return true;
@@ -44,7 +45,7 @@ bool RecorderEmulator::OnLiveReq(Session& s, const ReceivedMessage& m)
 
 bool RecorderEmulator::OnLiveStop(Session& s, const ReceivedMessage&)
 {
-    m_streamMask = 0;
+    s.streamMask = 0;
     SendTo(s, kLiveStopAck, nullptr, 0);
     return true;
 }
@@ -58,6 +59,13 @@ bool RecorderEmulator::OnAudioOnOff(Session& s, const ReceivedMessage& m)
 std::vector<std::uint8_t> RecorderEmulator::BuildLiveFrame(int channel, const std::vector<std::uint8_t>& video,
                                                            bool key, bool withAudio, std::uint32_t time,
                                                            std::uint16_t millis)
+{
+    return MakeFrame(channel, video, key, withAudio, time, millis, nullptr);
+}
+
+std::vector<std::uint8_t> RecorderEmulator::MakeFrame(int channel, const std::vector<std::uint8_t>& video, bool key,
+                                                      bool withAudio, std::uint32_t time, std::uint16_t millis,
+                                                      std::uint32_t* phase) const
 {
     const std::size_t audioBytes = withAudio ? 2048 : 0;
     std::vector<std::uint8_t> f(40 + video.size() + audioBytes, 0);
@@ -75,11 +83,8 @@ std::vector<std::uint8_t> RecorderEmulator::BuildLiveFrame(int channel, const st
         std::memcpy(f.data() + 40, video.data(), video.size());
     if (withAudio) {
         std::uint8_t block[512];
-        auto session = Current();
-        std::uint32_t phase = session ? session->tonePhase[ch] : 0;
-        MakeToneBlock(channel, &phase, block);
-        if (session)
-            session->tonePhase[ch] = phase;
+        std::uint32_t start = 0;
+        MakeToneBlock(channel, phase ? phase : &start, block);
         for (int k = 0; k < 4; ++k)
             std::memcpy(f.data() + 40 + video.size() + static_cast<std::size_t>(3 - k) * 512, block, 512);
     }
@@ -89,13 +94,16 @@ std::vector<std::uint8_t> RecorderEmulator::BuildLiveFrame(int channel, const st
 bool RecorderEmulator::SendLiveFrame(const std::vector<std::uint8_t>& frame, std::uint32_t time)
 {
     auto session = Current();
-    if (!session)
-        return false;
+    return session && SendLiveFrameTo(*session, frame, time);
+}
+
+bool RecorderEmulator::SendLiveFrameTo(Session& s, const std::vector<std::uint8_t>& frame, std::uint32_t time)
+{
     const std::size_t step = static_cast<std::size_t>(m_config.fragmentSize);
     for (std::size_t off = 0; off < frame.size(); off += step) {
         const std::size_t n = std::min(step, frame.size() - off);
         const bool last = off + n >= frame.size();
-        if (!SendTo(*session, kLiveData, frame.data() + off, n, last ? kLastFragment : 0, time))
+        if (!SendTo(s, kLiveData, frame.data() + off, n, last ? kLastFragment : 0, time))
             return false;
     }
     return true;
@@ -118,7 +126,7 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
     while (!m_stop.load() && !session->closed.load()) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(schedule.NextWakeUs()));
         const MediaSchedule::Due due = schedule.Take(sinceStart());
-        const std::uint32_t mask = m_streamMask.load() & ~static_cast<std::uint32_t>(m_videoLoss.load());
+        const std::uint32_t mask = session->streamMask.load() & ~static_cast<std::uint32_t>(m_videoLoss.load());
         if (session->restartClips.exchange(false))
             std::fill(std::begin(position), std::end(position), 0);
         if (mask == 0)
@@ -135,13 +143,13 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
                 const EncodedClip& clip = *clips[static_cast<std::size_t>(ch)];
                 const EncodedFrame& ef = clip.frames[position[ch] % clip.frames.size()];
                 position[ch] = (position[ch] + 1) % clip.frames.size();
-                frame = BuildLiveFrame(ch, ef.bytes, ef.key, due.audio, time, millis);
+                frame = MakeFrame(ch, ef.bytes, ef.key, due.audio, time, millis, &session->tonePhase[ch]);
             } else if (due.audio) {
-                frame = BuildLiveFrame(ch, {}, false, true, time, millis); // sound alone
+                frame = MakeFrame(ch, {}, false, true, time, millis, &session->tonePhase[ch]); // sound alone
             } else {
                 continue;
             }
-            if (!SendLiveFrame(frame, time))
+            if (!SendLiveFrameTo(*session, frame, time))
                 return;
             if (due.video)
                 ++m_framesSent[ch];
@@ -152,8 +160,8 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
 void RecorderEmulator::SetVideoLoss(std::uint16_t mask)
 {
     m_videoLoss = mask;
-    if (auto session = Current())
-        if (m_streamMask.load() != 0)
+    for (const auto& session : LoggedIn())
+        if (session->streamMask.load() != 0)
             SendChannelInfo(*session);
 }
 

@@ -106,6 +106,7 @@ bool RecorderEmulator::OnHello(Session& s, const ReceivedMessage& m)
     std::vector<std::uint8_t> hello = BuildHello();
     hello.resize(static_cast<std::size_t>(std::clamp(m_config.helloLength, 0, 65535)), 0);
     SendTo(s, kHelloAck, hello.data(), hello.size());
+    s.loggedIn = true;
     if (m_config.sendLoginRecords)
         SendLoginRecords(s);
     if (m_config.misbehaviour == Misbehaviour::OversizeRecord) {

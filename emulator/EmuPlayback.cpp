@@ -6,9 +6,14 @@
 // test clip, mu-law audio); every fragment's header carries the speed code in
 // bits 16 to 21 of its word 1.
 //
+// Each client has a playback of its own, streamed through its connection.
 // The stream sends only what the client's PLAY_CREDIT granted (additive; a
 // stream out of credit asks once with PLAY_CREDIT_REQ and waits) and only for
 // the channels of the request that PLAY_CHANNELS and PLAY_VIEW_CH leave.
+// The recordings' pictures are fixed, as a recorder's disk holds them: every
+// recorded second of a channel is one group of pictures, the test clip from
+// its key picture on, so a picture is the same whenever it is played and
+// follows the one before it.
 // The recorder's choices where the client does not say:
 // - forward plays every frame of the archive's grid, in time order, starting
 //   with a key picture per channel; speed code 11 (normal);
@@ -20,9 +25,12 @@
 //   one key picture a second per channel is sent;
 // - PLAY_FORWARD / PLAY_REVERSE with a position restart there at normal speed
 //   (forward from that second, reverse before it);
-// - PLAY_HALT stops the stream and keeps the credit; PLAY_STEP_FORWARD and
-//   PLAY_STEP_BACK send the one frame next to the last one sent (a key
-//   picture, speed code 10);
+// - PLAY_HALT stops the stream and drops the credit left, as does a restart
+//   at a position: what follows is sent against the client's new grants, so
+//   positioning after a pause goes picture by picture;
+// - PLAY_STEP_FORWARD sends the picture after the last one sent,
+//   PLAY_STEP_BACK the key picture before it (the start of its group, or of
+//   the group before); speed code 10;
 // - the end of the recordings in the direction of play sends PLAY_ON_DONE and
 //   halts; RPLAY_STOP ends the playback and is acknowledged (PLAY_OFF_ACK).
 #include "RecorderEmulator.h"
@@ -69,6 +77,7 @@ struct RecorderEmulator::PlayFrame {
     int channel = 0;
     std::uint32_t time = 0;
     std::uint16_t millis = 0;
+    int picture = 0; // its place in its second's group of pictures: 0 the key picture
     std::uint64_t Ms() const { return std::uint64_t(time) * 1000u + millis; }
 };
 
@@ -88,9 +97,6 @@ struct RecorderEmulator::PlaybackState {
     std::uint32_t channelMask = 0xFFFF;
     std::uint32_t viewMask = 0xFFFF;
     std::int64_t cursor = 0; // Order of the last frame sent (or of the restart point)
-    std::uint64_t lastMs[16] = {};
-    bool lastValid[16] = {};
-    int clipIndex[16] = {};
     std::int64_t audioBlock[16] = {};
 
     std::int64_t credit = 0;
@@ -116,8 +122,8 @@ struct RecorderEmulator::PlaybackState {
         speedCode = code;
         streaming = true;
         step = 0;
+        credit = 0;
         cursor = Order(std::uint64_t(second) * 1000u, -1);
-        std::fill(std::begin(lastValid), std::end(lastValid), false);
         Changed();
     }
     // The stream changed: pacing starts anew, a frame chosen before is chosen again.
@@ -132,9 +138,20 @@ struct RecorderEmulator::PlaybackState {
     }
 };
 
+std::shared_ptr<RecorderEmulator::PlaybackState> RecorderEmulator::NewPlaybackState()
+{
+    return std::make_shared<PlaybackState>();
+}
+
+std::shared_ptr<RecorderEmulator::PlaybackState> RecorderEmulator::LastPlayback() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_lastPlay;
+}
+
 void RecorderEmulator::RegisterPlayback()
 {
-    m_play = std::make_shared<PlaybackState>();
+    m_lastPlay = NewPlaybackState();
     static const HandlerEntry kTable[] = {
         {kPlayOnReq, &RecorderEmulator::OnPlayOn},
         {kRplayStop, &RecorderEmulator::OnPlayStop},
@@ -155,7 +172,7 @@ void RecorderEmulator::RegisterPlayback()
 
 bool RecorderEmulator::OnPlayOn(Session& s, const ReceivedMessage& m)
 {
-    EndPlayback(nullptr);
+    EndPlayback(s);
     std::uint32_t mask = 0, start = 0;
     if (m.PayloadSize() >= 24) {
         mask = GetBe32(m.Payload());
@@ -168,15 +185,17 @@ bool RecorderEmulator::OnPlayOn(Session& s, const ReceivedMessage& m)
         SendTo(s, kPlayOnNack, reason, sizeof reason);
         return true;
     }
-    std::shared_ptr<Session> session = Current();
-    if (!session || session.get() != &s)
-        return true;
+    std::shared_ptr<Session> session = s.shared_from_this();
     SendTo(s, kPlayOnAck, nullptr, 0);
     std::uint8_t channels[4];
     PutBe32(channels, mask);
     SendTo(s, kPlayChannelInfo, channels, sizeof channels);
 
-    PlaybackState& p = *m_play;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_lastPlay = s.play;
+    }
+    PlaybackState& p = *s.play;
     std::lock_guard<std::mutex> lock(p.lock);
     p.quit = false;
     p.session = session;
@@ -184,7 +203,6 @@ bool RecorderEmulator::OnPlayOn(Session& s, const ReceivedMessage& m)
     p.requestMask = mask;
     p.channelMask = p.viewMask = 0xFFFF;
     p.Restart(start, 1, kCodeNormal);
-    p.credit = 0;
     p.creditAsked = false;
     p.counts = PlaybackCounts();
     p.played.clear();
@@ -193,9 +211,9 @@ bool RecorderEmulator::OnPlayOn(Session& s, const ReceivedMessage& m)
     return true;
 }
 
-bool RecorderEmulator::OnPlayControl(Session&, const ReceivedMessage& m)
+bool RecorderEmulator::OnPlayControl(Session& s, const ReceivedMessage& m)
 {
-    PlaybackState& p = *m_play;
+    PlaybackState& p = *s.play;
     const bool hasWord = m.PayloadSize() >= 4;
     const std::uint32_t word = hasWord ? GetBe32(m.Payload()) : 0;
     std::lock_guard<std::mutex> lock(p.lock);
@@ -219,6 +237,7 @@ bool RecorderEmulator::OnPlayControl(Session&, const ReceivedMessage& m)
     case kPlayHalt:
         p.streaming = false;
         p.step = 0;
+        p.credit = 0;
         break;
     case kPlayStepForward:
     case kPlayStepBack:
@@ -254,19 +273,17 @@ bool RecorderEmulator::OnPlayControl(Session&, const ReceivedMessage& m)
 
 bool RecorderEmulator::OnPlayStop(Session& s, const ReceivedMessage&)
 {
-    EndPlayback(nullptr);
+    EndPlayback(s);
     SendTo(s, kPlayOffAck, nullptr, 0);
     return true;
 }
 
-void RecorderEmulator::EndPlayback(const Session* s)
+void RecorderEmulator::EndPlayback(Session& s)
 {
-    PlaybackState& p = *m_play;
+    PlaybackState& p = *s.play;
     std::thread thread;
     {
         std::lock_guard<std::mutex> lock(p.lock);
-        if (s && p.session.get() != s)
-            return;
         p.quit = true;
         p.active = false;
         p.streaming = false;
@@ -283,13 +300,15 @@ void RecorderEmulator::EndPlayback(const Session* s)
 
 void RecorderEmulator::FailPlayback(std::uint32_t reason)
 {
+    const std::shared_ptr<PlaybackState> play = LastPlayback();
     std::shared_ptr<Session> session;
     {
-        std::lock_guard<std::mutex> lock(m_play->lock);
-        session = m_play->session;
+        std::lock_guard<std::mutex> lock(play->lock);
+        session = play->session;
     }
-    EndPlayback(nullptr);
-    if (!session)
+    if (session)
+        EndPlayback(*session);
+    else
         session = Current();
     if (!session)
         return;
@@ -300,30 +319,41 @@ void RecorderEmulator::FailPlayback(std::uint32_t reason)
 
 bool RecorderEmulator::RequestPlayCredit()
 {
-    std::uint8_t payload[4] = {0, 0, 0, 1};
-    return SendMessage(kPlayCreditReq, std::vector<std::uint8_t>(payload, payload + 4));
+    const std::shared_ptr<PlaybackState> play = LastPlayback();
+    std::shared_ptr<Session> session;
+    {
+        std::lock_guard<std::mutex> lock(play->lock);
+        session = play->session;
+    }
+    if (!session)
+        session = Current();
+    const std::uint8_t payload[4] = {0, 0, 0, 1};
+    return session && SendTo(*session, kPlayCreditReq, payload, sizeof payload);
 }
 
 RecorderEmulator::PlaybackCounts RecorderEmulator::Playback() const
 {
-    std::lock_guard<std::mutex> lock(m_play->lock);
-    PlaybackCounts c = m_play->counts;
-    c.active = m_play->active;
-    c.streaming = m_play->streaming;
-    c.speedCode = m_play->speedCode;
+    const std::shared_ptr<PlaybackState> play = LastPlayback();
+    std::lock_guard<std::mutex> lock(play->lock);
+    PlaybackCounts c = play->counts;
+    c.active = play->active;
+    c.streaming = play->streaming;
+    c.speedCode = play->speedCode;
     return c;
 }
 
 std::vector<RecorderEmulator::PlayedFrame> RecorderEmulator::PlayedFrames() const
 {
-    std::lock_guard<std::mutex> lock(m_play->lock);
-    return m_play->played;
+    const std::shared_ptr<PlaybackState> play = LastPlayback();
+    std::lock_guard<std::mutex> lock(play->lock);
+    return play->played;
 }
 
 bool RecorderEmulator::WaitForPlayedFrames(std::uint64_t count, std::chrono::milliseconds timeout) const
 {
-    std::unique_lock<std::mutex> lock(m_play->lock);
-    return m_play->changed.wait_for(lock, timeout, [&] { return m_play->counts.framesSent >= count; });
+    const std::shared_ptr<PlaybackState> play = LastPlayback();
+    std::unique_lock<std::mutex> lock(play->lock);
+    return play->changed.wait_for(lock, timeout, [&] { return play->counts.framesSent >= count; });
 }
 
 // ---------------------------------------------------------------------------
@@ -338,13 +368,15 @@ const std::vector<RecorderEmulator::PlayFrame>& RecorderEmulator::SecondFrames(P
         return p.cache;
     p.cache.clear();
     const int fps = std::clamp(m_config.fps, 1, 1000);
+    const int stepMs = 1000 / fps;
+    const int groupLength = std::max(m_config.clipFrames, 1);
     for (int ch = 0; ch < m_config.channels; ++ch) {
         if (!((mask >> ch) & 1u))
             continue;
         for (const ArchiveFrame& a : m_archive->Frames(ch, second, second + 1, fps, std::size_t(fps))) {
-            p.cache.push_back({ch, a.time, a.millis});
-            if (keysOnly)
-                break;
+            const int picture = a.millis / stepMs;
+            if (!keysOnly || picture % groupLength == 0)
+                p.cache.push_back({ch, a.time, a.millis, picture});
         }
     }
     std::sort(p.cache.begin(), p.cache.end(),
@@ -404,9 +436,9 @@ bool RecorderEmulator::NextPlayFrame(PlaybackState& p, int direction, bool keysO
 
 void RecorderEmulator::PlaybackLoop(std::shared_ptr<Session> session)
 {
-    PlaybackState& p = *m_play;
-    const int fps = std::clamp(m_config.fps, 1, 1000);
-    const std::uint64_t stepMs = 1000u / std::uint64_t(fps);
+    PlaybackState& p = *session->play;
+    const int groupLength = std::max(m_config.clipFrames, 1);
+    std::uint32_t tonePhase[16] = {};
     std::shared_ptr<const EncodedClip> clips[16];
     if (m_config.media)
         for (int ch = 0; ch < m_config.channels; ++ch)
@@ -462,13 +494,6 @@ void RecorderEmulator::PlaybackLoop(std::shared_ptr<Session> session)
                 continue; // the stream changed meanwhile: choose again
         }
         const int ch = f.channel;
-        // Key picture first after every restart, gap, jump and turn; in
-        // reverse and when fast, key pictures only.
-        const bool follows = p.lastValid[ch] && !keysOnly && direction > 0 && f.Ms() > p.lastMs[ch]
-                          && f.Ms() - p.lastMs[ch] <= stepMs;
-        p.clipIndex[ch] = follows ? p.clipIndex[ch] + 1 : 0;
-        p.lastValid[ch] = true;
-        p.lastMs[ch] = f.Ms();
         const std::int64_t block = std::int64_t(f.Ms() / kAudioBlockMs);
         const bool audio = m_config.audio && code == kCodeNormal && direction > 0 && p.audioBlock[ch] != block;
         if (audio)
@@ -476,20 +501,21 @@ void RecorderEmulator::PlaybackLoop(std::shared_ptr<Session> session)
         p.cursor = Order(f.Ms(), ch);
         --p.credit;
         p.step = 0;
-        const int clipIndex = p.clipIndex[ch];
         lock.unlock();
 
+        // The picture the recording holds at that moment: the one after the
+        // group's key picture that its place says.
         std::vector<std::uint8_t> video;
-        bool key = clipIndex == 0;
+        bool key = f.picture % groupLength == 0;
         const EncodedClip* clip = clips[ch].get();
         if (clip && !clip->frames.empty()) {
-            const EncodedFrame& ef = clip->frames[std::size_t(clipIndex) % clip->frames.size()];
+            const EncodedFrame& ef = clip->frames[std::size_t(f.picture) % clip->frames.size()];
             video = ef.bytes;
             key = ef.key;
         } else {
-            video.assign(kStandInVideo, static_cast<std::uint8_t>(clipIndex));
+            video.assign(kStandInVideo, static_cast<std::uint8_t>(f.picture));
         }
-        std::vector<std::uint8_t> frame = BuildLiveFrame(ch, video, key, audio, f.time, f.millis);
+        std::vector<std::uint8_t> frame = MakeFrame(ch, video, key, audio, f.time, f.millis, &tonePhase[ch]);
         std::vector<std::uint8_t> record(kRecordHeaderSize + frame.size(), 0);
         std::memcpy(record.data(), "kelm1040", 8);
         PutLe32(record.data() + 24, f.time);

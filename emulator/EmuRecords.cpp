@@ -51,8 +51,25 @@ void RecorderEmulator::InitRecorderState()
         std::snprintf(title, sizeof title, "CAMERA%d", ch + 1);
         m_titles[ch] = title;
     }
-    m_archivePassword = "archive";
+    m_archivePassword = m_config.archivePassword;
     m_setupRecord = SeedSetupRecord(m_config);
+}
+
+void RecorderEmulator::TakeRecordState(const std::vector<std::uint8_t>& record)
+{
+    // Offsets of the configuration record's fields.
+    constexpr std::size_t kCovert = 72, kNames = 88, kAudioChannel = 4517, kArchivePassword = 6540;
+    if (record.size() < kArchivePassword + 32)
+        return; // too short to hold them: the records stay as they are
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_covert = 0;
+    for (int ch = 0; ch < 16; ++ch) {
+        if (record[kCovert + std::size_t(ch)] != 0)
+            m_covert = static_cast<std::uint16_t>(m_covert | (1u << ch));
+        m_titles[ch] = FieldText(record.data() + kNames + 32 * std::size_t(ch), 32);
+    }
+    m_audioChannel = record[kAudioChannel];
+    m_archivePassword = FieldText(record.data() + kArchivePassword, 32);
 }
 
 void RecorderEmulator::SetAccount(int index, const std::string& name, const std::string& password,

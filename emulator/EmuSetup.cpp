@@ -1,6 +1,7 @@
 // The configuration record (DB_INFO_REQ answered with CRC-32 and record in
-// fragments; DB_UPDATE_REQ checked and stored) and the recorder's small
-// requests: re-initialise, reboot, power off, test mail, clock, listening.
+// fragments; DB_UPDATE_REQ checked and stored, and the change announced to
+// every logged-in client) and the recorder's small requests: re-initialise,
+// reboot, power off, test mail, clock, listening.
 #include "RecorderEmulator.h"
 
 #include "EmuSession.h"
@@ -106,7 +107,7 @@ void SeedSettings(std::uint8_t* r, const EmulatorConfig& c)
     accounts[64] = 1;
     PutText(accounts + 72, 32, c.user);
     PutText(accounts + 328, 32, c.password);
-    PutText(r + 6540, 32, "archive");
+    PutText(r + 6540, 32, c.archivePassword);
     std::memset(r + 6616, 1, 128); // every channel live for every account
     for (int i = 0; i < 4; ++i)
         r[6988 + i] = static_cast<std::uint8_t>(i); // audio inputs on channels 1 to 4
@@ -178,9 +179,21 @@ bool RecorderEmulator::OnDbUpdate(Session& s, const ReceivedMessage& m)
         SendTo(s, kDbUpdateNack, reason, sizeof reason);
         return true;
     }
-    SetSetupRecord(std::vector<std::uint8_t>(m.Payload() + 4, m.Payload() + n));
+    std::vector<std::uint8_t> record(m.Payload() + 4, m.Payload() + n);
+    TakeRecordState(record);
+    SetSetupRecord(std::move(record));
     SendTo(s, kDbUpdateAck, nullptr, 0);
+    AnnounceSetupChange(s);
     return true;
+}
+
+void RecorderEmulator::AnnounceSetupChange(Session& requester)
+{
+    // What the clients show of the setup (covert channels, camera titles,
+    // audio channel, archive password; the cameras present) reaches every
+    // one of them, the one that made the change first.
+    Announce(kDbChange, &requester);
+    Announce(kCamInfoChange, &requester);
 }
 
 bool RecorderEmulator::OnDvrTime(Session& s, const ReceivedMessage&)
@@ -197,8 +210,11 @@ bool RecorderEmulator::OnSimpleRequest(Session& s, const ReceivedMessage& m)
     switch (m.Id()) {
     case kDbInitReq: {
         // Factory settings: the record the recorder started with.
-        SetSetupRecord(SeedSetupRecord(m_config));
+        std::vector<std::uint8_t> record = SeedSetupRecord(m_config);
+        TakeRecordState(record);
+        SetSetupRecord(std::move(record));
         SendTo(s, kDbInitAck, nullptr, 0);
+        AnnounceSetupChange(s);
         break;
     }
     case kRebootReq: SendTo(s, kRebootAck, nullptr, 0); break;

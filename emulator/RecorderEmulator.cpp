@@ -81,6 +81,7 @@ void RecorderEmulator::AcceptLoop()
         client.SetNoDelay(true);
         auto session = std::make_shared<Session>();
         session->socket = std::move(client);
+        session->play = NewPlaybackState();
         std::lock_guard<std::mutex> lock(m_lock);
         m_sessionThreads.emplace_back([this, session] { Serve(session); });
     }
@@ -89,20 +90,52 @@ void RecorderEmulator::AcceptLoop()
 std::shared_ptr<RecorderEmulator::Session> RecorderEmulator::Current() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return m_session;
+    return m_sessions.empty() ? nullptr : m_sessions.back();
+}
+
+std::vector<std::shared_ptr<RecorderEmulator::Session>> RecorderEmulator::LoggedIn() const
+{
+    std::vector<std::shared_ptr<Session>> out;
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (const auto& s : m_sessions)
+        if (s->loggedIn.load() && !s->closed.load())
+            out.push_back(s);
+    return out;
+}
+
+void RecorderEmulator::Announce(int id, Session* requester)
+{
+    const std::vector<std::uint8_t> record = BuildRecord(id);
+    if (requester)
+        SendTo(*requester, id, record.data(), record.size());
+    for (const auto& s : LoggedIn())
+        if (s.get() != requester)
+            SendTo(*s, id, record.data(), record.size());
 }
 
 bool RecorderEmulator::WaitForClient(bool connected, std::chrono::milliseconds timeout) const
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    return m_changed.wait_for(lock, timeout, [&] { return (m_session != nullptr) == connected; });
+    return m_changed.wait_for(lock, timeout, [&] { return m_sessions.empty() != connected; });
+}
+
+int RecorderEmulator::ClientCount() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return static_cast<int>(m_sessions.size());
+}
+
+std::uint32_t RecorderEmulator::StreamMask() const
+{
+    const auto session = Current();
+    return session ? session->streamMask.load() : 0;
 }
 
 void RecorderEmulator::Serve(std::shared_ptr<Session> session)
 {
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_session = session;
+        m_sessions.push_back(session);
     }
     m_changed.notify_all();
 
@@ -155,7 +188,7 @@ void RecorderEmulator::Serve(std::shared_ptr<Session> session)
     }
     session->closed = true;
     EndTransfer(*session);
-    EndPlayback(session.get());
+    EndPlayback(*session);
     if (session->media.joinable())
         session->media.join();
     {
@@ -165,13 +198,9 @@ void RecorderEmulator::Serve(std::shared_ptr<Session> session)
         session->socket.Close();
     }
     {
-        // Only the current session's end stops the stream: a session that ends
-        // late must not stop the one a reconnected client has started since.
         std::lock_guard<std::mutex> lock(m_lock);
-        if (m_session == session) {
-            m_session = nullptr;
-            m_streamMask = 0;
-        }
+        session->streamMask = 0;
+        m_sessions.erase(std::remove(m_sessions.begin(), m_sessions.end(), session), m_sessions.end());
     }
     m_changed.notify_all();
 }

@@ -8,6 +8,12 @@
 // honours BYE48, streams live H.264 video and mu-law audio on LIVE_REQ, answers
 // the recording and PTZ requests, and records every message it receives with
 // its arrival time. It can be told to misbehave.
+//
+// Like a recorder it serves several clients at once, each with its own live
+// channels, playback and backup; a change one client makes to what they share
+// (recording, the setup record) is announced to every logged-in client. The
+// calls below that act on "the client" (sending, faults, playback counts)
+// act on the newest connection.
 #include "EmuArchive.h"
 #include "TestVideo.h"
 #include "platform/Socket.h"
@@ -86,6 +92,8 @@ struct EmulatorConfig {
     int byeReasonForHello = 0;    // non-zero: answer HELLO with BYE48 of this reason
     bool answerHello = true;      // false: read HELLO and stay silent
     bool sendLoginRecords = true; // RIGHT_CHANGE ... CAM_INFO_CHANGE after HELLO48_ACK
+    // The password of the Archive log (at most 8 characters reach the client).
+    std::string archivePassword = "archive";
 
     // SYS_ETC_INFO: the language slots (1-13, the client's languages; 0 none)
     // and the PTZ tables by slot (camera, keyboard; entry k is protocol k).
@@ -205,6 +213,8 @@ public:
     bool WaitForHandled(int id, int count, std::chrono::milliseconds timeout) const;
     // Waits until a client is connected / no client is connected.
     bool WaitForClient(bool connected, std::chrono::milliseconds timeout) const;
+    // Clients connected now.
+    int ClientCount() const;
 
     // Sends a message to the connected client (false when none).
     bool SendMessage(int id, const std::vector<std::uint8_t>& payload, std::uint32_t word1Flags = 0,
@@ -237,8 +247,9 @@ public:
     void SetVideoLoss(std::uint16_t mask);
     // Frames sent per channel since start.
     std::uint64_t FramesSent(int channel) const;
-    bool IsStreaming() const { return m_streamMask.load() != 0; }
-    std::uint32_t StreamMask() const { return m_streamMask.load(); }
+    // The live channels the newest client asked for.
+    bool IsStreaming() const { return StreamMask() != 0; }
+    std::uint32_t StreamMask() const;
     bool IsRecording() const { return m_recordingState.load() < 6; }
     int LastPtzChannel() const { return m_lastPtzChannel.load(); }
 
@@ -264,14 +275,16 @@ public:
                                std::uint32_t end) const;
     // The records the last TRANS_DATA_REQ sent, in order (with keepBackupRecords).
     std::vector<std::vector<std::uint8_t>> BackupRecordsSent() const;
-    // A transfer is being streamed.
-    bool IsTransferring() const { return m_transferring.load(); }
+    // A transfer is being streamed (to any client).
+    bool IsTransferring() const { return m_transfers.load() > 0; }
 
     // ---- remote playback of the archive (EmuPlayback.cpp) ----
     // PLAY_ON_REQ plays the archive from the time it names, for the channels
     // of its mask that PLAY_CHANNELS and PLAY_VIEW_CH leave (all at first),
-    // never sending more PLAY_DATA frames than PLAY_CREDIT granted. The
-    // recorder ends a playback it cannot go on with: PLAY_ON_FAIL with reason.
+    // never sending more PLAY_DATA frames than PLAY_CREDIT granted. Each
+    // client has its own playback; the calls below concern the one started
+    // last. The recorder ends a playback it cannot go on with: PLAY_ON_FAIL
+    // with reason.
     void FailPlayback(std::uint32_t reason);
     // The recorder asks the client for one more frame (PLAY_CREDIT_REQ).
     bool RequestPlayCredit();
@@ -307,10 +320,10 @@ public:
     void SetCameraTitle(int channel, const std::string& title);
     void SetAudioChannel(std::uint8_t channel);
     void SetArchivePassword(const std::string& password);
-    // Sends the record of this id now, built from the state: RIGHT_CHANGE,
-    // NETLIVE_CH_CHANGE, DB_CHANGE, SYS_ETC_INFO, SYS_ETC_INFO_EX, DST_INFO,
-    // ALARM_NOTICE, REC_STATUS, CAM_INFO_CHANGE, SYSTEM_INFO_ACK, TRANS_ON_DONE.
-    // False for another id or without a client.
+    // Sends the record of this id now, built from the state, to the newest
+    // client: RIGHT_CHANGE, NETLIVE_CH_CHANGE, DB_CHANGE, SYS_ETC_INFO,
+    // SYS_ETC_INFO_EX, DST_INFO, ALARM_NOTICE, REC_STATUS, CAM_INFO_CHANGE,
+    // SYSTEM_INFO_ACK, TRANS_ON_DONE. False for another id or without a client.
     bool SendRecord(int id);
     std::vector<std::uint8_t> BuildRecord(int id) const;
 
@@ -322,6 +335,9 @@ public:
     // tail up to the configured length.
     static std::vector<std::uint8_t> SeedSetupRecord(const EmulatorConfig& config);
     // The record (CRC excluded) DB_INFO_REQ returns and DB_UPDATE_REQ replaces.
+    // An update from a client also renews what the recorder's own records
+    // carry (covert channels, camera titles, audio channel, archive password)
+    // and announces them to every logged-in client (DB_CHANGE, CAM_INFO_CHANGE).
     void SetSetupRecord(std::vector<std::uint8_t> record);
     std::vector<std::uint8_t> SetupRecord() const;
     // The next DB_INFO_ACK carries a wrong CRC.
@@ -347,6 +363,7 @@ public:
 
 private:
     struct Session;
+    struct PlaybackState;
 
     // The handler table: one entry per message id the emulator answers. Each
     // concern lives in a file of its own (EmuLogin.cpp, EmuLive.cpp,
@@ -371,7 +388,13 @@ private:
     void Serve(std::shared_ptr<Session> session);
     bool SendTo(Session& s, int id, const std::uint8_t* payload, std::size_t n, std::uint32_t word1Flags = 0,
                 std::uint32_t word3 = 0);
+    // The newest connection (null when none).
     std::shared_ptr<Session> Current() const;
+    // Every logged-in connection.
+    std::vector<std::shared_ptr<Session>> LoggedIn() const;
+    // A record of the recorder's own, sent to the client whose request
+    // caused it (when given) and to every other logged-in client.
+    void Announce(int id, Session* requester = nullptr);
 
     // Login, farewell and keep-alive (EmuLogin.cpp).
     void RegisterLogin();
@@ -388,6 +411,12 @@ private:
     bool OnAudioOnOff(Session& s, const ReceivedMessage& m);
     void SendChannelInfo(Session& s);
     void MediaLoop(std::shared_ptr<Session> session);
+    bool SendLiveFrameTo(Session& s, const std::vector<std::uint8_t>& frame, std::uint32_t time);
+    // A frame as BuildLiveFrame makes it; the tone goes on from *phase (its
+    // channel's sample position; null: from the start).
+    std::vector<std::uint8_t> MakeFrame(int channel, const std::vector<std::uint8_t>& video, bool key,
+                                        bool withAudio, std::uint32_t time, std::uint16_t millis,
+                                        std::uint32_t* phase) const;
 
     // Recording and PTZ control (EmuControl.cpp).
     void RegisterControl();
@@ -398,6 +427,8 @@ private:
 
     // The state the records are built from, at start (EmuRecords.cpp).
     void InitRecorderState();
+    // Takes what the recorder's records carry from a new setup record.
+    void TakeRecordState(const std::vector<std::uint8_t>& record);
 
     // Refusals (RecorderEmulator.cpp): true when the request was refused.
     bool Refuse(Session& s, const ReceivedMessage& m);
@@ -417,7 +448,8 @@ private:
     struct BackupFrame;
     std::vector<BackupFrame> PlanBackup(std::uint32_t mask, std::uint8_t kindBits, std::uint32_t start,
                                         std::uint32_t end, std::size_t limit) const;
-    std::vector<std::uint8_t> BuildBackupRecord(const BackupFrame& f, std::uint32_t sequence);
+    std::vector<std::uint8_t> BuildBackupRecord(const BackupFrame& f, std::uint32_t sequence,
+                                                std::uint32_t* tonePhase);
     void StreamBackup(std::shared_ptr<Session> session, std::vector<BackupFrame> frames);
     // Stops a transfer being streamed and waits for its thread.
     void EndTransfer(Session& s);
@@ -427,15 +459,16 @@ private:
     bool OnPlayOn(Session& s, const ReceivedMessage& m);
     bool OnPlayControl(Session& s, const ReceivedMessage& m);
     bool OnPlayStop(Session& s, const ReceivedMessage& m);
-    struct PlaybackState;
     struct PlayFrame;
+    static std::shared_ptr<PlaybackState> NewPlaybackState();
     bool NextPlayFrame(PlaybackState& p, int direction, bool keysOnly, PlayFrame* out) const;
     const std::vector<PlayFrame>& SecondFrames(PlaybackState& p, std::uint32_t second, std::uint32_t mask,
                                                bool keysOnly) const;
     void PlaybackLoop(std::shared_ptr<Session> session);
-    // Ends the playback of this session (all sessions: null) and waits for its thread.
-    void EndPlayback(const Session* s);
-    std::shared_ptr<PlaybackState> m_play; // made by RegisterPlayback
+    // Ends the playback of this session and waits for its thread.
+    void EndPlayback(Session& s);
+    // The playback started last (for the calls above), never null.
+    std::shared_ptr<PlaybackState> LastPlayback() const;
 
     // Configuration record and the recorder's own requests: re-initialise,
     // reboot, power off, test mail, clock, listening (EmuSetup.cpp).
@@ -444,6 +477,7 @@ private:
     bool OnDbUpdate(Session& s, const ReceivedMessage& m);
     bool OnSimpleRequest(Session& s, const ReceivedMessage& m);
     bool OnDvrTime(Session& s, const ReceivedMessage& m);
+    void AnnounceSetupChange(Session& requester);
 
     // Firmware upload (EmuFirmware.cpp).
     void RegisterFirmware();
@@ -483,15 +517,15 @@ private:
     mutable std::condition_variable m_changed;
     std::vector<ReceivedMessage> m_received;
     std::array<int, 512> m_handledById{}; // messages of each id acted on
-    std::shared_ptr<Session> m_session;
+    std::vector<std::shared_ptr<Session>> m_sessions; // connected, oldest first
+    std::shared_ptr<PlaybackState> m_lastPlay;         // the playback started last
     std::vector<std::thread> m_sessionThreads;
 
-    std::atomic<std::uint32_t> m_streamMask{0};
     std::atomic<std::uint16_t> m_videoLoss{0};
     std::atomic<std::uint32_t> m_recordingState{0};
     std::atomic<int> m_lastPtzChannel{-1};
     std::atomic<std::uint64_t> m_framesSent[16] = {};
-    std::atomic<bool> m_transferring{false};
+    std::atomic<int> m_transfers{0};
     mutable std::mutex m_backupLock;
     std::vector<std::vector<std::uint8_t>> m_backupSent;
 };

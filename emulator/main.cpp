@@ -27,6 +27,8 @@ void Usage()
         "  --channels N      4, 8 or 16 camera channels (default 16)\n"
         "  --user NAME       login user (default admin)\n"
         "  --password PASS   login password (default admin)\n"
+        "  --archive-password PASS  the password the Archive log asks for (default archive,\n"
+        "                    at most 8 characters)\n"
         "  --product N       product number in the login reply (default 4)\n"
         "  --version X.Y     product version in the login reply (default 1.2)\n"
         "  --d1              704x480 pictures instead of 352x240\n"
@@ -230,6 +232,13 @@ int main(int argc, char** argv)
         else if (a == "--channels") config.channels = std::atoi(next());
         else if (a == "--user") config.user = next();
         else if (a == "--password") config.password = next();
+        else if (a == "--archive-password") {
+            config.archivePassword = next();
+            if (config.archivePassword.size() > 8) {
+                std::fprintf(stderr, "bad --archive-password: at most 8 characters (the client types no more)\n");
+                return 2;
+            }
+        }
         else if (a == "--product") config.product = static_cast<std::uint8_t>(std::atoi(next()));
         else if (a == "--version") {
             unsigned major = 1, minor = 2;

@@ -202,6 +202,11 @@ TEST_F(RemotePlayback, PlayPauseStepReverseFastAndStop)
     Click(Viewer(), IDC_BTN_STEP_FORWARD);
     ASSERT_TRUE(PumpUntil([&] { return rig.emulator.CountReceived(PLAY_STEP_FORWARD) >= 1; }));
     ASSERT_TRUE(PumpUntil([&] { return Client().m_nPlayMode.load() == RPLAY_STREAMING; }));
+    // The step's picture comes once its credit has arrived: the step's messages are all in.
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto f = rig.emulator.PlayedFrames();
+        return !f.empty() && f.back().speedCode == 10;
+    })) << "the step's picture";
     std::vector<int> ids = ControlIds(mark);
     ASSERT_GE(ids.size(), 6u);
     EXPECT_EQ(ids[0], PLAY_FORWARD);
@@ -215,10 +220,6 @@ TEST_F(RemotePlayback, PlayPauseStepReverseFastAndStop)
     const std::vector<std::uint8_t> position(forward->Payload(), forward->Payload() + kPlayPositionSize);
     EXPECT_EQ(Be32(position, 16), shown);
     EXPECT_EQ(position[5], 1) << "a 1.2 recorder";
-    ASSERT_TRUE(PumpUntil([&] {
-        const auto f = rig.emulator.PlayedFrames();
-        return !f.empty() && f.back().speedCode == 10;
-    })) << "the step's picture";
 
     // Reverse, then forward, then forward again: faster.
     Click(Viewer(), IDC_BTN_REVERSE);
