@@ -26,10 +26,12 @@ bool LocalCatalogue::Request(std::uint32_t start, std::uint32_t end, bool range)
             QueueRecordingFromTime(m_sets[i], start, found);
     }
 
-    // Playback starts at the first item that ends after the start time; the
-    // items before it stay in the list for reverse play.
+    // Playback starts at the first item whose recording reaches the start
+    // time; the items before it stay in the list for reverse play. An item's
+    // end is the time of its last frame, so an item that ends in the start
+    // second still holds pictures to play (a set of one second is all such).
     LocalPlayItem* item = m_playlist.First();
-    while (item && item->tStart <= start && item->tEnd <= start)
+    while (item && item->tStart <= start && item->tEnd < start)
         item = item->pNext;
     if (!item) {
         m_playlist.Free(); // nothing to play: no item may be left behind

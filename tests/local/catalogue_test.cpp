@@ -99,6 +99,29 @@ TEST_F(Catalogue, StartInAGapOrAfterAllData)
     }
 }
 
+// A segment's end is the time of its last frame: a start in that second still
+// finds pictures there, and a set that spans a single second plays.
+TEST_F(Catalogue, StartInTheLastSecondOfASegmentPlaysThatSecond)
+{
+    Write("a", Join(Seconds(100, 104, 0), Seconds(110, 112, 1)));
+    Write("one", Seconds(200, 200));
+    struct Case {
+        std::uint32_t start;
+        std::uint32_t itemStart, itemEnd, from;
+    };
+    for (const Case& c : {Case{104, 100, 104, 104}, Case{200, 200, 200, 200}}) {
+        SCOPED_TRACE(c.start);
+        LocalCatalogue cat(Folder());
+        ASSERT_TRUE(cat.Request(c.start, 0, false));
+        const LocalPlayItem* item = cat.Playlist().Current();
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->tStart, c.itemStart);
+        EXPECT_EQ(item->tEnd, c.itemEnd);
+        EXPECT_EQ(item->tPlayFrom, c.from);
+        EXPECT_EQ(MarkTime(item), c.from);
+    }
+}
+
 TEST_F(Catalogue, ContinuationSetIsChainedBehindItsPredecessor)
 {
     // "a" is cut into two sets when it passes the size limit; the second
