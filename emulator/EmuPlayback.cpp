@@ -30,7 +30,9 @@
 //   positioning after a pause goes picture by picture;
 // - PLAY_STEP_FORWARD sends the picture after the last one sent,
 //   PLAY_STEP_BACK the key picture before it (the start of its group, or of
-//   the group before); speed code 10;
+//   the group before); speed code 10. A stepped picture is sent whole (as a
+//   key picture), so it shows whatever the client decoded before it: after a
+//   pause the client waits for a key picture;
 // - the end of the recordings in the direction of play sends PLAY_ON_DONE and
 //   halts; RPLAY_STOP ends the playback and is acknowledged (PLAY_OFF_ACK).
 #include "RecorderEmulator.h"
@@ -439,7 +441,7 @@ void RecorderEmulator::PlaybackLoop(std::shared_ptr<Session> session)
     PlaybackState& p = *session->play;
     const int groupLength = std::max(m_config.clipFrames, 1);
     std::uint32_t tonePhase[16] = {};
-    std::shared_ptr<const EncodedClip> clips[16];
+    std::shared_ptr<const EncodedClip> clips[16], stills[16];
     if (m_config.media)
         for (int ch = 0; ch < m_config.channels; ++ch)
             clips[ch] = GetChannelClip(ch, m_config.videoWidth, m_config.videoHeight, m_config.fps,
@@ -506,8 +508,11 @@ void RecorderEmulator::PlaybackLoop(std::shared_ptr<Session> session)
         // The picture the recording holds at that moment: the one after the
         // group's key picture that its place says.
         std::vector<std::uint8_t> video;
-        bool key = f.picture % groupLength == 0;
-        const EncodedClip* clip = clips[ch].get();
+        bool key = single || f.picture % groupLength == 0;
+        if (single && clips[ch] && !stills[ch]) // encoded when first asked for
+            stills[ch] = GetChannelStills(ch, m_config.videoWidth, m_config.videoHeight, m_config.fps,
+                                          m_config.clipFrames, m_config.texture);
+        const EncodedClip* clip = single && stills[ch] ? stills[ch].get() : clips[ch].get();
         if (clip && !clip->frames.empty()) {
             const EncodedFrame& ef = clip->frames[std::size_t(f.picture) % clip->frames.size()];
             video = ef.bytes;

@@ -111,7 +111,7 @@ void AddSensorNoise(std::uint8_t* plane, std::size_t size, int amplitude, std::u
 }
 
 std::shared_ptr<EncodedClip> EncodeClip(int channel, int width, int height, int fps, int frameCount,
-                                        ClipTexture texture)
+                                        ClipTexture texture, bool stills)
 {
     const bool camera = texture == ClipTexture::Camera;
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
@@ -127,7 +127,7 @@ std::shared_ptr<EncodedClip> EncodeClip(int channel, int width, int height, int 
     ctx->time_base = AVRational{1, fps};
     ctx->framerate = AVRational{fps, 1};
     ctx->pix_fmt = AV_PIX_FMT_YUV420P;
-    ctx->gop_size = frameCount;
+    ctx->gop_size = stills ? 1 : frameCount;
     ctx->max_b_frames = 0;
     ctx->bit_rate = camera ? (width >= 704 ? 1500000 : 600000) : (width >= 704 ? 1000000 : 400000);
     ctx->thread_count = 1;
@@ -177,7 +177,7 @@ std::shared_ptr<EncodedClip> EncodeClip(int channel, int width, int height, int 
             std::memcpy(frame->data[2] + r * frame->linesize[2], vp.data() + r * (width / 2), static_cast<std::size_t>(width / 2));
         }
         frame->pts = i;
-        frame->pict_type = i == 0 ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        frame->pict_type = i == 0 || stills ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
         if (avcodec_send_frame(ctx, frame) < 0)
             break;
         drain();
@@ -195,22 +195,38 @@ std::shared_ptr<EncodedClip> EncodeClip(int channel, int width, int height, int 
 
 } // namespace
 
-std::shared_ptr<const EncodedClip> GetChannelClip(int channel, int width, int height, int fps, int frameCount,
-                                                  ClipTexture texture)
+namespace {
+
+std::shared_ptr<const EncodedClip> CachedClip(int channel, int width, int height, int fps, int frameCount,
+                                              ClipTexture texture, bool stills)
 {
     static std::mutex lock;
-    static std::map<std::tuple<int, int, int, int, int, int>, std::shared_ptr<const EncodedClip>> cache;
-    const auto key = std::make_tuple(channel, width, height, fps, frameCount, int(texture));
+    static std::map<std::tuple<int, int, int, int, int, int, bool>, std::shared_ptr<const EncodedClip>> cache;
+    const auto key = std::make_tuple(channel, width, height, fps, frameCount, int(texture), stills);
     {
         std::lock_guard<std::mutex> guard(lock);
         auto it = cache.find(key);
         if (it != cache.end())
             return it->second;
     }
-    std::shared_ptr<const EncodedClip> clip = EncodeClip(channel, width, height, fps, frameCount, texture);
+    std::shared_ptr<const EncodedClip> clip = EncodeClip(channel, width, height, fps, frameCount, texture, stills);
     std::lock_guard<std::mutex> guard(lock);
     cache[key] = clip;
     return clip;
+}
+
+} // namespace
+
+std::shared_ptr<const EncodedClip> GetChannelClip(int channel, int width, int height, int fps, int frameCount,
+                                                  ClipTexture texture)
+{
+    return CachedClip(channel, width, height, fps, frameCount, texture, false);
+}
+
+std::shared_ptr<const EncodedClip> GetChannelStills(int channel, int width, int height, int fps, int frameCount,
+                                                    ClipTexture texture)
+{
+    return CachedClip(channel, width, height, fps, frameCount, texture, true);
 }
 
 std::uint8_t LinearToMuLaw(std::int16_t sample)

@@ -33,6 +33,11 @@ enum class ClipTexture {
 std::shared_ptr<const EncodedClip> GetChannelClip(int channel, int width, int height, int fps, int frameCount,
                                                   ClipTexture texture = ClipTexture::Pattern);
 
+// The same pictures, each encoded whole (every one a key picture): what a
+// recorder sends for a single picture asked for on its own.
+std::shared_ptr<const EncodedClip> GetChannelStills(int channel, int width, int height, int fps, int frameCount,
+                                                    ClipTexture texture = ClipTexture::Pattern);
+
 // Draws the pattern of one channel at picture index into YUV 4:2:0 planes.
 void DrawPattern(int channel, int index, int fps, int width, int height, std::uint8_t* y, std::uint8_t* u,
                  std::uint8_t* v);

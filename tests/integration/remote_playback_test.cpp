@@ -17,6 +17,7 @@
 #include "search/RemoteSearchOpen.h"
 #include "search/SearchTimeBarDlg.h"
 #include "video/DisplayDlg.h"
+#include "video/DisplayHost.h"
 
 #include <QTimer>
 
@@ -249,6 +250,58 @@ TEST_F(RemotePlayback, PlayPauseStepReverseFastAndStop)
     EXPECT_EQ(Display().GetDisplayMode(), DISPLAY_IDLE);
     EXPECT_TRUE(PumpUntil([&] { return LayoutMode() == 14; }));
     EXPECT_TRUE(PumpUntil([&] { return PlaybackClock() == 0; })) << "the playback clock is gone";
+}
+
+// Stepping a paused playback moves the picture: every step forward shows the
+// picture after the one shown, decoded on the one before it; a step back
+// shows the key picture its group starts with.
+TEST_F(RemotePlayback, StepsMoveThePicture)
+{
+    ASSERT_NE(PlayYesterdayFromTheTimeBar() & 1u, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return (Display().LayoutSnapshot().DrawnMask() & 1u) != 0; }));
+    // One tile, channel 1's: each step brings one picture of it.
+    Click(Viewer(), CViewerDlg::IDC_LAYOUT1);
+    ASSERT_TRUE(PumpUntil([&] { return LayoutMode() == 0; }));
+    Click(Viewer(), IDC_BTN_PAUSE);
+    const auto picture = [&] {
+        SavedPicture p;
+        Display().CopyPictureForSave(0, p);
+        return p.picture;
+    };
+    const auto steps = [&] {
+        std::vector<emu::RecorderEmulator::PlayedFrame> out;
+        for (const auto& f : rig.emulator.PlayedFrames())
+            if (f.speedCode == 10)
+                out.push_back(f);
+        return out;
+    };
+    const auto ms = [](const emu::RecorderEmulator::PlayedFrame& f) { return std::uint64_t(f.time) * 1000 + f.millis; };
+    std::vector<std::uint8_t> shown = picture();
+    ASSERT_FALSE(shown.empty());
+    for (std::size_t n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        Click(Viewer(), IDC_BTN_STEP_FORWARD);
+        ASSERT_TRUE(PumpUntil([&] { return steps().size() == n; }));
+        ASSERT_TRUE(PumpUntil([&] { return picture() != shown; })) << "the step moved the picture";
+        shown = picture();
+        const auto s = steps();
+        EXPECT_EQ(s.back().channel, 0);
+        if (n > 1) {
+            EXPECT_EQ(ms(s[n - 1]) - ms(s[n - 2]), 1000u / std::uint64_t(rig.emulator.Config().fps))
+                << "the next picture";
+        }
+    }
+    const auto before = steps().back();
+    Click(Viewer(), IDC_BTN_STEP_BACK);
+    ASSERT_TRUE(PumpUntil([&] { return steps().size() == 4; }));
+    const auto back = steps().back();
+    EXPECT_EQ(back.channel, 0);
+    EXPECT_TRUE(back.key);
+    EXPECT_LT(ms(back), ms(before));
+    if (!before.key) {
+        EXPECT_EQ(back.time, before.time) << "the key picture of the group it was in";
+        EXPECT_TRUE(PumpUntil([&] { return picture() != shown; }));
+    }
 }
 
 TEST_F(RemotePlayback, TheRecordersFailureReturnsToLiveView)
