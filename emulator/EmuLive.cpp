@@ -126,7 +126,8 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
     while (!m_stop.load() && !session->closed.load()) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(schedule.NextWakeUs()));
         const MediaSchedule::Due due = schedule.Take(sinceStart());
-        const std::uint32_t mask = session->streamMask.load() & ~static_cast<std::uint32_t>(m_videoLoss.load());
+        const std::uint32_t mask = session->streamMask.load() & ~static_cast<std::uint32_t>(m_videoLoss.load())
+                                   & ~static_cast<std::uint32_t>(m_quietMask.load());
         if (session->restartClips.exchange(false))
             std::fill(std::begin(position), std::end(position), 0);
         if (mask == 0)

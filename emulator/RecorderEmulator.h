@@ -242,6 +242,10 @@ public:
     // client sends is still read.
     void SetStalled(bool stalled);
     bool IsStalled() const;
+    // The channels of the mask send no live pictures (nor their sound) while
+    // set; the connection, the answers and the other channels go on.
+    void SetQuietChannels(std::uint16_t mask) { m_quietMask = mask; }
+    std::uint16_t QuietChannels() const { return m_quietMask.load(); }
 
     // Video loss: the next LIVE_CHANNEL_INFO (sent at once while live) carries it.
     void SetVideoLoss(std::uint16_t mask);
@@ -522,6 +526,7 @@ private:
     std::vector<std::thread> m_sessionThreads;
 
     std::atomic<std::uint16_t> m_videoLoss{0};
+    std::atomic<std::uint16_t> m_quietMask{0};
     std::atomic<std::uint32_t> m_recordingState{0};
     std::atomic<int> m_lastPtzChannel{-1};
     std::atomic<std::uint64_t> m_framesSent[16] = {};

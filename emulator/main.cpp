@@ -37,6 +37,7 @@ void Usage()
         "  --no-audio        frames without audio\n"
         "  --camera          pictures with a camera's sensor noise (about 1.5 Mbit/s per D1 channel)\n"
         "  --video-loss MASK channels (hex mask) that report video loss\n"
+        "  --quiet-channels MASK  channels (hex mask) that send no pictures, though live\n"
         "  --archive-days N  days with recordings up to today (default 7, at most 1000)\n"
         "  --no-archive      no recordings: searches find nothing\n"
         "  --status-short    the 16-byte status answer, without storage devices\n"
@@ -57,8 +58,11 @@ void Usage()
         "  --size-class N    the picture-size class live frames declare (0 to 15)\n"
         "  --fault F         some seconds into every session the recorder fails: kill (it\n"
         "                    dies), bye:REASON (says goodbye and closes), cut (closes halfway\n"
-        "                    through a message) or stall (goes silent, connection open)\n"
+        "                    through a message), stall (goes silent, connection open) or\n"
+        "                    quiet (sends no pictures, but answers and keeps the connection)\n"
         "  --fault-after S   seconds from the client's connect to the fault (default 5)\n"
+        "  --fault-for S     a stall or quiet spell ends after S seconds and the recorder goes\n"
+        "                    on as before (default: it lasts)\n"
         "  --sub-product X.Y sub-product number major.minor in the login reply (default 1.0)\n"
         "  --sub52           sub-product 5.2: the serial port page instead of the PTZ menu buttons\n"
         "  --camera-protocols SLOT:BAUDS,...   the camera protocol map of SYS_ETC_INFO: protocol k\n"
@@ -165,13 +169,14 @@ bool ParseDstRule(const std::string& text, std::array<std::uint8_t, 10>* rule)
     return true;
 }
 
-enum class Fault { None, Kill, Bye, Cut, Stall };
+enum class Fault { None, Kill, Bye, Cut, Stall, Quiet };
 
 bool ParseFault(const std::string& text, Fault* fault, std::int32_t* reason)
 {
     if (text == "kill") *fault = Fault::Kill;
     else if (text == "cut") *fault = Fault::Cut;
     else if (text == "stall") *fault = Fault::Stall;
+    else if (text == "quiet") *fault = Fault::Quiet;
     else if (text.rfind("bye:", 0) == 0 && text.size() > 4) {
         *fault = Fault::Bye;
         *reason = static_cast<std::int32_t>(std::strtol(text.c_str() + 4, nullptr, 10));
@@ -180,9 +185,11 @@ bool ParseFault(const std::string& text, Fault* fault, std::int32_t* reason)
     return true;
 }
 
-// Waits for each client and makes the recorder fail `afterMs` into its session.
-void RunFaults(emu::RecorderEmulator& emulator, Fault fault, std::int32_t reason, int afterMs)
+// Waits for each client and makes the recorder fail `afterMs` into its
+// session; a stall or quiet spell ends `forMs` later (never when negative).
+void RunFaults(emu::RecorderEmulator& emulator, Fault fault, std::int32_t reason, int afterMs, int forMs)
 {
+    const std::uint16_t quietBefore = emulator.QuietChannels();
     using namespace std::chrono;
     while (!g_stop) {
         if (!emulator.WaitForClient(true, milliseconds(100)))
@@ -197,12 +204,24 @@ void RunFaults(emu::RecorderEmulator& emulator, Fault fault, std::int32_t reason
         case Fault::Bye: emulator.SayGoodbye(reason); break;
         case Fault::Cut: emulator.CloseMidFrame(); break;
         case Fault::Stall: emulator.SetStalled(true); break;
+        case Fault::Quiet: emulator.SetQuietChannels(0xFFFF); break;
         case Fault::None: break;
         }
         std::printf("kelm-recorder-emu: fault made\n");
         std::fflush(stdout);
+        const auto until = steady_clock::now() + milliseconds(forMs);
+        bool spell = fault == Fault::Stall || fault == Fault::Quiet;
         while (!g_stop && !emulator.WaitForClient(false, milliseconds(100))) {
+            if (spell && forMs >= 0 && steady_clock::now() >= until) {
+                emulator.SetStalled(false);
+                emulator.SetQuietChannels(quietBefore);
+                spell = false;
+                std::printf("kelm-recorder-emu: fault over\n");
+                std::fflush(stdout);
+            }
         }
+        emulator.SetStalled(false);
+        emulator.SetQuietChannels(quietBefore);
     }
 }
 
@@ -217,6 +236,8 @@ int main(int argc, char** argv)
     Fault fault = Fault::None;
     std::int32_t faultReason = 0;
     int faultAfterMs = 5000;
+    int faultForMs = -1;
+    std::uint16_t quietChannels = 0;
     int dstRulesGiven = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -254,6 +275,7 @@ int main(int argc, char** argv)
         else if (a == "--no-audio") config.audio = false;
         else if (a == "--camera") config.texture = emu::ClipTexture::Camera;
         else if (a == "--video-loss") config.videoLossMask = static_cast<std::uint16_t>(std::strtoul(next(), nullptr, 16));
+        else if (a == "--quiet-channels") quietChannels = static_cast<std::uint16_t>(std::strtoul(next(), nullptr, 16));
         else if (a == "--archive-days") config.archiveDays = std::atoi(next());
         else if (a == "--no-archive") config.archive = false;
         else if (a == "--status-short") config.statusLong = false;
@@ -304,11 +326,12 @@ int main(int argc, char** argv)
         else if (a == "--size-class") config.sizeClass = std::atoi(next()) & 0xF;
         else if (a == "--fault") {
             if (!ParseFault(next(), &fault, &faultReason)) {
-                std::fprintf(stderr, "bad --fault: kill, bye:REASON, cut or stall\n");
+                std::fprintf(stderr, "bad --fault: kill, bye:REASON, cut, stall or quiet\n");
                 return 2;
             }
         }
         else if (a == "--fault-after") faultAfterMs = static_cast<int>(std::atof(next()) * 1000);
+        else if (a == "--fault-for") faultForMs = static_cast<int>(std::atof(next()) * 1000);
         else if (a == "--sub-product") {
             unsigned major = 0, minor = 0;
             if (std::sscanf(next(), "%u.%u", &major, &minor) != 2 || major > 255 || minor > 255) {
@@ -373,6 +396,7 @@ int main(int argc, char** argv)
     emu::RecorderEmulator emulator(config);
     if (firmwareFail != 0)
         emulator.FailFirmwareWrite(firmwareFail);
+    emulator.SetQuietChannels(quietChannels);
     if (!emulator.Start()) {
         std::fprintf(stderr, "kelm-recorder-emu: cannot listen on %s:%d or encode video\n",
                      config.bindAddress.c_str(), config.port);
@@ -383,7 +407,7 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     std::thread faults;
     if (fault != Fault::None)
-        faults = std::thread([&] { RunFaults(emulator, fault, faultReason, faultAfterMs); });
+        faults = std::thread([&] { RunFaults(emulator, fault, faultReason, faultAfterMs, faultForMs); });
     while (!g_stop)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     if (faults.joinable())

@@ -27,6 +27,14 @@ unsigned TextOfCode(const unsigned (&ids)[N], int code)
 
 } // namespace
 
+std::string WithCount(std::string text, int count)
+{
+    const std::size_t at = text.find("%1");
+    if (at != std::string::npos)
+        text.replace(at, 2, std::to_string(count));
+    return text;
+}
+
 double NotifyWidthFactor(unsigned languageId)
 {
     if (languageId == 1041)
@@ -76,7 +84,9 @@ NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& ct
         }
         break;
     case NOTIFY_BYE: {
-        static const unsigned kReasons[] = {5084, 5082, 5066, 5071, 5057, 5060, 5062, 5073};
+        // Codes 8 and 9: NOTIFY_BYE_NO_PERMISSION and NOTIFY_BYE_LOGIN_RIGHT.
+        static const unsigned kReasons[] = {5084, 5082, 5066, 5071, 5057, 5060, 5062, 5073,
+                                            IDS_BYE_NO_PERMISSION, IDS_BYE_LOGIN_RIGHT};
         if (const unsigned id = TextOfCode(kReasons, code)) {
             text(5079);
             text(id);
@@ -206,6 +216,13 @@ NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& ct
         c.lines.push_back({load(5410), true});
         fixed(Format(" %d.%d.%d.%d", ctx.version[0], ctx.version[1], ctx.version[2], ctx.version[3]));
         show(1);
+        break;
+    case NOTIFY_RECORDER_QUIET:
+        if (code == 0) {
+            c.lines.push_back({WithCount(load(IDS_RECORDER_QUIET), ctx.quietSeconds), false});
+            c.lines.push_back({WithCount(load(IDS_RECORDER_QUIET_WAIT), ctx.readLimitSeconds), false});
+            show(1);
+        }
         break;
     case NOTIFY_REBOOT:
         if (ctx.loggedIn) {

@@ -44,7 +44,21 @@ struct NotifyContext {
     bool searchWindow = false;      // a remote search window exists
     int spareMB = 0;                // its spare megabytes
     std::array<std::uint16_t, 4> version{};
+    int quietSeconds = 10;      // the quiet limit of live pictures
+    int readLimitSeconds = 180; // the silence that ends the connection
 };
+
+// Texts of a session that goes quiet or that the recorder ends for lack of a
+// right ("%1": seconds). The tiles' own texts are the display window's.
+enum : unsigned {
+    IDS_RECORDER_QUIET = 40102,
+    IDS_RECORDER_QUIET_WAIT = 40103,
+    IDS_BYE_NO_PERMISSION = 40104,
+    IDS_BYE_LOGIN_RIGHT = 40105,
+};
+// The text with "%1" replaced by the number (a text of the resource library is
+// never used as a printf format).
+std::string WithCount(std::string text, int count);
 
 // Loads a text of the resource library ("" when missing).
 using TextLoader = std::function<std::string(unsigned id)>;

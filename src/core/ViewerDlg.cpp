@@ -741,6 +741,8 @@ void CViewerDlg::OnTimer(unsigned id)
         DoDisconnect();
     } else if (id == TIMER_SAVE_SWEEP) {
         OnSaveSweep();
+    } else if (id == TIMER_QUIET_CHECK) {
+        OnQuietCheck();
     }
 }
 
@@ -864,6 +866,7 @@ void CViewerDlg::OnConnect()
         CopyField(m_pNetClient->m_szPassword, sizeof m_pNetClient->m_szPassword, req.password);
         CopyField(m_pNetClient->m_szDescription, sizeof m_pNetClient->m_szDescription, req.description);
         m_pNetClient->Connect();
+        StartQuietCheck();
     }
     WipeString(req.password);
 }
@@ -890,6 +893,7 @@ int CViewerDlg::RunConnectDlg(ConnectRequest& req)
 
 void CViewerDlg::DoDisconnect()
 {
+    StopQuietCheck();
     // A full-screen view ends with its connection.
     if (m_pDisplayDlg)
         m_pDisplayDlg->ExitFullScreen();
@@ -929,6 +933,7 @@ void CViewerDlg::StopAll()
         m_pBookmarkBar->DestroyWindow();
     // The savers post to this window: they end before it does.
     StopSavers();
+    StopQuietCheck();
     if (m_pNetClient) {
         CNetClient* client = m_pNetClient;
         if (client->m_bLive) {

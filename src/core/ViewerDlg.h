@@ -17,6 +17,7 @@
 // threads: they read plain values or atomics and queue anything that touches
 // a widget to the UI thread.
 #include "core/Customisation.h"
+#include "core/LiveQuietWatch.h"
 #include "core/LocalSettings.h"
 #include "core/ViewerWindows.h"
 #include "local/LocalPlayHost.h"
@@ -105,6 +106,7 @@ struct ViewerEnvironment {
     int stopPauseMs = 100;   // pause after each stop request at Quit
     int loginTimeoutMs = 0;  // the login reply's time limit; 0: the connection's own (60 s)
     int readTimeoutMs = 0;   // the read limit (and a live recorder's longest silence); 0: 180 s
+    int quietMs = 0;         // live pictures missing this long are told; 0: 10 s
     // The connect dialog: fills the request, returns IDOK to connect. Unset:
     // the program's own connect dialog (CConnectDlg) asks the operator.
     std::function<int(ConnectRequest&)> connectDialog;
@@ -508,6 +510,8 @@ public:
 
     static constexpr unsigned TIMER_LOGIN_TIMEOUT = 0x5242;
     static constexpr unsigned TIMER_SAVE_SWEEP = 0x5223;
+    static constexpr unsigned TIMER_QUIET_CHECK = 0x5246; // while connected
+    static constexpr int kQuietMs = 10000;
 
 protected:
     void DoDataExchange() override;
@@ -562,6 +566,17 @@ private:
     // The frame grabs' shared part: the picture for a grid, or false.
     bool GrabGridPicture(int channel, std::vector<std::uint8_t>& bottomUp, int* width, int* height, bool* yuv);
     void DoDisconnect();
+    // The quiet check of live pictures (ViewerQuiet.cpp): started with a
+    // connection, it marks the tiles of channels that stopped sending and
+    // tells the operator once when the whole recorder has gone quiet.
+    int QuietLimitMs() const { return m_env.quietMs > 0 ? m_env.quietMs : kQuietMs; }
+    int ReadLimitMs() const;
+    void StartQuietCheck();
+    void StopQuietCheck();
+    void OnQuietCheck();
+    // A notice arriving while the quiet notice shows: the quiet notice gives
+    // way (it is ended and the other notice posted again). True when it did.
+    bool YieldQuietNotice(platform::MessageTarget* sender, int category, int code);
     void OnPtzCommand(int mode);
     // The video area for the pop-ups' placement rule (ViewerPtz.cpp).
     void InstallDisplayArea();
@@ -629,4 +644,6 @@ private:
     // connection when that goes first.
     platform::Dialog* m_pFirmwareDlg = nullptr;
     void ReleaseFirmwareDialog();
+    LiveQuietWatch m_quietWatch{std::chrono::milliseconds(kQuietMs)};
+    int m_nShownCategory = -1; // the category of the notice m_pMessageDlg shows
 };

@@ -89,6 +89,8 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
     const double factor = NotifyWidthFactor(m_env.languageId != 0 ? m_env.languageId : UserLanguageId());
     if (category == NOTIFY_DISCONNECTED)
         DoDisconnect(); // whatever follows: a dead connection never stays
+    if (m_pMessageDlg && !m_bStopping && YieldQuietNotice(sender, category, code))
+        return;
     if (m_pMessageDlg || m_bStopping) {
         // A refused update whose notice is not shown will not be sent again.
         if (category == NOTIFY_SETUP_UPDATE_REFUSED)
@@ -110,6 +112,8 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
         }
     }
     context.version = m_wVersion;
+    context.quietSeconds = (QuietLimitMs() + 999) / 1000;
+    context.readLimitSeconds = (ReadLimitMs() + 999) / 1000;
     const NotifyContent content =
         BuildNotifyContent(category, code, context, [](unsigned id) { return LoadResString(id); });
     if (content.clearSizes && client) {
@@ -123,6 +127,7 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
     // dialog is then gone with it, which the guard tells.
     QPointer<CMessageDlg> dlg = new CMessageDlg(NoticeParent(sender), m_settings.Opacity[OPACITY_MESSAGE]);
     m_pMessageDlg = dlg;
+    m_nShownCategory = category;
     dlg->m_nLineCount = int(std::min<std::size_t>(content.lines.size(), CMessageDlg::kMaxLines));
     dlg->m_nButtonMode = content.buttonMode;
     for (int i = 0; i < dlg->m_nLineCount; ++i) {
@@ -136,6 +141,7 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
     // Gone before acting: an action that opens a window (the remote search,
     // the firmware dialog) must not keep later notices from showing.
     m_pMessageDlg = nullptr;
+    m_nShownCategory = -1;
     delete dlg.data();
     ActOnNotice(content.action, result);
 }

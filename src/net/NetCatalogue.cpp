@@ -392,7 +392,8 @@ void CNetClient::ApplyAccountRights(const AccountBlock& rights)
         if (rights.right[ACCOUNT_RIGHT_STAY_LOGGED_IN][i] == 0 || rights.enable[i] == 0) {
             DebugTrace("RIGHT_CHANGE... account %d may not stay logged in\n", i);
             m_bStopRecv = true; // the receive thread ends after this handler
-            PostNotify(NOTIFY_NO_PERMISSION, 0);
+            // Said as the end of the session it is, with its reason.
+            PostNotify(NOTIFY_BYE, NOTIFY_BYE_LOGIN_RIGHT);
             return;
         }
         m_nAccount = i;

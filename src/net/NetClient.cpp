@@ -91,7 +91,7 @@ std::intptr_t ByeReasonNotify(std::int32_t reason)
     case 35: return MakeNotify(NOTIFY_BYE, 5);
     case 36: return MakeNotify(NOTIFY_BYE, 6);
     case -2: return MakeNotify(NOTIFY_BYE, 7);
-    case 37: return MakeNotify(NOTIFY_NO_PERMISSION, 0);
+    case 37: return MakeNotify(NOTIFY_BYE, NOTIFY_BYE_NO_PERMISSION);
     default: return -1;
     }
 }
@@ -544,6 +544,14 @@ void CNetClient::SetWindowSlot(int slot, platform::MessageTarget* window)
     std::lock_guard<std::mutex> use(m_windowLock); // waits for a receive thread that uses the window
     std::lock_guard<std::mutex> lock(m_slotLock);
     m_windowSlots[static_cast<std::size_t>(slot)] = window;
+}
+
+std::array<std::uint32_t, 16> CNetClient::GetLiveArrivals() const
+{
+    std::array<std::uint32_t, 16> out{};
+    for (std::size_t c = 0; c < out.size(); ++c)
+        out[c] = m_liveArrivals[c].load(std::memory_order_relaxed);
+    return out;
 }
 
 void CNetClient::StartAudio(bool live)

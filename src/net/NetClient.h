@@ -56,6 +56,7 @@ static_assert(sizeof(DstInfoRecord) == DST_INFO_SIZE);
 // Product family of a product number: 4 gives 3, 2 and 3 give 2, others 1.
 int ProductFamilyOf(std::uint8_t productNumber);
 // The notification a BYE48 reason becomes: category * 65536 + code, or -1 for none.
+// Every reason that is told says that the session ended, then why.
 std::intptr_t ByeReasonNotify(std::int32_t reason);
 
 // Tells when a recorder that should be sending has sent nothing for a limit:
@@ -244,6 +245,9 @@ public:
     bool IsSubOther() const { return m_bSubOther.load(); }
     std::uint16_t GetChannelFlagMask() const { return m_dwChannelFlagMask.load(); }
     std::int32_t GetAudioMask() const { return m_nAudioMask.load(); }
+    // Live pictures received per channel since the connection began (they
+    // only grow): the main window's quiet-channel check compares readings.
+    std::array<std::uint32_t, 16> GetLiveArrivals() const;
 
     // ---- state (members as the rest of the program names them) ----
     HelloInfo m_hello;
@@ -493,4 +497,6 @@ private:
     platform::Event m_aliveWake;
     std::atomic<bool> m_bDestroyed{false};
     std::atomic<bool> m_bAbortConnect{false};
+    // Bumped by the receive thread for every live picture, without a lock.
+    std::array<std::atomic<std::uint32_t>, 16> m_liveArrivals{};
 };

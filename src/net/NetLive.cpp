@@ -566,6 +566,8 @@ void CNetClient::HandleLiveFrame(const MsgHeader& h, const std::uint8_t* frame, 
     info.nSequence = m_nLiveCounter.load();
 
     if (info.nVideoBytes > 0) {
+        if (info.nChannel < m_liveArrivals.size())
+            m_liveArrivals[std::size_t(info.nChannel)].fetch_add(1, std::memory_order_relaxed);
         auto decoder = GetMediaSlot(info.nChannel);
         if (decoder && !decoder->IsDiscarding()) {
             auto record = std::make_unique<MediaRecord>();

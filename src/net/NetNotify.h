@@ -42,6 +42,14 @@ constexpr int NOTIFY_FACTORY_DEFAULT = 16;
 constexpr int NOTIFY_NO_LOCAL_DATA = 17;
 constexpr int NOTIFY_VERSION = 19;
 constexpr int NOTIFY_REBOOT = 20;
+// Live view runs on an open connection, yet no channel has sent a picture for
+// the quiet limit (posted once a quiet spell by the main window itself).
+constexpr int NOTIFY_RECORDER_QUIET = 30;
+
+// Codes of NOTIFY_BYE past the recorder's farewell reasons 0..7: sessions the
+// recorder ended for lack of a right.
+constexpr int NOTIFY_BYE_NO_PERMISSION = 8; // BYE48 reason 37
+constexpr int NOTIFY_BYE_LOGIN_RIGHT = 9;   // the account may no longer stay logged in, or is disabled
 
 constexpr std::intptr_t MakeNotify(int category, int code)
 {

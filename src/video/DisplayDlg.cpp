@@ -129,7 +129,9 @@ void CDisplayDlg::LoadSubstitutePictures(const QString& folder)
     };
     m_idlePicture = load("ComMark.bmp");
     m_lossPicture = load("VdoLoss.bmp");
-    m_hiddenPicture = m_lossPicture.copy();
+    // A channel hidden for lack of a right is not a broken camera: it has a
+    // face of its own rather than the video-loss picture.
+    m_hiddenPicture = MakeHiddenPicture(platform::Resources::Instance().LoadString(IDS_TILE_NO_PERMISSION));
 }
 
 void CDisplayDlg::LoadIcons()
@@ -385,7 +387,20 @@ void CDisplayDlg::ResetChannelState()
     for (Tile& t : m_tiles) {
         t.hidden = false;
         t.pictureRefused = false;
+        t.quiet = false;
     }
+}
+
+void CDisplayDlg::SetQuietSeconds(int seconds)
+{
+    m_quietText = platform::Resources::Instance().LoadString(IDS_TILE_NO_PICTURES).replace(
+        QLatin1String("%1"), QString::number(seconds));
+}
+
+void CDisplayDlg::SetChannelQuiet(int channel, bool quiet)
+{
+    if (ValidChannel(channel) && m_tiles[channel].quiet.exchange(quiet) != quiet)
+        MarkChanged(channel);
 }
 
 // ---------------------------------------------------------------- tile state
@@ -755,8 +770,10 @@ void CDisplayDlg::PaintPosition(QPainter& p, const CDisplayLayout& layout, const
     const TilePicture picture = layout.DecidePicture(pos, t.hidden, link);
     // A stored picture covers its whole tile; anything else is drawn over the
     // background.
-    if (picture == TilePicture::Stored && RedrawChannel(p, t, c, r))
+    if (picture == TilePicture::Stored && RedrawChannel(p, t, c, r)) {
+        DrawQuietNotice(p, t, r);
         return;
+    }
     FillTile(p, ToQRect(r));
     switch (picture) {
     case TilePicture::Stored: break;
@@ -768,8 +785,18 @@ void CDisplayDlg::PaintPosition(QPainter& p, const CDisplayLayout& layout, const
             std::lock_guard<std::mutex> text(m_textLock);
             DrawPictureRefusedText(p, m_font.QtFont(), r.left, r.top, c, m_nOverlayMode);
         }
+        DrawQuietNotice(p, t, r);
         break;
     }
+}
+
+void CDisplayDlg::DrawQuietNotice(QPainter& p, const Tile& t, const TileRect& rect)
+{
+    // In every overlay mode: a frozen picture must not pass for a live one.
+    if (!t.quiet || m_nDisplayMode != DISPLAY_LIVE)
+        return;
+    std::lock_guard<std::mutex> lock(m_textLock);
+    DrawTileNotice(p, m_font.QtFont(), rect.left, rect.top, rect.Width(), rect.Height(), m_quietText);
 }
 
 bool CDisplayDlg::RefreshShown(Tile& t, int w, int h)

@@ -133,6 +133,12 @@ public:
     CDisplayLayout LayoutSnapshot();
     // The connection is gone: the hidden flags it set no longer hold.
     void ResetChannelState();
+    // A live channel that has sent no pictures for the quiet limit says so
+    // over its tile ("No pictures for N s"), whatever picture it shows. Set by
+    // the main window's quiet check; the text is made once for the limit.
+    void SetQuietSeconds(int seconds);
+    void SetChannelQuiet(int channel, bool quiet);
+    bool IsChannelQuiet(int channel) const { return ValidChannel(channel) && m_tiles[channel].quiet; }
 
     // ---- tile state (any thread) ----
     // Display font: point size, weight and face (face may be null).
@@ -250,6 +256,7 @@ private:
         std::atomic<int> watermarkStatus{-1};
         std::atomic<bool> hidden{false};
         std::atomic<bool> pictureRefused{false}; // its stream's pictures are refused for their size
+        std::atomic<bool> quiet{false};          // live, yet no pictures for the quiet limit
         std::atomic<int> fps{0};
         std::atomic<int> frames{0};
     };
@@ -272,6 +279,7 @@ private:
     void DrawIdleTile(QPainter& p, int channel, const TileRect& rect);
     void DrawVideoLossTile(QPainter& p, int channel, const TileRect& rect);
     void DrawHiddenTile(QPainter& p, int channel, const TileRect& rect);
+    void DrawQuietNotice(QPainter& p, const Tile& t, const TileRect& rect);
     void DrawSubstitute(QPainter& p, const TileRect& rect, const QImage& picture);
     void FillTile(QPainter& p, const QRect& r);
     void DrawTileOverlays(QPainter& p, Tile& t, int channel, const TileRect& rect);
@@ -317,6 +325,7 @@ private:
     std::map<std::tuple<qint64, int, int, bool>, QImage> m_substitutes;
     DisplayIcons m_icons;
     QString m_tamperText;
+    QString m_quietText; // UI thread
 
     // The screen's 32-bit format, learnt from the backing store at the first paint.
     std::atomic<int> m_tileFormat{QImage::Format_RGB32};

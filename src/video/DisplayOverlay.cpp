@@ -184,6 +184,53 @@ void DrawTamperWarning(QPainter& p, int x, int y, int tileWidth, int tileHeight,
     p.drawText(QRect(x, y, tileWidth, tileHeight), Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }
 
+void DrawTileNotice(QPainter& p, const QFont& font, int x, int y, int tileWidth, int tileHeight, const QString& text)
+{
+    if (text.isEmpty() || tileWidth <= 0 || tileHeight <= 0)
+        return;
+    const QFontMetrics fm(font);
+    const int band = std::min(tileHeight, fm.height() + 8);
+    const QRect r(x, y + (tileHeight - band) / 2, tileWidth, band);
+    p.fillRect(r, QColor(0, 0, 0, 170));
+    p.setFont(font);
+    p.setPen(QColor(0xFF, 0x6B, 0x73)); // the alert colour, lightened to read on the band
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, fm.elidedText(text, Qt::ElideRight, tileWidth - 8));
+}
+
+QImage MakeHiddenPicture(const QString& text)
+{
+    // As large as the other substitute pictures; the YUV path leaves out a
+    // 12-pixel frame, so everything drawn stays well inside it.
+    QImage img(352, 240, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient g(0, 0, 0, 240);
+    g.setColorAt(0, QColor(0x2A, 0x36, 0x42));
+    g.setColorAt(1, QColor(0x17, 0x1F, 0x27));
+    p.fillRect(img.rect(), g);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor lock(0xE4, 0xE7, 0xEB);
+    p.setPen(QPen(lock, 7, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(158, 58, 36, 44), 0, 180 * 16); // the shackle
+    p.drawLine(QPointF(158, 80), QPointF(158, 92));
+    p.drawLine(QPointF(194, 80), QPointF(194, 92));
+    p.setPen(Qt::NoPen);
+    p.setBrush(lock);
+    p.drawRoundedRect(QRectF(148, 90, 56, 42), 5, 5); // the body
+    p.setBrush(QColor(0x1F, 0x29, 0x33));
+    p.drawEllipse(QPointF(176, 107), 5, 5); // the keyhole
+    p.drawRect(QRectF(174, 108, 4, 13));
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setBold(true);
+    font.setPixelSize(20);
+    p.setFont(font);
+    p.setPen(lock);
+    p.drawText(QRect(12, 142, 328, 30), Qt::AlignCenter | Qt::TextSingleLine, text);
+    p.end();
+    return img;
+}
+
 namespace {
 
 bool IsValidUtf8(const std::string& s)

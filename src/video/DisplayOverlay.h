@@ -30,6 +30,10 @@ enum : unsigned {
 };
 // The tamper warning text.
 constexpr unsigned IDS_TAMPER_WARNING = 6062;
+// A live tile without pictures for a while ("%1": the seconds), and the face
+// of a channel the ID may not watch.
+constexpr unsigned IDS_TILE_NO_PICTURES = 40100;
+constexpr unsigned IDS_TILE_NO_PERMISSION = 40101;
 
 struct TileIcon {
     QImage mask;
@@ -72,6 +76,13 @@ void DrawVideoLossText(QPainter& p, const QFont& font, int x, int y, int channel
 void DrawPictureRefusedText(QPainter& p, const QFont& font, int x, int y, int channel, int overlayMode);
 // The warning text in red, bold, one line centred in the tile.
 void DrawTamperWarning(QPainter& p, int x, int y, int tileWidth, int tileHeight, const QString& text);
+// A notice across the middle of a tile on a dark band, so it reads over any
+// picture (a live channel that has stopped sending).
+void DrawTileNotice(QPainter& p, const QFont& font, int x, int y, int tileWidth, int tileHeight, const QString& text);
+// The picture of a hidden channel (covert, or not permitted live), as large as
+// the substitute pictures: a padlock over `text` on the panel colour, so it
+// never reads as a broken camera.
+QImage MakeHiddenPicture(const QString& text);
 
 // Room for a caption: the longest camera name, the "CH%d " prefix and "...".
 constexpr std::size_t kCaptionBytes = 260 + 8 + 4;

@@ -51,7 +51,10 @@ TEST(NotifyContent, CategoryTable)
         {NOTIFY_BYE, 0, false, false, "T5079|T5084", OK, A::None},
         {NOTIFY_BYE, 3, false, false, "T5079|T5071", OK, A::None},
         {NOTIFY_BYE, 7, false, false, "T5079|T5073", OK, A::None},
-        {NOTIFY_BYE, 8, false, false, nullptr, 0, A::None},
+        // Sessions the recorder ended for lack of a right: the end, then why.
+        {NOTIFY_BYE, NOTIFY_BYE_NO_PERMISSION, false, false, "T5079|T40104", OK, A::None},
+        {NOTIFY_BYE, NOTIFY_BYE_LOGIN_RIGHT, false, false, "T5079|T40105", OK, A::None},
+        {NOTIFY_BYE, 10, false, false, nullptr, 0, A::None},
         {NOTIFY_NO_DATA, 0, true, false, "T5069", OK, A::None},
         {NOTIFY_NO_DATA, 0, true, true, "T5069|T5078", BOTH, A::ReopenSearch},
         {NOTIFY_LIVE_REFUSED, 0, true, false, "T5083", OK, A::None},
@@ -85,6 +88,7 @@ TEST(NotifyContent, CategoryTable)
         {14, 0, true, false, nullptr, 0, A::None},
         {18, 0, true, false, nullptr, 0, A::None},
         {21, 0, true, false, nullptr, 0, A::None},
+        {NOTIFY_RECORDER_QUIET, 1, true, false, nullptr, 0, A::None},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << "category " << k.category << " code " << k.code);
@@ -102,6 +106,19 @@ TEST(NotifyContent, CategoryTable)
         EXPECT_EQ(c.action, k.action);
         EXPECT_FALSE(c.clearSizes);
     }
+}
+
+TEST(NotifyContent, RecorderQuietSaysTheLimitAndWhatEndsTheConnection)
+{
+    NotifyContext ctx;
+    ctx.connected = ctx.loggedIn = true;
+    ctx.quietSeconds = 12;
+    ctx.readLimitSeconds = 180;
+    auto load = [](unsigned id) { return id == IDS_RECORDER_QUIET ? "quiet %1 s" : "ends after %1 s (%1)"; };
+    const NotifyContent c = BuildNotifyContent(NOTIFY_RECORDER_QUIET, 0, ctx, load);
+    EXPECT_EQ(Lines(c), "quiet 12 s|ends after 180 s (%1)"); // the number once, never as a format
+    EXPECT_EQ(c.buttonMode, OK);
+    EXPECT_EQ(c.action, NotifyAction::None);
 }
 
 TEST(NotifyContent, SizeLinesOfARefusedTransferAndOfTheDiskSpace)

@@ -157,7 +157,7 @@ TEST(Connection, CapabilitySwitchesAtVersionBoundaries)
 TEST(Connection, FarewellReasonReachesOwnerBeforeClose)
 {
     struct Case { int reason; int category; int code; };
-    const Case cases[] = {{37, NOTIFY_NO_PERMISSION, 0}, {-2, NOTIFY_BYE, 7}, {2, NOTIFY_BYE, 1}};
+    const Case cases[] = {{37, NOTIFY_BYE, NOTIFY_BYE_NO_PERMISSION}, {-2, NOTIFY_BYE, 7}, {2, NOTIFY_BYE, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         emu::EmulatorConfig config = NoMedia();

@@ -6,6 +6,7 @@
 // stopped.
 #include "RecorderEmulator.h"
 
+#include "core/NotifyContent.h"
 #include "core/ViewerDlg.h"
 #include "net/NetClient.h"
 #include "platform/Mixer.h"
@@ -19,6 +20,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,6 +49,11 @@ struct RigOptions {
     bool noRecorder = false;   // connect to a port where nothing listens
     bool noDecoder = false;    // the decoder library cannot be found
     int readTimeoutMs = 0;     // the connection's read limit (0: its own)
+    int quietMs = 0;           // the quiet limit of live pictures (0: its own)
+    // The recorder's state before the program connects.
+    std::function<void(emu::RecorderEmulator&)> before = nullptr;
+    // Runs while a notice shows, before it is answered.
+    std::function<void(const Lines&)> whileShown = nullptr;
 };
 
 class FaultRig {
@@ -54,16 +61,21 @@ public:
     FaultRig(emu::EmulatorConfig config, RigOptions options) : emulator(Prepare(config))
     {
         started = emulator.Start();
+        if (options.before)
+            options.before(emulator);
         env = TestViewerEnvironment(tmp.path());
         env.readTimeoutMs = options.readTimeoutMs;
+        env.quietMs = options.quietMs;
         if (options.noDecoder)
             env.decoderLibrary = "libNoSuchDecoder.so";
         env.connectDialog = LoopbackConnectDialog(options.noRecorder ? ClosedPort() : emulator.Port());
-        env.messageDialog = [this](CMessageDlg& dlg) {
+        env.messageDialog = [this, whileShown = options.whileShown](CMessageDlg& dlg) {
             Lines lines;
             for (int i = 0; i < dlg.m_nLineCount; ++i)
                 lines.emplace_back(dlg.m_szLines[i]);
             shown.push_back(lines);
+            if (whileShown)
+                whileShown(lines);
             return platform::IDOK;
         };
         platform::Mixer::SetFactoryForTests(&NoCard);
@@ -153,12 +165,26 @@ TEST(FaultTable, EveryFaultEndsInItsNotice)
     const Row rows[] = {
         {"wrong password", [](auto& c) { c.password = "other"; }, {}, nullptr, {Res(5079), Res(5084)}, false},
         {"refused login", [](auto& c) { c.byeReasonForHello = 33; }, {}, nullptr, {Res(5079), Res(5071)}, false},
-        {"no recorder at the address", nullptr, {true, false, 0}, nullptr, {Res(5053)}, false},
+        {"no recorder at the address", nullptr, {.noRecorder = true}, nullptr, {Res(5053)}, false},
         {"live view refused", [](auto& c) { c.refusals.push_back({16, 1, 0, {}}); }, {}, nullptr, {Res(5083)}, true},
         {"recorder killed", nullptr, {}, [](auto& e) { e.KillClient(); }, {Res(5079)}, false},
         {"goodbye mid-stream", nullptr, {}, [](auto& e) { e.SayGoodbye(3); }, {Res(5079), Res(5066)}, false},
+        {"goodbye for lack of permission", nullptr, {}, [](auto& e) { e.SayGoodbye(37); },
+         {Res(5079), Res(40104)}, false},
+        {"right to stay logged in taken away", nullptr, {},
+         [](auto& e) {
+             e.SetAccount(0, "admin", "admin", std::uint8_t(~(1u << ACCOUNT_RIGHT_STAY_LOGGED_IN)));
+             e.SendRecord(RIGHT_CHANGE);
+         },
+         {Res(5079), Res(40105)}, false},
+        {"ID disabled", nullptr, {},
+         [](auto& e) {
+             e.SetAccount(0, "admin", "admin", 0xFF, false);
+             e.SendRecord(RIGHT_CHANGE);
+         },
+         {Res(5079), Res(40105)}, false},
         {"closed mid-frame", nullptr, {}, [](auto& e) { e.CloseMidFrame(); }, {Res(5079)}, false},
-        {"stalled, connection open", nullptr, {false, false, 1500}, [](auto& e) { e.SetStalled(true); },
+        {"stalled, connection open", nullptr, {.readTimeoutMs = 1500}, [](auto& e) { e.SetStalled(true); },
          {Res(5079)}, false},
         {"another product", [](auto& c) { c.product = 2; }, {}, nullptr, {notKelm}, false},
         {"refused by its flags", [](auto& c) { c.featureB = 0x04; }, {}, nullptr, {notKelm}, false},
@@ -205,7 +231,7 @@ TEST(FaultTable, EveryFaultEndsInItsNotice)
 
 TEST(FaultTable, MissingDecoderLibraryIsSaidOnce)
 {
-    FaultRig rig(Recorder(true), {false, true, 0});
+    FaultRig rig(Recorder(true), {.noDecoder = true});
     ASSERT_TRUE(rig.started);
     // Every decoder has started (and drawn its empty picture) by then.
     ASSERT_TRUE(rig.Streaming(4));
@@ -248,4 +274,133 @@ TEST(FaultTable, UnknownPictureSizeClassIsSaidOnItsTiles)
     // Live view stops: the tiles are plain idle again.
     rig.Client()->StopLive();
     EXPECT_TRUE(PumpUntil([&] { return rig.TilesIdle() && !rig.Display().IsPictureRefused(0); }));
+}
+
+namespace {
+
+// The lines of the notice that the recorder has gone quiet.
+Lines QuietNotice(int quietSeconds, int readSeconds)
+{
+    return {WithCount(Res(IDS_RECORDER_QUIET), quietSeconds), WithCount(Res(IDS_RECORDER_QUIET_WAIT), readSeconds)};
+}
+
+bool AllQuiet(CDisplayDlg& display, std::initializer_list<int> channels, bool quiet)
+{
+    for (int c : channels)
+        if (display.IsChannelQuiet(c) != quiet)
+            return false;
+    return true;
+}
+
+// The tile's notice is painted: its alert text on the band across the middle.
+bool TileSaysQuiet(CDisplayDlg& display, int channel)
+{
+    const TileRect r = display.LayoutSnapshot().ChannelRect(channel);
+    const QImage shot = display.grab().toImage();
+    int alert = 0;
+    for (int y = (r.top + r.bottom) / 2 - 8; y <= (r.top + r.bottom) / 2 + 8; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const QRgb c = shot.pixel(x, y);
+            // The text's own colour: no test pattern comes near it.
+            alert += qRed(c) > 245 && std::abs(qGreen(c) - 0x6B) < 12 && std::abs(qBlue(c) - 0x73) < 12;
+        }
+    return alert > 15;
+}
+
+} // namespace
+
+// A channel that stops sending says so on its tile; a recorder that stops
+// altogether, with the connection open, is told once, and its pictures
+// coming back clear it all, so a later spell is told again.
+TEST(FaultTable, QuietChannelsAndAQuietRecorderAreSaid)
+{
+    FaultRig rig(Recorder(true), {.quietMs = 1500});
+    ASSERT_TRUE(rig.started);
+    ASSERT_TRUE(rig.Streaming(4));
+
+    rig.emulator.SetQuietChannels(0x2);
+    ASSERT_TRUE(PumpUntil([&] { return rig.Display().IsChannelQuiet(1); }));
+    EXPECT_TRUE(PumpUntil([&] { return TileSaysQuiet(rig.Display(), 1); }));
+    EXPECT_TRUE(rig.shown.empty()); // the other channels still send
+
+    // The recorder stops sending anything, keep-alive answers included.
+    rig.emulator.SetStalled(true);
+    ASSERT_TRUE(rig.Shown(1));
+    EXPECT_EQ(rig.shown[0], QuietNotice(2, 180));
+    EXPECT_TRUE(AllQuiet(rig.Display(), {0, 1, 2, 3}, true));
+    EXPECT_TRUE(PumpUntil([&] { return TileSaysQuiet(rig.Display(), 0); }));
+
+    // It comes back: the tiles are clear, nothing more was said, the
+    // connection stayed.
+    rig.emulator.SetQuietChannels(0);
+    rig.emulator.SetStalled(false);
+    ASSERT_TRUE(PumpUntil([&] { return AllQuiet(rig.Display(), {0, 1, 2, 3}, false); }));
+    EXPECT_FALSE(TileSaysQuiet(rig.Display(), 0));
+    EXPECT_EQ(rig.shown.size(), 1u);
+    ASSERT_NE(rig.Client(), nullptr);
+    EXPECT_TRUE(rig.Client()->IsReceiving());
+
+    // A recorder that stops sending pictures but answers is a new spell.
+    rig.emulator.SetQuietChannels(0xF);
+    ASSERT_TRUE(rig.Shown(2));
+    EXPECT_EQ(rig.shown[1], QuietNotice(2, 180));
+    rig.emulator.SetQuietChannels(0);
+    ASSERT_TRUE(PumpUntil([&] { return AllQuiet(rig.Display(), {0, 1, 2, 3}, false); }));
+
+    // Live view stopped by the operator: nothing is quiet.
+    rig.Client()->StopLive();
+    EXPECT_TRUE(PumpUntil([&] { return rig.TilesIdle(); }));
+    EXPECT_TRUE(AllQuiet(rig.Display(), {0, 1, 2, 3}, false));
+}
+
+// The read limit still ends a recorder that stays silent; its end is said
+// even while the quiet notice is still up.
+TEST(FaultTable, TheEndOfAQuietRecorderIsSaidOverTheQuietNotice)
+{
+    // The read limit well beyond the quiet one: the quiet notice comes first
+    // however slowly the machine runs.
+    RigOptions options{.readTimeoutMs = 4000, .quietMs = 300};
+    FaultRig* self = nullptr;
+    options.whileShown = [&](const Lines& lines) {
+        // The operator has not answered the quiet notice when the connection ends.
+        if (lines == QuietNotice(1, 4)) {
+            EXPECT_TRUE(PumpUntil([&] { return self->Client() == nullptr; }));
+        }
+    };
+    FaultRig rig(Recorder(true), options);
+    self = &rig;
+    ASSERT_TRUE(rig.started);
+    ASSERT_TRUE(rig.Streaming(4));
+    rig.emulator.SetStalled(true);
+    ASSERT_TRUE(rig.Shown(2));
+    EXPECT_EQ(rig.shown[0], QuietNotice(1, 4));
+    EXPECT_EQ(rig.shown[1], Lines{Res(5079)});
+    EXPECT_TRUE(PumpUntil([&] { return rig.TilesIdle(); }));
+    EXPECT_TRUE(AllQuiet(rig.Display(), {0, 1, 2, 3}, false));
+}
+
+// A channel the ID may not watch live has a face of its own, not the video-loss one.
+TEST(FaultTable, ChannelNotPermittedShowsNoPermission)
+{
+    RigOptions options;
+    options.before = [](emu::RecorderEmulator& e) { e.SetLivePermission(0, 0xFFFD); };
+    FaultRig rig(Recorder(true), options);
+    ASSERT_TRUE(rig.started);
+    ASSERT_TRUE(rig.Live());
+    ASSERT_TRUE(PumpUntil([&] { return rig.Display().IsChannelHidden(1); }));
+    const CDisplayLayout layout = rig.Display().LayoutSnapshot();
+    const int pos = layout.PositionOf(1);
+    EXPECT_EQ(layout.DecidePicture(pos, true, rig.viewer->GetLinkState()), TilePicture::Hidden);
+    // The padlock: light pixels in the upper middle of the tile.
+    const TileRect r = layout.PositionRect(pos);
+    const QImage shot = rig.Display().grab().toImage();
+    int light = 0;
+    for (int y = (r.top + r.bottom) / 2 - 25; y < (r.top + r.bottom) / 2 - 5; ++y)
+        for (int x = (r.left + r.right) / 2 - 12; x < (r.left + r.right) / 2 + 12; ++x) {
+            const QRgb c = shot.pixel(x, y);
+            light += qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200;
+        }
+    EXPECT_GT(light, 60);
+    EXPECT_FALSE(rig.Display().IsChannelHidden(0));
+    EXPECT_TRUE(rig.shown.empty());
 }

@@ -29,7 +29,7 @@ TEST(Records, LoginRightLostEndsTheConnection)
     ASSERT_TRUE(rig.ok);
     rig.emulator.SetAccount(0, "admin", "admin", Without({ACCOUNT_RIGHT_STAY_LOGGED_IN}));
     ASSERT_TRUE(rig.emulator.SendRecord(RIGHT_CHANGE));
-    EXPECT_TRUE(rig.owner.WaitNotify(NOTIFY_NO_PERMISSION, 0));
+    EXPECT_TRUE(rig.owner.WaitNotify(NOTIFY_BYE, NOTIFY_BYE_LOGIN_RIGHT));
     EXPECT_TRUE(rig.owner.WaitNotify(NOTIFY_DISCONNECTED, 0));
     EXPECT_TRUE(WaitUntil([&] { return !rig.client->IsReceiving(); }));
 
@@ -38,7 +38,7 @@ TEST(Records, LoginRightLostEndsTheConnection)
     ASSERT_TRUE(second.ok);
     second.emulator.SetAccount(0, "admin", "admin", kAllRights, false);
     ASSERT_TRUE(second.emulator.SendRecord(RIGHT_CHANGE));
-    EXPECT_TRUE(second.owner.WaitNotify(NOTIFY_NO_PERMISSION, 0));
+    EXPECT_TRUE(second.owner.WaitNotify(NOTIFY_BYE, NOTIFY_BYE_LOGIN_RIGHT));
     EXPECT_TRUE(WaitUntil([&] { return !second.client->IsReceiving(); }));
 }
 

@@ -105,7 +105,7 @@ TEST(Hello, ProductFamilyAndFarewellTables)
     const Bye byes[] = {
         {1, MakeNotify(NOTIFY_BYE, 0)}, {2, MakeNotify(NOTIFY_BYE, 1)}, {3, MakeNotify(NOTIFY_BYE, 2)},
         {33, MakeNotify(NOTIFY_BYE, 3)}, {34, MakeNotify(NOTIFY_BYE, 4)}, {35, MakeNotify(NOTIFY_BYE, 5)},
-        {36, MakeNotify(NOTIFY_BYE, 6)}, {-2, MakeNotify(NOTIFY_BYE, 7)}, {37, MakeNotify(NOTIFY_NO_PERMISSION, 0)},
+        {36, MakeNotify(NOTIFY_BYE, 6)}, {-2, MakeNotify(NOTIFY_BYE, 7)}, {37, MakeNotify(NOTIFY_BYE, 8)},
         {4, -1}, {-99, -1}, {-100, -1}, {0, -1},
     };
     for (const Bye& b : byes)

@@ -386,16 +386,68 @@ TEST_F(DisplayDlgTest, VideoLossAndHiddenPictures)
     dlg->SetChannelHidden(3, true);
     auto green = [](QRgb c) { return qGreen(c) > 200 && qRed(c) < 80 && qBlue(c) < 80; };
     QImage img = Render();
-    for (int c : {0, 1, 2, 3})
+    for (int c : {0, 1})
         EXPECT_TRUE(Near(img.pixel(Centre(TileOf(c))), kLoss, 5)) << c;
     EXPECT_EQ(img.pixel(Centre(TileOf(4))) & 0xFFFFFF, kIdle & 0xFFFFFF);
     const TileRect t0 = TileOf(0), t2 = TileOf(2);
     EXPECT_GT(Count(img, QRect(t0.left + 7, t0.top + 3, 150, 18), green), 20); // "CH1  Video Loss"
     EXPECT_EQ(Count(img, QRect(t2.left + 7, t2.top + 3, 150, 18), green), 0);  // hidden: no text
+    // A hidden channel (not permitted, or covert) has a face of its own,
+    // never the video-loss picture: the light padlock over its text.
+    auto light = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; };
+    for (int c : {2, 3}) {
+        const TileRect t = TileOf(c);
+        const QRect inner(t.left + 20, t.top + 20, t.Width() - 40, t.Height() - 30);
+        EXPECT_EQ(Count(img, inner, [](QRgb p) { return Near(p, kLoss, 5); }), 0) << c;
+        EXPECT_GT(Count(img, QRect(Centre(t) - QPoint(12, 25), QSize(24, 20)), light), 60) << c; // the lock
+    }
     // Without the camera-presence byte there is no text.
     host.presence = 0;
     img = Render();
     EXPECT_EQ(Count(img, QRect(t0.left + 7, t0.top + 3, 150, 18), green), 0);
+}
+
+TEST_F(DisplayDlgTest, QuietChannelSaysSoOverItsPictureInLiveView)
+{
+    platform::Resources::Instance().AddString(IDS_TILE_NO_PICTURES, QStringLiteral("No pictures for %1 s"));
+    Make(false);
+    dlg->SetQuietSeconds(10);
+    host.link = DisplayLinkState{true, true, false, false, 0};
+    dlg->SetDisplayMode(DISPLAY_LIVE);
+    dlg->SetActiveChannels(0x0003, false);
+    FeedKey(0, 352, 240);
+    Feed(0, 352, 240, qRgb(0, 0, 255));
+    // The alert text on its dark band across the middle of the tile.
+    auto alert = [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 150 && qBlue(c) < 160; };
+    auto band = [&](const QImage& img, int c) {
+        const TileRect t = TileOf(c);
+        return Count(img, QRect(t.left, Centre(t).y() - 10, t.Width(), 20), alert);
+    };
+    QImage img = Render();
+    EXPECT_EQ(band(img, 0), 0);
+    EXPECT_EQ(band(img, 1), 0);
+
+    // Channel 1 froze on its picture; channel 2 never sent one.
+    dlg->SetChannelQuiet(0, true);
+    dlg->SetChannelQuiet(1, true);
+    EXPECT_TRUE(dlg->IsChannelQuiet(0));
+    img = Render();
+    EXPECT_GT(band(img, 0), 40);
+    EXPECT_GT(band(img, 1), 40);
+    EXPECT_TRUE(Near(img.pixel(TileOf(0).left + 10, TileOf(0).top + 30), qRgb(0, 0, 255))); // the picture stays
+    dlg->SetOverlayMode(2); // said even with the overlays off
+    EXPECT_GT(band(Render(), 0), 40);
+
+    // Pictures again: gone. Outside live view, and once the connection has
+    // gone, nothing is said.
+    dlg->SetChannelQuiet(0, false);
+    EXPECT_EQ(band(Render(), 0), 0);
+    dlg->SetDisplayMode(DISPLAY_IDLE);
+    EXPECT_EQ(band(Render(), 1), 0);
+    dlg->SetDisplayMode(DISPLAY_LIVE);
+    dlg->ResetChannelState();
+    EXPECT_FALSE(dlg->IsChannelQuiet(1));
+    EXPECT_EQ(band(Render(), 1), 0);
 }
 
 TEST_F(DisplayDlgTest, PartialLastPageShowsIdleInItsEmptyPlaces)
