@@ -38,6 +38,8 @@ void Usage()
         "  --camera          pictures with a camera's sensor noise (about 1.5 Mbit/s per D1 channel)\n"
         "  --video-loss MASK channels (hex mask) that report video loss\n"
         "  --quiet-channels MASK  channels (hex mask) that send no pictures, though live\n"
+        "  --rights MASK     the login ID's rights (hex, bit r = right r; default ff: all)\n"
+        "  --live-channels MASK   channels (hex mask) the login ID may watch live (default ffff)\n"
         "  --archive-days N  days with recordings up to today (default 7, at most 1000)\n"
         "  --no-archive      no recordings: searches find nothing\n"
         "  --status-short    the 16-byte status answer, without storage devices\n"
@@ -238,6 +240,7 @@ int main(int argc, char** argv)
     int faultAfterMs = 5000;
     int faultForMs = -1;
     std::uint16_t quietChannels = 0;
+    unsigned long rights = 0xFF, liveChannels = 0xFFFF;
     int dstRulesGiven = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -276,6 +279,8 @@ int main(int argc, char** argv)
         else if (a == "--camera") config.texture = emu::ClipTexture::Camera;
         else if (a == "--video-loss") config.videoLossMask = static_cast<std::uint16_t>(std::strtoul(next(), nullptr, 16));
         else if (a == "--quiet-channels") quietChannels = static_cast<std::uint16_t>(std::strtoul(next(), nullptr, 16));
+        else if (a == "--rights") rights = std::strtoul(next(), nullptr, 16) & 0xFF;
+        else if (a == "--live-channels") liveChannels = std::strtoul(next(), nullptr, 16) & 0xFFFF;
         else if (a == "--archive-days") config.archiveDays = std::atoi(next());
         else if (a == "--no-archive") config.archive = false;
         else if (a == "--status-short") config.statusLong = false;
@@ -397,6 +402,8 @@ int main(int argc, char** argv)
     if (firmwareFail != 0)
         emulator.FailFirmwareWrite(firmwareFail);
     emulator.SetQuietChannels(quietChannels);
+    emulator.SetAccount(0, config.user, config.password, static_cast<std::uint8_t>(rights));
+    emulator.SetLivePermission(0, static_cast<std::uint16_t>(liveChannels));
     if (!emulator.Start()) {
         std::fprintf(stderr, "kelm-recorder-emu: cannot listen on %s:%d or encode video\n",
                      config.bindAddress.c_str(), config.port);
