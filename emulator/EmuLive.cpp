@@ -1,7 +1,8 @@
-// Live view: LIVE_REQ / LIVE_STOP / AUDIO_ONOFF_REQ, LIVE_CHANNEL_INFO with the
-// video-loss mask, and the media thread that streams each requested channel's
-// encoded clip with mu-law audio in LIVE_DATA fragments. Every client has its
-// own channels, sound and media thread, sending through its own connection.
+// Live view: LIVE_REQ / LIVE_STOP / AUDIO_ONOFF_REQ, LIVE_CHANNEL_INFO (the
+// channels asked for or all of them, with the video-loss mask), and the media
+// thread that streams each requested channel's encoded clip with mu-law audio
+// in LIVE_DATA fragments. Every client has its own channels, sound and media
+// thread, sending through its own connection.
 #include "RecorderEmulator.h"
 
 #include "EmuMediaSchedule.h"
@@ -28,7 +29,8 @@ void RecorderEmulator::SendChannelInfo(Session& s)
 {
     const std::uint32_t all = (1u << m_config.channels) - 1u;
     const std::uint32_t loss = m_videoLoss.load() & all;
-    const std::uint32_t sending = s.streamMask.load() & all & ~loss;
+    const std::uint32_t named = m_config.liveAnswer == LiveAnswer::AllChannels ? all : s.streamMask.load() & all;
+    const std::uint32_t sending = named & ~loss;
     std::uint8_t p[4];
     PutBe32(p, sending | (loss << 16));
     SendTo(s, kLiveChannelInfo, p, sizeof(p));

@@ -42,6 +42,11 @@ enum class Misbehaviour {
     OversizeRecord,  // after login, a REC_STATUS far longer than its 16-byte record
 };
 
+// What a recorder's LIVE_CHANNEL_INFO names: the channels the LIVE_REQ asked
+// for, or every channel it has (both without those that lost video). Either
+// kind streams only the channels asked for.
+enum class LiveAnswer { AskedChannels, AllChannels };
+
 // A request refused with the refusal message the recorder uses for it.
 struct RefusalRule {
     int requestId = 0;
@@ -127,6 +132,7 @@ struct EmulatorConfig {
     int sizeClass = -1;
     bool audio = true; // mu-law blocks, 8000 samples a second, whatever the frame rate
     std::uint16_t videoLossMask = 0;
+    LiveAnswer liveAnswer = LiveAnswer::AskedChannels;
     std::uint16_t ptzMask = 0xFFFF; // channels that report a PTZ camera
     std::uint32_t recordingState = 0; // second word of REC_STATUS (below 6: recording)
 

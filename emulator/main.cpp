@@ -40,6 +40,9 @@ void Usage()
         "  --quiet-channels MASK  channels (hex mask) that send no pictures, though live\n"
         "  --rights MASK     the login ID's rights (hex, bit r = right r; default ff: all)\n"
         "  --live-channels MASK   channels (hex mask) the login ID may watch live (default ffff)\n"
+        "  --live-answer K   what the answer to a live request names: asked (the channels\n"
+        "                    asked for, the default) or all (every channel); either way only\n"
+        "                    the channels asked for are streamed\n"
         "  --archive-days N  days with recordings up to today (default 7, at most 1000)\n"
         "  --no-archive      no recordings: searches find nothing\n"
         "  --status-short    the 16-byte status answer, without storage devices\n"
@@ -281,6 +284,15 @@ int main(int argc, char** argv)
         else if (a == "--quiet-channels") quietChannels = static_cast<std::uint16_t>(std::strtoul(next(), nullptr, 16));
         else if (a == "--rights") rights = std::strtoul(next(), nullptr, 16) & 0xFF;
         else if (a == "--live-channels") liveChannels = std::strtoul(next(), nullptr, 16) & 0xFFFF;
+        else if (a == "--live-answer") {
+            const std::string kind = next();
+            if (kind == "asked") config.liveAnswer = emu::LiveAnswer::AskedChannels;
+            else if (kind == "all") config.liveAnswer = emu::LiveAnswer::AllChannels;
+            else {
+                std::fprintf(stderr, "bad --live-answer: asked or all\n");
+                return 2;
+            }
+        }
         else if (a == "--archive-days") config.archiveDays = std::atoi(next());
         else if (a == "--no-archive") config.archive = false;
         else if (a == "--status-short") config.statusLong = false;

@@ -468,6 +468,9 @@ private:
     void JoinThread(std::thread& t);
     bool WaitDrained(MediaConsumer& c);
     void SetLayoutForChannels(int channels);
+    // The display's active channels become those the recorder says send,
+    // without the hidden ones; true when they changed.
+    bool ApplyLiveChannels(NetDisplay& display);
     // Live view's and remote playback's end: every decoder discards, drains
     // and stops, and its slot is emptied.
     void StopChannelDecoders();
@@ -490,6 +493,13 @@ private:
     std::array<platform::MessageTarget*, SLOT_COUNT> m_windowSlots{};
 
     std::mutex m_liveLock; // StartLive / StopLive from the UI and receive threads
+    // The channels the recorder last said send (LIVE_CHANNEL_INFO, CAM_INFO_CHANGE),
+    // hidden ones included, and the channels the last LIVE_REQ asked for. A
+    // recorder may answer a narrowed request with the channels asked for alone;
+    // the others keep what it said of them before (their video loss too), so
+    // every channel it has stays within reach of pages and single view.
+    std::atomic<std::uint16_t> m_wLiveChannels{0};
+    std::atomic<std::uint16_t> m_wLiveAsked{0xFFFF};
     std::thread m_connectThread;
     std::thread m_recvThread;
     std::thread m_aliveThread;

@@ -72,6 +72,7 @@ void CNetClient::StartLive()
         if (!GetMediaSlot(ch))
             SetMediaSlot(ch, m_pHost->CreateChannelDecoder(ch));
 
+    m_wLiveChannels = 0;
     DebugTrace("Send... LIVE_REQ...\n");
     SendLiveRequest(0xFFFF);
 
@@ -83,6 +84,8 @@ void CNetClient::StartLive()
 
 void CNetClient::SendLiveRequest(std::uint32_t mask)
 {
+    // Stored before the request goes out, so its answer always finds it.
+    m_wLiveAsked = static_cast<std::uint16_t>(mask);
     std::uint8_t payload[4];
     WriteBe32(payload, mask);
     MsgHeader h = MakeMsgHeader(LIVE_REQ, sizeof(payload));
@@ -115,6 +118,7 @@ void CNetClient::StopLive()
     m_nLiveCounter = 0;
     m_bLive = false;
     m_bLiveRequested = false;
+    m_wLiveChannels = 0;
     DebugTrace("Send... LIVE_STOP...\n");
     MsgHeader h = MakeMsgHeader(LIVE_STOP, 0);
     SendPacket(m_sock.get(), &h, nullptr, 0);
@@ -181,12 +185,13 @@ bool CNetClient::RecvFn_LiveChannelInfo(const MsgHeader& h)
     m_buf[0].count = 0;
     m_buf[0].overflow = false;
 
-    std::uint32_t mask = ReadBe32(payload);
-    NetDisplay* display = m_pHost->GetDisplay();
-    if (display)
-        for (int i = 0; i < 16; ++i)
-            if (display->IsChannelHidden(i))
-                mask &= ~(1u << i);
+    // The answer's bits are news for every channel; its clear bits only for
+    // the channels asked for, since a recorder may name those alone.
+    const std::uint32_t mask = ReadBe32(payload);
+    const std::uint16_t asked = m_wLiveAsked.load();
+    const auto sending = static_cast<std::uint16_t>(mask & 0xFFFF);
+    const auto lost = static_cast<std::uint16_t>(mask >> 16);
+    m_wLiveChannels = static_cast<std::uint16_t>((m_wLiveChannels.load() & ~asked) | sending);
 
     for (int i = 0; i < 16; ++i) {
         auto decoder = GetMediaSlot(i);
@@ -196,17 +201,27 @@ bool CNetClient::RecvFn_LiveChannelInfo(const MsgHeader& h)
         if (drawLock)
             guard = std::unique_lock<std::mutex>(*drawLock);
         std::uint16_t flags = m_dwChannelFlagMask.load();
-        if (decoder && (mask & (1u << (16 + i))))
+        if (decoder && (lost & bit))
             flags |= bit;
-        else
+        else if (!decoder || (asked & bit))
             flags &= static_cast<std::uint16_t>(~bit);
         m_dwChannelFlagMask = flags;
     }
 
-    if (display && display->SetActiveChannels(mask & 0xFFFF, false))
+    NetDisplay* display = m_pHost->GetDisplay();
+    if (display && ApplyLiveChannels(*display))
         display->Repaint();
     m_bLive = true;
     return true;
+}
+
+bool CNetClient::ApplyLiveChannels(NetDisplay& display)
+{
+    std::uint32_t mask = m_wLiveChannels.load();
+    for (int i = 0; i < 16; ++i)
+        if (display.IsChannelHidden(i))
+            mask &= ~(1u << i);
+    return display.SetActiveChannels(mask, false);
 }
 
 // ---- audio and recording switches ----
@@ -285,18 +300,20 @@ bool CNetClient::RecvFn_CamInfoChange(const MsgHeader& h)
         for (int i = 0; i < 16; ++i)
             m_camPresent[i] = payload[i];
     NetDisplay* display = m_pHost->GetDisplay();
-    if (display) {
-        if (m_bLive.load()) {
-            // The bytes this message holds (a short one zero beyond its end),
-            // also when its length keeps it out of the presence bytes.
-            std::uint32_t mask = 0;
-            for (int i = 0; i < 16; ++i)
-                if (payload[i])
-                    mask |= 1u << i;
-            display->SetActiveChannels(mask, false);
-        }
-        display->Repaint();
+    if (m_bLive.load()) {
+        // The bytes this message holds (a short one zero beyond its end),
+        // also when its length keeps it out of the presence bytes. Hidden
+        // channels stay out of the active ones, as with LIVE_CHANNEL_INFO.
+        std::uint16_t mask = 0;
+        for (int i = 0; i < 16; ++i)
+            if (payload[i])
+                mask |= static_cast<std::uint16_t>(1u << i);
+        m_wLiveChannels = mask;
+        if (display)
+            ApplyLiveChannels(*display);
     }
+    if (display)
+        display->Repaint();
     return true;
 }
 

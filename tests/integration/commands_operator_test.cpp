@@ -86,7 +86,8 @@ TEST(CommandsOperator, RecordingOffLayoutChannelSnapshotAndViewer)
     EXPECT_TRUE(PumpUntil([&] { return main.m_btnPlay[4].GetState() == 0; }));
 
     // One tile, four tiles, channel 3 alone, four tiles again: each time the
-    // recorder hears which channels are shown (and sends only those).
+    // recorder hears which channels are shown (and sends only those), and
+    // every channel stays within reach of the layouts and channel buttons.
     auto active = [&] {
         std::uint16_t mask = 0;
         display.GetActiveMask(&mask);
@@ -100,10 +101,13 @@ TEST(CommandsOperator, RecordingOffLayoutChannelSnapshotAndViewer)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.button);
         const int sent = rig.emulator.CountReceived(LIVE_REQ);
+        const int answered = client.m_nLiveCounter.load();
         Click(main, step.button);
         ASSERT_TRUE(rig.WaitReceived(LIVE_REQ, sent + 1));
         EXPECT_EQ(LastMask(rig, LIVE_REQ), step.shown);
-        ASSERT_TRUE(PumpUntil([&] { return active() == step.shown; }));
+        ASSERT_TRUE(PumpUntil([&] { return client.m_nLiveCounter.load() > answered; }));
+        EXPECT_EQ(rig.emulator.StreamMask(), step.shown);
+        EXPECT_EQ(active(), 0x000F);
         if (step.button == CViewerDlg::IDC_CH1 + 2) {
             EXPECT_EQ(main.m_btnChannel[2].GetState(), 1);
             EXPECT_EQ(main.m_btnLayout[0].GetState(), 1);

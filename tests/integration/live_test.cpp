@@ -305,6 +305,35 @@ TEST(LiveView, ChannelInfoAppliesHiddenChannelsAndVideoLoss)
     EXPECT_EQ(rig.host.display.active.load(), 0x000Bu);
 }
 
+TEST(LiveView, AnAnswerClearsOnlyChannelsThatWereAskedFor)
+{
+    Rig rig(NoMedia()); // sixteen channels, all sending after the first answer
+    ASSERT_TRUE(rig.ConnectAndLogin());
+    ASSERT_EQ(rig.host.display.active.load(), 0xFFFFu);
+    int counter = rig.client->m_nLiveCounter.load();
+    rig.client->SendLiveRequest(0x00F0); // answered with channels 5 to 8 alone
+    ASSERT_TRUE(WaitUntil([&] { return rig.client->m_nLiveCounter.load() == counter + 1; }));
+    EXPECT_EQ(rig.host.display.active.load(), 0xFFFFu);
+
+    // Further answers to it: what they say of any channel counts, what they leave out only for 5 to 8.
+    struct Case { std::uint32_t answer, active; std::uint16_t videoLoss; };
+    const Case cases[] = {
+        {0x004100B0, 0xFFBF, 0x0041}, // 7 lost and not sending; 1 lost though not asked for
+        {0x00000000, 0xFF0F, 0x0001}, // 5 to 8 silent; 1 keeps its loss
+        {0x000000F0, 0xFFFF, 0x0001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        counter = rig.client->m_nLiveCounter.load();
+        std::vector<std::uint8_t> p(4);
+        WriteBe32(p.data(), c.answer);
+        ASSERT_TRUE(rig.emulator.SendMessage(LIVE_CHANNEL_INFO, p));
+        ASSERT_TRUE(WaitUntil([&] { return rig.client->m_nLiveCounter.load() == counter + 1; }));
+        EXPECT_EQ(rig.host.display.active.load(), c.active);
+        EXPECT_EQ(rig.client->m_dwChannelFlagMask.load(), c.videoLoss);
+    }
+}
+
 TEST(LiveView, RecordingSwitchRoundTrip)
 {
     emu::EmulatorConfig config = FourChannelsNoMedia();
