@@ -310,6 +310,10 @@ void CNetClient::Thread_Connecting()
     m_bStopRecv = true;
     m_bAudioOn = false;
     m_pHost->SetButtonState(IDC_BTN_AUDIO, 0);
+    // Nothing says the recorder records once it is gone; its REC_STATUS at
+    // the next login tells again. After every state the handlers above set.
+    m_bRecording = false;
+    m_pHost->SetButtonState(IDC_BTN_RECORD, 0);
     PostNotify(NOTIFY_DISCONNECTED, 0);
     DebugTrace("Thread_Connecting...End...\n");
     m_nRecvThreadId = 0;

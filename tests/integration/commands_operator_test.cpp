@@ -152,3 +152,26 @@ TEST(CommandsOperator, RecordingOffLayoutChannelSnapshotAndViewer)
     EXPECT_EQ(main.m_pImageViewDlg, nullptr);
     EXPECT_EQ(main.m_pOpenDlg, nullptr);
 }
+
+TEST(CommandsOperator, RecordButtonIdleWithoutAConnectionAndBackAtTheNextLogin)
+{
+    ViewerRig rig; // the recorder records
+    ASSERT_TRUE(rig.StartLive());
+    CViewerDlg& main = *rig.viewer;
+    CImageButton& record = main.m_btnPlay[CViewerDlg::IDC_RECORD - CViewerDlg::IDC_PLAY_FIRST];
+    ASSERT_TRUE(PumpUntil([&] { return record.GetState() == 1; }));
+
+    // The recorder says goodbye: the button is idle, and its REC_STATUS at
+    // the next login shows it recording again.
+    rig.emulator.SayGoodbye(3);
+    ASSERT_TRUE(PumpUntil([&] { return rig.Client() == nullptr; }));
+    EXPECT_EQ(record.GetState(), 0);
+    Click(main, CViewerDlg::IDC_CONNECT);
+    ASSERT_TRUE(PumpUntil([&] { return rig.Client() && record.GetState() == 1; }));
+    EXPECT_EQ(rig.emulator.CountReceived(HELLO), 2);
+
+    // The operator disconnects.
+    Click(main, CViewerDlg::IDC_CONNECT);
+    ASSERT_EQ(rig.Client(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return record.GetState() == 0; }));
+}

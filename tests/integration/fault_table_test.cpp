@@ -2,8 +2,8 @@
 // connects to the emulator, the emulator fails in one way, and the operator
 // must be told. Each row checks the notice that reached the main window's
 // dispatcher (its message dialog, answered by the test), whether the connection
-// was ended, and that the tiles went back to the idle picture where live view
-// stopped.
+// was ended (and the Record button with it), and that the tiles went back to
+// the idle picture where live view stopped.
 #include "RecorderEmulator.h"
 
 #include "core/NotifyContent.h"
@@ -199,9 +199,11 @@ TEST(FaultTable, EveryFaultEndsInItsNotice)
             row.recorder(config);
         FaultRig rig(config, row.options);
         ASSERT_TRUE(rig.started);
+        CImageButton& record = *rig.viewer->Button(CViewerDlg::IDC_RECORD);
         if (row.fault) {
             ASSERT_TRUE(rig.Streaming(4));
             EXPECT_TRUE(rig.shown.empty());
+            ASSERT_TRUE(PumpUntil([&] { return record.GetState() == 1; })); // the recorder records
             row.fault(rig.emulator);
         }
         ASSERT_TRUE(rig.Shown(1));
@@ -219,6 +221,7 @@ TEST(FaultTable, EveryFaultEndsInItsNotice)
             QCoreApplication::processEvents();
             for (std::size_t i = 1; i < rig.shown.size(); ++i)
                 EXPECT_EQ(rig.shown[i], Lines{Res(5079)});
+            EXPECT_EQ(record.GetState(), 0) << "nothing says a recorder that is gone records";
         }
         EXPECT_TRUE(PumpUntil([&] { return rig.TilesIdle(); }));
         if (row.notice == Lines{notKelm}) {
