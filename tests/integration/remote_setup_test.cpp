@@ -1,14 +1,20 @@
 // The remote setup end to end: the main window logged in to the emulator asks
 // for the configuration record, the remote setup window opens on it, an
-// operator's edit goes back on OK and the recorder keeps it; Cancel sends
-// nothing, and a record whose CRC-32 fails opens no window.
+// operator's edit goes back on OK and the recorder keeps it (and announces a
+// renamed camera, which its tile shows at once); Cancel sends nothing, and a
+// record whose CRC-32 fails opens no window.
 #include "SetupRig.h"
 
 #include "EmuWire.h"
 #include "platform/TestUtil.h"
 #include "setup/GridEditorPages.h"
 #include "setup/RecGridPage.h"
+#include "setup/SetupCamNameDlg.h"
+#include "support/KeyInput.h"
 #include "video/Crc32.h"
+#include "video/DisplayDlg.h"
+
+#include <QLineEdit>
 
 using namespace viewertest;
 
@@ -78,6 +84,36 @@ TEST(RemoteSetup, ARecordWithABadCrcOpensNoWindow)
     EXPECT_EQ(rig.opened, 0);
     EXPECT_FALSE(rig.Client()->m_bDbBusy);
     EXPECT_EQ(rig.emulator.CountReceived(DB_UPDATE_REQ), 0);
+}
+
+TEST(RemoteSetup, ARenamedCameraTitlesItsTileAtOnce)
+{
+    emu::EmulatorConfig config = SetupRig::Config(false);
+    config.media = true; // four channels of pictures, each titled by its camera
+    SetupRig rig(config);
+    ASSERT_TRUE(rig.StartLive());
+    CDisplayDlg& display = *rig.viewer->m_pDisplayDlg;
+    auto title = [&] {
+        QString text;
+        display.GetTileTexts(1, &text, nullptr);
+        return text;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return title().startsWith(QStringLiteral("CAMERA2 ")); }, 60000));
+
+    rig.operate = [&](CRemoteSetupDlg& w) {
+        rig.Click(*w.Menu(SetupMenuId::Display), 452);
+        auto* page = static_cast<CSetupCamNameDlg*>(w.Page(SetupPageId::CamName));
+        ASSERT_NE(page, nullptr);
+        page->NameEdit(1).SetSel(0, -1);
+        keys::TypeStrokes(page->NameEdit(1).LineEdit(), QStringLiteral("Gate"));
+        rig.Click(w, platform::IDOK);
+    };
+    ASSERT_TRUE(rig.OpenSetup());
+    ASSERT_TRUE(PumpUntil([&] { return !rig.notices.empty(); }));
+    EXPECT_EQ(rig.notices[0], "The settings were saved.");
+    EXPECT_TRUE(PumpUntil([&] { return title().startsWith(QStringLiteral("Gate ")); }, 60000))
+        << title().toStdString();
+    EXPECT_EQ(rig.emulator.CountReceived(HELLO), 1); // without a new login
 }
 
 TEST(RemoteSetup, ARateUpToTheBudgetAndMotionCellsOverTheLivePictureStayWhenReopened)
