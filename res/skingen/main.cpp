@@ -563,6 +563,18 @@ QImage Render(const Spec& s)
                 p.fillRect(r, QColor(glyph.mid(at + 1)));
                 glyph.truncate(at);
             }
+            // "glyph/offglyph": a button whose alternate state means "off"
+            // (the speaker muted) shows it in the plain look, not the accent
+            // of an "on": the off glyph on the normal and hover faces.
+            const qsizetype slash = glyph.indexOf(QLatin1Char('/'));
+            if (slash >= 0) {
+                if (f == 4 || f == 6) {
+                    StateColours(f == 6 ? 2 : 0, face, ink, edge);
+                    glyph = glyph.mid(slash + 1);
+                } else {
+                    glyph.truncate(slash);
+                }
+            }
             DrawRaised(p, QRectF(r), face, edge);
             QRectF inner = QRectF(r).adjusted(3, 3, -3, -3);
             DrawGlyph(p, glyph, inner, ink);

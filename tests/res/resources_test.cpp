@@ -91,6 +91,36 @@ TEST_F(ResourceLibrary, ButtonStripsDrawEachStateDifferently)
     EXPECT_EQ(popup.Image().pixel(0, 0), qRgb(255, 0, 255)) << "rounded corners are holes";
 }
 
+TEST_F(ResourceLibrary, TheMutedSpeakerLooksOffNotOn)
+{
+    // The Sound button shows muted as its alternate state (4, hovered 6): the
+    // plain faces of states 0 and 2 with another glyph, and nowhere the accent
+    // that marks an "on".
+    const Bitmap b = Resources::Instance().LoadBitmap(1570);
+    ASSERT_FALSE(b.IsNull());
+    const QImage img = b.Image();
+    const int w = 28;
+    auto frame = [&](int f) { return img.copy(f * w, 0, w, img.height()); };
+    auto accented = [](const QImage& f) {
+        for (int y = 0; y < f.height(); ++y)
+            for (int x = 0; x < f.width(); ++x) {
+                const QColor c = f.pixelColor(x, y);
+                if (c.blue() > 150 && c.blue() > c.red() + 80)
+                    return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(accented(frame(1))) << "the selected look carries the accent";
+    for (int muted : {4, 6}) {
+        SCOPED_TRACE(muted);
+        const QImage plain = frame(muted == 4 ? 0 : 2), off = frame(muted);
+        EXPECT_FALSE(accented(off));
+        EXPECT_NE(off, plain) << "a glyph of its own";
+        for (QPoint p : {QPoint(4, 5), QPoint(w / 2, 0), QPoint(w - 4, img.height() - 5)})
+            EXPECT_EQ(off.pixel(p), plain.pixel(p)) << "face and edge at " << p.x() << "," << p.y();
+    }
+}
+
 TEST_F(ResourceLibrary, EveryListedTextLoads)
 {
     auto texts = ListedStrings();
