@@ -3,6 +3,8 @@
 // TRANS_ON_DATA fragments on a thread of the session (a 192-byte record
 // header, then the frame: frame header, the channel's test clip, mu-law
 // audio) and TRANS_ON_DONE; TRANS_OFF_REQ stops a stream and is acknowledged.
+// On demand a stream fails after some frames (TRANS_ON_FAIL, or the
+// connection dropped).
 //
 // The frames of all asked channels go out in time order. The record header's
 // segment key is the ten-minute block of the frame's time, so a stretch
@@ -202,9 +204,21 @@ void RecorderEmulator::StreamBackup(std::shared_ptr<Session> session, std::vecto
 {
     std::uint32_t sequence = 0;
     std::uint32_t tonePhase[16] = {};
+    bool failed = false;
     for (const BackupFrame& f : frames) {
         if (session->transferStop.load() || session->closed.load() || m_stop.load())
             break;
+        if (m_config.backupFailAfter >= 0 && sequence == std::uint32_t(m_config.backupFailAfter)) {
+            failed = true;
+            if (m_config.backupFailKills) {
+                KillClient();
+            } else {
+                std::uint8_t reason[4];
+                PutBe32(reason, m_config.backupFailReason);
+                SendTo(*session, kTransOnFail, reason, sizeof reason);
+            }
+            break;
+        }
         std::vector<std::uint8_t> record = BuildBackupRecord(f, sequence++, tonePhase);
         SendFragmented(*session, kTransOnData, record);
         if (m_config.keepBackupRecords) {
@@ -212,8 +226,8 @@ void RecorderEmulator::StreamBackup(std::shared_ptr<Session> session, std::vecto
             m_backupSent.push_back(std::move(record));
         }
     }
-    // A stream stopped by TRANS_OFF_REQ ends without TRANS_ON_DONE.
-    if (!session->transferStop.load())
+    // A stream stopped by TRANS_OFF_REQ, or failed, ends without TRANS_ON_DONE.
+    if (!session->transferStop.load() && !failed)
         SendTo(*session, kTransOnDone, nullptr, 0);
     --m_transfers;
 }

@@ -162,6 +162,12 @@ struct EmulatorConfig {
     int backupFps = 2;
     int backupFrameLimit = 20000;
     bool keepBackupRecords = false;
+    // A backup that fails midway: once backupFailAfter frames went out (-1:
+    // never) the recorder sends TRANS_ON_FAIL with backupFailReason instead
+    // of the next frame, or with backupFailKills drops the connection.
+    int backupFailAfter = -1;
+    std::uint32_t backupFailReason = 86;
+    bool backupFailKills = false;
     // The recorder's clock in DVR_TIME_ACK (0: the PC's clock).
     std::uint32_t dvrTime = 0;
     // Length of the configuration record (CRC excluded) at start: the 8176

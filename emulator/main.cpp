@@ -68,6 +68,8 @@ void Usage()
         "  --fault-after S   seconds from the client's connect to the fault (default 5)\n"
         "  --fault-for S     a stall or quiet spell ends after S seconds and the recorder goes\n"
         "                    on as before (default: it lasts)\n"
+        "  --backup-fail N[:REASON|:kill]  a backup fails after N frames: TRANS_ON_FAIL\n"
+        "                    with REASON (default 86), or the connection closed\n"
         "  --sub-product X.Y sub-product number major.minor in the login reply (default 1.0)\n"
         "  --sub52           sub-product 5.2: the serial port page instead of the PTZ menu buttons\n"
         "  --camera-protocols SLOT:BAUDS,...   the camera protocol map of SYS_ETC_INFO: protocol k\n"
@@ -346,6 +348,15 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "bad --fault: kill, bye:REASON, cut, stall or quiet\n");
                 return 2;
             }
+        }
+        else if (a == "--backup-fail") {
+            const std::string v = next();
+            const std::size_t colon = v.find(':');
+            config.backupFailAfter = std::atoi(v.c_str());
+            if (colon != std::string::npos && v.substr(colon + 1) == "kill")
+                config.backupFailKills = true;
+            else if (colon != std::string::npos)
+                config.backupFailReason = static_cast<std::uint32_t>(std::strtoul(v.c_str() + colon + 1, nullptr, 10));
         }
         else if (a == "--fault-after") faultAfterMs = static_cast<int>(std::atof(next()) * 1000);
         else if (a == "--fault-for") faultForMs = static_cast<int>(std::atof(next()) * 1000);

@@ -88,6 +88,7 @@ public:
     int GetThrottleCount() const override { return m_writer->GetLastQueueCount(); }
     bool IsDiscarding() const override { return false; }
     void SetDiscard(bool) override {}
+    void SetStreamEnd(StreamEnd end) override { m_writer->SetStreamEnd(end); }
     void StopAndWait() override
     {
         if (m_stopped)

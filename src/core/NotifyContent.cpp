@@ -7,6 +7,11 @@
 
 namespace {
 
+// The texts of the reasons of NOTIFY_REQUEST_REFUSED, by code.
+const unsigned kRequestTexts[] = {5083, 5081, 0, 5054, 5055, 5052, 5092, 5074};
+constexpr unsigned kTextNoRecorderAnswers = 40000;
+constexpr unsigned kTextPlaybackEnded = 40001;
+
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...)
 {
@@ -16,6 +21,15 @@ std::string Format(const char* format, ...)
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     return buffer;
+}
+
+// A size of the disk-space notice: whole gigabytes to a tenth, smaller ones
+// in megabytes (a tenth of a gigabyte would show a small backup as 0.0).
+std::string SizeLine(const std::string& label, std::uint32_t megabytes)
+{
+    if (megabytes >= 1024)
+        return Format("%s : %6.1f GByte", label.c_str(), megabytes * (1.0 / 1024));
+    return Format("%s : %6u MByte", label.c_str(), unsigned(megabytes));
 }
 
 // The text id of `code` in a list of codes 0, 1, 2, ...; 0 when beyond it.
@@ -29,10 +43,22 @@ unsigned TextOfCode(const unsigned (&ids)[N], int code)
 
 std::string WithCount(std::string text, int count)
 {
-    const std::size_t at = text.find("%1");
-    if (at != std::string::npos)
-        text.replace(at, 2, std::to_string(count));
-    return text;
+    return FillText(text, {std::to_string(count)});
+}
+
+std::string FillText(const std::string& text, const std::vector<std::string>& values)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+        if (text[i] == '%' && next >= '1' && next <= '9' && std::size_t(next - '1') < values.size()) {
+            out += values[std::size_t(next - '1')];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 double NotifyWidthFactor(unsigned languageId)
@@ -65,6 +91,8 @@ NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& ct
     case NOTIFY_CONNECT_FAILED:
         if (code == 0)
             text(5087);
+        else if (code == 1 && !ctx.recorderAddress.empty())
+            c.lines.push_back({FillText(load(kTextNoRecorderAnswers), {ctx.recorderAddress}), false});
         else if (code == 1)
             text(5053);
         else if (code == 2)
@@ -115,8 +143,7 @@ NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& ct
         break;
     }
     case NOTIFY_REQUEST_REFUSED: {
-        static const unsigned kTexts[] = {5083, 5081, 0, 5054, 5055, 5052, 5092, 5074};
-        const unsigned id = TextOfCode(kTexts, code);
+        const unsigned id = TextOfCode(kRequestTexts, code);
         if (id == 0)
             break;
         text(id);
@@ -182,9 +209,11 @@ NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& ct
         if (code != 0)
             break;
         text(5061);
-        if (sizes) {
-            c.lines.push_back({Format("%s : %6.1f GByte", load(5840).c_str(), ctx.neededSize * (1.0 / 1024)), false});
-            c.lines.push_back({Format("%s : %6.1f GByte", load(5841).c_str(), ctx.availableSize * (1.0 / 1024)), false});
+        // The needed size is told whenever it is known, also when nothing at
+        // all is available.
+        if (ctx.connected && ctx.neededSize > 0) {
+            c.lines.push_back({SizeLine(load(5840), ctx.neededSize), false});
+            c.lines.push_back({SizeLine(load(5841), ctx.availableSize), false});
             c.clearSizes = true;
         } else if (ctx.loggedIn && ctx.searchWindow) {
             c.lines.push_back({Format("%d MByte", ctx.spareMB), false});
@@ -230,6 +259,13 @@ NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& ct
             show(0);
             c.action = NotifyAction::RebootWithPassword;
         }
+        break;
+    case NOTIFY_PLAYBACK_ENDED:
+        text(kTextPlaybackEnded);
+        // "Refused" adds nothing to a playback the recorder ended.
+        if (const unsigned id = code > 0 ? TextOfCode(kRequestTexts, code) : 0)
+            text(id);
+        show(1);
         break;
     default:
         break;

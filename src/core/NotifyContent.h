@@ -43,6 +43,7 @@ struct NotifyContext {
     std::uint32_t availableSize = 0;
     bool searchWindow = false;      // a remote search window exists
     int spareMB = 0;                // its spare megabytes
+    std::string recorderAddress;    // ADDRESS:PORT the last connect went to
     std::array<std::uint16_t, 4> version{};
     int quietSeconds = 10;      // the quiet limit of live pictures
     int readLimitSeconds = 180; // the silence that ends the connection
@@ -62,6 +63,10 @@ std::string WithCount(std::string text, int count);
 
 // Loads a text of the resource library ("" when missing).
 using TextLoader = std::function<std::string(unsigned id)>;
+
+// The text with each "%n" (n = 1 to 9) replaced by the n-th value. Texts of
+// the resource library are never used as a printf format.
+std::string FillText(const std::string& text, const std::vector<std::string>& values);
 
 NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& context, const TextLoader& load);
 

@@ -13,6 +13,7 @@
 // afterwards.
 #include "core/ViewerDlg.h"
 
+#include "core/FaultReports.h"
 #include "core/PlaybackButtons.h"
 #include "local/LocalPlayThread.h"
 #include "net/NetClient.h"
@@ -24,6 +25,7 @@
 #include "ui/ProgressDlg.h"
 #include "video/BackupFileWriter.h"
 #include "video/DisplayDlg.h"
+#include "video/SaveImageThread.h"
 
 #include <string.h>
 
@@ -127,6 +129,9 @@ bool CViewerDlg::OnCommandMessage(unsigned msg, platform::WPARAM w, platform::LP
         return true;
     case WM_TRANSFER_END:
         OnTransferEnd();
+        return true;
+    case WM_SNAPSHOT_DONE:
+        OnSaveSweep(); // a saver that failed is told at once
         return true;
     default:
         return false;
@@ -454,6 +459,24 @@ void CViewerDlg::OnTransferProgress(int doneKB)
 {
     if (m_pNetClient && m_pProgressDlg)
         m_pProgressDlg->m_progress.SetPos(doneKB);
+}
+
+void CViewerDlg::ReportBackupEnd(const BackupOutcome& outcome)
+{
+    // From the writer's thread; the copy travels to the UI thread.
+    RunOnUiThread([this, outcome] { OnBackupEnd(outcome); });
+}
+
+void CViewerDlg::OnBackupEnd(const BackupOutcome& outcome)
+{
+    if (outcome.error != BACKUP_OK) {
+        // The writer has given up: the recorder stops sending, as at a Stop,
+        // and the progress window goes now, not as after a good backup.
+        if (CNetClient* client = m_pNetClient; client && client->m_bTransfer)
+            client->StopTransfer(StreamEnd::Stopped);
+        OnTransferEnd();
+    }
+    ShowMessageLines(BackupEndLines(outcome, [](unsigned id) { return LoadResString(id); }));
 }
 
 void CViewerDlg::OnTransferEnd()

@@ -7,6 +7,7 @@
 // playback engine may call from its worker: it queues its work.
 #include "core/ViewerDlg.h"
 
+#include "core/FaultReports.h"
 #include "media/TimeHelpers.h"
 #include "local/LocalPlayThread.h"
 #include "net/NetClient.h"
@@ -142,6 +143,7 @@ void CViewerDlg::OnSave()
     CDisplayDlg* display = m_pDisplayDlg;
     if (!display || display->GetDisplayMode() == DISPLAY_IDLE)
         return;
+    m_bSnapshotFailureTold = false;
     display->SaveShownChannels();
     SetTimer(TIMER_SAVE_SWEEP, 1000);
     m_btnSave.Enable(false);
@@ -190,8 +192,12 @@ void CViewerDlg::StartSnapshotSaver(SavedPicture&& picture, const std::string& n
 void CViewerDlg::OnSaveSweep()
 {
     bool running = false;
+    std::vector<std::string> failure;
     for (CSaveImageThread*& saver : m_pSaveThreads) {
         if (saver && saver->IsDone()) {
+            if (!saver->Succeeded() && failure.empty())
+                failure = SnapshotFailureLines(saver->GetFolder(), saver->GetSysError(),
+                                               [](unsigned id) { return LoadResString(id); });
             saver->DestroyWindow();
             delete saver;
             saver = nullptr;
@@ -201,6 +207,11 @@ void CViewerDlg::OnSaveSweep()
     if (!running) {
         KillTimer(TIMER_SAVE_SWEEP);
         m_btnSave.Enable(true);
+    }
+    // The savers of one Save fail alike (one folder): told once.
+    if (!failure.empty() && !m_bSnapshotFailureTold) {
+        m_bSnapshotFailureTold = true;
+        ShowMessageLines(failure);
     }
 }
 

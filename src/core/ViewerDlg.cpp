@@ -862,6 +862,7 @@ void CViewerDlg::OnConnect()
         m_pNetClient = new CNetClient(this, this, timeouts);
         CopyField(m_pNetClient->m_szHost, sizeof m_pNetClient->m_szHost, req.host);
         m_pNetClient->m_nPort = req.port;
+        m_strRecorderAddress = req.host + ":" + std::to_string(req.port);
         CopyField(m_pNetClient->m_szUser, sizeof m_pNetClient->m_szUser, req.user);
         CopyField(m_pNetClient->m_szPassword, sizeof m_pNetClient->m_szPassword, req.password);
         CopyField(m_pNetClient->m_szDescription, sizeof m_pNetClient->m_szDescription, req.description);

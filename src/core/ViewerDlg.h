@@ -60,6 +60,8 @@
 #include <string>
 #include <vector>
 
+struct BackupOutcome;
+
 class CDisplayDlg;
 class CDisplayNetView;
 class CNetClient;
@@ -237,6 +239,13 @@ public:
     // one line with OK, in the program's message dialog so it reads like every
     // notice. While it shows, notices wait as for any dialog.
     void ShowPlainMessage(const QString& text);
+    // A message of one to three lines with OK (a report of a job that failed
+    // or ended short); each line shortened in its middle to fit the dialog.
+    void ShowMessageLines(const std::vector<std::string>& lines);
+    // The backup writer's report as its thread ends (any thread): a writer
+    // that failed stops the transfer as a Stop would, and what did not end
+    // whole is told.
+    void ReportBackupEnd(const BackupOutcome& outcome);
 
     // ---- commands handled here
     void OnConnect();
@@ -455,6 +464,7 @@ public:
     int GetLocalAudioBuf() override;
     void WriteEventLog(int category, int code) override { WriteEventLog(category, code, nullptr, nullptr); }
     void SetShownMask(std::uint32_t mask) override { m_nShownMask = mask; }
+    void ReportDamagedRecording(const std::string& vidPath, SetDamage damage) override;
     std::uint32_t GetShownMask() override { return m_nShownMask; }
     void SetBookmarkButtons(int reverseState, int forwardState) override;
     void SetSliderRange(int minimum, int maximum) override;
@@ -584,6 +594,11 @@ private:
     void AfterShownChannelsChanged();
     // Every second after a Save: finished savers go; the last re-enables Save.
     void OnSaveSweep();
+    // A failed snapshot of the last Save has been told (one message per Save).
+    bool m_bSnapshotFailureTold = false;
+    // ADDRESS:PORT of the last connect, for a connect that finds no recorder.
+    std::string m_strRecorderAddress;
+    void OnBackupEnd(const BackupOutcome& outcome);
     // Waits for every saver and deletes it (shut-down).
     void StopSavers();
     // The PTZ window of a connection slot while it still stands, on the UI thread.

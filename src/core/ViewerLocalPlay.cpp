@@ -8,6 +8,7 @@
 // touches a widget to the UI thread, never waiting for it.
 #include "core/ViewerDlg.h"
 
+#include "core/FaultReports.h"
 #include "core/MediaAdapters.h"
 #include "core/PlaybackButtons.h"
 #include "local/LocalCatalogue.h"
@@ -65,6 +66,14 @@ bool CViewerDlg::StartLocalPlay(std::uint32_t start, std::uint32_t end, bool ran
     engine->Start();
     engine->PlaybackCommand(LOCAL_CMD_FORWARD);
     return true;
+}
+
+void CViewerDlg::ReportDamagedRecording(const std::string& vidPath, SetDamage damage)
+{
+    // From the playback worker, which never waits for the UI thread.
+    RunOnUiThread([this, vidPath, damage] {
+        ShowMessageLines(DamagedRecordingLines(vidPath, damage, [](unsigned id) { return LoadResString(id); }));
+    });
 }
 
 // ---------------------------------------------------------------------------

@@ -114,6 +114,7 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
     context.version = m_wVersion;
     context.quietSeconds = (QuietLimitMs() + 999) / 1000;
     context.readLimitSeconds = (ReadLimitMs() + 999) / 1000;
+    context.recorderAddress = m_strRecorderAddress;
     const NotifyContent content =
         BuildNotifyContent(category, code, context, [](unsigned id) { return LoadResString(id); });
     if (content.clearSizes && client) {
@@ -148,7 +149,12 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
 
 void CViewerDlg::ShowPlainMessage(const QString& text)
 {
-    if (m_bStopping)
+    ShowMessageLines({text.toStdString()});
+}
+
+void CViewerDlg::ShowMessageLines(const std::vector<std::string>& lines)
+{
+    if (m_bStopping || lines.empty())
         return;
     // Held like a notice's dialog, so a lost connection reported meanwhile is
     // cleaned up without a second dialog over this one.
@@ -156,10 +162,13 @@ void CViewerDlg::ShowPlainMessage(const QString& text)
     QPointer<CMessageDlg> dlg = new CMessageDlg(this, m_settings.Opacity[OPACITY_MESSAGE]);
     if (holds)
         m_pMessageDlg = dlg;
-    dlg->m_nLineCount = 1;
+    dlg->m_nLineCount = int(std::min<std::size_t>(lines.size(), CMessageDlg::kMaxLines));
     dlg->m_nButtonMode = 1;
-    dlg->SetLine(0, text);
-    dlg->m_nLineWidths[0] = MeasureNoticeLine(text.toStdString(), 1.2);
+    for (int i = 0; i < dlg->m_nLineCount; ++i) {
+        const QString text = CMessageDlg::FitLine(QString::fromStdString(lines[std::size_t(i)]));
+        dlg->SetLine(i, text);
+        dlg->m_nLineWidths[i] = MeasureNoticeLine(text.toStdString(), 1.2);
+    }
     RunNoticeDialog(*dlg);
     if (holds)
         m_pMessageDlg = nullptr;

@@ -123,6 +123,19 @@ bool DownloadSet::ReadIdxClosingBlock(DownloadHeadBlock* out) const
     return true;
 }
 
+bool DownloadSet::ReadClosingBlock(FileKind kind, DownloadHeadBlock* out) const
+{
+    if (kind == IDX)
+        return ReadIdxClosingBlock(out);
+    if (m_size[kind] < 2 * kHeadBlockSize)
+        return false;
+    std::uint8_t b[kHeadBlockSize];
+    if (!ReadAt(kind, m_size[kind] - kHeadBlockSize, sizeof b, b))
+        return false;
+    ParseHead(b, out);
+    return true;
+}
+
 bool DownloadSet::ReadSummary(DownloadSummary* out) const
 {
     std::uint8_t b[kSummarySize];
@@ -240,4 +253,97 @@ bool DownloadSet::ReadFrameHeader(std::uint64_t off, FrameHeader* out, FrameFiel
 bool DownloadSet::ReadFrameBytes(std::uint64_t off, std::size_t n, std::uint8_t* out) const
 {
     return ReadAt(VID, off, n, out);
+}
+
+namespace {
+
+bool Closed(const DownloadSet& set, DownloadSet::FileKind kind)
+{
+    DownloadHeadBlock b;
+    return set.ReadClosingBlock(kind, &b) && b.HasSignature() && b.tag == kCloseTag;
+}
+
+// What an index entry that names `vih` says of the set.
+SetDamage CheckRecordOffset(const DownloadSet& set, std::uint64_t vih)
+{
+    if (set.IsRecordOffset(vih))
+        return SetDamage::None;
+    return vih >= set.RecordAreaEnd() ? SetDamage::IndexPastData : SetDamage::BadIndex;
+}
+
+SetDamage CheckEntry(const DownloadSet& set, std::uint64_t entry)
+{
+    std::uint32_t vih = 0;
+    if (!set.ReadIndexEntry(entry, &vih))
+        return SetDamage::BadIndex;
+    return CheckRecordOffset(set, vih);
+}
+
+// Every entry of the entry area.
+SetDamage CheckEveryEntry(const DownloadSet& set)
+{
+    for (std::uint64_t off = set.EntryAreaBegin(); off < set.EntryAreaEnd(); off += kIndexEntrySize)
+        if (const SetDamage d = CheckEntry(set, off); d != SetDamage::None)
+            return d;
+    return SetDamage::None;
+}
+
+// The frame of the record at `vih` lies whole in the `.vid`, before its closing block.
+bool FrameInside(const DownloadSet& set, std::uint64_t vih)
+{
+    RecordHeader rec;
+    FrameHeader header;
+    FrameFields fields;
+    if (!set.ReadRecord(vih, &rec))
+        return false;
+    const std::uint64_t at = rec.Word(RecordHeader::kVidOffset);
+    if (!set.ReadFrameHeader(at, &header, &fields))
+        return false;
+    const std::uint64_t end = at + FRAME_HEADER_SIZE + std::uint64_t(fields.nVideoBytes) + fields.nAudioBytes;
+    return end + kHeadBlockSize <= set.Size(DownloadSet::VID);
+}
+
+} // namespace
+
+SetDamage CheckDownloadSet(const std::string& path, bool everyEntry)
+{
+    static const char* const kExt[3] = {"idx", "vih", "vid"};
+    static const SetDamage kMissing[3] = {SetDamage::MissingIdx, SetDamage::MissingVih, SetDamage::MissingVid};
+    DownloadSet set;
+    for (int k = 0; k < 3; ++k)
+        if (!set.OpenFile(static_cast<DownloadSet::FileKind>(k), ReplaceExtension3(path, kExt[k])))
+            return kMissing[k];
+
+    DownloadHeadBlock open;
+    DownloadSummary summary;
+    if (!set.ReadOpenBlock(DownloadSet::IDX, &open) || !open.HasSignature() || open.tag != kOpenTag
+        || !Closed(set, DownloadSet::IDX) || !set.ReadSummary(&summary) || summary.tag != kSummaryTag
+        || summary.count > std::uint32_t(kMaxSegments)
+        || (set.EntryAreaEnd() - set.EntryAreaBegin()) % kIndexEntrySize != 0)
+        return SetDamage::BadIndex;
+    const std::uint64_t vihSize = set.Size(DownloadSet::VIH);
+    if (!Closed(set, DownloadSet::VIH) || (vihSize - 2 * kHeadBlockSize) % RECORD_HEADER_SIZE != 0)
+        return SetDamage::VihCut;
+    if (!Closed(set, DownloadSet::VID))
+        return SetDamage::VidCut;
+
+    // A set closed before its first frame holds nothing, and nothing is wrong with it.
+    if (set.RecordAreaEnd() == kHeadBlockSize)
+        return SetDamage::None;
+    if (set.EntryAreaEnd() == set.EntryAreaBegin())
+        return SetDamage::BadIndex;
+    for (int k = 0; k < set.SegmentCount(); ++k) {
+        DownloadSegment s;
+        if (!set.ReadSegment(k, &s))
+            return SetDamage::BadIndex;
+        if (const SetDamage d = CheckEntry(set, s.firstEntry); d != SetDamage::None)
+            return d;
+    }
+    const SetDamage entries =
+        everyEntry ? CheckEveryEntry(set) : CheckEntry(set, set.EntryAreaEnd() - kIndexEntrySize);
+    if (entries != SetDamage::None)
+        return entries;
+    if (!FrameInside(set, kHeadBlockSize) || !FrameInside(set, set.RecordAreaEnd() - RECORD_HEADER_SIZE))
+        return SetDamage::VidCut;
+    return SetDamage::None;
 }

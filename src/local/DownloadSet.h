@@ -75,6 +75,9 @@ public:
     bool ReadOpenBlock(FileKind kind, DownloadHeadBlock* out) const;
     // The last 64 bytes of the `.idx`.
     bool ReadIdxClosingBlock(DownloadHeadBlock* out) const;
+    // The last 64 bytes of the `.vih` or `.vid` (false when it has no room for
+    // an opening and a closing block).
+    bool ReadClosingBlock(FileKind kind, DownloadHeadBlock* out) const;
     bool ReadSummary(DownloadSummary* out) const;
     // The number of segment entries that may be read: the stored count,
     // clamped to the table (1024) and to the entries the file holds.
@@ -107,3 +110,24 @@ private:
     int m_fd[3] = {-1, -1, -1};
     std::uint64_t m_size[3] = {0, 0, 0};
 };
+
+// What is wrong with a download set, as far as its files tell: its three
+// files are there, each ends in its closing block (the writer adds them when
+// it closes the set), the segments and index entries name records that lie
+// in the `.vih`, and the last record's frame lies whole in the `.vid`.
+enum class SetDamage : int {
+    None = 0,
+    MissingIdx,
+    MissingVih,
+    MissingVid,
+    BadIndex,      // the index cannot be read as one (signature, tags, summary, entry area)
+    IndexPastData, // an index entry names a record beyond the end of the `.vih`
+    VihCut,        // the `.vih` ends without its closing block, or in the middle of a record
+    VidCut,        // the `.vid` ends without its closing block, or before the last frame's end
+};
+
+// Checks the set whose file `path` names (any of its three files).
+// everyEntry: every index entry is checked, not only the segments' first
+// ones and the last; the file list takes the quick check for each set it
+// lists, playback the whole one for each set it plays.
+SetDamage CheckDownloadSet(const std::string& path, bool everyEntry);

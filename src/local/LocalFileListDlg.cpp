@@ -17,6 +17,7 @@ const DialogTemplate kTemplate{
     }};
 
 constexpr unsigned kBackground = 1751;
+constexpr unsigned kDamagedMark = 40036; // "%1 (damaged)"
 
 } // namespace
 
@@ -27,6 +28,11 @@ void CLocalFileListDlg::SetupControls()
     LocalSearchHost* host = Host();
     m_files = ScanIndexFiles(host ? host->LocalDownloadFolder() : std::string());
     SortByEarliestStart(m_files);
+    // A set whose files disagree with its index is marked (the quick check:
+    // the list may hold many sets; playing one checks it whole).
+    m_damaged.clear();
+    for (const LocalIndexFile& f : m_files)
+        m_damaged.push_back(CheckDownloadSet(f.path, false) != SetDamage::None);
     if (m_files.empty() && host && host->NoticeTarget())
         host->NoticeTarget()->PostMessage(WM_VIEWER_NOTIFY, m_pFrame ? m_pFrame->GetSafeHwnd() : 0,
                                           MakeNotify(NOTIFY_NO_LOCAL_DATA, 0));
@@ -44,8 +50,12 @@ void CLocalFileListDlg::FillList()
     m_nSelected = -1;
     m_btnPlay.Enable(false);
     const int fmt = Host() ? Host()->GetDateFormat() : 0;
-    for (auto it = m_files.rbegin(); it != m_files.rend(); ++it) {
-        const int row = m_list.InsertItem(m_list.GetItemCount(), FitLocalListText(QString::fromStdString(it->name)));
+    for (std::size_t i = m_files.size(); i-- > 0;) {
+        const LocalIndexFile* it = &m_files[i];
+        QString name = QString::fromStdString(it->name);
+        if (i < m_damaged.size() && m_damaged[i])
+            name = Text(kDamagedMark).arg(name);
+        const int row = m_list.InsertItem(m_list.GetItemCount(), FitLocalListText(name));
         m_list.SetItemText(row, 1, LocalDateTimeText(it->earliest, fmt));
         m_list.SetItemText(row, 2, LocalDateTimeText(it->latest, fmt));
     }

@@ -3,7 +3,8 @@
 // per downloaded set (its index file), newest first: the name and the span
 // its index covers. Play plays the chosen set from its earliest start with no
 // end. Sets are ordered by their earliest start (equal starts by name); at
-// most 100,000 are listed; a name is shown cut to 127 bytes.
+// most 100,000 are listed; a name is shown cut to 127 bytes. A set whose
+// files disagree with its index is marked "(damaged)" after its name.
 //
 // UI thread only.
 #include "local/LocalIndexScan.h"
@@ -30,4 +31,5 @@ private:
     void FillList();
 
     std::vector<LocalIndexFile> m_files;
+    std::vector<bool> m_damaged; // by m_files' index: the set is damaged
 };

@@ -10,6 +10,7 @@
 // clock display, the bookmark bar) is queued to the user-interface thread and
 // never waits for it, since the UI thread may itself be waiting for the
 // worker to end.
+#include "local/DownloadSet.h"
 #include "media/MediaConsumer.h"
 
 #include <cstdint>
@@ -85,6 +86,14 @@ public:
     virtual void SetAudioSuspended(bool suspended) = 0;
     virtual bool IsAudioSuspended() = 0;
     virtual void SetShownMask(std::uint32_t mask) = 0;
+    // A set of the playlist is damaged (`vidPath` names it); told once per
+    // set and playback, from the worker, before the set is played. Queued to
+    // the UI thread.
+    virtual void ReportDamagedRecording(const std::string& vidPath, SetDamage damage)
+    {
+        (void)vidPath;
+        (void)damage;
+    }
 
     // ---- controls (queued to the UI thread)
     // Image buttons of the main window (layout 320..328, playback 340..346).

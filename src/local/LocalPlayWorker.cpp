@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -121,6 +123,7 @@ private:
     std::uint64_t m_restorePos = 0;
     int m_skip[16] = {};
     LocalIntegrityCheck m_check;
+    std::set<std::string> m_checkedSets;
 };
 
 int CLocalPlayThread::Run()
@@ -183,6 +186,12 @@ CLocalPlayThread::Worker::Step CLocalPlayThread::Worker::OpenItem()
 
     m_set.Close();
     m_recordValid = false;
+    // A set whose files disagree with its index is told before it plays (and
+    // is played as far as it can be), never written to.
+    if (m_checkedSets.insert(item->szVidPath).second) {
+        if (const SetDamage damage = CheckDownloadSet(item->szVidPath, true); damage != SetDamage::None)
+            m_host.ReportDamagedRecording(item->szVidPath, damage);
+    }
     if (!m_set.OpenFile(DownloadSet::IDX, item->IdxPath()) || !m_set.OpenFile(DownloadSet::VIH, item->szVihPath)
         || !m_set.OpenFile(DownloadSet::VID, item->szVidPath))
         return END; // a file of the current item is gone: the worker ends

@@ -13,6 +13,15 @@
 #include <memory>
 #include <mutex>
 
+// How a backup stream came to its end, as the connection tells the backup
+// writer before it stops it: only the recorder's own "done" makes it whole.
+enum class StreamEnd {
+    Whole,           // the recorder sent all it was asked for
+    Stopped,         // the operator (or the program) stopped it
+    RecorderFailed,  // the recorder broke it off
+    ConnectionEnded, // the connection ended under it
+};
+
 // A consumer of media records with its own thread: a channel decoder, the audio
 // player or the backup writer.
 class MediaConsumer {
@@ -40,4 +49,7 @@ public:
     // (queued blocks dropped, its chunk count reset, its buffer cleared) or
     // heard again. Other consumers ignore it.
     virtual void SetMute(bool mute) { (void)mute; }
+    // The backup writer: how its stream ended (before StopAndWait). Others
+    // ignore it.
+    virtual void SetStreamEnd(StreamEnd end) { (void)end; }
 };

@@ -459,8 +459,10 @@ void CNetClient::DestroyWindow()
         StopLive();
     else if (m_bRemotePlay.load())
         StopPlayback();
-    else if (m_bTransfer.load()) {
-        StopTransfer();
+    // A backup may run beside live view: it ends here too, and is told it
+    // ended with the connection, not whole.
+    if (m_bTransfer.load()) {
+        StopTransfer(StreamEnd::ConnectionEnded);
         PostToSlot(SLOT_PROGRESS, kWmClose);
     }
 

@@ -176,9 +176,9 @@ public:
     void EndSearchResume();
 
     // ---- requests of the message catalogue (any thread) ----
-    // Ends a backup transfer: TRANS_OFF_REQ, the writer drained and stopped,
-    // WM_TRANSFER_END to the main window.
-    void StopTransfer();
+    // Ends a backup transfer: TRANS_OFF_REQ, the writer told how the stream
+    // ended, drained and stopped, WM_TRANSFER_END to the main window.
+    void StopTransfer(StreamEnd end = StreamEnd::Stopped);
     // DB_INFO_REQ, unless a configuration request is outstanding.
     void RequestSetupDb();
     // DB_UPDATE_REQ with the main window's edited record.
@@ -266,6 +266,8 @@ public:
     // The channels a remote playback was asked for (the remote search window sets it).
     std::atomic<std::uint32_t> m_dwPlayChannelMask{0};
     std::atomic<bool> m_bTransfer{false};
+    // Backup frames handed to the writer since the transfer began.
+    std::atomic<std::uint64_t> m_nTransferFrames{0};
     std::atomic<bool> m_bRecording{false};
     std::atomic<bool> m_bAudioOn{false};
     std::atomic<bool> m_bLiveRequested{false};

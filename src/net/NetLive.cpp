@@ -671,6 +671,7 @@ void CNetClient::HandleTransFrame(const MsgHeader& h, const std::uint8_t* frame,
     record->header = KeptHeader(h, info.nChannel);
     record->data.assign(frame, frame + RECORD_HEADER_SIZE + fields.nFrameLength);
     writer->Feed(std::move(record));
+    ++m_nTransferFrames;
     // Slow down as the writer falls behind.
     SleepMs(writer->GetThrottleCount() / 8);
 }

@@ -50,6 +50,11 @@ constexpr int NOTIFY_RECORDER_QUIET = 30;
 // recorder ended for lack of a right.
 constexpr int NOTIFY_BYE_NO_PERMISSION = 8; // BYE48 reason 37
 constexpr int NOTIFY_BYE_LOGIN_RIGHT = 9;   // the account may no longer stay logged in, or is disabled
+// The recorder ended a remote playback that was running. Code: the reason's
+// code within NOTIFY_REQUEST_REFUSED, or NOTIFY_NO_REASON for a reason it does
+// not list.
+constexpr int NOTIFY_PLAYBACK_ENDED = 40;
+constexpr int NOTIFY_NO_REASON = 0xFF;
 
 constexpr std::intptr_t MakeNotify(int category, int code)
 {

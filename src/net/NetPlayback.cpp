@@ -105,11 +105,19 @@ bool CNetClient::RecvFn_PlayOnFail(const MsgHeader& h)
     std::int32_t reason = 0;
     if (!ReadReason(h, &reason))
         return false;
+    const bool wasPlaying = m_bRemotePlay.load();
     StopPlayback();
-    if (RefusalNotify(PLAY_ON_FAIL, reason) >= 0)
+    const std::intptr_t notice = RefusalNotify(PLAY_ON_FAIL, reason);
+    if (wasPlaying && (notice < 0 || notice >> 16 == NOTIFY_REQUEST_REFUSED)) {
+        // A playback that ran was ended by the recorder, not refused: said so,
+        // with the reason when the recorder gave a known one.
+        const int code = notice < 0 ? NOTIFY_NO_REASON : int(notice & 0xFFFF);
+        PostNotify(NOTIFY_PLAYBACK_ENDED, code);
+    } else if (notice >= 0) {
         PostRefusal(PLAY_ON_FAIL, reason);
-    else
+    } else {
         DebugTrace("RecvFn_PlayOnFail... %d\n", int(reason));
+    }
     StopAudio();
     SleepMs(m_timeouts.nPlayFailPauseMs);
     StartLive();

@@ -219,7 +219,7 @@ bool CNetClient::RecvFn_TransOnDone(const MsgHeader& h)
 {
     if (!SkipPayload(m_sock.get(), MsgPayloadLength(h)))
         return false;
-    StopTransfer();
+    StopTransfer(StreamEnd::Whole);
     return true;
 }
 
@@ -228,12 +228,16 @@ bool CNetClient::RecvFn_TransOnFail(const MsgHeader& h)
     std::int32_t reason = 0;
     if (!ReadReason(h, &reason))
         return false;
-    StopTransfer();
-    PostRefusal(TRANS_ON_FAIL, reason);
+    // Before any frame this is a refusal and says so; later the backup was
+    // broken off, and the writer's report tells how far it got.
+    const bool framesArrived = m_nTransferFrames.load() > 0;
+    StopTransfer(StreamEnd::RecorderFailed);
+    if (!framesArrived)
+        PostRefusal(TRANS_ON_FAIL, reason);
     return true;
 }
 
-void CNetClient::StopTransfer()
+void CNetClient::StopTransfer(StreamEnd end)
 {
     // Sent with the id of TRANS_ON_NACK, as the recorder expects.
     MsgHeader h = MakeMsgHeader(TRANS_OFF_REQ, 0);
@@ -248,9 +252,11 @@ void CNetClient::StopTransfer()
     }
     if (writer) {
         WaitDrained(*writer);
+        writer->SetStreamEnd(end);
         writer->StopAndWait();
     }
     m_bTransfer = false;
+    m_nTransferFrames = 0;
     PostToOwner(WM_TRANSFER_END, 0, 0);
     SleepMs(m_timeouts.nTransferEndPauseMs);
 }

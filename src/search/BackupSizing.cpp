@@ -125,8 +125,11 @@ void SearchWindowBackupHost::StartWriter(const BackupSize& size, const std::stri
     if (m_window.Env().makeBackupWriter) {
         writer = m_window.Env().makeBackupWriter(totalKB, baseName);
     } else if (CViewerDlg* main = m_window.Env().mainWnd) {
+        // The main window outlives every writer (it stops the transfer before it goes).
+        CBackupFileWriter::Options options;
+        options.onEnd = [main](const BackupOutcome& outcome) { main->ReportBackupEnd(outcome); };
         writer = MakeBackupWriterConsumer(
-            std::make_unique<CBackupFileWriter>(main, totalKB, baseName, SaveLocation(*main)));
+            std::make_unique<CBackupFileWriter>(main, totalKB, baseName, SaveLocation(*main), std::move(options)));
     }
     if (writer)
         client->SetMediaSlot(SLOT_BACKUP, std::move(writer));

@@ -1,5 +1,6 @@
 #include "tools/FwSender.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <sys/stat.h>
@@ -21,6 +22,8 @@ bool FwImageSender::Start(const std::string& path, NetSocketPtr socket, int row)
         return false;
     m_bStop = false;
     m_bRunning = true;
+    m_nSize = 0;
+    m_nSent = 0;
     m_thread = std::thread([this, path, socket = std::move(socket), row] { Thread_FwUpgrade(path, socket, row); });
     return true;
 }
@@ -35,6 +38,12 @@ void FwImageSender::Join()
 {
     if (m_thread.joinable())
         m_thread.join();
+}
+
+int FwImageSender::SentPercent() const
+{
+    const std::uint64_t size = m_nSize.load();
+    return size == 0 ? 0 : int(std::min<std::uint64_t>(m_nSent.load(), size) * 100 / size);
 }
 
 void FwImageSender::Post(unsigned msg, int row, std::intptr_t l)
@@ -55,6 +64,7 @@ void FwImageSender::Thread_FwUpgrade(std::string path, NetSocketPtr socket, int 
     Post(WM_FW_SEND_BEGIN, row);
 
     const std::uint64_t size = std::uint64_t(st.st_size);
+    m_nSize = size;
     std::uint64_t remaining = size;
     // An image that is empty now would leave the recorder waiting for data that never comes.
     FwSendOutcome outcome = size == 0 ? FW_SEND_FAILED : FW_SEND_SENT;
@@ -80,6 +90,7 @@ void FwImageSender::Thread_FwUpgrade(std::string path, NetSocketPtr socket, int 
             break;
         }
         remaining -= got;
+        m_nSent = size - remaining;
         Post(WM_FW_SEND_PROGRESS, row, last ? 100 : std::intptr_t((size - remaining) * 100 / size));
         std::this_thread::yield();
     }

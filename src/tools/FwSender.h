@@ -48,6 +48,9 @@ public:
     bool HasThread() const { return m_thread.joinable(); }
     // The thread still runs (its last store clears this).
     bool IsRunning() const { return m_bRunning.load(); }
+    // The share of the image that went out whole, in percent (truncated) of
+    // the size it had when sending began; 0 before any.
+    int SentPercent() const;
 
 private:
     void Thread_FwUpgrade(std::string path, NetSocketPtr socket, int row);
@@ -57,4 +60,6 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_bStop{true};
     std::atomic<bool> m_bRunning{false};
+    std::atomic<std::uint64_t> m_nSize{0};
+    std::atomic<std::uint64_t> m_nSent{0};
 };

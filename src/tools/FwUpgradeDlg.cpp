@@ -3,6 +3,7 @@
 #include "net/NetNotify.h"
 #include "platform/Resources.h"
 
+#include <algorithm>
 #include <QCloseEvent>
 
 using namespace platform;
@@ -364,9 +365,21 @@ void CFwUpgradeDlg::OnUpdateNack(int reason)
 void CFwUpgradeDlg::OnFailed()
 {
     ShowStatus(kTextFailed);
+    // The recorder holds the whole image only once it said so; until then a
+    // failed row never shows a full bar.
+    const bool received = m_nStripState == STRIP_WRITING;
     SetStrip(STRIP_EMPTY);
     EndSender();
+    ShowSentShare(received);
     StartNextComponent();
+}
+
+void CFwUpgradeDlg::ShowSentShare(bool received)
+{
+    // Read once the sender has ended: its own count, not its last report,
+    // which may not have been shown yet.
+    if (m_nCurrentRow >= 0 && m_nCurrentRow < kFwRowCount)
+        m_progress[m_nCurrentRow].SetPos(received ? 100 : std::min(m_sender.SentPercent(), 99));
 }
 
 void CFwUpgradeDlg::OnUpdateDone()
@@ -403,5 +416,6 @@ void CFwUpgradeDlg::OnSendEnd(int outcome)
         m_btnClose.Enable(true);
         ShowStatus(kTextFailed);
         SetStrip(STRIP_EMPTY);
+        ShowSentShare(false);
     }
 }

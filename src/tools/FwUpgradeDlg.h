@@ -99,6 +99,9 @@ private:
     void OnUpdateAck();
     void OnUpdateNack(int reason);
     void OnFailed();
+    // The current row's bar after a failure: the share of the image that went
+    // out, full only when the recorder said it received the image whole.
+    void ShowSentShare(bool received);
     void OnUpdateDone();
     void OnSendBegin();
     void OnSendEnd(int outcome);

@@ -49,6 +49,17 @@ int CMessageDlg::MeasureLineWidth(const QString& text)
     return int(QFontMetrics(font.QtFont()).horizontalAdvance(text) * 1.2);
 }
 
+QString CMessageDlg::FitLine(const QString& text)
+{
+    constexpr int kRoom = kWidth - 16; // a margin of 8 on either side
+    if (MeasureLineWidth(text) <= kRoom)
+        return text;
+    Font font;
+    font.CreatePointFont(9, FW_BOLD, QStringLiteral("Arial Bold"));
+    // MeasureLineWidth counts 1.2 times the advance.
+    return QFontMetrics(font.QtFont()).elidedText(text, Qt::ElideMiddle, int(kRoom / 1.2));
+}
+
 void CMessageDlg::SetLine(int index, const QString& text)
 {
     if (index < 0 || index >= kMaxLines)

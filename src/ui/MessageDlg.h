@@ -34,6 +34,9 @@ public:
     // text measures in the dialog's font, times 1.2, as the program's callers do.
     void SetLine(int index, const QString& text);
     static int MeasureLineWidth(const QString& text);
+    // The text shortened in its middle ("...") until its line fits inside the
+    // dialog: a long folder keeps its beginning and its end.
+    static QString FitLine(const QString& text);
 
     // Where line `index` of `count` lines of width `width` goes: left, top and
     // its background bitmap id.

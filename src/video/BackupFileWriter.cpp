@@ -48,16 +48,20 @@ std::array<std::uint8_t, kHeadBlockSize> HeadBlock(std::uint32_t tag, std::uint3
 
 bool CBackupFileWriter::File::Write(const void* data, std::size_t n)
 {
-    if (fd < 0)
+    if (fd < 0) {
+        err = EBADF;
         return false;
+    }
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::size_t done = 0;
     while (done < n) {
         const ssize_t w = ::write(fd, p + done, n - done);
         if (w < 0 && errno == EINTR)
             continue;
-        if (w <= 0)
+        if (w <= 0) {
+            err = w < 0 ? errno : ENOSPC; // a write that takes nothing: the device is full
             return false;
+        }
         done += static_cast<std::size_t>(w);
     }
     pos += n;
@@ -66,19 +70,32 @@ bool CBackupFileWriter::File::Write(const void* data, std::size_t n)
 
 bool CBackupFileWriter::File::WriteAt(std::uint64_t offset, const void* data, std::size_t n)
 {
-    if (fd < 0)
+    if (fd < 0) {
+        err = EBADF;
         return false;
+    }
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::size_t done = 0;
     while (done < n) {
         const ssize_t w = ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + done));
         if (w < 0 && errno == EINTR)
             continue;
-        if (w <= 0)
+        if (w <= 0) {
+            err = w < 0 ? errno : ENOSPC;
             return false;
+        }
         done += static_cast<std::size_t>(w);
     }
     return true;
+}
+
+void CBackupFileWriter::File::Rewind()
+{
+    if (fd < 0)
+        return;
+    // Shortening needs no room on the disk, so this works on a full one too.
+    if (::ftruncate(fd, static_cast<off_t>(pos)) == 0)
+        ::lseek(fd, static_cast<off_t>(pos), SEEK_SET);
 }
 
 bool CBackupFileWriter::File::Close()
@@ -86,9 +103,19 @@ bool CBackupFileWriter::File::Close()
     if (fd < 0)
         return true;
     const int rc = ::close(fd);
+    if (rc != 0)
+        err = errno;
     fd = -1;
     pos = 0;
     return rc == 0;
+}
+
+std::string PartialSetName(const std::string& stem, const std::string& baseName)
+{
+    static const char kPartial[] = "_partial";
+    if (baseName.empty() || stem.compare(0, baseName.size(), baseName) != 0)
+        return stem + kPartial;
+    return baseName + kPartial + stem.substr(baseName.size());
 }
 
 std::string CBackupFileWriter::SafeBaseName(const std::string& baseName)
@@ -152,10 +179,12 @@ std::uint32_t CBackupFileWriter::Now() const
     return static_cast<std::uint32_t>(std::time(nullptr));
 }
 
-void CBackupFileWriter::Fail(BackupError error)
+void CBackupFileWriter::Fail(BackupError error, int sysError)
 {
+    // The first failure is the one reported; what follows from it is not.
     int expected = BACKUP_OK;
-    m_nError.compare_exchange_strong(expected, error);
+    if (m_nError.compare_exchange_strong(expected, error))
+        m_nSysError.store(sysError != 0 ? sysError : EIO);
     m_bDiscard.store(true);
     m_bStop.store(true);
     m_queue.Wake();
@@ -169,8 +198,7 @@ void CBackupFileWriter::WriterProc()
     m_nLastIndexTime = 0;
     m_nSegments = 0;
     m_nSetBytes = 0;
-    if (!MakeFileOpen())
-        Fail(BACKUP_CREATE_FAILED);
+    MakeFileOpen();
 
     while (!m_bStop.load()) {
         // A backlog drains at disk speed: the wait only blocks while nothing is queued.
@@ -183,19 +211,59 @@ void CBackupFileWriter::WriterProc()
             break;
         std::memcpy(current.bytes, record->data.data(), std::min(record->data.size(), RECORD_HEADER_SIZE));
     }
+    Finish(current);
+}
 
-    if (GetError() == BACKUP_OK) {
+void CBackupFileWriter::Finish(const RecordHeader& current)
+{
+    // The open set is closed even after a failure: what was written before it
+    // stays a set a reader can use.
+    if (AnyFileOpen()) {
         m_nSetTime = 0;
-        if (!MakeFileClose(m_bFrameInSet ? current : RecordHeader{}))
-            Fail(BACKUP_WRITE_FAILED);
+        MakeFileClose(m_bFrameInSet ? current : RecordHeader{});
     }
     CloseFilesOnly();
     m_queue.Clear();
     m_nLastQueueCount.store(WorkQueue::kFixedEntries);
+
+    m_outcome.end = static_cast<StreamEnd>(m_nStreamEnd.load());
+    m_outcome.error = GetError();
+    m_outcome.sysError = m_outcome.error != BACKUP_OK ? m_nSysError.load() : 0;
+    m_outcome.folder = m_folder.size() > 1 && m_folder.back() == '/' ? m_folder.substr(0, m_folder.size() - 1)
+                                                                      : m_folder;
+    m_outcome.frames = m_nFrames;
+    m_outcome.lastTime = m_nLastFrameTime;
+    m_outcome.bytes = m_nBytesReceived;
+    m_outcome.totalKB = m_nTotalKB;
+    if (m_outcome.Partial())
+        KeepAsPartial();
+    else
+        m_outcome.sets = m_setStems;
+    if (m_options.onEnd)
+        m_options.onEnd(m_outcome);
     if (m_pOwner)
         m_pOwner->PostMessage(WM_TRANSFER_END, static_cast<platform::WPARAM>(GetError()), 0);
     m_bStop.store(true);
     m_bRunning.store(false);
+}
+
+void CBackupFileWriter::KeepAsPartial()
+{
+    static const char* const kExt[3] = {".idx", ".vih", ".vid"};
+    for (std::size_t i = 0; i < m_setStems.size(); ++i) {
+        const std::string& stem = m_setStems[i];
+        if (m_setFrames[i] == 0) {
+            // A set without a frame holds nothing to keep.
+            for (const char* ext : kExt)
+                ::unlink((m_folder + stem + ext).c_str());
+            continue;
+        }
+        const std::string partial = PartialSetName(stem, m_baseName);
+        bool renamed = true;
+        for (const char* ext : kExt)
+            renamed = ::rename((m_folder + stem + ext).c_str(), (m_folder + partial + ext).c_str()) == 0 && renamed;
+        m_outcome.sets.push_back(renamed ? partial : stem);
+    }
 }
 
 void CBackupFileWriter::OpenSegment(const RecordHeader& h)
@@ -212,14 +280,8 @@ bool CBackupFileWriter::RollOver(const RecordHeader& last)
 {
     m_nSetBytes = 0;
     m_nSetTime = Now();
-    if (!MakeFileClose(last)) {
-        Fail(BACKUP_WRITE_FAILED);
+    if (!MakeFileClose(last) || !MakeFileOpen())
         return false;
-    }
-    if (!MakeFileOpen()) {
-        Fail(BACKUP_CREATE_FAILED);
-        return false;
-    }
     m_seg = Segment{};
     m_nLastIndexTime = 0;
     return true;
@@ -243,24 +305,50 @@ bool CBackupFileWriter::WriteRecord(MediaRecord& record)
         m_pOwner->PostMessage(WM_TRANSFER_PROGRESS, static_cast<platform::WPARAM>(m_nBytesReceived / 1024), 0);
 
     const std::uint32_t key = h.Word(RecordHeader::kSegmentKey);
-    if (!m_seg.open || static_cast<std::int64_t>(key) != m_seg.key) {
-        if (!m_seg.open) {
-            OpenSegment(h);
-        } else if (m_nSegments >= kMaxSegments - 1) {
-            // The segment table is full once the current segment is entered:
-            // close this set early and begin the new segment in the next one.
-            if (!RollOver(m_previous))
-                return false;
-            OpenSegment(h);
-            m_bIndexRequest = true;
-        } else {
-            if (!WriteSegmentEntry(m_previous)) {
-                Fail(BACKUP_WRITE_FAILED);
-                return false;
-            }
-            OpenSegment(h);
+    const bool newKey = !m_seg.open || static_cast<std::int64_t>(key) != m_seg.key;
+    // The segment table is full once the current segment is entered: close
+    // this set early and begin the new segment in the next one.
+    if (newKey && m_seg.open && m_nSegments >= kMaxSegments - 1 && !RollOver(m_previous))
+        return false;
+
+    // Everything this frame changes, so a failure takes the frame back out
+    // whole and the set stays as it was after the frame before.
+    struct Mark {
+        std::uint64_t idx, vih, vid, backLink, lastRecord, nextIndexEntry;
+        Segment seg;
+        int segments;
+        std::size_t times;
+        bool indexRequest;
+        std::uint32_t lastIndexTime;
+    } const mark{m_idx.pos,       m_vih.pos, m_vid.pos,   m_nBackLink,           m_nLastRecordOffset,
+                 m_nNextIndexEntry, m_seg,   m_nSegments, m_segmentTimes.size(), m_bIndexRequest,
+                 m_nLastIndexTime};
+    const auto undo = [&](BackupError error, const File& failed) {
+        FailOn(error, failed);
+        m_idx.pos = mark.idx;
+        m_vih.pos = mark.vih;
+        m_vid.pos = mark.vid;
+        m_idx.Rewind();
+        m_vih.Rewind();
+        m_vid.Rewind();
+        m_nBackLink = mark.backLink;
+        m_nLastRecordOffset = mark.lastRecord;
+        m_nNextIndexEntry = mark.nextIndexEntry;
+        m_seg = mark.seg;
+        m_nSegments = mark.segments;
+        m_segmentTimes.resize(mark.times);
+        m_bIndexRequest = mark.indexRequest;
+        m_nLastIndexTime = mark.lastIndexTime;
+        return false;
+    };
+
+    if (newKey) {
+        if (m_seg.open) {
+            if (!WriteSegmentEntry(m_previous))
+                return undo(BACKUP_WRITE_FAILED, m_idx);
             m_bIndexRequest = true;
         }
+        OpenSegment(h);
     }
 
     const std::uint8_t channel = record.info.nChannel;
@@ -277,25 +365,24 @@ bool CBackupFileWriter::WriteRecord(MediaRecord& record)
             m_seg.sums[channel] += frameBytes;
     }
 
-    if (!WriteFrame(h, frame, frameBytes)) {
-        Fail(BACKUP_WRITE_FAILED);
-        return false;
-    }
-    m_previous = h;
-    m_bFrameInSet = true;
+    if (const File* failed = WriteFrame(h, frame, frameBytes))
+        return undo(BACKUP_WRITE_FAILED, *failed);
 
     const std::uint32_t t = h.Word(RecordHeader::kTime);
     if (t != m_nLastIndexTime || m_bIndexRequest) {
         m_nLastIndexTime = t;
         std::uint8_t entry[kIndexEntrySize] = {};
         PutLe32(entry, static_cast<std::uint32_t>(m_nLastRecordOffset));
-        if (!m_idx.Write(entry, sizeof entry)) {
-            Fail(BACKUP_WRITE_FAILED);
-            return false;
-        }
+        if (!m_idx.Write(entry, sizeof entry))
+            return undo(BACKUP_WRITE_FAILED, m_idx);
         m_bIndexRequest = false;
         m_nNextIndexEntry = m_idx.pos;
     }
+    m_previous = h;
+    m_bFrameInSet = true;
+    ++m_nFrames;
+    ++m_setFrames.back();
+    m_nLastFrameTime = t;
 
     if (m_nSetBytes > m_options.setSizeLimit) {
         if (!RollOver(h))
@@ -304,17 +391,19 @@ bool CBackupFileWriter::WriteRecord(MediaRecord& record)
     return true;
 }
 
-bool CBackupFileWriter::WriteFrame(RecordHeader& header, const std::uint8_t* frame, std::size_t frameBytes)
+const CBackupFileWriter::File* CBackupFileWriter::WriteFrame(RecordHeader& header, const std::uint8_t* frame,
+                                                             std::size_t frameBytes)
 {
-    m_nLastRecordOffset = m_vih.pos;
+    const std::uint64_t recordOffset = m_vih.pos;
     header.SetWord(RecordHeader::kPrevRecord, static_cast<std::uint32_t>(m_nBackLink));
     header.SetWord(RecordHeader::kVidOffset, static_cast<std::uint32_t>(m_vid.pos));
     if (!m_vih.Write(header.bytes, RECORD_HEADER_SIZE))
-        return false;
+        return &m_vih;
     if (frameBytes > 0 && !m_vid.Write(frame, frameBytes))
-        return false;
-    m_nBackLink = m_nLastRecordOffset;
-    return true;
+        return &m_vid;
+    m_nLastRecordOffset = recordOffset;
+    m_nBackLink = recordOffset;
+    return nullptr;
 }
 
 bool CBackupFileWriter::WriteSegmentEntry(const RecordHeader& last)
@@ -356,6 +445,12 @@ bool CBackupFileWriter::MakeFileOpen()
 {
     std::error_code ec;
     std::filesystem::create_directories(m_folder, ec);
+    if (ec == std::errc::file_exists)
+        ec = std::make_error_code(std::errc::not_a_directory); // a file stands where the folder goes
+    if (ec) {
+        Fail(BACKUP_CREATE_FAILED, ec.value());
+        return false;
+    }
 
     std::string stem;
     if (!m_baseName.empty()) {
@@ -377,6 +472,9 @@ bool CBackupFileWriter::MakeFileOpen()
         stem = hex;
     }
     m_usedStems.insert(stem);
+    m_setStems.push_back(stem);
+    m_setFrames.push_back(0);
+    m_bFrameInSet = false;
 
     const std::string base = m_folder + stem;
     File* files[3] = {&m_idx, &m_vih, &m_vid};
@@ -386,32 +484,39 @@ bool CBackupFileWriter::MakeFileOpen()
         const std::string path = base + ext[i];
         files[i]->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         files[i]->pos = 0;
-        if (files[i]->fd < 0)
+        if (files[i]->fd < 0) {
+            Fail(BACKUP_CREATE_FAILED, errno);
             return false;
+        }
     }
 
     const auto head = HeadBlock(kOpenTag, m_nSetTime, 0);
     std::vector<std::uint8_t> zeros(kSummarySize + kMaxSegments * kSegmentEntrySize, 0);
-    if (!m_idx.Write(head.data(), head.size()) || !m_idx.Write(zeros.data(), zeros.size())
-        || !m_vih.Write(head.data(), head.size()) || !m_vid.Write(head.data(), head.size())) {
-        Fail(BACKUP_WRITE_FAILED);
-        return false;
+    for (File* f : {&m_idx, &m_vih, &m_vid}) {
+        if (!f->Write(head.data(), head.size()) || (f == &m_idx && !f->Write(zeros.data(), zeros.size()))) {
+            FailOn(BACKUP_WRITE_FAILED, *f);
+            return false;
+        }
     }
     m_nNextIndexEntry = m_idx.pos; // 262,336
     m_nBackLink = 64;
     m_nLastRecordOffset = 0;
     m_nSegments = 0;
     m_segmentTimes.clear();
-    m_bFrameInSet = false;
     m_bIndexRequest = false;
     return true;
 }
 
 bool CBackupFileWriter::MakeFileClose(const RecordHeader& last)
 {
-    bool ok = WriteSegmentEntry(last);
+    const File* failed = nullptr;
+    if (!WriteSegmentEntry(last))
+        failed = &m_idx;
     const auto tail = HeadBlock(kCloseTag, 0, static_cast<std::uint32_t>(m_nLastRecordOffset));
-    ok = ok && m_vih.Write(tail.data(), tail.size()) && m_vid.Write(tail.data(), tail.size());
+    if (!failed && !m_vih.Write(tail.data(), tail.size()))
+        failed = &m_vih;
+    if (!failed && !m_vid.Write(tail.data(), tail.size()))
+        failed = &m_vid;
 
     std::uint32_t earliest = 0, latest = 0;
     for (const auto& [start, end] : m_segmentTimes) {
@@ -425,14 +530,22 @@ bool CBackupFileWriter::MakeFileClose(const RecordHeader& last)
     PutLe32(summary + 24, earliest);
     PutLe32(summary + 28, latest);
     PutLe32(summary + 32, static_cast<std::uint32_t>(m_nSegments));
-    ok = ok && m_idx.WriteAt(kSummaryOffset, summary, sizeof summary);
     const auto idxTail = HeadBlock(kCloseTag, m_nSetTime, 0);
-    ok = ok && m_idx.Write(idxTail.data(), idxTail.size());
+    if (!failed && !(m_idx.WriteAt(kSummaryOffset, summary, sizeof summary) && m_idx.Write(idxTail.data(), idxTail.size())))
+        failed = &m_idx;
+    if (failed)
+        FailOn(BACKUP_WRITE_FAILED, *failed);
 
     m_nSegments = 0;
     m_segmentTimes.clear();
-    const bool closed = m_idx.Close() & m_vih.Close() & m_vid.Close();
-    return ok && closed;
+    // Close reports what a delayed write could not store (a full network disk, say).
+    for (File* f : {&m_idx, &m_vih, &m_vid}) {
+        if (!f->Close() && !failed) {
+            failed = f;
+            FailOn(BACKUP_CLOSE_FAILED, *f);
+        }
+    }
+    return failed == nullptr;
 }
 
 void CBackupFileWriter::CloseFilesOnly()

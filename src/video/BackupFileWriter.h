@@ -6,9 +6,14 @@
 // next numbered set. All numbers in the three files are little-endian.
 //
 // The receive thread appends backup records; the writer's own thread writes
-// them. A file that cannot be created or written ends the backup: the set is
-// left without its closing blocks (so no reader takes it for complete), later
-// records are discarded and the owner gets WM_TRANSFER_END with the error.
+// them. A folder or file that cannot be created, written or closed ends the
+// backup: the frame in hand is taken back out of the files, the set is closed
+// as far as the disk allows, later records are discarded and the owner learns
+// what failed, where and why. A backup that does not end whole (a failure, a
+// stop, the recorder breaking it off, the connection ending) keeps what was
+// written under names that say so ("_partial" after the base name); one that
+// wrote no frame leaves no set at all.
+#include "media/MediaConsumer.h"
 #include "media/WorkQueue.h"
 #include "platform/Message.h"
 
@@ -28,12 +33,32 @@ constexpr unsigned WM_TRANSFER_BEGIN = 0x5248;
 constexpr unsigned WM_TRANSFER_PROGRESS = 0x5249;
 constexpr unsigned WM_TRANSFER_END = 0x524A;
 
-// First parameter of WM_TRANSFER_END: 0 when the backup was written whole.
+// First parameter of WM_TRANSFER_END: 0 when nothing failed.
 enum BackupError : int {
     BACKUP_OK = 0,
     BACKUP_CREATE_FAILED = 1, // the folder or a file of a set could not be created
     BACKUP_WRITE_FAILED = 2,  // a write failed (disk full, device gone, ...)
+    BACKUP_CLOSE_FAILED = 3,  // a file would not close (its last data may be lost)
 };
+
+// What a backup left behind, as the writer reports it when its thread ends.
+struct BackupOutcome {
+    StreamEnd end = StreamEnd::Whole; // as the connection said the stream ended
+    BackupError error = BACKUP_OK;
+    int sysError = 0;                 // the system's error number of the failed call
+    std::string folder;               // the Download folder, without its last '/'
+    std::uint64_t frames = 0;         // frames written into the sets kept
+    std::uint32_t lastTime = 0;       // time of the last frame written
+    std::uint64_t bytes = 0;          // bytes received
+    std::int32_t totalKB = 0;         // the size the recorder announced
+    std::vector<std::string> sets;    // the kept sets' names (no folder, no extension), in order
+    // Not whole: the sets carry the partial name (when any was kept).
+    bool Partial() const { return error != BACKUP_OK || end != StreamEnd::Whole; }
+};
+
+// The name a set of a backup that did not end whole gets: the base name's
+// part of `stem` (the set number, when any, stays last) with "_partial".
+std::string PartialSetName(const std::string& stem, const std::string& baseName);
 
 // Layout of the download file set.
 namespace backupfile {
@@ -59,6 +84,8 @@ public:
         std::uint64_t setSizeLimit = backupfile::kSetSizeLimit;
         // Seconds since 1970 (set names of an empty base name, set times).
         std::function<std::uint32_t()> clock;
+        // Called on the writer's thread as it ends, before WM_TRANSFER_END.
+        std::function<void(const BackupOutcome&)> onEnd;
     };
 
     // The longest the idle thread sleeps before it looks at its stop flag again
@@ -86,6 +113,9 @@ public:
     // Entries waiting now, fixed entries included.
     int GetQueueCount() const { return m_queue.GetCount(); }
 
+    // How the stream ended, told before SetStop. Until told Whole, the stream
+    // counts as stopped short: only the recorder says a backup is complete.
+    void SetStreamEnd(StreamEnd end) { m_nStreamEnd.store(static_cast<int>(end)); }
     // The owner's stop: the thread closes the set and ends after its current frame.
     void SetStop()
     {
@@ -99,6 +129,8 @@ public:
 
     BackupError GetError() const { return static_cast<BackupError>(m_nError.load()); }
     const std::string& GetFolder() const { return m_folder; }
+    // What the backup left, once the thread has ended.
+    BackupOutcome GetOutcome() const { return m_outcome; }
 
     // The base name as it is used in file names.
     static std::string SafeBaseName(const std::string& baseName);
@@ -107,8 +139,11 @@ private:
     struct File {
         int fd = -1;
         std::uint64_t pos = 0;
+        int err = 0; // errno of the last call that failed
         bool Write(const void* data, std::size_t n);
         bool WriteAt(std::uint64_t offset, const void* data, std::size_t n);
+        // Cuts the file back to pos (what a failed write may have added).
+        void Rewind();
         bool Close();
     };
     struct Segment {
@@ -126,19 +161,26 @@ private:
     void WriterProc();
     bool MakeFileOpen();
     bool MakeFileClose(const RecordHeader& last);
-    bool WriteFrame(RecordHeader& header, const std::uint8_t* frame, std::size_t frameBytes);
+    // The file whose write failed, or null.
+    const File* WriteFrame(RecordHeader& header, const std::uint8_t* frame, std::size_t frameBytes);
     bool WriteSegmentEntry(const RecordHeader& last);
     bool WriteRecord(MediaRecord& record);
     void OpenSegment(const RecordHeader& h);
     bool RollOver(const RecordHeader& last);
-    void Fail(BackupError error);
+    void Fail(BackupError error, int sysError);
+    void FailOn(BackupError error, const File& file) { Fail(error, file.err); }
     void CloseFilesOnly();
+    bool AnyFileOpen() const { return m_idx.fd >= 0 || m_vih.fd >= 0 || m_vid.fd >= 0; }
+    void Finish(const RecordHeader& current);
+    void KeepAsPartial();
     std::uint32_t Now() const;
 
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bDiscard{false};
     std::atomic<bool> m_bRunning{false};
     std::atomic<int> m_nError{BACKUP_OK};
+    std::atomic<int> m_nSysError{0};
+    std::atomic<int> m_nStreamEnd{static_cast<int>(StreamEnd::Stopped)};
     std::thread m_thread;
     platform::MessageTarget* m_pOwner;
     WorkQueue m_queue{0}; // unbounded: a backup never drops a frame
@@ -154,7 +196,10 @@ private:
     int m_nSetNumber = 0;
     std::string m_folder;
     std::set<std::string> m_usedStems; // names of the sets of this backup, without extension
+    std::vector<std::string> m_setStems; // the same, in the order the sets were opened
+    std::vector<std::uint64_t> m_setFrames; // frames written into each of them
     Options m_options;
+    BackupOutcome m_outcome;
 
     // Writer thread state.
     Segment m_seg;
@@ -164,5 +209,7 @@ private:
     std::uint32_t m_nLastIndexTime = 0;
     std::uint64_t m_nSetBytes = 0;
     bool m_bFrameInSet = false;
+    std::uint64_t m_nFrames = 0;      // frames written, all sets
+    std::uint32_t m_nLastFrameTime = 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_segmentTimes; // start, end per entry of the set
 };

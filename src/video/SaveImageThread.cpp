@@ -36,6 +36,11 @@ std::string CSaveImageThread::GetPath() const
     return m_bDone.load() ? m_path : std::string();
 }
 
+std::string CSaveImageThread::GetFolder() const
+{
+    return m_bDone.load() ? m_folder : std::string();
+}
+
 void CSaveImageThread::ThreadProc()
 {
     CSnapshotWriter writer;
@@ -53,14 +58,22 @@ void CSaveImageThread::ThreadProc()
     std::string folder = m_source.location;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
-    folder += "Saved/";
+    folder += "Saved";
+    m_folder = folder;
+    folder += '/';
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
+    if (ec == std::errc::file_exists)
+        ec = std::make_error_code(std::errc::not_a_directory); // a file stands where the folder goes
     m_path = folder + name + SnapshotExtension(m_nSaveFormat);
 
-    const bool ok = writer.SaveFrame(m_picture.data(), m_picture.size(), m_nWidth, m_nHeight,
-                                     m_source.pictureIsYuv ? SnapshotPixels::YUV420 : SnapshotPixels::RGB24,
-                                     m_nSaveFormat, folder, name, m_caption, platform::RGB(0, 255, 255));
+    // A folder that cannot be made says why better than the file that then
+    // cannot be opened in it.
+    const bool ok = !ec
+                    && writer.SaveFrame(m_picture.data(), m_picture.size(), m_nWidth, m_nHeight,
+                                        m_source.pictureIsYuv ? SnapshotPixels::YUV420 : SnapshotPixels::RGB24,
+                                        m_nSaveFormat, folder, name, m_caption, platform::RGB(0, 255, 255));
+    m_nSysError = ok ? 0 : ec ? ec.value() : writer.GetLastError();
     m_bSucceeded.store(ok);
     m_bRunning.store(false);
     // Done before the notice: the owner may look at IsDone and GetPath the

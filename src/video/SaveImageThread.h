@@ -46,6 +46,10 @@ public:
     // The file the saver wrote (or tried to), once done.
     std::string GetPath() const;
     bool Succeeded() const { return m_bSucceeded.load(); }
+    // Once done and failed: the Saved folder (without its last '/') and the
+    // system's error number of the call that failed.
+    std::string GetFolder() const;
+    int GetSysError() const { return m_bDone.load() ? m_nSysError : 0; }
 
 private:
     void ThreadProc();
@@ -64,4 +68,6 @@ private:
     std::string m_baseName;
     Source m_source;
     std::string m_path;
+    std::string m_folder;
+    int m_nSysError = 0;
 };

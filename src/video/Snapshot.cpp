@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -168,9 +169,12 @@ bool CSnapshotWriter::WriteBmp(const QImage& image, const std::string& path)
     if (!f)
         return false;
     const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    const int writeError = errno;
     const bool closed = std::fclose(f) == 0;
     if (!(ok && closed)) {
+        const int e = ok ? errno : writeError;
         std::remove(path.c_str());
+        errno = e;
         return false;
     }
     return true;
@@ -189,9 +193,11 @@ bool CSnapshotWriter::WriteJpeg(const QImage& image, const std::string& path)
     err.mgr.error_exit = JpegErrorExit;
     err.mgr.output_message = JpegSilent;
     if (setjmp(err.jump)) {
+        const int e = errno;
         jpeg_destroy_compress(&cinfo);
         std::fclose(f);
         std::remove(path.c_str());
+        errno = e;
         return false;
     }
     jpeg_create_compress(&cinfo);
@@ -216,8 +222,11 @@ bool CSnapshotWriter::WriteJpeg(const QImage& image, const std::string& path)
     jpeg_destroy_compress(&cinfo);
     // The stdio destination's last flush is only checked here.
     const bool ok = std::ferror(f) == 0;
+    const int writeError = errno;
     if (std::fclose(f) != 0 || !ok) {
+        const int e = ok ? errno : writeError;
         std::remove(path.c_str());
+        errno = e;
         return false;
     }
     return true;
@@ -251,9 +260,12 @@ bool CSnapshotWriter::WriteTiff(const QImage& image, const std::string& path)
         ok = TIFFWriteScanline(tif, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
     }
     ok = ok && TIFFFlush(tif) == 1;
+    const int e = errno;
     TIFFClose(tif);
-    if (!ok)
+    if (!ok) {
         std::remove(path.c_str());
+        errno = e;
+    }
     return ok;
 }
 
@@ -262,9 +274,12 @@ bool CSnapshotWriter::SaveFrame(const std::uint8_t* picture, std::size_t picture
                                 const std::string& name, const std::string& caption,
                                 platform::COLORREF captionColour)
 {
+    m_nLastError = 0;
     const QImage source = SourceImage(picture, pictureBytes, width, height, pixels);
-    if (source.isNull())
+    if (source.isNull()) {
+        m_nLastError = EINVAL;
         return false;
+    }
     m_image = source.copy(SnapshotCropRect(width, height))
                   .scaled(SNAPSHOT_WIDTH, SNAPSHOT_HEIGHT, Qt::IgnoreAspectRatio, Qt::FastTransformation)
                   .convertToFormat(QImage::Format_RGB32);
@@ -289,13 +304,17 @@ bool CSnapshotWriter::SaveFrame(const std::uint8_t* picture, std::size_t picture
     // crash never leaves a cut-off picture, nor costs an older one of that name.
     const std::string part = path + ".part";
     bool ok;
+    errno = 0;
     if (saveFormat == SNAPSHOT_BMP)
         ok = WriteBmp(m_image, part);
     else if (saveFormat == SNAPSHOT_JPEG)
         ok = WriteJpeg(m_image, part);
     else
         ok = WriteTiff(m_image, part);
+    if (!ok)
+        m_nLastError = errno != 0 ? errno : EIO;
     if (ok && std::rename(part.c_str(), path.c_str()) != 0) {
+        m_nLastError = errno;
         std::remove(part.c_str());
         ok = false;
     }

@@ -52,10 +52,15 @@ public:
                    SnapshotPixels pixels, int saveFormat, const std::string& folder, const std::string& name,
                    const std::string& caption, platform::COLORREF captionColour);
 
+    // The system's error number of the call that made the last SaveFrame fail
+    // (EIO when the failure had none, 0 after a success).
+    int GetLastError() const { return m_nLastError; }
+
     // The 800 x 600 picture of the last SaveFrame (RGB32), for tests and checks.
     const QImage& GetImage() const { return m_image; }
 
-    // The writers, on an 800 x 600 RGB32 picture.
+    // The writers, on an 800 x 600 RGB32 picture. A failed one leaves errno
+    // as the failing call set it.
     static bool WriteBmp(const QImage& image, const std::string& path);
     static bool WriteJpeg(const QImage& image, const std::string& path);
     static bool WriteTiff(const QImage& image, const std::string& path);
@@ -63,5 +68,6 @@ public:
 private:
     std::optional<QFont> m_font;
     int m_nFontHeight = 0;
+    int m_nLastError = 0;
     QImage m_image;
 };

@@ -85,6 +85,11 @@ TEST(NotifyContent, CategoryTable)
         {NOTIFY_VERSION, 9, false, false, "!T5410|! 1.1.0.2", OK, A::None},
         {NOTIFY_REBOOT, 0, true, false, "!T5077", BOTH, A::RebootWithPassword},
         {NOTIFY_REBOOT, 0, false, false, nullptr, 0, A::None},
+        // A playback the recorder ended: said so, with the reason's text where
+        // it adds to that ("refused" does not).
+        {NOTIFY_PLAYBACK_ENDED, 3, true, false, "T40001|T5054", OK, A::None},
+        {NOTIFY_PLAYBACK_ENDED, 0, true, false, "T40001", OK, A::None},
+        {NOTIFY_PLAYBACK_ENDED, NOTIFY_NO_REASON, true, false, "T40001", OK, A::None},
         {14, 0, true, false, nullptr, 0, A::None},
         {18, 0, true, false, nullptr, 0, A::None},
         {21, 0, true, false, nullptr, 0, A::None},
@@ -134,21 +139,41 @@ TEST(NotifyContent, SizeLinesOfARefusedTransferAndOfTheDiskSpace)
     EXPECT_EQ(Lines(c), "T5061|T5840 :    3.0 GByte|T5841 :    1.0 GByte");
     EXPECT_TRUE(c.clearSizes);
 
-    // Only one size: no size lines; the disk-space notice shows the spare megabytes
-    // of an open search window while logged in.
+    // Nothing available: the refused transfer shows no sizes; the disk-space
+    // notice still tells the size needed, below a gigabyte in megabytes.
     ctx.availableSize = 0;
     ctx.searchWindow = true;
     ctx.spareMB = -37;
     EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_REQUEST_REFUSED, 5, ctx, Text)), "T5052");
+    EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, Text)),
+              "T5061|T5840 :    3.0 GByte|T5841 :      0 MByte");
+    ctx.neededSize = 37;
+    EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, Text)),
+              "T5061|T5840 :     37 MByte|T5841 :      0 MByte");
+    // No size known: the spare megabytes of an open search window while logged in.
+    ctx.neededSize = 0;
     EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, Text)), "T5061|-37 MByte");
     ctx.loggedIn = false;
     EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, Text)), "T5061");
+    ctx.neededSize = 3072;
     // No connection: sizes it may still hold are not shown.
     ctx.connected = false;
     ctx.availableSize = 1024;
     c = BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, Text);
     EXPECT_EQ(Lines(c), "T5061");
     EXPECT_FALSE(c.clearSizes);
+}
+
+TEST(NotifyContent, NoRecorderAtTheAddressNamesIt)
+{
+    NotifyContext ctx;
+    ctx.recorderAddress = "192.168.1.20:2000";
+    const auto load = [](unsigned id) { return id == 40000 ? std::string("No recorder answers at %1") : Text(id); };
+    EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_CONNECT_FAILED, 1, ctx, load)),
+              "No recorder answers at 192.168.1.20:2000");
+    // A text is filled, never used as a format: a '%' in the address stays as it is.
+    ctx.recorderAddress = "%s%n:1";
+    EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_CONNECT_FAILED, 1, ctx, load)), "No recorder answers at %s%n:1");
 }
 
 TEST(NotifyContent, WidthFactorFollowsTheLanguage)

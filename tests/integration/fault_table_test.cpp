@@ -68,7 +68,8 @@ public:
         env.quietMs = options.quietMs;
         if (options.noDecoder)
             env.decoderLibrary = "libNoSuchDecoder.so";
-        env.connectDialog = LoopbackConnectDialog(options.noRecorder ? ClosedPort() : emulator.Port());
+        port = options.noRecorder ? ClosedPort() : emulator.Port();
+        env.connectDialog = LoopbackConnectDialog(port);
         env.messageDialog = [this, whileShown = options.whileShown](CMessageDlg& dlg) {
             Lines lines;
             for (int i = 0; i < dlg.m_nLineCount; ++i)
@@ -99,6 +100,14 @@ public:
     }
 
     CNetClient* Client() const { return viewer->m_pNetClient.Get(); }
+    // The lines with "PORT" standing for the port the rig connects to.
+    Lines WithPort(Lines lines) const
+    {
+        for (std::string& l : lines)
+            if (const std::size_t at = l.find("PORT"); at != std::string::npos)
+                l.replace(at, 4, std::to_string(port));
+        return lines;
+    }
     CDisplayDlg& Display() const { return *viewer->m_pDisplayDlg; }
     bool Live()
     {
@@ -131,6 +140,7 @@ public:
 
     emu::RecorderEmulator emulator;
     bool started = false;
+    int port = 0; // where the connect dialog connects
     QTemporaryDir tmp;
     ViewerEnvironment env;
     std::unique_ptr<CViewerDlg> viewer;
@@ -165,7 +175,8 @@ TEST(FaultTable, EveryFaultEndsInItsNotice)
     const Row rows[] = {
         {"wrong password", [](auto& c) { c.password = "other"; }, {}, nullptr, {Res(5079), Res(5084)}, false},
         {"refused login", [](auto& c) { c.byeReasonForHello = 33; }, {}, nullptr, {Res(5079), Res(5071)}, false},
-        {"no recorder at the address", nullptr, {.noRecorder = true}, nullptr, {Res(5053)}, false},
+        {"no recorder at the address", nullptr, {.noRecorder = true}, nullptr,
+         {"No recorder answers at 127.0.0.1:PORT"}, false},
         {"live view refused", [](auto& c) { c.refusals.push_back({16, 1, 0, {}}); }, {}, nullptr, {Res(5083)}, true},
         {"recorder killed", nullptr, {}, [](auto& e) { e.KillClient(); }, {Res(5079)}, false},
         {"goodbye mid-stream", nullptr, {}, [](auto& e) { e.SayGoodbye(3); }, {Res(5079), Res(5066)}, false},
@@ -207,7 +218,7 @@ TEST(FaultTable, EveryFaultEndsInItsNotice)
             row.fault(rig.emulator);
         }
         ASSERT_TRUE(rig.Shown(1));
-        EXPECT_EQ(rig.shown[0], row.notice);
+        EXPECT_EQ(rig.shown[0], rig.WithPort(row.notice));
         EXPECT_FALSE(rig.shown[0][0].empty());
         if (row.connected) {
             QCoreApplication::processEvents();

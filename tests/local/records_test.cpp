@@ -204,4 +204,63 @@ TEST_F(DownloadSetTest, DamagedFilesAreRefusedNotRead)
     }
 }
 
+TEST_F(DownloadSetTest, DamageThatTheFilesTell)
+{
+    // The set of the fixture: six records in one segment, three index entries.
+    struct Case {
+        const char* name;
+        std::function<void(dlgen::RawFile& idx, dlgen::RawFile& vih, dlgen::RawFile& vid)> damage;
+        SetDamage quick;  // the file list's check
+        SetDamage whole;  // playback's check
+    };
+    const auto none = [](auto&, auto&, auto&) {};
+    const Case cases[] = {
+        {"as written", none, SetDamage::None, SetDamage::None},
+        {".vid cut in half", [](auto&, auto&, auto& vid) { vid.Truncate(vid.Size() / 2); }, SetDamage::VidCut,
+         SetDamage::VidCut},
+        {".vid cut before its last frame, closing block kept",
+         [](auto&, auto&, auto& vid) {
+             std::vector<std::uint8_t> tail(vid.Bytes().end() - 64, vid.Bytes().end());
+             vid.Truncate(vid.Size() - 64 - 10);
+             vid.Bytes().insert(vid.Bytes().end(), tail.begin(), tail.end());
+         },
+         SetDamage::VidCut, SetDamage::VidCut},
+        {".vih cut inside a record", [](auto&, auto& vih, auto&) { vih.Truncate(vih.Size() - 100); },
+         SetDamage::VihCut, SetDamage::VihCut},
+        {"index without its closing block", [](auto& idx, auto&, auto&) { idx.Truncate(idx.Size() - 64); },
+         SetDamage::BadIndex, SetDamage::BadIndex},
+        {"the last index entry past the records",
+         [](auto& idx, auto&, auto&) { idx.PutLe32(idx.Size() - 64 - 8, 64 + 192 * 40); }, SetDamage::IndexPastData,
+         SetDamage::IndexPastData},
+        {"a middle index entry past the records: only the whole check reads it",
+         [](auto& idx, auto&, auto&) { idx.PutLe32(262336 + 8, 64 + 192 * 40); }, SetDamage::None,
+         SetDamage::IndexPastData},
+        {"a segment's first entry off the entry grid", [](auto& idx, auto&, auto&) { idx.PutLe32(192 + 32, 262340); },
+         SetDamage::BadIndex, SetDamage::BadIndex},
+        {"a summary counting more segments than the table", [](auto& idx, auto&, auto&) { idx.PutLe32(96, 5000); },
+         SetDamage::BadIndex, SetDamage::BadIndex},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sets = dlgen::GenerateSets(opt, frames);
+        dlgen::RawFile idx(sets[0].idx), vih(sets[0].vih), vid(sets[0].vid);
+        c.damage(idx, vih, vid);
+        ASSERT_TRUE(idx.Save() && vih.Save() && vid.Save());
+        EXPECT_EQ(CheckDownloadSet(sets[0].vid, false), c.quick);
+        EXPECT_EQ(CheckDownloadSet(sets[0].idx, true), c.whole);
+    }
+    // A missing file is named; a set closed before any frame is not damaged.
+    for (const auto& [path, damage] : {std::pair{sets[0].vih, SetDamage::MissingVih},
+                                       std::pair{sets[0].vid, SetDamage::MissingVid},
+                                       std::pair{sets[0].idx, SetDamage::MissingIdx}}) {
+        sets = dlgen::GenerateSets(opt, frames);
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        EXPECT_EQ(CheckDownloadSet(sets[0].vid, true), damage) << path;
+    }
+    opt.baseName = "empty";
+    const auto empty = dlgen::GenerateSets(opt, {});
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(CheckDownloadSet(empty[0].vid, true), SetDamage::None);
+}
+
 } // namespace

@@ -122,6 +122,7 @@ std::vector<SetFiles> GenerateSets(const Options& options, const std::vector<Fra
     // Every queued frame is written before the set is closed.
     while (writer.GetQueueCount() > WorkQueue::kFixedEntries && writer.IsThreadRunning())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writer.SetStreamEnd(StreamEnd::Whole);
     writer.SetStop();
     while (writer.IsThreadRunning())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

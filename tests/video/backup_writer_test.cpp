@@ -223,8 +223,9 @@ protected:
     // Feeds the frames, waits until the writer has taken them all, stops it
     // the way the connection does and waits for its thread to end.
     void Run(const std::vector<FrameSpec>& frames, const std::string& base,
-             CBackupFileWriter::Options opt = {}, std::int32_t totalKB = 1234)
+             CBackupFileWriter::Options opt = {}, std::int32_t totalKB = 1234, StreamEnd end = StreamEnd::Whole)
     {
+        opt.onEnd = [this](const BackupOutcome& o) { outcome = o; };
         CBackupFileWriter w(&owner, totalKB, base, Location(), opt);
         int serial = 0;
         for (const auto& f : frames) {
@@ -233,6 +234,7 @@ protected:
             w.AppendRecord(std::move(rec));
         }
         WaitFor([&] { return w.GetQueueCount() <= WorkQueue::kFixedEntries || !w.IsThreadRunning(); });
+        w.SetStreamEnd(end);
         w.SetStop();
         WaitFor([&] { return !w.IsThreadRunning(); });
         error = w.GetError();
@@ -255,7 +257,10 @@ protected:
     Recorder owner;
     std::vector<std::vector<std::uint8_t>> sent;
     BackupError error = BACKUP_OK;
+    BackupOutcome outcome;
 };
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
 
 constexpr std::uint32_t T = 0x55A00000;
 
@@ -485,15 +490,24 @@ TEST_F(BackupWriterTest, FolderThatCannotBeCreatedEndsWithAnError)
     // The save location is a plain file, so no Download folder can be made under it.
     const std::string blocker = Location() + "/not_a_folder";
     std::ofstream(blocker) << "x";
-    CBackupFileWriter w(&owner, 10, "bk", blocker);
+    BackupOutcome seen;
+    CBackupFileWriter::Options opt;
+    opt.onEnd = [&seen](const BackupOutcome& o) { seen = o; };
+    CBackupFileWriter w(&owner, 10, "bk", blocker, opt);
     WaitFor([&] { return !w.IsThreadRunning(); });
     EXPECT_EQ(w.GetError(), BACKUP_CREATE_FAILED);
     w.AppendRecord(MakeRecord({T, 1}, 0)); // discarded, nothing waits
     EXPECT_EQ(w.GetQueueCount(), WorkQueue::kFixedEntries);
     EXPECT_EQ(owner.Messages().back(), std::make_pair(WM_TRANSFER_END, platform::WPARAM(BACKUP_CREATE_FAILED)));
+    // What failed, where and why, for the operator.
+    EXPECT_EQ(seen.error, BACKUP_CREATE_FAILED);
+    EXPECT_EQ(seen.sysError, ENOTDIR);
+    EXPECT_EQ(seen.folder, blocker + "/Download");
+    EXPECT_EQ(seen.frames, 0u);
+    EXPECT_TRUE(seen.sets.empty());
 }
 
-TEST_F(BackupWriterTest, FullDiskEndsWithAnErrorAndNoClosedSet)
+TEST_F(BackupWriterTest, FullDiskKeepsTheFramesWrittenAsAClosedPartialSet)
 {
     // A file-size limit stands in for a full disk: writes past it fail.
     std::signal(SIGXFSZ, SIG_IGN);
@@ -503,19 +517,72 @@ TEST_F(BackupWriterTest, FullDiskEndsWithAnErrorAndNoClosedSet)
     small.rlim_cur = 300000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     std::vector<FrameSpec> frames(40, FrameSpec{T, 1, 0, 0, 20000, 0});
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i].time = T + std::uint32_t(i);
     Run(frames, "full");
     setrlimit(RLIMIT_FSIZE, &old);
 
     EXPECT_EQ(error, BACKUP_WRITE_FAILED);
     EXPECT_EQ(owner.Messages().back(), std::make_pair(WM_TRANSFER_END, platform::WPARAM(BACKUP_WRITE_FAILED)));
-    // The set carries no summary and no closing block: it never reads as finished.
-    const auto idx = ReadFile(Path("full.idx"));
-    ASSERT_GE(idx.size(), 262336u);
-    EXPECT_EQ(Le32(idx, 80), 0u);
-    EXPECT_EQ(idx.size() % 8, 0u);
-    const auto vid = ReadFile(Path("full.vid"));
-    EXPECT_LE(vid.size(), 300000u);
-    EXPECT_NE(Le32(vid, vid.size() - 48), 0x19720505u);
+    EXPECT_EQ(outcome.sysError, EFBIG);
+    EXPECT_FALSE(Exists(Path("full.idx")));
+    ASSERT_EQ(outcome.sets, (std::vector<std::string>{"full_partial"}));
+    // Frames of 20,040 bytes: 14 fit under the limit with the closing block; the
+    // 15th was taken back out whole.
+    const std::size_t kept = (300000 - 128) / 20040;
+    EXPECT_EQ(outcome.frames, kept);
+    EXPECT_EQ(outcome.lastTime, T + kept - 1);
+    const DataFiles d = Data("full_partial");
+    ASSERT_EQ(d.frames.size(), kept);
+    EXPECT_EQ(d.vihClose.tag, 0x19720505u);
+    EXPECT_EQ(d.vidClose.tag, 0x19720505u);
+    for (std::size_t i = 0; i < kept; ++i)
+        EXPECT_EQ(d.frames[i].bytes, std::vector<std::uint8_t>(sent[i].begin() + 192, sent[i].end())) << i;
+    const IndexFile idx = Idx("full_partial");
+    EXPECT_EQ(idx.close.tag, 0x19720505u);
+    EXPECT_EQ(idx.count, 1u);
+    EXPECT_EQ(idx.latest, T + kept - 1);
+    EXPECT_EQ(idx.entries.size(), kept);
+}
+
+TEST_F(BackupWriterTest, OnlyAWholeStreamKeepsItsNamesAndEmptyPartialSetsGo)
+{
+    struct Case {
+        const char* name;
+        StreamEnd end;
+        int frames;
+        std::vector<std::string> sets; // as kept
+    };
+    const Case cases[] = {
+        {"whole", StreamEnd::Whole, 4, {"whole", "whole_001"}},
+        {"stop", StreamEnd::Stopped, 4, {"stop_partial", "stop_partial_001"}},
+        {"fail", StreamEnd::RecorderFailed, 3, {"fail_partial"}}, // and an empty second set, gone
+        {"lost", StreamEnd::ConnectionEnded, 4, {"lost_partial", "lost_partial_001"}},
+        {"none", StreamEnd::RecorderFailed, 0, {}},
+    };
+    for (const Case& c : cases) {
+        CBackupFileWriter::Options opt;
+        opt.setSizeLimit = 1000; // three frames of 432 bytes, then the next set
+        std::vector<FrameSpec> frames;
+        for (int i = 0; i < c.frames; ++i)
+            frames.push_back({T + std::uint32_t(i), 9, 0, 0, 200, 0});
+        Run(frames, c.name, opt, 1234, c.end);
+        EXPECT_EQ(outcome.end, c.end) << c.name;
+        EXPECT_EQ(outcome.sets, c.sets) << c.name;
+        std::size_t frameCount = 0;
+        for (const std::string& set : c.sets) {
+            const IndexFile idx = Idx(set);
+            EXPECT_EQ(idx.close.tag, 0x19720505u) << set;
+            frameCount += Data(set).frames.size();
+        }
+        EXPECT_EQ(frameCount, std::size_t(c.frames)) << c.name;
+        for (const char* stem : {"", "_001", "_002"})
+            for (const char* ext : {".idx", ".vih", ".vid"})
+                if (c.end != StreamEnd::Whole)
+                    EXPECT_FALSE(Exists(Path(std::string(c.name) + stem + ext))) << c.name << stem << ext;
+    }
+    EXPECT_EQ(PartialSetName("bk_003", "bk"), "bk_partial_003");
+    EXPECT_EQ(PartialSetName("5a0000ff", ""), "5a0000ff_partial");
 }
 
 } // namespace

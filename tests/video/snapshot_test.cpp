@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csetjmp>
 #include <csignal>
@@ -119,10 +121,12 @@ protected:
         const bool ok = writer.SaveFrame(pic.data(), pic.size(), w, h, SnapshotPixels::RGB24, format, Folder(),
                                          name, caption, platform::RGB(0, 255, 255));
         image = writer.GetImage();
+        lastError = writer.GetLastError();
         return ok;
     }
     QTemporaryDir dir;
     QImage image;
+    int lastError = 0;
 };
 
 TEST_F(SnapshotFiles, BmpLayoutAndPixels)
@@ -296,6 +300,7 @@ TEST_F(SnapshotFiles, WriteErrorsLeaveNoPartialFile)
     EXPECT_FALSE(jpeg); // and the process is still here
     EXPECT_FALSE(bmp);
     EXPECT_FALSE(tiff);
+    EXPECT_EQ(lastError, EFBIG) << "the reason of the last failure";
     for (const char* ext : {".jpg", ".bmp", ".tif"})
         EXPECT_FALSE(std::ifstream(Folder() + "/full" + ext).good()) << ext;
 }
@@ -373,6 +378,27 @@ TEST_F(SnapshotFiles, SaverThreadWritesIntoTheSavedFolder)
         EXPECT_EQ(m.msg, WM_SNAPSHOT_DONE);
         EXPECT_EQ(m.l, 1);
     }
+}
+
+TEST_F(SnapshotFiles, SaverIntoAnUnwritableSavedFolderTellsWhereAndWhy)
+{
+    Owner owner;
+    const auto pic = QuadrantPicture(704, 576);
+    CSaveImageThread::Source src;
+    src.location = Folder() + "/loc";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(src.location)));
+    std::ofstream(src.location + "/Saved") << "a file where the folder should be";
+    CSaveImageThread saver(&owner, 0, 704, 576, "caption", pic.data(), pic.size(), SNAPSHOT_JPEG, "door", src);
+    for (int i = 0; i < 20000 && !saver.IsDone(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(saver.IsDone());
+    saver.DestroyWindow();
+    EXPECT_FALSE(saver.Succeeded());
+    EXPECT_EQ(saver.GetFolder(), src.location + "/Saved");
+    EXPECT_EQ(saver.GetSysError(), ENOTDIR);
+    std::lock_guard<std::mutex> g(owner.m);
+    ASSERT_EQ(owner.posted.size(), 1u);
+    EXPECT_EQ(owner.posted[0].l, 0);
 }
 
 // The owner of one saver that looks at it the moment the done notice arrives.

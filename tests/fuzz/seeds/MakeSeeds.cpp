@@ -601,6 +601,7 @@ void WriteBackup(const std::string& location, std::uint64_t setLimit)
     }
     for (int i = 0; i < 5000 && writer.GetQueueCount() > WorkQueue::kFixedEntries; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    writer.SetStreamEnd(StreamEnd::Whole);
     writer.SetStop();
     for (int i = 0; i < 5000 && writer.IsThreadRunning(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

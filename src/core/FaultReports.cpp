@@ -1,0 +1,107 @@
+#include "core/FaultReports.h"
+
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+enum : unsigned {
+    kTextCreateIn = 40002,   // nothing kept
+    kTextWriteTo = 40003,
+    kTextCloseIn = 40004,
+    kTextCreateBut = 40005,  // frames kept: %1 the reason
+    kTextWriteBut = 40006,
+    kTextCloseBut = 40007,
+    kTextRecorderBrokeOff = 40008,
+    kTextConnectionEnded = 40009,
+    kTextKeptPercent = 40010, // %1 percent, %2 time
+    kTextKeptUpTo = 40011,    // %1 time
+    kTextNothingSaved = 40012,
+    kTextSnapshotTo = 40020,
+    kTextDamaged = 40030,     // %1 the set's name
+    kTextFileMissing = 40031, // %1 the extension
+    kTextBadIndex = 40032,
+    kTextIndexPastData = 40033,
+    kTextVihCut = 40034,
+    kTextVidCut = 40035,
+};
+
+std::string Reason(int sysError) { return std::strerror(sysError != 0 ? sysError : EIO); }
+
+// The recorder's wall-clock time of day, as the program reads its times.
+std::string TimeOfDay(std::uint32_t t)
+{
+    const std::time_t v = static_cast<std::time_t>(t);
+    std::tm fields{};
+    gmtime_r(&v, &fields);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &fields);
+    return text;
+}
+
+std::string FileName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name;
+}
+
+} // namespace
+
+std::vector<std::string> BackupEndLines(const BackupOutcome& o, const TextLoader& load)
+{
+    const bool kept = o.frames > 0 && !o.sets.empty();
+    std::vector<std::string> lines;
+    if (o.error != BACKUP_OK) {
+        static const unsigned kNothing[] = {0, kTextCreateIn, kTextWriteTo, kTextCloseIn};
+        static const unsigned kSome[] = {0, kTextCreateBut, kTextWriteBut, kTextCloseBut};
+        const int e = o.error >= BACKUP_CREATE_FAILED && o.error <= BACKUP_CLOSE_FAILED ? o.error : BACKUP_WRITE_FAILED;
+        if (!kept)
+            return {load(kNothing[e]), o.folder + ":", Reason(o.sysError)};
+        lines.push_back(FillText(load(kSome[e]), {Reason(o.sysError)}));
+    } else if (o.end == StreamEnd::RecorderFailed && kept) {
+        lines.push_back(load(kTextRecorderBrokeOff));
+    } else if (o.end == StreamEnd::ConnectionEnded) {
+        lines.push_back(load(kTextConnectionEnded));
+    } else {
+        return {};
+    }
+    if (!kept) {
+        lines.push_back(load(kTextNothingSaved));
+        return lines;
+    }
+    // How far it got: by size when the recorder gave one (never 100 % for a
+    // backup that is not whole), and the time of the last frame kept.
+    if (o.totalKB > 0) {
+        const std::uint64_t percent = std::min<std::uint64_t>(o.bytes * 100 / (std::uint64_t(o.totalKB) * 1024), 99);
+        lines.push_back(FillText(load(kTextKeptPercent), {std::to_string(percent), TimeOfDay(o.lastTime)}));
+    } else {
+        lines.push_back(FillText(load(kTextKeptUpTo), {TimeOfDay(o.lastTime)}));
+    }
+    lines.push_back(o.folder + "/" + o.sets.front());
+    return lines;
+}
+
+std::vector<std::string> SnapshotFailureLines(const std::string& folder, int sysError, const TextLoader& load)
+{
+    return {load(kTextSnapshotTo), folder + ":", Reason(sysError)};
+}
+
+std::vector<std::string> DamagedRecordingLines(const std::string& vidPath, SetDamage damage, const TextLoader& load)
+{
+    std::string what;
+    switch (damage) {
+    case SetDamage::None: return {};
+    case SetDamage::MissingIdx: what = FillText(load(kTextFileMissing), {".idx"}); break;
+    case SetDamage::MissingVih: what = FillText(load(kTextFileMissing), {".vih"}); break;
+    case SetDamage::MissingVid: what = FillText(load(kTextFileMissing), {".vid"}); break;
+    case SetDamage::BadIndex: what = load(kTextBadIndex); break;
+    case SetDamage::IndexPastData: what = load(kTextIndexPastData); break;
+    case SetDamage::VihCut: what = load(kTextVihCut); break;
+    case SetDamage::VidCut: what = load(kTextVidCut); break;
+    }
+    return {FillText(load(kTextDamaged), {FileName(vidPath)}), what};
+}

@@ -1,0 +1,22 @@
+#pragma once
+// What the operator is told when a job of the program's own fails or ends
+// short: a backup that did not end whole, a snapshot that could not be saved,
+// a download set that is damaged. Pure logic: the lines of the message
+// dialog from what the job reports; the main window shows them.
+#include "core/NotifyContent.h"
+#include "local/DownloadSet.h"
+#include "video/BackupFileWriter.h"
+
+#include <string>
+#include <vector>
+
+// The lines after a backup, or none when there is nothing to tell: a whole
+// backup, one the operator stopped, and one the recorder broke off before
+// its first frame (the recorder's refusal tells that one).
+std::vector<std::string> BackupEndLines(const BackupOutcome& outcome, const TextLoader& load);
+
+// The lines after a snapshot could not be saved into `folder`.
+std::vector<std::string> SnapshotFailureLines(const std::string& folder, int sysError, const TextLoader& load);
+
+// The lines when the set of `vidPath` is found damaged as it is played.
+std::vector<std::string> DamagedRecordingLines(const std::string& vidPath, SetDamage damage, const TextLoader& load);

@@ -1,0 +1,101 @@
+// What the operator reads after a backup that did not end whole, a snapshot
+// that could not be saved, and a damaged download set.
+#include "core/FaultReports.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+namespace {
+
+std::string Load(unsigned id)
+{
+    static const std::map<unsigned, std::string> kTexts = {
+        {40002, "Cannot create the backup in"}, {40003, "Cannot write the backup to"},
+        {40006, "Cannot write the backup: %1"}, {40007, "Cannot close the backup: %1"},
+        {40008, "The recorder broke off the backup."}, {40009, "The connection ended during the backup."},
+        {40010, "Kept %1 %, up to %2, as"}, {40011, "Kept up to %1, as"}, {40012, "Nothing of it was saved."},
+        {40020, "Cannot save the snapshot to"}, {40030, "This recording is damaged: %1"},
+        {40031, "Its %1 file is missing."}, {40033, "Its index points past the recorded data."},
+        {40035, "Its .vid file is cut short."},
+    };
+    const auto it = kTexts.find(id);
+    return it == kTexts.end() ? "T" + std::to_string(id) : it->second;
+}
+
+using Lines = std::vector<std::string>;
+
+} // namespace
+
+TEST(FaultReports, BackupEndLines)
+{
+    constexpr std::uint32_t k10_04_59 = 1710497099; // 2024-03-15 10:04:59 on the recorder's clock
+    BackupOutcome kept;
+    kept.folder = "/home/op/H264/Download";
+    kept.frames = 300;
+    kept.lastTime = k10_04_59;
+    kept.bytes = 270 * 1024;
+    kept.totalKB = 1000;
+    kept.sets = {"bk_partial"};
+    const std::string where = "/home/op/H264/Download/bk_partial";
+
+    struct Case {
+        const char* name;
+        StreamEnd end;
+        BackupError error;
+        int sysError;
+        bool framesKept;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"whole", StreamEnd::Whole, BACKUP_OK, 0, true, {}},
+        {"stopped by the operator", StreamEnd::Stopped, BACKUP_OK, 0, true, {}},
+        {"refused before any frame", StreamEnd::RecorderFailed, BACKUP_OK, 0, false, {}},
+        {"broken off", StreamEnd::RecorderFailed, BACKUP_OK, 0, true,
+         {"The recorder broke off the backup.", "Kept 27 %, up to 10:04:59, as", where}},
+        {"connection ended", StreamEnd::ConnectionEnded, BACKUP_OK, 0, true,
+         {"The connection ended during the backup.", "Kept 27 %, up to 10:04:59, as", where}},
+        {"connection ended at once", StreamEnd::ConnectionEnded, BACKUP_OK, 0, false,
+         {"The connection ended during the backup.", "Nothing of it was saved."}},
+        {"folder not made", StreamEnd::Whole, BACKUP_CREATE_FAILED, ENOTDIR, false,
+         {"Cannot create the backup in", "/home/op/H264/Download:", std::strerror(ENOTDIR)}},
+        {"disk full midway", StreamEnd::Whole, BACKUP_WRITE_FAILED, ENOSPC, true,
+         {std::string("Cannot write the backup: ") + std::strerror(ENOSPC), "Kept 27 %, up to 10:04:59, as", where}},
+        {"close failed", StreamEnd::Stopped, BACKUP_CLOSE_FAILED, EIO, true,
+         {std::string("Cannot close the backup: ") + std::strerror(EIO), "Kept 27 %, up to 10:04:59, as", where}},
+    };
+    for (const Case& c : cases) {
+        BackupOutcome o = kept;
+        o.end = c.end;
+        o.error = c.error;
+        o.sysError = c.sysError;
+        if (!c.framesKept) {
+            o.frames = 0;
+            o.sets.clear();
+        }
+        EXPECT_EQ(BackupEndLines(o, Load), c.lines) << c.name;
+    }
+
+    // Never 100 % for a backup that is not whole; without a size, only the time.
+    BackupOutcome o = kept;
+    o.end = StreamEnd::RecorderFailed;
+    o.bytes = 5000 * 1024;
+    EXPECT_EQ(BackupEndLines(o, Load)[1], "Kept 99 %, up to 10:04:59, as");
+    o.totalKB = 0;
+    EXPECT_EQ(BackupEndLines(o, Load)[1], "Kept up to 10:04:59, as");
+}
+
+TEST(FaultReports, SnapshotAndDamagedRecordingLines)
+{
+    EXPECT_EQ(SnapshotFailureLines("/home/op/H264/Saved", ENOTDIR, Load),
+              (Lines{"Cannot save the snapshot to", "/home/op/H264/Saved:", std::strerror(ENOTDIR)}));
+    const std::string set = "/home/op/H264/Download/night.vid";
+    EXPECT_EQ(DamagedRecordingLines(set, SetDamage::MissingVih, Load),
+              (Lines{"This recording is damaged: night", "Its .vih file is missing."}));
+    EXPECT_EQ(DamagedRecordingLines(set, SetDamage::VidCut, Load),
+              (Lines{"This recording is damaged: night", "Its .vid file is cut short."}));
+    EXPECT_EQ(DamagedRecordingLines(set, SetDamage::IndexPastData, Load)[1], "Its index points past the recorded data.");
+    EXPECT_TRUE(DamagedRecordingLines(set, SetDamage::None, Load).empty());
+}
