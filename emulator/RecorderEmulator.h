@@ -164,7 +164,7 @@ struct EmulatorConfig {
     bool keepBackupRecords = false;
     // A backup that fails midway: once backupFailAfter frames went out (-1:
     // never) the recorder sends TRANS_ON_FAIL with backupFailReason instead
-    // of the next frame, or with backupFailKills drops the connection.
+    // of the next frame, or with backupFailKills closes the connection.
     int backupFailAfter = -1;
     std::uint32_t backupFailReason = 86;
     bool backupFailKills = false;

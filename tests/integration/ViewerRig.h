@@ -29,9 +29,13 @@ struct ViewerRig {
     {
         started = emulator.Start();
         env = TestViewerEnvironment(tmp.path());
-        // The notices are answered OK at once and kept, first line each.
+        // The notices are answered OK at once and kept, first line each (and
+        // every line in `messages`).
         env.messageDialog = [this](CMessageDlg& dlg) {
             notices.emplace_back(dlg.m_nLineCount > 0 ? dlg.m_szLines[0] : "");
+            messages.emplace_back();
+            for (int i = 0; i < dlg.m_nLineCount; ++i)
+                messages.back().emplace_back(dlg.m_szLines[i]);
             return platform::IDOK;
         };
         env.connectDialog = LoopbackConnectDialog(emulator.Port());
@@ -94,6 +98,7 @@ struct ViewerRig {
     std::unique_ptr<CViewerDlg> viewer;
     bool started = false;
     std::vector<std::string> notices; // first line of each notice shown
+    std::vector<std::vector<std::string>> messages; // every line of each notice shown
 };
 
 } // namespace viewertest

@@ -6,7 +6,7 @@
 // back by a reader of the file format written here (none of the program's
 // writer or reader code) and matched frame by frame to what the emulator
 // sent.
-#include "ViewerRig.h"
+#include "BackupRig.h"
 
 #include "EmuArchive.h"
 #include "net/Protocol.h"
@@ -308,99 +308,18 @@ void ExpectSetHolds(const QString& base, const std::vector<Bytes>& sent)
     EXPECT_EQ(got.idxCloseTime, 0u) << "the backup ended in this set";
 }
 
-// ---------------------------------------------------------------------------
-// The operator
-
-void Click(platform::Window& w, int id)
-{
-    w.SendMessage(platform::WM_COMMAND, platform::MAKELONG(std::uint16_t(id), std::uint16_t(platform::BN_CLICKED)));
-}
-
-// The file-name prompt that is about to open gets `name` and OK; any other
-// modal window is closed, so a wrong turn fails instead of waiting.
-void WhenPromptOpens(const QString& name, bool* seen)
-{
-    QTimer::singleShot(0, [name, seen] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* prompt = qobject_cast<CFileNameDlg*>(modal)) {
-            *seen = true;
-            prompt->FileNameEdit().SetWindowText(name);
-            Click(*prompt, platform::IDOK);
-            return;
-        }
-        ADD_FAILURE() << "another window is open: " << (modal ? modal->metaObject()->className() : "none");
-        if (modal)
-            modal->close();
-    });
-}
-
-emu::EmulatorConfig Recorder()
-{
-    emu::EmulatorConfig c;
-    c.channels = 4;
-    c.archiveNow = kNow;
-    c.keepBackupRecords = true;
-    c.fragmentSize = 1000; // the frames arrive in several fragments
-    return c;
-}
-
-struct BackupRig : ViewerRig {
-    BackupRig() : ViewerRig(Recorder()) { env.windows.remoteSearch = MakeRemoteSearchWindow; }
-
-    // Runs the Remote Search command; `operate` gets the window once it runs
-    // and returns true when it started a backup (the window then closes by
-    // itself), false when the window is to be closed.
-    void RunSearchWindow(std::function<bool(CRemoteSearchDlg&)> operate)
-    {
-        CNetClient* client = Client();
-        QTimer::singleShot(0, [client, operate] {
-            auto* w = dynamic_cast<CRemoteSearchDlg*>(client->GetWindowSlot(SLOT_SEARCH));
-            if (!w) {
-                ADD_FAILURE() << "no search window";
-                return;
-            }
-            if (!operate(*w))
-                w->OnCloseButton();
-        });
-        viewer->OnRemoteSearch();
-    }
-
-    // The download ran to the recorder's end: the writer gone, the progress
-    // window closed, TRANS_OFF_REQ sent once.
-    ::testing::AssertionResult WaitDownloadEnd()
-    {
-        CNetClient* client = Client();
-        if (!PumpUntil([&] {
-                return !client->m_bTransfer.load() && !client->GetMediaSlot(SLOT_BACKUP) && !viewer->ProgressWindow() &&
-                       emulator.CountReceived(TRANS_OFF_REQ) == 1;
-            }))
-            return ::testing::AssertionFailure() << "the download did not end";
-        return ::testing::AssertionSuccess();
-    }
-
-    Bytes LastPayload(int id) const
-    {
-        const auto all = Payloads(id);
-        return all.empty() ? Bytes() : all.back();
-    }
-
-    QString DownloadFolder() const { return QString::fromStdString(viewer->LocalDownloadFolder()); }
-};
-
 Bytes RequestBytes(const TimeRangeRequest& r)
 {
     const auto b = r.Build();
     return {b.begin(), b.end()};
 }
 
-CSideMenu* BackupMenu(CRemoteSearchDlg& w) { return static_cast<CSideMenu*>(w.SlotWindow(PageSlot::BackupMenu)); }
-
 } // namespace
 
 TEST(BackupOperator, CalendarDayTimeBarCalculateBackupAndTheSetReadBack)
 {
     ScopedTimeZone utc("UTC"); // the pages and the emulator agree on dates in one time zone
-    BackupRig rig;
+    BackupRig rig(BackupRecorder(kNow));
     ASSERT_TRUE(rig.StartLive());
     const emu::Archive& archive = rig.emulator.GetArchive();
     const std::uint32_t dayStart = emu::WallClockTime(2024, 2, 14); // 14 March 2024, a whole day of recordings
@@ -506,45 +425,13 @@ TEST(BackupOperator, CalendarDayTimeBarCalculateBackupAndTheSetReadBack)
 TEST(BackupOperator, AnEventFromTheEventListBackedUpUnderATimeName)
 {
     ScopedTimeZone utc("UTC"); // the pages and the emulator agree on dates in one time zone
-    BackupRig rig;
+    BackupRig rig(BackupRecorder(kNow));
     ASSERT_TRUE(rig.StartLive());
 
-    bool prompted = false, backedUp = false;
     EventListItem chosen;
-    rig.RunSearchWindow([&](CRemoteSearchDlg& w) {
-        w.OnBackupTab();
-        if (!PumpUntil([&] { return !w.IsBusy() && BackupMenu(w); }))
-            return false;
-        BackupMenu(w)->OnButton(CBackupMenuDlg::BTN_EVENT);
-        if (!PumpUntil([&] { return w.Page(PageSlot::BackupEvent) != nullptr; }))
-            return false;
-        auto* page = dynamic_cast<CBackupEventDlg*>(w.Page(PageSlot::BackupEvent));
-        EXPECT_EQ(rig.emulator.CountReceived(EVENT_INFO_REQ), 1);
-        // The shortest event of the kind listed.
-        int row = -1;
-        for (int i = 0; i < page->List().GetItemCount(); ++i) {
-            const EventListItem* item = page->Events().Find(page->Kind(), i);
-            if (item && (row < 0 || item->end - item->start < chosen.end - chosen.start)) {
-                row = i;
-                chosen = *item;
-            }
-        }
-        EXPECT_GE(row, 0);
-        if (row < 0)
-            return false;
-        page->List().SetItemState(row, platform::LVIS_SELECTED | platform::LVIS_FOCUSED,
-                                  platform::LVIS_SELECTED | platform::LVIS_FOCUSED);
-        page->OnCalculate();
-        if (!PumpUntil([&] { return page->BackupButton().IsButtonEnabled(); }))
-            return false;
-        // No name typed: the set is named by the time.
-        WhenPromptOpens(QString(), &prompted);
-        page->OnBackup();
-        backedUp = true;
-        return true;
-    });
-    ASSERT_TRUE(backedUp);
-    EXPECT_TRUE(prompted);
+    // The shortest event of the kind listed; no name typed: the set is named by the time.
+    ASSERT_TRUE(rig.BackUpEvent(QString(), false, &chosen));
+    EXPECT_EQ(rig.emulator.CountReceived(EVENT_INFO_REQ), 1);
 
     TimeRangeRequest sized;
     sized.channelMask = 0xF;

@@ -184,6 +184,7 @@ TEST_F(FirmwareUpload, RefusalMovesOnToTheNextRowAndCloseWithoutUpdateIsQuiet)
     ASSERT_EQ(Open(), 1);
     Click(CFwUpgradeDlg::IDC_START);
     ASSERT_TRUE(RowSays(1, 5193));
+    EXPECT_EQ(dlg->Progress(1).GetPos(), 100) << "the recorder had received it whole";
     Click(CFwUpgradeDlg::IDC_CLOSE);
     EXPECT_TRUE(PumpUntil([&] { return !dlg->IsCreated(); }));
     EXPECT_EQ(owner->Notices(NOTIFY_FIRMWARE_DONE, 5), 0);
@@ -202,6 +203,7 @@ TEST_F(FirmwareUpload, ReceiveFailureJoinsTheSenderBeforeTheNextRequest)
 
     // Not one chunk of the first image after the second request.
     bool secondRequested = false;
+    std::uint64_t firstSent = 0;
     for (const auto& m : rig->emulator.Received()) {
         if (m.Id() == FW_UPDATE_REQ && secondRequested)
             FAIL() << "a third request";
@@ -209,9 +211,14 @@ TEST_F(FirmwareUpload, ReceiveFailureJoinsTheSenderBeforeTheNextRequest)
             secondRequested = true;
         if (m.Id() == FW_DATA && secondRequested) {
             EXPECT_EQ(m.Payload()[m.PayloadSize() - 1], 'b');
+        } else if (m.Id() == FW_DATA) {
+            firstSent += m.PayloadSize();
         }
     }
     EXPECT_TRUE(secondRequested);
+    // The failed row shows the share of its image that went out, never full:
+    // the recorder did not take the image.
+    EXPECT_EQ(dlg->Progress(1).GetPos(), int(std::min<std::uint64_t>(firstSent * 100 / 2000000, 99)));
     ASSERT_EQ(rig->emulator.ReceivedFirmware().size(), 1u);
     EXPECT_EQ(rig->emulator.ReceivedFirmware()[0].index, 5);
 }

@@ -314,7 +314,10 @@ TEST_F(RemotePlayback, TheRecordersFailureReturnsToLiveView)
     EXPECT_FALSE(Client().m_bRemotePlay.load());
     EXPECT_EQ(rig.emulator.CountReceived(RPLAY_STOP), 1);
     EXPECT_EQ(Display().GetDisplayMode(), DISPLAY_LIVE);
-    EXPECT_TRUE(PumpUntil([&] { return rig.notices.size() == notices + 1; })) << "the refusal is told";
+    ASSERT_TRUE(PumpUntil([&] { return rig.notices.size() == notices + 1; })) << "the end is told";
+    // Ended by the recorder, not refused: said so, with the reason's text.
+    EXPECT_EQ(rig.messages.back(), (std::vector<std::string>{CViewerDlg::LoadResString(40001u),
+                                                             CViewerDlg::LoadResString(5055u)}));
 }
 
 TEST_F(RemotePlayback, NothingRecordedFromTheStartIsToldAndFreesTheWindow)

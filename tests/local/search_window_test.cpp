@@ -596,6 +596,28 @@ TEST_F(SearchWindow, FileListNewestFirstAndReopened)
     EXPECT_TRUE(again.FileListPage()->PlayButton().IsButtonEnabled());
 }
 
+TEST_F(SearchWindow, FileListMarksADamagedSetAndStillPlaysIt)
+{
+    Write("whole", {{At(2024, 3, 15, 10), At(2024, 3, 15, 10, 30), 0x1, 0}});
+    const auto cut = searchsets::WriteSet(host.location, "cut", {{At(2024, 3, 15, 9), At(2024, 3, 15, 9, 30), 0x1, 0}});
+    ASSERT_EQ(cut.size(), 1u);
+    dlgen::RawFile vid(cut[0].vid);
+    vid.Truncate(vid.Size() / 2);
+    ASSERT_TRUE(vid.Save());
+    CLocalSearchDlg& w = Open();
+    Click(*w.SearchMenu(), CLocalSearchMenuDlg::IDC_FILES);
+    Settle();
+    CLocalFileListDlg* files = w.FileListPage();
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(Column(files->List(), 0), (QStringList{"whole", "cut (damaged)"}));
+    // Played as far as it can be; playing it tells what is wrong.
+    SelectRow(files->List(), 1);
+    Click(*files, CLocalListPage::IDC_PLAY);
+    Settle();
+    ASSERT_EQ(host.plays.size(), 1u);
+    EXPECT_EQ(host.plays[0].start, At(2024, 3, 15, 9));
+}
+
 TEST_F(SearchWindow, DateTimeDefaultsChoicesAndPlay)
 {
     CLocalSearchDlg& w = Open();

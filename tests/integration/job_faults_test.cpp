@@ -1,0 +1,190 @@
+// The program's own jobs failing or ending short, against the recorder
+// emulator, as the operator meets them: a backup into a save location that
+// cannot be written, a backup the recorder breaks off or the connection ends
+// midway, a snapshot into a Saved folder that cannot be written, a damaged
+// download set played. Each ends in a readable message, and what is left on
+// disk never looks complete when it is not.
+#include "BackupRig.h"
+
+#include "core/NotifyContent.h"
+#include "local/DownloadSet.h"
+#include "support/DownloadSetGen.h"
+#include "support/ScopedTimeZone.h"
+#include "video/DisplayDlg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+using namespace viewertest;
+
+namespace {
+
+constexpr std::uint32_t kNow = 1710504000; // 15 March 2024, 12:00 on the recorder's clock
+
+std::string Res(unsigned id) { return CViewerDlg::LoadResString(id); }
+std::string Fill(unsigned id, const std::vector<std::string>& values) { return FillText(Res(id), values); }
+// A line as the message dialog shows it: shortened in its middle to fit.
+std::string Fit(const std::string& line) { return CMessageDlg::FitLine(QString::fromStdString(line)).toStdString(); }
+
+std::string TimeOfDay(std::uint32_t t)
+{
+    const std::time_t v = t;
+    std::tm f{};
+    gmtime_r(&v, &f);
+    char s[16];
+    std::strftime(s, sizeof s, "%H:%M:%S", &f);
+    return s;
+}
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16
+           | std::uint32_t(b[at + 3]) << 24;
+}
+
+QStringList SetsIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.idx"), QStringLiteral("*.vih"), QStringLiteral("*.vid")},
+                                  QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+TEST(JobFaults, BackupsThatDoNotEndWhole)
+{
+    ScopedTimeZone utc("UTC");
+    struct Case {
+        const char* name;
+        std::function<void(emu::EmulatorConfig&)> recorder;
+        bool downloadIsAFile = false;
+    };
+    const Case cases[] = {
+        {"a save location that cannot be written", nullptr, true},
+        {"the recorder breaks it off after 20 frames", [](auto& c) { c.backupFailAfter = 20; }},
+        {"the connection ends after 20 frames",
+         [](auto& c) {
+             c.backupFailAfter = 20;
+             c.backupFailKills = true;
+         }},
+        {"the recorder fails it before any frame", [](auto& c) { c.backupFailAfter = 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu::EmulatorConfig config = BackupRecorder(kNow);
+        if (c.recorder)
+            c.recorder(config);
+        BackupRig rig(config);
+        ASSERT_TRUE(rig.StartLive());
+        const QString folder = rig.DownloadFolder();
+        const std::string where = QDir::cleanPath(folder).toStdString();
+        if (c.downloadIsAFile) {
+            // The Download folder is a file: nothing can be created in it.
+            QDir().rmpath(folder);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(QDir::cleanPath(folder)).path()));
+            QFile blocker(QDir::cleanPath(folder));
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        EventListItem event;
+        ASSERT_TRUE(rig.BackUpEvent(QStringLiteral("bk"), true, &event));
+        ASSERT_TRUE(PumpUntil([&] { return rig.emulator.CountReceived(TRANS_DATA_REQ) > 0; }));
+
+        if (c.downloadIsAFile) {
+            // The transfer stops as at a Stop, and the progress window does not
+            // simply vanish: the operator reads what failed, where and why.
+            ASSERT_TRUE(rig.WaitDownloadEnd());
+            ASSERT_TRUE(PumpUntil([&] { return !rig.messages.empty(); }));
+            EXPECT_EQ(rig.messages.back(),
+                      (std::vector<std::string>{Res(40002), Fit(where + ":"), std::strerror(ENOTDIR)}));
+            EXPECT_TRUE(QFileInfo(QDir::cleanPath(folder)).isFile()) << "nothing was written";
+            continue;
+        }
+        const bool ends = config.backupFailKills;
+        if (ends) {
+            ASSERT_TRUE(PumpUntil([&] { return rig.Client() == nullptr && rig.messages.size() >= 2; }));
+        } else {
+            ASSERT_TRUE(rig.WaitDownloadEnd());
+            ASSERT_TRUE(PumpUntil([&] { return !rig.messages.empty(); }));
+        }
+        const auto sent = rig.emulator.BackupRecordsSent();
+        EXPECT_EQ(sent.size(), std::size_t(config.backupFailAfter));
+        if (config.backupFailAfter == 0) {
+            // A real refusal: the refusal's text, and no set at all.
+            EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{{Res(5054)}}));
+            EXPECT_TRUE(SetsIn(folder).isEmpty()) << SetsIn(folder).join(' ').toStdString();
+            continue;
+        }
+        // How far it got, and the set kept under a name that says it is partial.
+        std::vector<std::string> expected = {ends ? Res(40009) : Res(40008), "", Fit(where + "/bk_partial")};
+        const std::uint32_t last = Le32(sent.back(), 24);
+        std::uint64_t bytes = 0;
+        for (const auto& r : sent)
+            bytes += r.size();
+        const std::uint32_t total = rig.emulator.BackupSizeKB(0xF, 0, event.start, event.end);
+        expected[1] = Fill(40010, {std::to_string(std::min<std::uint64_t>(bytes * 100 / (total * 1024ull), 99)),
+                                   TimeOfDay(last)});
+        bool told = false;
+        for (const auto& m : rig.messages)
+            told = told || m == expected;
+        EXPECT_TRUE(told) << testing::PrintToString(rig.messages) << " wanted " << testing::PrintToString(expected);
+        for (const auto& m : rig.messages)
+            EXPECT_NE(m.front(), Res(5083)) << "not told as a refusal";
+        EXPECT_EQ(SetsIn(folder), (QStringList{"bk_partial.idx", "bk_partial.vid", "bk_partial.vih"}));
+        const std::string set = (folder + "bk_partial.vid").toStdString();
+        EXPECT_EQ(CheckDownloadSet(set, true), SetDamage::None) << "a valid set";
+        DownloadSet ds;
+        ASSERT_TRUE(ds.Open(set));
+        EXPECT_EQ(ds.RecordAreaEnd(), 64 + 192 * sent.size());
+    }
+}
+
+TEST(JobFaults, SnapshotIntoASavedFolderThatCannotBeWritten)
+{
+    emu::EmulatorConfig config;
+    config.channels = 4;
+    ViewerRig rig(config);
+    ASSERT_TRUE(rig.StartLive());
+    CViewerDlg& main = *rig.viewer;
+    ASSERT_TRUE(PumpUntil([&] { return (main.m_pDisplayDlg->LayoutSnapshot().DrawnMask() & 0xF) == 0xF; }));
+    const QString saved = rig.tmp.path() + "/home/H264/Saved";
+    ASSERT_TRUE(QDir().mkpath(rig.tmp.path() + "/home/H264"));
+    QFile blocker(saved);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    bool prompted = false;
+    WhenPromptOpens(QStringLiteral("door"), &prompted);
+    Click(main, CViewerDlg::IDC_SAVE);
+    ASSERT_TRUE(PumpUntil([&] { return main.m_btnSave.IsButtonEnabled(); }, 20000));
+    EXPECT_TRUE(prompted);
+    // One message for the four savers of the one Save.
+    EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{
+                                {Res(40020), Fit(saved.toStdString() + ":"), std::strerror(ENOTDIR)}}));
+    EXPECT_TRUE(QFileInfo(saved).isFile());
+}
+
+TEST(JobFaults, DamagedDownloadSetIsToldWhenPlayedAndLeftAsItWas)
+{
+    ViewerRig rig;
+    ASSERT_TRUE(rig.StartLive());
+    std::string location = rig.viewer->LocalDownloadFolder();
+    location.erase(location.size() - std::strlen("Download/"));
+    dlgen::Options options;
+    options.location = location;
+    options.baseName = "night";
+    const auto sets = dlgen::GenerateSets(options, dlgen::Frames(kNow, kNow + 9, {0, 1}));
+    ASSERT_EQ(sets.size(), 1u);
+    dlgen::RawFile vid(sets[0].vid);
+    vid.Truncate(vid.Size() / 2);
+    ASSERT_TRUE(vid.Save());
+    const auto before = dlgen::RawFile(sets[0].vid).Bytes();
+
+    ASSERT_TRUE(rig.viewer->StartLocalPlay(kNow, 0, false));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.messages.empty(); }));
+    EXPECT_EQ(rig.messages.front(), (std::vector<std::string>{Fill(40030, {"night"}), Res(40035)}));
+    rig.viewer->StopLocalPlayback();
+    EXPECT_EQ(dlgen::RawFile(sets[0].vid).Bytes(), before) << "nothing is written to it";
+    EXPECT_EQ(rig.messages.size(), 1u) << "told once";
+}
