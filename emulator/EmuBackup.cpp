@@ -211,7 +211,10 @@ void RecorderEmulator::StreamBackup(std::shared_ptr<Session> session, std::vecto
         if (m_config.backupFailAfter >= 0 && sequence == std::uint32_t(m_config.backupFailAfter)) {
             failed = true;
             if (m_config.backupFailKills) {
-                CloseClient(); // after the frames already sent, which the client still reads
+                // This client's connection, after the frames already sent, which it still reads.
+                session->closed = true;
+                std::lock_guard<std::mutex> lock(session->sendLock);
+                session->socket.ShutdownBoth();
             } else {
                 std::uint8_t reason[4];
                 PutBe32(reason, m_config.backupFailReason);

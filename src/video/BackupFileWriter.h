@@ -129,8 +129,6 @@ public:
 
     BackupError GetError() const { return static_cast<BackupError>(m_nError.load()); }
     const std::string& GetFolder() const { return m_folder; }
-    // What the backup left, once the thread has ended.
-    BackupOutcome GetOutcome() const { return m_outcome; }
 
     // The base name as it is used in file names.
     static std::string SafeBaseName(const std::string& baseName);

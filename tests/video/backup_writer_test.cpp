@@ -576,10 +576,13 @@ TEST_F(BackupWriterTest, OnlyAWholeStreamKeepsItsNamesAndEmptyPartialSetsGo)
             frameCount += Data(set).frames.size();
         }
         EXPECT_EQ(frameCount, std::size_t(c.frames)) << c.name;
+        if (c.end == StreamEnd::Whole)
+            continue;
+        // No set is left under the ordinary names.
         for (const char* stem : {"", "_001", "_002"})
-            for (const char* ext : {".idx", ".vih", ".vid"})
-                if (c.end != StreamEnd::Whole)
-                    EXPECT_FALSE(Exists(Path(std::string(c.name) + stem + ext))) << c.name << stem << ext;
+            for (const char* ext : {".idx", ".vih", ".vid"}) {
+                EXPECT_FALSE(Exists(Path(std::string(c.name) + stem + ext))) << c.name << stem << ext;
+            }
     }
     EXPECT_EQ(PartialSetName("bk_003", "bk"), "bk_partial_003");
     EXPECT_EQ(PartialSetName("5a0000ff", ""), "5a0000ff_partial");
