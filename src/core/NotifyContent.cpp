@@ -43,7 +43,10 @@ unsigned TextOfCode(const unsigned (&ids)[N], int code)
 
 std::string WithCount(std::string text, int count)
 {
-    return FillText(text, {std::to_string(count)});
+    const std::size_t at = text.find("%1");
+    if (at != std::string::npos)
+        text.replace(at, 2, std::to_string(count));
+    return text;
 }
 
 std::string FillText(const std::string& text, const std::vector<std::string>& values)
