@@ -15,10 +15,15 @@ LocalDayNode MakeDayNode(const DownloadSegment& s)
     n.end = s.end;
     n.mask = s.mask;
     n.kind = s.kind;
-    // The channels of the flag word recorded with the second kind.
-    if (s.flagWord != 0) {
+    if (s.flagWord == 0)
+        return n;
+    // The flag word marks the channels drawn in the alternate colour; an entry
+    // of kind 0 names its kind in byte 60 and flags the channels it leaves out.
+    if (s.kind != 0) {
         n.mask |= std::uint32_t(s.flagWord) << 16;
-        n.altKind = s.kind2;
+    } else {
+        n.kind = s.kind2;
+        n.mask |= std::uint32_t(static_cast<std::uint16_t>(~s.flagWord)) << 16;
     }
     return n;
 }

@@ -19,8 +19,9 @@
 #include <string>
 #include <vector>
 
-// A node for one segment: its channel mask, its kind and, for the channels
-// of the entry's flag word, the second kind (as the alternate-colour bits).
+// A node for one segment: its channel mask, its kind and the alternate-colour
+// bits. An entry with a flag word sets them for the flagged channels; one of
+// kind 0 takes its kind from byte 60 and sets them for the other channels.
 LocalDayNode MakeDayNode(const DownloadSegment& s);
 
 class LocalYearScan {

@@ -10,9 +10,11 @@ constexpr std::uint32_t kLastSplittable = 0x7FFFFFFFu; // later times do not spl
 
 int LocalDayView::BarKind(const LocalDayNode& n, int channel)
 {
+    // Only motion and alarm bars take the alternate colour: that of kind 0.
     const bool alternate = channel >= 0 && channel < kChannels && (n.mask >> (16 + channel)) & 1u;
-    const int kind = alternate ? n.altKind : n.kind;
-    return kind < kKinds ? kind : 0;
+    if (alternate && (n.kind == 1 || n.kind == 2))
+        return 0;
+    return n.kind < kKinds ? n.kind : 0;
 }
 
 std::vector<LocalDayView::Bar> LocalDayView::LayoutBars(const LocalDayNode* nodes, int year, int month, int day)

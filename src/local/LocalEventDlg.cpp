@@ -44,9 +44,8 @@ std::vector<LocalEventRecord> ScanDownloadEvents(const std::string& folder, std:
                 return;
             if (s.kind != 1 && s.kind != 2 && s.kind != 4)
                 return;
-            // An event within one second starts and ends alike; a zero start is no event.
-            const auto start = static_cast<std::int32_t>(s.start), end = static_cast<std::int32_t>(s.end);
-            if (s.start == 0 || start > end)
+            // Only a segment that ends after it starts is an event (the times compared signed).
+            if (static_cast<std::int32_t>(s.start) >= static_cast<std::int32_t>(s.end))
                 return;
             int& n = counts[std::size_t(KindSlot(s.kind))];
             events.push_back(LocalEventRecord{s.kind, n++, s.start, s.end});

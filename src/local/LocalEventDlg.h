@@ -4,8 +4,8 @@
 // time, newest first, with their start and end, and plays the chosen event
 // from its start. Sets are read in order of their earliest start (equal
 // starts by name); an event is a segment of one of the three kinds whose
-// start is not after its end and not 0 (an event inside one second has
-// start = end). At most 100,000 events are kept.
+// start is before its end (compared as signed times). At most 100,000
+// events are kept.
 //
 // UI thread only.
 #include "local/LocalSearchPage.h"

@@ -96,17 +96,15 @@ private:
     LocalPlayItem* m_pFirst = nullptr;
 };
 
-// One segment of a day as the local calendar hands it to the day page.
-// The channels whose alternate-colour bit is set recorded with altKind, the
-// others with kind (a segment's entry stores both kinds and the mask of the
-// channels that differ).
+// One segment of a day as the local calendar hands it to the day page. The
+// day page draws a motion or alarm segment's channels whose alternate-colour
+// bit is set in the colour of kind 0.
 struct LocalDayNode {
     std::uint32_t mask = 0;   // bits 0-15 channels 1-16; bits 16-31 alternate-colour bits
     std::uint8_t kind = 0;
     std::uint32_t start = 0;
     std::uint32_t end = 0;
     LocalDayNode* next = nullptr;
-    std::uint8_t altKind = 0;
 };
 
 // Frees a day's list (every node from `first` on).

@@ -150,9 +150,38 @@ TEST_F(CalendarModel, SecondKindOfAnEntry)
     s.ScanFolder(Folder(), 2024);
     const LocalDayNode* n = s.DayList(2, 14);
     ASSERT_NE(n, nullptr);
-    EXPECT_EQ(n->mask, 0x3u | (0x2u << 16));
-    EXPECT_EQ(n->kind, 1);
-    EXPECT_EQ(n->altKind, 4);
+    EXPECT_EQ(n->mask, 0x3u | (0x2u << 16)) << "the flag word marks channel 2";
+    EXPECT_EQ(n->kind, 1) << "byte 60 counts only for an entry of kind 0";
+}
+
+TEST(CalendarModelNode, FlagWordAndKindOfAnEntry)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t kind, kind60;
+        std::uint16_t flagWord;
+        int nodeKind;
+        std::uint32_t alternate; // bits 16-31 of the node's mask
+    };
+    const Case cases[] = {
+        {"no flag word", 1, 4, 0, 1, 0},
+        {"no flag word, kind 0: byte 60 unread", 0, 3, 0, 0, 0},
+        {"motion: the flagged channels", 1, 4, 0x0002, 1, 0x0002},
+        {"alarm: the flagged channels", 2, 0, 0x8001, 2, 0x8001},
+        {"kind 0: byte 60's kind, the channels not flagged", 0, 2, 0x0005, 2, 0xFFFA},
+        {"kind 0 with byte 60 zero", 0, 0, 0x0005, 0, 0xFFFA},
+        {"kind 0, every channel flagged", 0, 1, 0xFFFF, 1, 0},
+    };
+    for (const Case& c : cases) {
+        DownloadSegment s;
+        s.mask = 0x00FF;
+        s.kind = c.kind;
+        s.kind2 = c.kind60;
+        s.flagWord = c.flagWord;
+        const LocalDayNode n = MakeDayNode(s);
+        EXPECT_EQ(n.kind, c.nodeKind) << c.what;
+        EXPECT_EQ(n.mask, 0x00FFu | (c.alternate << 16)) << c.what;
+    }
 }
 
 TEST_F(CalendarModel, DamagedIndexFiles)

@@ -169,17 +169,18 @@ TEST(DayView, BarKinds)
         int kind;
     };
     LocalDayNode motionAlt{0x3 | (0x2u << 16), 1, 0, 0, nullptr};
-    LocalDayNode xmy{0x7 | (0x2u << 16), 1, 0, 0, nullptr, 4}; // X 1, M channel 2, Y 4
+    LocalDayNode alarmAlt{0x3 | (0x1u << 16), 2, 0, 0, nullptr};
+    LocalDayNode audioAlt{0x3 | (0x2u << 16), 4, 0, 0, nullptr};
+    LocalDayNode fiveAlt{0x3 | (0x2u << 16), 5, 0, 0, nullptr};
     LocalDayNode big{0x1, 9, 0, 0, nullptr};
-    LocalDayNode bigAlt{0x3 | (0x2u << 16), 2, 0, 0, nullptr, 7};
     const Case cases[] = {
         {"motion, plain channel", motionAlt, 0, 1},
         {"motion, alternate channel drawn as kind 0", motionAlt, 1, 0},
-        {"X 1: channel 1", xmy, 0, 1},
-        {"Y 4: channel 2", xmy, 1, 4},
-        {"X 1: channel 3", xmy, 2, 1},
+        {"alarm, alternate channel drawn as kind 0", alarmAlt, 0, 0},
+        {"alarm, plain channel", alarmAlt, 1, 2},
+        {"audio keeps its colour on an alternate channel", audioAlt, 1, 4},
+        {"kind 5 keeps its colour on an alternate channel", fiveAlt, 1, 5},
         {"kind above 5", big, 0, 0},
-        {"alternate kind above 5", bigAlt, 1, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LocalDayView::BarKind(c.node, c.channel), c.kind) << c.what;

@@ -390,13 +390,13 @@ TEST_F(SearchWindow, DayPageBarsInTheirKindsBitmaps)
     Resources::Instance().AddBitmap(1756, highlight);
 
     CLocalSearchDlg& w = Open();
-    // 02:00-04:00 motion on channels 1-3 where channel 2 recorded kind 4 (X 1, M channel 2, Y 4);
-    // 06:00-08:00 kind 9 on channel 4; 10:00-12:00 alarm whose channel 5 is marked with Y 0.
+    // 02:00-04:00 motion on channels 1-3 with channel 2's alternate-colour bit;
+    // 06:00-08:00 kind 9 on channel 4; 10:00-12:00 alarm with channel 5's bit.
     auto* b = new LocalDayNode{0x10 | (0x10u << 16), 2, searchsets::At(2024, 3, 15, 10), searchsets::At(2024, 3, 15, 12),
-                               nullptr, 0};
+                               nullptr};
     auto* n9 = new LocalDayNode{0x8, 9, searchsets::At(2024, 3, 15, 6), searchsets::At(2024, 3, 15, 8), b};
     auto* a = new LocalDayNode{0x7 | (0x2u << 16), 1, searchsets::At(2024, 3, 15, 2), searchsets::At(2024, 3, 15, 4),
-                               n9, 4};
+                               n9};
     w.OpenDayPage(2024, 2, 14, a);
     Settle();
     CLocalTimeRangeDlg* day = w.DayPage();
@@ -404,10 +404,10 @@ TEST_F(SearchWindow, DayPageBarsInTheirKindsBitmaps)
     const QImage img = day->grab().toImage();
     const int x3 = 113 + 3 * 3600 / 300, x7 = 113 + 7 * 3600 / 300, x11 = 113 + 11 * 3600 / 300;
     EXPECT_EQ(DayPageProbe::At(img, x3, 0).rgb(), kKindColour[1]);
-    EXPECT_EQ(DayPageProbe::At(img, x3, 1).rgb(), kKindColour[4]) << "channel 2 recorded Y";
+    EXPECT_EQ(DayPageProbe::At(img, x3, 1).rgb(), kKindColour[0]) << "motion's alternate channel: kind 0";
     EXPECT_EQ(DayPageProbe::At(img, x3, 2).rgb(), kKindColour[1]);
     EXPECT_EQ(DayPageProbe::At(img, x7, 3).rgb(), kKindColour[0]) << "kinds above 5 use the kind-0 bitmap";
-    EXPECT_EQ(DayPageProbe::At(img, x11, 4).rgb(), kKindColour[0]) << "the alarm's marked channel: Y 0";
+    EXPECT_EQ(DayPageProbe::At(img, x11, 4).rgb(), kKindColour[0]) << "the alarm's alternate channel: kind 0";
     EXPECT_EQ(DayPageProbe::At(img, x11, 5).rgb(), 0xfff0f0f0u) << "an empty row shows the highlight";
     EXPECT_EQ(img.pixelColor(108, 80).rgb(), 0xffffffffu) << "left of the bar area: the background";
 }
@@ -503,7 +503,7 @@ TEST_F(SearchWindow, DayPagePlayWithARunningPlaylist)
 TEST_F(SearchWindow, EventPageRowsKindsAndPlay)
 {
     const std::uint32_t t = At(2024, 3, 15, 10);
-    Write("b", {{t + 100, t + 200, 0x1, 1}, {t + 300, t + 300, 0x1, 1}, {t + 500, t + 400, 0x1, 1},
+    Write("b", {{t + 100, t + 200, 0x1, 1}, {t + 300, t + 350, 0x1, 1}, {t + 500, t + 400, 0x1, 1},
                 {t + 600, t + 700, 0x1, 2}, {t + 800, t + 900, 0x1, 3}});
     Write("a", {{t - 1000, t - 900, 0x1, 1}}); // earlier set: its events come first
     CLocalSearchDlg& w = Open();
@@ -512,7 +512,7 @@ TEST_F(SearchWindow, EventPageRowsKindsAndPlay)
     CLocalEventDlg* ev = w.EventPage();
     ASSERT_NE(ev, nullptr);
     EXPECT_EQ(ev->Kind(), 1);
-    EXPECT_EQ(ev->KindCount(1), 3) << "a one-second event is listed, one that ends before it starts is not";
+    EXPECT_EQ(ev->KindCount(1), 3) << "one that ends before it starts is not listed";
     EXPECT_EQ(ev->KindCount(2), 1);
     EXPECT_EQ(ev->KindCount(4), 0);
     EXPECT_EQ(Column(ev->List(), 0),
@@ -544,6 +544,37 @@ TEST_F(SearchWindow, EventPageRowsKindsAndPlay)
     ASSERT_NE(again.EventPage(), nullptr);
     EXPECT_EQ(again.EventPage()->List().GetItemState(1, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
     EXPECT_EQ(again.EventPage()->Selected(), 1);
+}
+
+TEST_F(SearchWindow, EventPageListsOnlySegmentsThatEndAfterTheyStart)
+{
+    const std::uint32_t t = At(2024, 3, 15, 10);
+    struct Case {
+        const char* what;
+        Segment segment;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"a minute of motion", {t, t + 60, 0x1, 1}, true},
+        {"start equal to its end", {t + 100, t + 100, 0x1, 1}, false},
+        {"ends before it starts", {t + 300, t + 200, 0x1, 2}, false},
+        {"starts at 0", {0, t, 0x1, 2}, true},
+        {"kind 3 is no event", {t + 400, t + 500, 0x1, 3}, false},
+        {"audio", {t + 600, t + 700, 0x1, 4}, true},
+    };
+    std::vector<Segment> segments;
+    for (const Case& c : cases)
+        segments.push_back(c.segment);
+    Write("all", segments);
+    const std::vector<LocalEventRecord> events = ScanDownloadEvents(host.LocalDownloadFolder(), 100);
+    std::size_t next = 0;
+    for (const Case& c : cases) {
+        const bool found = next < events.size() && events[next].start == c.segment.start
+                           && events[next].end == c.segment.end && events[next].kind == c.segment.kind;
+        EXPECT_EQ(found, c.listed) << c.what;
+        next += found ? 1 : 0;
+    }
+    EXPECT_EQ(next, events.size());
 }
 
 TEST_F(SearchWindow, EventPageWithoutEvents)
