@@ -23,6 +23,8 @@ std::map<int, const DialogTemplate*>& Templates()
 Qt::WindowFlags TopLevelFlags(const DialogTemplate* tpl, bool owned)
 {
     Qt::WindowFlags f = owned ? Qt::Dialog : Qt::Window;
+    if (tpl && (tpl->exStyle & WS_EX_TOOLWINDOW))
+        f = Qt::Tool;
     if (tpl && (tpl->style & WS_CAPTION) == WS_CAPTION)
         return f | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     return f | Qt::FramelessWindowHint;

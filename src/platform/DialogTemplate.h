@@ -48,6 +48,7 @@ struct DialogTemplate {
                                // window (skinned dialogs have no frame)
     const char* caption = "";
     std::vector<ControlTemplate> controls;
+    unsigned exStyle = 0;      // WS_EX_TOOLWINDOW makes a top-level window a tool window
 };
 
 // Makes `tpl` findable by its id; the object must live as long as the program.

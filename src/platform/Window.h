@@ -54,6 +54,8 @@ constexpr unsigned WS_SYSMENU = 0x00080000u;
 constexpr unsigned WS_DISABLED = 0x08000000u;
 constexpr unsigned WS_TABSTOP = 0x00010000u;
 constexpr unsigned WS_GROUP = 0x00020000u; // the first control of a dialog group
+// Extended styles (DialogTemplate::exStyle).
+constexpr unsigned WS_EX_TOOLWINDOW = 0x00000080u; // a small caption, no taskbar entry
 constexpr unsigned BS_PUSHBUTTON = 0x0;
 constexpr unsigned BS_DEFPUSHBUTTON = 0x1;
 constexpr unsigned BS_CHECKBOX = 0x2;

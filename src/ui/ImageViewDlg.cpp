@@ -2,16 +2,19 @@
 
 #include "platform/Dc.h"
 
-#include <QFileInfo>
-
 namespace {
 
-// Template 106: a captioned pop-up with a system menu and no controls; its
-// size is the picture's, set when it opens.
+// Template 106: a captioned tool window with a system menu, no title and no
+// controls; its size is the picture's, set when it opens.
 const platform::DialogTemplate& ViewTemplate()
 {
-    static const platform::DialogTemplate t{CImageViewDlg::IDD, 320, 240,
-                                            platform::WS_POPUP | platform::WS_CAPTION | platform::WS_SYSMENU, "", {}};
+    static const platform::DialogTemplate t{CImageViewDlg::IDD,
+                                            320,
+                                            240,
+                                            platform::WS_POPUP | platform::WS_CAPTION | platform::WS_SYSMENU,
+                                            "",
+                                            {},
+                                            platform::WS_EX_TOOLWINDOW};
     return t;
 }
 
@@ -31,9 +34,7 @@ bool CImageViewDlg::OnInitDialog()
     }
     m_nWidth = m_bitmap.Width();
     m_nHeight = m_bitmap.Height();
-    SetWindowText(QFileInfo(m_strPath).fileName());
-    resize(m_nWidth + kExtraWidth, m_nHeight + kExtraHeight);
-    CenterWindow(parentWidget()); // over the main window
+    resize(m_nWidth + kExtraWidth, m_nHeight + kExtraHeight); // where it stands
     return false;
 }
 

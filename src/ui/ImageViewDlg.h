@@ -1,8 +1,9 @@
 #pragma once
-// CImageViewDlg: a captioned window that shows one picture file, sized to
-// the picture. It has no buttons: Enter, Escape and the close box end it. A
-// file that gives no picture (missing, of another kind, undecodable, too
-// large) ends the viewer before it is ever shown.
+// CImageViewDlg: a captioned tool window without a title that shows one
+// picture file, sized to the picture where it stands. It has no buttons:
+// Enter, Escape and the close box end it. A file that gives no picture
+// (missing, of another kind, undecodable, too large) ends the viewer before
+// it is ever shown.
 //
 // The caller sets m_strPath, runs DoModal and deletes the object. UI thread only.
 #include "platform/Dialog.h"
