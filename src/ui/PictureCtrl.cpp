@@ -13,7 +13,7 @@
 
 namespace {
 
-// A BMP or JPEG file larger than this is not read into memory.
+// A picture file named .bmp or .jpg larger than this is not read into memory.
 constexpr qint64 kMaxPictureFileBytes = qint64(256) << 20;
 
 // libtiff's complaints about a broken file are not the operator's business:
@@ -80,7 +80,7 @@ platform::Bitmap LoadTiff(const QString& path)
     return platform::Bitmap(std::move(picture));
 }
 
-platform::Bitmap LoadBmpOrJpeg(QFile& file)
+platform::Bitmap LoadByContent(QFile& file)
 {
     if (file.size() > kMaxPictureFileBytes)
         return {};
@@ -89,12 +89,8 @@ platform::Bitmap LoadBmpOrJpeg(QFile& file)
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    // The content decides the decoder, as the system's picture loader does.
     QImageReader reader(&buffer);
-    // Decided by the content, as a picture loader does; only the two kinds
-    // the program saves are shown.
-    const QByteArray format = reader.format();
-    if (format != "bmp" && format != "jpeg")
-        return {};
     const QSize size = reader.size();
     if (!IsShowablePictureSize(size.width(), size.height()))
         return {};
@@ -127,7 +123,7 @@ platform::Bitmap CPictureCtrl::LoadPicture(const QString& path)
         return LoadTiff(path);
     }
     if (lower.contains(QLatin1String(".bmp")) || lower.contains(QLatin1String(".jpg")))
-        return LoadBmpOrJpeg(file);
+        return LoadByContent(file);
     return {};
 }
 

@@ -4,9 +4,9 @@
 // background of its own, so without a picture the parent shows through.
 //
 // Files are taken by name: a path containing ".tif" (in any case) is read
-// through libtiff, one containing ".bmp" or ".jpg" through Qt's image reader
-// (BMP and JPEG content only); any other name, a missing file or one that
-// cannot be decoded gives no picture. Every size read from a file is outside
+// through libtiff, one containing ".bmp" or ".jpg" through Qt's image reader,
+// which tells the picture's format by its content (a PNG named .jpg is shown);
+// any other name, a missing file or one that cannot be decoded gives no picture. Every size read from a file is outside
 // input: pictures above kMaxPictureSide on a side or kMaxPicturePixels in all
 // are refused before anything is allocated for them.
 //

@@ -112,14 +112,18 @@ TEST_F(PictureFiles, TiffAlphaShowsOverBlack)
     EXPECT_EQ(PixelAt(b, 1, 0), 0u);
 }
 
-TEST_F(PictureFiles, BmpAndJpegByContentUnderTheirNames)
+TEST_F(PictureFiles, AnyPictureByContentUnderABmpOrJpgName)
 {
     const QImage sample = Sample().scaled(32, 32);
     ASSERT_TRUE(sample.save(Path("pic.bmp"), "BMP"));
     ASSERT_TRUE(sample.save(Path("pic.jpg"), "JPEG", 100));
     ASSERT_TRUE(sample.save(Path("pic.bmp.old"), "BMP")); // ".bmp" anywhere in the name
-    ASSERT_TRUE(sample.save(Path("bmp-inside.jpg"), "BMP")); // the content decides the decoder
-    for (const char* name : {"pic.bmp", "pic.jpg", "pic.bmp.old", "bmp-inside.jpg"}) {
+    // The content decides the decoder, whatever kind of picture it is.
+    ASSERT_TRUE(sample.save(Path("bmp-inside.jpg"), "BMP"));
+    ASSERT_TRUE(sample.save(Path("png-inside.jpg"), "PNG"));
+    ASSERT_TRUE(sample.save(Path("png-inside.bmp"), "PNG"));
+    for (const char* name :
+         {"pic.bmp", "pic.jpg", "pic.bmp.old", "bmp-inside.jpg", "png-inside.jpg", "png-inside.bmp"}) {
         SCOPED_TRACE(name);
         const platform::Bitmap b = CPictureCtrl::LoadPicture(Path(name));
         ASSERT_FALSE(b.IsNull());
@@ -134,12 +138,12 @@ TEST_F(PictureFiles, NoPictureFromWhatIsNotOne)
 {
     const QImage sample = Sample();
     ASSERT_TRUE(sample.save(Path("pic.jpeg"), "JPEG")); // only ".jpg" is taken
-    ASSERT_TRUE(sample.save(Path("pic.png"), "PNG"));
-    ASSERT_TRUE(sample.save(Path("png-inside.bmp"), "PNG")); // neither BMP nor JPEG content
+    ASSERT_TRUE(sample.save(Path("pic.png"), "PNG")); // a picture, but not under a name that is read
     WriteBytes("garbage.tif", QByteArray("II*\0 this is not a TIFF at all", 31));
     WriteBytes("garbage.jpg", QByteArray("\xFF\xD8\xFF\xE0 broken", 11));
     WriteBytes("empty.bmp", QByteArray());
-    for (const char* name : {"pic.jpeg", "pic.png", "png-inside.bmp", "garbage.tif", "garbage.jpg", "empty.bmp",
+    WriteBytes("text.jpg", QByteArray("just some words, no picture at all\n"));
+    for (const char* name : {"pic.jpeg", "pic.png", "garbage.tif", "garbage.jpg", "text.jpg", "empty.bmp",
                              "missing.bmp", "missing.tif"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(CPictureCtrl::LoadPicture(Path(name)).IsNull());
@@ -251,19 +255,28 @@ TEST_F(PictureFiles, PreviewShowsTheSizeOfTheSelectionAndForgetsItWithTheFolder)
     }));
 }
 
-TEST_F(PictureFiles, ViewerSizesItselfToThePictureOrEndsUnshown)
+TEST_F(PictureFiles, ViewerSizesItselfToThePictureWhereItStandsOrEndsUnshown)
 {
     ASSERT_TRUE(Sample().scaled(200, 150).save(Path("snap.jpg"), "JPEG"));
     {
-        CImageViewDlg viewer(nullptr);
+        platform::Window owner;
+        owner.setGeometry(300, 200, 928, 698);
+        CImageViewDlg viewer(&owner);
         viewer.m_strPath = Path("snap.jpg");
-        QSize shown;
+        viewer.move(40, 30); // the place it is given
+        QRect shown;
+        QString title;
+        Qt::WindowType type = Qt::Widget;
         QTimer::singleShot(0, [&] {
-            shown = viewer.size();
+            shown = QRect(viewer.pos(), viewer.size());
+            title = viewer.windowTitle();
+            type = viewer.windowType();
             viewer.EndDialog(platform::IDOK);
         });
         EXPECT_EQ(viewer.DoModal(), platform::IDOK);
-        EXPECT_EQ(shown, QSize(200 + 44, 150 + 76));
+        EXPECT_EQ(shown, QRect(40, 30, 200 + 44, 150 + 76)) << "sized where it stands, not moved";
+        EXPECT_EQ(title, QString()) << "no title";
+        EXPECT_EQ(type, Qt::Tool);
         EXPECT_EQ(viewer.PictureWidth(), 200);
     }
     for (const char* name : {"deleted.jpg", "notes.txt"}) {
