@@ -25,8 +25,6 @@ QRect ToQRect(const TileRect& r) { return QRect(r.left, r.top, r.Width(), r.Heig
 // The frame of the drag image and the tile frames drawn after a drop.
 const QColor kDragFrame(150, 80, 80);
 const QColor kTileFrame(150, 150, 150);
-// The drag image lets the tiles under it show through a little.
-constexpr qreal kDragOpacity = 0.75;
 // A press that moves further than this counts as moved.
 constexpr int kMoveSlop = 2;
 
@@ -168,10 +166,9 @@ void CDisplayDlg::PaintInteraction(QPaintEvent* e)
         m_bTileFramesPending = false;
         DrawTileFrames(p);
     }
-    if (m_drag.dragging && !m_drag.image.isNull()) {
-        p.setOpacity(kDragOpacity);
+    // Opaque, but for its black see-through pixels.
+    if (m_drag.dragging && !m_drag.image.isNull())
         p.drawImage(m_drag.imagePos, m_drag.image);
-    }
 }
 
 void CDisplayDlg::DrawTileFrames(QPainter& p)

@@ -142,6 +142,25 @@ TEST_F(DisplayInteractionTest, DraggingATileOntoAnotherSwapsThemInEveryLayout)
     }
 }
 
+TEST_F(DisplayInteractionTest, TheDragImageIsOpaqueButForItsBlack)
+{
+    const TileRect tile = dlg->LayoutSnapshot().PositionRect(0);
+    const QPoint from = CentreOf(0), to = from + QPoint(30, 30);
+    SendMouse(dlg, QEvent::MouseButtonPress, from);
+    SendMouse(dlg, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    ASSERT_TRUE(dlg->IsDragging());
+    QImage shot(dlg->size(), QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    dlg->render(&shot);
+    // The image is the tile shrunk by one, moved with the mouse; its frame
+    // shows in its own colour, not blended with the tiles under it.
+    const QPoint origin = QPoint(tile.left + 1, tile.top + 1) + (to - from);
+    const int middle = (tile.Height() - 2) / 2;
+    EXPECT_EQ(shot.pixel(origin + QPoint(0, middle)) & 0xFFFFFF, qRgb(150, 80, 80) & 0xFFFFFF);
+    EXPECT_EQ(shot.pixel(origin + QPoint(tile.Width() / 2, 0)) & 0xFFFFFF, qRgb(150, 80, 80) & 0xFFFFFF);
+    SendMouse(dlg, QEvent::MouseButtonRelease, to);
+}
+
 TEST_F(DisplayInteractionTest, ADropOutsideTheActiveTilesChangesNothing)
 {
     dlg->SetActiveChannels(0xFFFF & ~(1u << 5), false); // channel 6 sends nothing
