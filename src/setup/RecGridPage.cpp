@@ -109,6 +109,11 @@ bool CRecGridPage::CamPresent(int ch) const
     return Db().Get(setupdb::kCamPresent, ch) != 0;
 }
 
+bool CRecGridPage::CamMarkedPresent(int ch) const
+{
+    return Db().Get(setupdb::kCamPresent, ch) == 1;
+}
+
 // ---------------------------------------------------------------------------
 // Layout
 
@@ -336,7 +341,7 @@ void CRecGridPage::OnSwitch(int row, bool on)
 bool CRecGridPage::AllCheckTicks(int row) const
 {
     if (m_nTab == TAB_RATE && SubProduct6())
-        return CamPresent(row);
+        return CamMarkedPresent(row);
     if (m_nTab == TAB_AUDIO)
         return Grid().Rate(row) > 0;
     return true;

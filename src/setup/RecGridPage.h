@@ -131,7 +131,10 @@ protected:
     void SetRateText(int row, int rate);
     std::vector<bool> Ticks() const;
     bool SubProduct6() const;
+    // The channel's cam_present byte is not 0 (a 2 still counts as present)...
     bool CamPresent(int ch) const;
+    // ... and All Check ticks only rows whose byte says 1.
+    bool CamMarkedPresent(int ch) const;
 
     int m_nTab = TAB_RESOLUTION;
     SetupChannelRows m_rows{30};

@@ -133,6 +133,29 @@ TEST(RecGridPage, AudioFollowsTheRateAndTheProduct)
     EXPECT_EQ(rig.Range(kAudio0, 4), (std::vector<int>{1, 1, 0, 0}));
 }
 
+TEST(RecGridPage, AllCheckTicksOnlyTheCamerasMarkedPresent)
+{
+    // The rate tab of mode 0 and the record tab of mode 5 on a sub-product-6
+    // recorder: a cam_present byte of 2 counts as present, but All Check
+    // ticks only the rows marked 1.
+    for (SetupPageId slot : {SetupPageId::RecMode0, SetupPageId::RecMode5}) {
+        RecPageRig rig;
+        rig.Fill(kRate0, {5, 5, 5, 5});
+        rig.Fill(2616, {1, 1, 1, 1});
+        rig.Fill(6776, {1, 0, 2, 255});
+        auto* page = rig.Open<CRecGridPage>(slot, Recorder{4, 6, 1, false, false, 0, true});
+        ASSERT_NE(page, nullptr);
+        RecPageRig::Click(*page, CRecGridPage::IDC_TAB0 + 1);
+        RecPageRig::Click(*page, SetupChannelRows::IDC_ALL_CHECK);
+        const bool ticked[4] = {true, false, false, false};
+        const bool enabled[4] = {true, false, true, true};
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(page->Rows().IsTicked(i), ticked[i]) << int(slot) << " row " << i;
+            EXPECT_EQ(page->Rows().TickBox(i).IsWindowEnabled(), enabled[i]) << int(slot) << " row " << i;
+        }
+    }
+}
+
 TEST(RecGridPage, MinorZeroCifMovesGroupsOfFourWithoutTickBoxes)
 {
     RecPageRig rig;
