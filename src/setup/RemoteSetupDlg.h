@@ -131,7 +131,8 @@ public:
     // ---- pop-ups
     // Closes the slider pop-up (which hands its values over), then the list
     // pop-up, and opens a list for `page`'s `row` with a copy of the block.
-    // A block with no item to show opens none. True when a list opened.
+    // A block of no items opens the list's frame alone; one whose count is
+    // negative opens none. True when a list opened.
     bool ShowListPopup(CSetupPage* page, int row, const ListPopupParam* param, bool fourColumns);
     // Closes the list pop-up, then the slider pop-up (handing its values
     // over), and opens a slider pop-up for `page`'s `row`.

@@ -153,7 +153,7 @@ bool CRemoteSetupDlg::ShowListPopup(CSetupPage* page, int row, const ListPopupPa
 {
     CloseSliderPopup();
     CloseListPopup();
-    if (!param || ShownListCount(param->count) < 1)
+    if (!param || param->count < 0)
         return false;
     auto* list = new CSetupListPopupDlg(page, row, param, fourColumns);
     m_pListPopup = list;

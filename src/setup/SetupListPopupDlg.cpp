@@ -43,13 +43,6 @@ bool CSetupListPopupDlg::Create(CRemoteSetupDlg* frame)
 {
     m_pFrame = frame;
     SetAutoDelete(true);
-    if (!LayoutSetupListPopup(*m_param, m_bFourColumns)) {
-        // No window: the frame's slot is freed as if the list had closed.
-        if (m_pFrame)
-            m_pFrame->OnPopupDestroyed(this);
-        deleteLater();
-        return false;
-    }
     Dialog::Create(frame);
     setuplook::ShowPopupWindow(*this);
     return true;
@@ -65,20 +58,18 @@ bool CSetupListPopupDlg::OnInitDialog()
 {
     Dialog::OnInitDialog();
     SetKeyFilter(true);
-    const auto layout = LayoutSetupListPopup(*m_param, m_bFourColumns);
-    if (!layout)
-        return false;
-    m_nHeight = layout->height;
-    m_nCount = int(layout->rows.size());
+    const ListPopupLayout layout = LayoutSetupListPopup(*m_param, m_bFourColumns);
+    m_nHeight = layout.height;
+    m_nCount = int(layout.rows.size());
     for (int k = 0; k < POPUP_PIECES; ++k) {
         m_bmpFrame[k].LoadBitmap(kFrameFirst + unsigned(k));
-        m_rcFrame[k] = layout->frame[std::size_t(k)];
+        m_rcFrame[k] = layout.frame[std::size_t(k)];
     }
     for (int k = 0; k < 3; ++k)
         m_bmpRow[k].LoadBitmap(kRowBitmaps[k]);
-    MoveWindow(layout->window);
+    MoveWindow(layout.window);
     for (int i = 0; i < m_nCount; ++i) {
-        const ListPopupRow& row = layout->rows[std::size_t(i)];
+        const ListPopupRow& row = layout.rows[std::size_t(i)];
         m_rcRow[std::size_t(i)] = {row.leftCap, row.middle, row.rightCap};
         setuplook::ValueLabel(m_lblItem[std::size_t(i)], m_param->Item(i), row.label, false);
         m_lblItem[std::size_t(i)].ShowWindow(SW_SHOW);

@@ -217,6 +217,19 @@ void Anchor(Block& block, const CSkinLabel& label, int width)
 
 bool CSetupPage::AskList(int row, const CSkinLabel& label, const QStringList& items, int width, bool fourColumns)
 {
+    // Nothing to offer: no list, though the open pop-ups close as for any other.
+    if (items.isEmpty())
+        return m_pFrame && m_pFrame->ShowListPopup(this, row, nullptr, fourColumns);
+    return OpenList(row, label, items, width, fourColumns);
+}
+
+bool CSetupPage::AskListEvenEmpty(int row, const CSkinLabel& label, const QStringList& items, int width)
+{
+    return OpenList(row, label, items, width, false);
+}
+
+bool CSetupPage::OpenList(int row, const CSkinLabel& label, const QStringList& items, int width, bool fourColumns)
+{
     if (!m_pFrame)
         return false;
     auto block = std::make_unique<ListPopupParam>();

@@ -149,7 +149,11 @@ protected:
 
     // Asks the frame for a pop-up under `label` (its window rectangle and the
     // point the label was last pressed at). `row` comes back with the answer.
+    // A list of no items opens nothing...
     bool AskList(int row, const CSkinLabel& label, const QStringList& items, int width, bool fourColumns = false);
+    // ... but here its empty frame (the PTZ pages open their lists whatever
+    // the recorder offers).
+    bool AskListEvenEmpty(int row, const CSkinLabel& label, const QStringList& items, int width);
     bool AskSlider(int row, const CSkinLabel& label, int value, int minimum, int maximum, int width);
     // The same under another control (a button): its window rectangle and
     // the point it was pressed at.
@@ -163,6 +167,8 @@ protected:
     platform::Rect m_rcBack{0, 0, kWidth, kHeight};
 
 private:
+    bool OpenList(int row, const CSkinLabel& label, const QStringList& items, int width, bool fourColumns);
+
     unsigned m_nBackground;
     SetupPageId m_slot = SetupPageId::Count;
     SetupPageArgs m_args;

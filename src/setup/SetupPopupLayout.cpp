@@ -29,10 +29,18 @@ int ShownListCount(std::int32_t count)
     return std::min(StoredListCount(count), kSetupListItems);
 }
 
-std::optional<ListPopupLayout> LayoutSetupListPopup(const ListPopupParam& param, bool fourColumns)
+ListPopupLayout LayoutSetupListPopup(const ListPopupParam& param, bool fourColumns)
 {
-    return LayoutListPopup(ShownListCount(param.count), param.width, fourColumns, param.Anchor(),
-                           QPoint(param.click[0], param.click[1]), kSetupListItems, GridRows::Exact);
+    const QPoint press(param.click[0], param.click[1]);
+    if (auto l = LayoutListPopup(ShownListCount(param.count), param.width, fourColumns, param.Anchor(), press,
+                                 kSetupListItems, GridRows::Exact))
+        return *l;
+    ListPopupLayout empty;
+    empty.width = param.width;
+    empty.fourColumns = fourColumns;
+    empty.window = PopupWindowRect(param.width, 0, param.Anchor(), press);
+    empty.frame = PopupFrame(param.width, 0);
+    return empty;
 }
 
 int SliderPopupCount(std::int32_t count)

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 // The option list has this many item labels.
@@ -24,8 +23,8 @@ int StoredListCount(std::int32_t count);
 int ShownListCount(std::int32_t count);
 
 // The option list for a block: its shown items laid out, four columns in
-// exactly ceil(count / 4) rows. Nothing when no item would show.
-std::optional<ListPopupLayout> LayoutSetupListPopup(const ListPopupParam& param, bool fourColumns);
+// exactly ceil(count / 4) rows. With no item to show it is its frame alone.
+ListPopupLayout LayoutSetupListPopup(const ListPopupParam& param, bool fourColumns);
 
 // A slider block's count of sliders, clamped into 1..3.
 int SliderPopupCount(std::int32_t count);

@@ -162,11 +162,18 @@ TEST_F(PtzPagesTest, CameraIdsBySliderAndList)
     EXPECT_EQ(Bytes(setupdb::kPtzCameraId, 4), (std::vector<int>{7, 0, 7, 0}));
     EXPECT_EQ(page.ValueLabel(1).GetWindowText(), Off());
 
-    // Protocol and baud choices without tables from the recorder offer nothing.
-    Click(page, CSetupPtzDevicePage::IDC_TAB0 + ptzsetup::kTabProtocol);
-    Click(page, CSetupPtzCameraDlg::IDC_VALUE0);
-    EXPECT_EQ(frame->ListPopup(), nullptr);
-    EXPECT_EQ(page.ValueLabel(0).GetWindowText(), "");
+    // Without tables from the recorder the protocol and baud lists offer
+    // nothing, and open all the same: their frame alone.
+    for (int tab : {ptzsetup::kTabProtocol, ptzsetup::kTabBaud}) {
+        Click(page, CSetupPtzDevicePage::IDC_TAB0 + tab);
+        Click(page, CSetupPtzCameraDlg::IDC_VALUE0);
+        ASSERT_NE(frame->ListPopup(), nullptr) << tab;
+        EXPECT_EQ(frame->ListPopup()->Count(), 0) << tab;
+        EXPECT_EQ(frame->ListPopup()->height(), 10) << tab;
+        if (tab == ptzsetup::kTabProtocol) {
+            EXPECT_EQ(page.ValueLabel(0).GetWindowText(), "") << "no name for a protocol the recorder did not send";
+        }
+    }
 }
 
 TEST_F(PtzPagesTest, ControllerEditsItsOneRow)

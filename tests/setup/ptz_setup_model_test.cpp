@@ -165,7 +165,8 @@ TEST(PtzDeviceModel, CameraListChoices)
         Put(db, 15, {77, 3, 2}); // a row no case targets
         PtzDeviceModel model(db, Device::Camera, kOff);
         model.SetTable(PtzProtocolTable::FromBasic(Device::Camera, info.data(), info.size()));
-        const QStringList items = model.ListItems(c.tab, c.targets.front()); // the pop-up opened on the first target
+        // The pop-up opened on the first target.
+        const QStringList items = model.ListItems(c.tab, c.targets.front()).value_or(QStringList{"none"});
         EXPECT_EQ(model.ApplyListChoice(c.tab, c.targets, c.choice), c.changed) << c.what;
         for (std::size_t r = 0; r < c.after.size(); ++r)
             EXPECT_EQ(Read(db, int(r)), c.after[r]) << c.what << " row " << r;
@@ -193,7 +194,7 @@ TEST(PtzDeviceModel, ValueTextsAndLists)
     EXPECT_EQ(cam.ListItems(kTabId, 0), IdListItems(kOff));
     EXPECT_EQ(cam.ListItems(kTabBaud, 0), (QStringList{"2400 bps", "4800 bps", "9600 bps", "19200 bps",
                                                        "38400 bps", "76800 bps"}));
-    EXPECT_TRUE(cam.ListItems(kTabBaud, 1).isEmpty());
+    EXPECT_EQ(cam.ListItems(kTabBaud, 1), QStringList()) << "a protocol outside the table: an empty list";
     EXPECT_EQ(PtzDeviceModel::ListWidth(kTabId), 100);
     EXPECT_EQ(PtzDeviceModel::ListWidth(kTabBaud), 140);
 
@@ -211,8 +212,47 @@ TEST(PtzDeviceModel, ValueTextsAndLists)
     // The recorder's own table without a first keyboard name offers no protocol list.
     const auto ex = ExtendedInfo({}, {{"", 0}, {"KBD-X", 2}});
     kbd.SetTable(PtzProtocolTable::FromExtended(Device::Keyboard, ex.data(), ex.size()));
-    EXPECT_TRUE(kbd.ListItems(kTabProtocol, 0).isEmpty());
+    EXPECT_FALSE(kbd.ListItems(kTabProtocol, 0).has_value());
     EXPECT_FALSE(kbd.ApplyListChoice(kTabProtocol, {0}, 0));
+}
+
+TEST(PtzDeviceModel, ListsOpenWithNothingToOfferExceptTheKeyboardsOnTheRecordersOwnTable)
+{
+    const auto basic = BasicInfo({{1, 0}}, {{1, 0}});
+    const auto own = ExtendedInfo({{"", 0}, {"CAM-X", 0}}, {{"KBD-X", 0}});
+    const auto ownNoFirst = ExtendedInfo({}, {{"", 0}, {"KBD-Y", 2}});
+    const PtzProtocolTable none;
+    struct Case {
+        const char* what;
+        Device device;
+        PtzProtocolTable table;
+        int tab;
+        std::optional<QStringList> items;
+    };
+    const Case cases[] = {
+        {"camera, no protocol sent", Device::Camera, none, kTabProtocol, QStringList()},
+        {"camera, protocol offering no rate", Device::Camera,
+         PtzProtocolTable::FromBasic(Device::Camera, basic.data(), basic.size()), kTabBaud, QStringList()},
+        {"camera, the recorder's own table offering no rate", Device::Camera,
+         PtzProtocolTable::FromExtended(Device::Camera, own.data(), own.size()), kTabBaud, QStringList()},
+        {"keyboard, no protocol sent", Device::Keyboard, none, kTabProtocol, QStringList()},
+        {"keyboard, basic table offering no rate", Device::Keyboard,
+         PtzProtocolTable::FromBasic(Device::Keyboard, basic.data(), basic.size()), kTabBaud, QStringList()},
+        {"keyboard, own table offering no rate", Device::Keyboard,
+         PtzProtocolTable::FromExtended(Device::Keyboard, own.data(), own.size()), kTabBaud, std::nullopt},
+        {"keyboard, own table without a first name", Device::Keyboard,
+         PtzProtocolTable::FromExtended(Device::Keyboard, ownNoFirst.data(), ownNoFirst.size()), kTabProtocol,
+         std::nullopt},
+        {"keyboard, own table with a first name", Device::Keyboard,
+         PtzProtocolTable::FromExtended(Device::Keyboard, own.data(), own.size()), kTabProtocol,
+         QStringList{"KBD-X"}},
+    };
+    for (const Case& c : cases) {
+        SetupDbRecord db = HostRecord();
+        PtzDeviceModel model(db, c.device, kOff);
+        model.SetTable(c.table);
+        EXPECT_EQ(model.ListItems(c.tab, 0), c.items) << c.what;
+    }
 }
 
 TEST(PtzDeviceModel, KeyboardWritesElementZeroOnly)

@@ -382,7 +382,8 @@ TEST_F(RemoteSetupTest, ListPopupTakesAChoiceOrClosesWithout)
     }
     EXPECT_EQ(g_probe.lists.size(), 1u);
 
-    // Counts from a page are clamped: a long list is cut at 31, none opens nothing.
+    // Counts from a page are clamped: a long list is cut at 31; a page's empty
+    // list opens nothing, but an empty block asked for opens the frame alone.
     QStringList many;
     for (int i = 0; i < 40; ++i)
         many << QString::number(i);
@@ -391,10 +392,16 @@ TEST_F(RemoteSetupTest, ListPopupTakesAChoiceOrClosesWithout)
     EXPECT_EQ(f.ListPopup()->height(), 31 * 21 + 10);
     EXPECT_FALSE(page->AskListOf(0, {}));
     EXPECT_EQ(f.ListPopup(), nullptr);
+    ListPopupParam empty{};
+    empty.width = 100;
+    ASSERT_TRUE(f.ShowListPopup(page, 0, &empty, false));
+    EXPECT_EQ(f.ListPopup()->Count(), 0);
+    EXPECT_EQ(f.ListPopup()->height(), 10);
     ListPopupParam negative{};
     negative.count = -7;
     negative.width = 100;
     EXPECT_FALSE(f.ShowListPopup(page, 0, &negative, false));
+    EXPECT_EQ(f.ListPopup(), nullptr);
     EXPECT_FALSE(f.ShowListPopup(page, 0, nullptr, false));
 
     // Grid mode: four columns, ceil(count / 4) rows.

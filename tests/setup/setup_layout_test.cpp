@@ -155,9 +155,8 @@ TEST(SetupPopupLayout, ListHangsUnderThePressInOneOrFourColumns)
     p.rect[3] = 314;
     p.click[0] = 60;
     p.click[1] = 7;
-    auto one = LayoutSetupListPopup(p, false);
-    ASSERT_TRUE(one);
-    EXPECT_EQ(one->window, Rect(471, 308, 471 + 180, 308 + 52));
+    const ListPopupLayout one = LayoutSetupListPopup(p, false);
+    EXPECT_EQ(one.window, Rect(471, 308, 471 + 180, 308 + 52));
 
     // Four columns take exactly ceil(count / 4) rows: 10 items, three rows, 73 high.
     struct Case {
@@ -165,16 +164,15 @@ TEST(SetupPopupLayout, ListHangsUnderThePressInOneOrFourColumns)
     };
     for (const Case c : {Case{10, 73}, Case{8, 52}, Case{1, 31}, Case{31, 178}}) {
         p.count = c.count;
-        auto grid = LayoutSetupListPopup(p, true);
-        ASSERT_TRUE(grid) << c.count;
-        EXPECT_EQ(grid->window.Height(), c.height) << c.count;
+        const ListPopupLayout grid = LayoutSetupListPopup(p, true);
+        EXPECT_EQ(grid.window.Height(), c.height) << c.count;
     }
     p.count = 10;
-    auto grid = LayoutSetupListPopup(p, true);
-    ASSERT_TRUE(grid);
+    const ListPopupLayout grid = LayoutSetupListPopup(p, true);
+    ASSERT_EQ(grid.rows.size(), 10u);
     const int w = (180 - 13) / 4; // 41
-    EXPECT_EQ(grid->rows[9].leftCap, Rect((w + 1) + 5, 47, (w + 1) + 10, 68)) << "item 9: column 1 of row 2";
-    EXPECT_EQ(grid->rows[9].label, Rect((w + 1) + 13, 51, (w + 1) + 13 + w - 16, 65));
+    EXPECT_EQ(grid.rows[9].leftCap, Rect((w + 1) + 5, 47, (w + 1) + 10, 68)) << "item 9: column 1 of row 2";
+    EXPECT_EQ(grid.rows[9].label, Rect((w + 1) + 13, 51, (w + 1) + 13 + w - 16, 65));
 }
 
 TEST(SetupPopupLayout, ListCountsFromPagesAreClamped)
@@ -193,11 +191,10 @@ TEST(SetupPopupLayout, ListCountsFromPagesAreClamped)
         ListPopupParam p{};
         p.count = c.count;
         p.width = 100;
-        const auto l = LayoutSetupListPopup(p, false);
-        EXPECT_EQ(l.has_value(), c.shown > 0) << c.count;
-        if (l) {
-            EXPECT_EQ(int(l->rows.size()), c.shown) << c.count;
-        }
+        // No item to show: the frame alone, 10 high.
+        const ListPopupLayout l = LayoutSetupListPopup(p, false);
+        EXPECT_EQ(int(l.rows.size()), c.shown) << c.count;
+        EXPECT_EQ(l.window.Height(), 21 * c.shown + 10) << c.count;
     }
 }
 

@@ -178,32 +178,33 @@ QString PtzDeviceModel::ValueText(int tab, int row) const
     }
 }
 
-QStringList PtzDeviceModel::ListItems(int tab, int row)
+std::optional<QStringList> PtzDeviceModel::ListItems(int tab, int row)
 {
-    QStringList items;
     if (!IsRow(row))
-        return items;
+        return std::nullopt;
+    const bool keyboardOwnTable = m_device == Device::Keyboard && m_table.IsExtended();
+    QStringList items;
     switch (tab) {
     case kTabId:
         items = IdListItems(m_offText);
         break;
     case kTabProtocol:
         m_offeredCodes.clear();
-        // The keyboard's list is not offered at all when the recorder's own
-        // table has no first entry.
-        if (m_device == Device::Keyboard && m_table.IsExtended() && m_table.IsEmpty(0))
-            break;
+        if (keyboardOwnTable && m_table.IsEmpty(0))
+            return std::nullopt;
         m_offeredCodes = m_table.ListedCodes();
         for (int code : m_offeredCodes)
             items.push_back(m_table.Name(code));
         break;
     case kTabBaud:
         m_nOfferedBauds = std::min({m_table.BaudCount(Protocol(row)), kListRows, kBaudEntries});
+        if (keyboardOwnTable && m_nOfferedBauds == 0)
+            return std::nullopt;
         for (int i = 0; i < m_nOfferedBauds; ++i)
             items.push_back(BaudText(i));
         break;
     default:
-        break;
+        return std::nullopt;
     }
     return items;
 }

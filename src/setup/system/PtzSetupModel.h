@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace ptzsetup {
@@ -88,10 +89,13 @@ public:
 
     // What the value label of a row shows on a tab.
     QString ValueText(int tab, int row) const;
-    // The items the list pop-up offers for a row's value on a tab (empty: no
-    // pop-up). The protocol codes behind the offered names are kept, so the
-    // choice stores the code it names.
-    QStringList ListItems(int tab, int row);
+    // The items the list pop-up offers for a row's value on a tab. The list
+    // opens even when it offers nothing, except the keyboard's with the
+    // recorder's own tables: without a first protocol name it has no protocol
+    // list, and without a rate for its protocol no baud list (nothing here).
+    // The protocol codes behind the offered names are kept, so the choice
+    // stores the code it names.
+    std::optional<QStringList> ListItems(int tab, int row);
     static int ListWidth(int tab) { return tab == kTabId ? 100 : 140; }
 
     // A list choice made on targets.front(), for every target row (the

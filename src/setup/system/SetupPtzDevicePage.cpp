@@ -170,8 +170,12 @@ void CSetupPtzDevicePage::OnValueClick(int row)
 {
     if (row < 0 || row >= RowCount())
         return;
-    const QStringList items = m_model->ListItems(m_nTab, row);
-    AskList(row, m_lblValue[std::size_t(row)], items, PtzDeviceModel::ListWidth(m_nTab));
+    const CSkinLabel& label = m_lblValue[std::size_t(row)];
+    const int width = PtzDeviceModel::ListWidth(m_nTab);
+    if (const std::optional<QStringList> items = m_model->ListItems(m_nTab, row))
+        AskListEvenEmpty(row, label, *items, width);
+    else
+        AskList(row, label, {}, width); // none: the recorder's own table leaves the keyboard no list
 }
 
 void CSetupPtzDevicePage::ApplyListChoice(int row, int index)

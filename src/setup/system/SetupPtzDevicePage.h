@@ -8,7 +8,10 @@
 //   column shows; every switch closes the frame's pop-ups and unticks the rows;
 // - a value label opens the frame's list pop-up for its row (the id list, the
 //   protocols the recorder's table in use offers, the rates of the row's
-//   protocol); on the ID tab a slider 0-255 sets the id as well;
+//   protocol), its frame alone when they offer nothing; only the keyboard's
+//   lists on the recorder's own table open none when its first protocol has
+//   no name or its protocol no rate; on the ID tab a slider 0-255 sets the
+//   id as well;
 // - the camera page has a row per channel of the recorder with the tick box
 //   rule (SetupChannelRows), Next (482) to the speed page; both have Up (483)
 //   to the serial page, shown only on Sub52 recorders (and without a connection).
