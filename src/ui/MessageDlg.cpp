@@ -37,8 +37,10 @@ void SetupDialogTextButton(CTextImageButton& button, unsigned bitmapId, unsigned
     button.SetText(0, Resources::Instance().LoadString(captionId), 1);
 }
 
-CMessageDlg::CMessageDlg(QWidget* parent, unsigned char opacity)
-    : Dialog(&kMessageTemplate, parent), m_nOpacity(opacity)
+CMessageDlg::CMessageDlg(QWidget* parent, unsigned char opacity) : CMessageDlg(&kMessageTemplate, parent, opacity) {}
+
+CMessageDlg::CMessageDlg(const DialogTemplate* tpl, QWidget* parent, unsigned char opacity)
+    : Dialog(tpl, parent), m_nOpacity(opacity)
 {
 }
 

@@ -54,6 +54,10 @@ public:
     CTextImageButton& CancelButton() { return m_btnCancel; }
 
 protected:
+    // A box of the same face on another template (its own id; controls IDOK,
+    // IDCANCEL and the line labels 790 to 792).
+    CMessageDlg(const platform::DialogTemplate* tpl, QWidget* parent, unsigned char opacity);
+
     void DoDataExchange() override;
     bool OnInitDialog() override;
     bool OnEraseBkgnd(platform::Dc& dc) override;

@@ -3,6 +3,7 @@
 // record, typing a new account (no password in any output), and the city
 // clock with and without the time server's answer.
 #include "setup/RemoteSetupDlg.h"
+#include "setup/system/DstConfirmDlg.h"
 #include "setup/system/SetupAccountDlg.h"
 #include "setup/system/SetupDstDlg.h"
 #include "setup/system/SetupNtpDlg.h"
@@ -11,11 +12,13 @@
 #include "setup/system/CityTime.h"
 
 #include "net/NetClient.h"
+#include "platform/Resources.h"
 #include "support/LoopbackTimeServer.h"
 #include "ui/MessageDlg.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -162,7 +165,7 @@ TEST_F(SystemPagesTest, TheDaylightSavingAnswerIsInTheRecordBeforeOkTurnsIt)
     int asked = 0;
     QTimer::singleShot(0, [&asked] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* box = dynamic_cast<CMessageDlg*>(w); box && box->IsModal()) {
+            if (auto* box = dynamic_cast<CDstConfirmDlg*>(w); box && box->IsModal()) {
                 ++asked;
                 box->EndDialog(IDOK);
             }
@@ -172,6 +175,36 @@ TEST_F(SystemPagesTest, TheDaylightSavingAnswerIsInTheRecordBeforeOkTurnsIt)
     EXPECT_EQ(record.GetOrder(), SetupDbRecord::Order::Network);
     EXPECT_EQ(At(3220), 1);
     EXPECT_EQ(At(3210), 2);
+}
+
+TEST(DstConfirmBox, TheQuestionOverItsSkinWithOkAndCancelInPlace)
+{
+    Window owner;
+    owner.setGeometry(100, 80, CRemoteSetupDlg::kWidth, CRemoteSetupDlg::kHeight);
+    const QString question = Resources::Instance().LoadString(5503);
+    const int width = CMessageDlg::MeasureLineWidth(question);
+    ASSERT_GT(width, 0);
+    for (auto [key, answer] : {std::pair{Qt::Key_Return, IDOK}, std::pair{Qt::Key_Escape, IDCANCEL}}) {
+        CDstConfirmDlg box(&owner, 255);
+        QRect window, text, ok, cancel;
+        QString shown;
+        QTimer::singleShot(0, [&, key = key] {
+            window = box.geometry();
+            text = box.TextLabel().geometry();
+            shown = box.TextLabel().GetWindowText();
+            ok = box.OkButton().geometry();
+            cancel = box.CancelButton().geometry();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(&box, &press);
+        });
+        EXPECT_EQ(box.DoModal(), answer);
+        EXPECT_EQ(window, QRect(100 + (618 - 308) / 2, 80 + (546 - 136) / 2, 308, 136)) << "centred over its owner";
+        EXPECT_EQ(shown, question);
+        EXPECT_EQ(text, QRect((309 - width) / 2, 45, width, 20)) << "as wide as the text measures, and a fifth more";
+        EXPECT_TRUE(QRect(0, 0, 308, 136).contains(text)) << "the question fits its box";
+        EXPECT_EQ(ok, QRect(50, 103, 100, 27));
+        EXPECT_EQ(cancel, QRect(158, 103, 100, 27));
+    }
 }
 
 TEST_F(SystemPagesTest, ANewAccountIsTypedInCapitalsAndItsPasswordAppearsInNoOutput)

@@ -3,7 +3,7 @@
 #include "net/NetClient.h"
 #include "net/NetNotify.h"
 #include "setup/RemoteSetupDlg.h"
-#include "ui/MessageDlg.h"
+#include "setup/system/DstConfirmDlg.h"
 
 using namespace platform;
 
@@ -23,7 +23,6 @@ const DialogTemplate kDstTemplate = [] {
 
 constexpr unsigned kNames[5] = {5491, 5492, 5420, 5421, 5493};
 constexpr unsigned kRuleBitmap = 2137, kWeekRuleText = 5498, kDateRuleText = 5422;
-constexpr unsigned kQuestionText = 5503;
 
 // Value row places: the week rule's, then the date rule's (x, y, width).
 struct Place {
@@ -144,6 +143,6 @@ void CSetupDstDlg::ConfirmOnLeave()
 {
     if (!m_model || !m_model->ShouldAsk())
         return;
-    const int answer = CMessageDlg::Show(Frame(), 255, {Host().Text(kQuestionText)}, 0);
-    m_model->StoreAnswer(answer == IDOK);
+    CDstConfirmDlg box(Frame(), 255);
+    m_model->StoreAnswer(box.DoModal() == IDOK);
 }
