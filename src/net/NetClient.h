@@ -176,6 +176,10 @@ public:
     void EndSearchResume();
 
     // ---- requests of the message catalogue (any thread) ----
+    // A backup download starts (unless one runs): m_bTransfer set, and what
+    // the backup reassembly buffer still holds of an earlier download is
+    // dropped before the next TRANS_ON_DATA is gathered.
+    void BeginTransfer();
     // Ends a backup transfer: TRANS_OFF_REQ, the writer told how the stream
     // ended, drained and stopped, WM_TRANSFER_END to the main window.
     void StopTransfer(StreamEnd end = StreamEnd::Stopped);
@@ -436,6 +440,9 @@ protected:
     bool ReadFragment(const MsgHeader& h, Reassembly& buf, bool keep, bool* ok);
 
     Reassembly m_buf[3]; // 0 live/play, 1 backup, 2 configuration record
+    // Set by BeginTransfer: the receive thread, which alone touches the
+    // buffers, empties the backup buffer before it gathers the next fragment.
+    std::atomic<bool> m_bEmptyTransBuffer{false};
 
     // Records kept from the recorder, guarded by m_recordLock: the receive
     // thread writes them, decoders and windows read them.

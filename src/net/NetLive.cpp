@@ -527,10 +527,24 @@ bool CNetClient::RecvFn_PlayData(const MsgHeader& h)
     return ok;
 }
 
+void CNetClient::BeginTransfer()
+{
+    if (m_bTransfer.load())
+        return;
+    m_bEmptyTransBuffer = true;
+    m_bTransfer = true;
+}
+
 bool CNetClient::RecvFn_TransOnData(const MsgHeader& h)
 {
     bool ok;
     Reassembly& buf = m_buf[1];
+    // A new download gathers its first frame from the buffer's start, and
+    // the size check counts only its own bytes.
+    if (m_bEmptyTransBuffer.exchange(false)) {
+        buf.count = 0;
+        buf.overflow = false;
+    }
     if (ReadFragment(h, buf, true, &ok))
         HandleTransFrame(h, buf.data.get(), buf.count);
     else if (!ok)

@@ -138,7 +138,7 @@ void SearchWindowBackupHost::StartWriter(const BackupSize& size, const std::stri
 void SearchWindowBackupHost::BeginTransfer()
 {
     if (CNetClient* client = m_window.Client())
-        client->m_bTransfer = true;
+        client->BeginTransfer();
 }
 
 // ---------------------------------------------------------------------------

@@ -148,3 +148,54 @@ TEST(BackupStream, StoppedMidway)
     EXPECT_EQ(rig.emulator.CountReceived(TRANS_OFF_REQ), 1) << "no TRANS_ON_DONE follows a stop";
     EXPECT_FALSE(c.m_bTransfer);
 }
+
+TEST(BackupStream, ADownloadGathersItsFramesFromAnEmptyBuffer)
+{
+    // A download ended in the middle of a frame (half of it gathered), or of
+    // a frame too large for the buffer (being skipped): the next download's
+    // frames come whole all the same.
+    struct Case {
+        const char* what;
+        int fragments;
+        std::size_t bytes; // in each
+    };
+    const Case cases[] = {
+        {"half a frame gathered", 1, 5000},
+        {"a frame too large for the buffer being skipped", 20, 65000},
+    };
+    for (const Case& c : cases) {
+        CatalogueRig rig;
+        ASSERT_TRUE(rig.ok) << c.what;
+        CNetClient& client = *rig.client;
+        // A backup record: the record header, then the frame.
+        auto record = [&](std::uint32_t time) {
+            std::vector<std::uint8_t> r(RECORD_HEADER_SIZE, 0);
+            std::memcpy(r.data(), "kelm1040", 8);
+            const std::vector<std::uint8_t> video(9000, 0x5A);
+            const auto frame = rig.emulator.BuildLiveFrame(0, video, true, false, time, 0);
+            r.insert(r.end(), frame.begin(), frame.end());
+            return r;
+        };
+
+        client.SetMediaSlot(SLOT_BACKUP, std::make_shared<FakeConsumer>(-1));
+        client.BeginTransfer();
+        std::vector<std::uint8_t> stale = record(kNow - 60);
+        stale.resize(c.bytes, 0x77);
+        for (int i = 0; i < c.fragments; ++i)
+            ASSERT_TRUE(rig.emulator.SendMessage(TRANS_ON_DATA, stale)) << c.what;
+        ASSERT_TRUE(Sync(rig)) << c.what;
+        client.StopTransfer();
+        EXPECT_FALSE(client.m_bTransfer.load()) << c.what;
+
+        auto writer = std::make_shared<FakeConsumer>(-1);
+        client.SetMediaSlot(SLOT_BACKUP, writer);
+        client.BeginTransfer();
+        EXPECT_TRUE(client.m_bTransfer.load()) << c.what;
+        const std::vector<std::uint8_t> whole = record(kNow);
+        ASSERT_TRUE(rig.emulator.SendMessage(TRANS_ON_DATA, whole, emu::kLastFragment)) << c.what;
+        ASSERT_TRUE(Sync(rig)) << c.what;
+        ASSERT_EQ(writer->SettledCount(), 1u) << c.what;
+        EXPECT_EQ(writer->Data()[0], whole) << c.what;
+        client.StopTransfer();
+    }
+}
