@@ -2,7 +2,6 @@
 
 #include "core/DiskSpace.h"
 #include "core/MediaAdapters.h"
-#include "core/ViewerDlg.h"
 #include "net/NetClient.h"
 #include "net/NetNotify.h"
 #include "search/RemoteSearchDlg.h"
@@ -27,7 +26,7 @@ constexpr COLORREF kFieldColour = 0x783C3C;
 
 // The save location that holds the Download folder (as the main window's
 // download folder is found, so the local search finds the backups).
-std::string SaveLocation(const CViewerDlg& main)
+std::string SaveLocation(const SearchMainWindow& main)
 {
     std::string folder = main.LocalDownloadFolder();
     const std::string download = "Download/";
@@ -77,7 +76,7 @@ bool SearchWindowBackupHost::GetDiskSpaceMB(int* freeMB, int* totalMB)
 {
     if (m_window.Env().diskSpace)
         return m_window.Env().diskSpace(freeMB, totalMB);
-    const CViewerDlg* main = m_window.Env().mainWnd;
+    const SearchMainWindow* main = m_window.Env().mainWnd.get();
     if (!main)
         return false;
     // A location the program cannot write to has no room for a backup.
@@ -104,9 +103,8 @@ void SearchWindowBackupHost::ReportDiskShortage(std::uint32_t neededMB, std::uin
 
 std::string SearchWindowBackupHost::AskFileName()
 {
-    const CViewerDlg* main = m_window.Env().mainWnd;
-    const unsigned char opacity = main ? main->m_settings.Opacity[OPACITY_CONNECT] : 255;
-    CFileNameDlg prompt(&m_window, opacity, "File Name");
+    // The prompts' opacity, as the archive password prompt's.
+    CFileNameDlg prompt(&m_window, m_window.Env().promptOpacity, "File Name");
     // Whichever way the prompt closes, what it holds is the name.
     if (m_window.Env().runFileNamePrompt)
         m_window.Env().runFileNamePrompt(prompt);
@@ -124,12 +122,13 @@ void SearchWindowBackupHost::StartWriter(const BackupSize& size, const std::stri
     std::shared_ptr<MediaConsumer> writer;
     if (m_window.Env().makeBackupWriter) {
         writer = m_window.Env().makeBackupWriter(totalKB, baseName);
-    } else if (CViewerDlg* main = m_window.Env().mainWnd) {
-        // The main window outlives every writer (it stops the transfer before it goes).
+    } else if (const std::shared_ptr<SearchMainWindow> main = m_window.Env().mainWnd) {
+        // The main window outlives every writer (it stops the transfer before it
+        // goes); its host here is kept with the writer, which outlives this window.
         CBackupFileWriter::Options options;
         options.onEnd = [main](const BackupOutcome& outcome) { main->ReportBackupEnd(outcome); };
-        writer = MakeBackupWriterConsumer(
-            std::make_unique<CBackupFileWriter>(main, totalKB, baseName, SaveLocation(*main), std::move(options)));
+        writer = MakeBackupWriterConsumer(std::make_unique<CBackupFileWriter>(
+            main->NoticeTarget(), totalKB, baseName, SaveLocation(*main), std::move(options)));
     }
     if (writer)
         client->SetMediaSlot(SLOT_BACKUP, std::move(writer));

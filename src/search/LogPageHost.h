@@ -3,9 +3,9 @@
 // date format, whether a local playback runs, the default printer, the
 // repaint of the playback clock when a log entry starts a playback, and the
 // picture of a channel under the region view's cells. The program hands the
-// search window one over its main window (MakeMainWindowLogHost); tests hand
-// their own. A window without one uses the plain answers: date format 0, no
-// local playback, no printer, no picture.
+// search window one over its main window where it opens the window
+// (RemoteSearchOpen.cpp); tests hand their own. A window without one uses the
+// plain answers: date format 0, no local playback, no printer, no picture.
 //
 // UI thread only.
 #include "platform/Print.h"
@@ -14,7 +14,6 @@
 
 class CMotionGridCtrl;
 class CRemoteSearchDlg;
-class CViewerDlg;
 
 class LogPageHost {
 public:
@@ -29,6 +28,5 @@ public:
     virtual void GrabFrameForMotionGrid(CMotionGridCtrl*, int) {}
 };
 
-std::shared_ptr<LogPageHost> MakeMainWindowLogHost(CViewerDlg* mainWnd);
 // The window's host, or the plain one.
 LogPageHost& LogHostOf(const CRemoteSearchDlg* window);

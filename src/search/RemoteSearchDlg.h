@@ -51,7 +51,7 @@ class LogPageHost;
 class CPasswordDlg;
 class MediaConsumer;
 class CSearchPage;
-class CViewerDlg;
+class SearchMainWindow;
 
 // The block a page fills to ask for the list picker (items 1 to 39 of at most
 // 100 texts of 260 bytes, the pressed label's screen rectangle, the press point
@@ -74,8 +74,8 @@ constexpr unsigned WM_SEARCH_BACKUP_SIZE = platform::WM_USER + 0x2C0;
 
 // What the window needs of the program around it.
 struct RemoteSearchEnv {
-    // The main window (the pages reach it; may be null in tests).
-    CViewerDlg* mainWnd = nullptr;
+    // The main window as the pages reach it (SearchPageEnv.h; unset in tests).
+    std::shared_ptr<SearchMainWindow> mainWnd;
     // The connection now, or null when there is none.
     std::function<CNetClient*()> client;
     // The connection's socket the window's requests go out on (under its

@@ -1,6 +1,5 @@
 #include "search/SearchPageEnv.h"
 
-#include "core/ViewerDlg.h"
 #include "net/NetClient.h"
 #include "net/NetNotify.h"
 #include "search/RemoteSearchDlg.h"
@@ -8,35 +7,29 @@
 
 #include <mutex>
 
-namespace {
-
-// The playback clock's strip below the video area.
-const platform::Rect kClockStrip{250, 630, 677, 644};
-
-} // namespace
-
 int SearchDateFormat(const CRemoteSearchDlg& window)
 {
-    const CViewerDlg* main = window.Env().mainWnd;
-    return main ? main->m_settings.DateFormat : 0;
+    SearchMainWindow* main = window.Env().mainWnd.get();
+    return main ? main->GetDateFormat() : 0;
 }
 
 bool LocalPlaybackExists(const CRemoteSearchDlg& window)
 {
-    const CViewerDlg* main = window.Env().mainWnd;
-    return main && main->m_pLocalPlay != nullptr;
+    SearchMainWindow* main = window.Env().mainWnd.get();
+    return main && main->IsLocalPlayRunning();
 }
 
 void RepaintClockStrip(const CRemoteSearchDlg& window)
 {
-    if (CViewerDlg* main = window.Env().mainWnd)
-        main->update(kClockStrip.ToQRect());
+    if (SearchMainWindow* main = window.Env().mainWnd.get())
+        main->InvalidatePlaybackClock();
 }
 
 void PostMainWindowNotice(CRemoteSearchDlg& window, int category, int code)
 {
-    if (CViewerDlg* main = window.Env().mainWnd)
-        main->PostMessage(WM_VIEWER_NOTIFY, window.GetSafeHwnd(), platform::LPARAM(category) * 65536 + code);
+    SearchMainWindow* main = window.Env().mainWnd.get();
+    if (platform::MessageTarget* target = main ? main->NoticeTarget() : nullptr)
+        target->PostMessage(WM_VIEWER_NOTIFY, window.GetSafeHwnd(), platform::LPARAM(category) * 65536 + code);
 }
 
 void RecordSearchPlay(CRemoteSearchDlg& window, std::uint8_t page, std::uint8_t kindButton, std::uint32_t start)

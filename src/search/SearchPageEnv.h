@@ -4,17 +4,44 @@
 // strip below the video area, the main window's notices, the connection's
 // record of a Play, and where a picker hangs under a pressed field.
 //
-// Every one tolerates a window without a main window or without a connection
-// (the defaults: date format 0, no local playback, nothing to repaint, no
-// notice, no record).
+// The pages reach the main window only through SearchMainWindow, which the
+// window's environment holds (RemoteSearchEnv::mainWnd). Every one tolerates
+// a window without a main window or without a connection (the defaults: date
+// format 0, no local playback, nothing to repaint, no notice, no record).
 //
 // UI thread only.
 #include <cstdint>
+#include <string>
+
+namespace platform {
+class MessageTarget;
+}
 
 class CRemoteSearchDlg;
 class CSkinLabel;
+struct BackupOutcome;
 struct ListPopupParam;
 struct TimePickerParam;
+
+// The main window as the search and backup pages use it. The program's is
+// made over its main window where the window is opened (RemoteSearchOpen.cpp).
+class SearchMainWindow {
+public:
+    virtual ~SearchMainWindow() = default;
+    // The DateFormat local setting (0 year-month-day, 1 month-day-year, 2 day-month-year).
+    virtual int GetDateFormat() = 0;
+    // A local playback engine exists.
+    virtual bool IsLocalPlayRunning() = 0;
+    // Repaints the strip (250, 630)-(677, 644) where the playback clock appears.
+    virtual void InvalidatePlaybackClock() = 0;
+    // Where the pages' notices (WM_VIEWER_NOTIFY) and a backup writer's reports go.
+    virtual platform::MessageTarget* NoticeTarget() = 0;
+    // The Download folder of the save location (ending in a separator).
+    virtual std::string LocalDownloadFolder() const = 0;
+    // Tells the operator how a backup download ended (any thread: the writer
+    // calls it as its thread ends, after this window may have gone).
+    virtual void ReportBackupEnd(const BackupOutcome& outcome) = 0;
+};
 
 // The DateFormat local setting (0 year-month-day, 1 month-day-year, 2 day-month-year).
 int SearchDateFormat(const CRemoteSearchDlg& window);
