@@ -3,7 +3,6 @@
 // pop-ups are in RemoteSetupPages.cpp.
 #include "setup/RemoteSetupDlg.h"
 
-#include "core/ViewerDlg.h"
 #include "net/NetClient.h"
 #include "net/NetNotify.h"
 #include "setup/SetupMenuDlg.h"
@@ -34,15 +33,10 @@ constexpr unsigned kCloseBitmap = 1651;
 constexpr unsigned kTextButton = 2260;
 constexpr unsigned kOkText = 5541, kCancelText = 5542;
 
-QWidget* AsWidget(CViewerDlg* main)
-{
-    return main;
-}
-
 } // namespace
 
-CRemoteSetupDlg::CRemoteSetupDlg(CViewerDlg* mainDlg, SetupDbRecord* db, unsigned char alpha, RemoteSetupEnv env)
-    : Dialog(&kFrameTemplate, AsWidget(mainDlg)), m_pMainDlg(mainDlg), m_pDb(db), m_nAlpha(alpha),
+CRemoteSetupDlg::CRemoteSetupDlg(QWidget* mainDlg, SetupDbRecord* db, unsigned char alpha, RemoteSetupEnv env)
+    : Dialog(&kFrameTemplate, mainDlg), m_pMainDlg(mainDlg), m_pDb(db), m_nAlpha(alpha),
       m_nMajor(db ? db->Get(setupdb::kVersionMajor) : 0), m_nMinor(db ? db->Get(setupdb::kVersionMinor) : 0),
       m_env(std::move(env))
 {
@@ -52,9 +46,7 @@ CRemoteSetupDlg::~CRemoteSetupDlg() = default;
 
 CNetClient* CRemoteSetupDlg::Client() const
 {
-    if (m_env.client)
-        return m_env.client();
-    return m_pMainDlg ? m_pMainDlg->m_pNetClient.Get() : nullptr;
+    return m_env.client ? m_env.client() : nullptr;
 }
 
 SetupProduct CRemoteSetupDlg::Product() const
@@ -96,7 +88,7 @@ bool CRemoteSetupDlg::OnInitDialog()
     m_btnClose.MoveWindow(580, 12, 26, 26);
 
     MoveWindow(0, 0, kWidth, kHeight);
-    CenterWindow(AsWidget(m_pMainDlg));
+    CenterWindow(m_pMainDlg);
     // The whole face drags the window; the controls on it keep their clicks.
     SetDragRect(m_rcBack);
 

@@ -2,9 +2,9 @@
 // CRemoteSetupDlg: the remote setup window (618 x 546, modal, centred over
 // the main window), in which the operator edits the recorder's configuration
 // record. The main window runs it on its own copy of the record, freshly
-// fetched:
+// fetched (RemoteSetupOpen.h makes it with what it needs of the main window):
 //
-//   CRemoteSetupDlg dlg(mainWindow, &record, alpha);
+//   CRemoteSetupDlg dlg(mainWindow, &record, alpha, env);
 //   if (dlg.DoModal() == platform::IDOK) ... send the record (network order again) ...
 //
 // The window turns the record's numbers to host order once when it opens and
@@ -38,7 +38,10 @@
 #include <array>
 #include <functional>
 
-class CViewerDlg;
+namespace platform {
+class SettingsStore;
+}
+
 class CNetClient;
 class CMotionGridCtrl;
 class CMaskGridCtrl;
@@ -47,13 +50,19 @@ class CSetupMenuDlg;
 class CSetupListPopupDlg;
 class CSetupSliderPopupDlg;
 
-// What the window needs of the program around it.
+// What the window and its pages need of the program around it; the pages
+// reach the main window only through this. Unset: no connection, no picture,
+// no settings, notices go nowhere.
 struct RemoteSetupEnv {
-    // The connection now, or null. Unset: the main window's.
+    // The connection now, or null.
     std::function<CNetClient*()> client;
-    // A channel's current picture under a grid editor. Unset: the main window's grab.
+    // A channel's current picture under a grid editor.
     std::function<void(CMotionGridCtrl*, int)> grabMotion;
     std::function<void(CMaskGridCtrl*, int)> grabMask;
+    // The program's local settings (the passwords accounts may not take, the time servers).
+    const platform::SettingsStore* settings = nullptr;
+    // The main window, where the pages' notices (WM_VIEWER_NOTIFY) go.
+    platform::MessageTarget* mainWindow = nullptr;
 };
 
 class CRemoteSetupDlg : public platform::Dialog, public RemoteSetupWindow {
@@ -66,8 +75,9 @@ public:
     };
     static constexpr int kWidth = 618, kHeight = 546;
 
-    // `db` is the main window's copy of the record, edited in place.
-    CRemoteSetupDlg(CViewerDlg* mainDlg, SetupDbRecord* db, unsigned char alpha, RemoteSetupEnv env = RemoteSetupEnv());
+    // `db` is the main window's copy of the record, edited in place; the
+    // window is centred over `mainDlg`.
+    CRemoteSetupDlg(QWidget* mainDlg, SetupDbRecord* db, unsigned char alpha, RemoteSetupEnv env = RemoteSetupEnv());
     ~CRemoteSetupDlg() override;
 
     // ---- tabs: the menu of the tab (the window presses Display itself on opening)
@@ -155,6 +165,9 @@ public:
     // Copies a channel's picture under a grid editor when the main window shows it (RemoteSetupGrab.cpp).
     void GrabFrameForMotionGrid(CMotionGridCtrl* grid, int channel);
     void GrabFrameForMaskGrid(CMaskGridCtrl* grid, int channel);
+    // The program's local settings, or null; the main window (notices), or null.
+    const platform::SettingsStore* Settings() const { return m_env.settings; }
+    platform::MessageTarget* MainWindow() const { return m_env.mainWindow; }
     // What the menus decide on.
     SetupProduct Product() const;
     bool IsSubProduct6() const { return m_bSubProduct6 == 1; }
@@ -178,7 +191,7 @@ public:
     CSetupSliderPopupDlg* SliderPopup() const { return m_pSliderPopup; }
     CImageButton& TabButton(SetupMenuId menu) { return m_btnTab[std::size_t(menu)]; }
 
-    CViewerDlg* const m_pMainDlg;
+    QWidget* const m_pMainDlg;
     SetupDbRecord* const m_pDb;
     const unsigned char m_nAlpha;
     const int m_nMajor; // firmware version, record bytes 0 and 1

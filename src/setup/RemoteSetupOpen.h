@@ -9,6 +9,9 @@
 
 class CViewerDlg;
 
-// The window over the main window's copy of the record, with its opacity.
+// The window (a CRemoteSetupDlg) over the main window's copy of the record,
+// with its opacity. The window and its pages take from the main window only
+// what this hands them: its connection, its frame grab, its settings and its
+// notices.
 std::unique_ptr<platform::Dialog> MakeRemoteSetupWindow(CViewerDlg& mainWnd, SetupDbRecord* record,
                                                         unsigned char opacity);

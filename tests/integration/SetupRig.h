@@ -6,6 +6,7 @@
 #include "ViewerRig.h"
 
 #include "setup/RemoteSetupDlg.h"
+#include "setup/RemoteSetupOpen.h"
 #include "setup/SetupCovertDlg.h"
 #include "setup/SetupMenuDlg.h"
 
@@ -34,9 +35,9 @@ struct SetupRig : ViewerRig {
     {
         // The program's own window; `operate` runs inside its modal loop.
         env.windows.remoteSetup = [this](CViewerDlg& main, SetupDbRecord* record, unsigned char opacity) {
-            auto window = std::make_unique<CRemoteSetupDlg>(&main, record, opacity);
+            auto window = MakeRemoteSetupWindow(main, record, opacity);
             ++opened;
-            CRemoteSetupDlg* w = window.get();
+            auto* w = static_cast<CRemoteSetupDlg*>(window.get());
             QTimer::singleShot(0, w, [this, w] {
                 if (operate)
                     operate(*w);

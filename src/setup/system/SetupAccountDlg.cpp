@@ -1,6 +1,5 @@
 #include "setup/system/SetupAccountDlg.h"
 
-#include "core/ViewerDlg.h"
 #include "setup/RemoteSetupDlg.h"
 #include "setup/system/SetupNavigation.h"
 
@@ -82,10 +81,7 @@ void CSetupAccountDlg::DoDataExchange()
 
 void CSetupAccountDlg::SetupControls()
 {
-    const platform::SettingsStore* store = nullptr;
-    if (Frame() && Frame()->m_pMainDlg)
-        store = Frame()->m_pMainDlg->Store();
-    m_model.emplace(Host(), Args().kind, Args().account, AccountPageModel::RefusedPasswords(store));
+    m_model.emplace(Host(), Args().kind, Args().account, AccountPageModel::RefusedPasswords(Host().Settings()));
     SetClosePopupsOnPress(true);
     for (int i = 0; i < 3; ++i)
         m_bmpTabs[i].LoadBitmap(kBackNew[i]);

@@ -1,6 +1,5 @@
 #include "setup/system/SetupBasicDlg.h"
 
-#include "core/ViewerDlg.h"
 #include "net/NetNotify.h"
 #include "setup/RemoteSetupDlg.h"
 #include "setup/system/SetupNavigation.h"
@@ -87,8 +86,7 @@ void CSetupBasicDlg::OnCommand(int id, int code)
     if (id == IDC_INITIALIZE) {
         // The main window asks first; on OK the recorder re-initialises and
         // this window closes without sending the record.
-        if (Frame() && Frame()->m_pMainDlg)
-            Frame()->m_pMainDlg->PostMessage(WM_VIEWER_NOTIFY, WPARAM(Frame()), MakeNotify(NOTIFY_FACTORY_DEFAULT, 0));
+        Host().PostMainWindowNotice(WPARAM(Frame()), NOTIFY_FACTORY_DEFAULT, 0);
     } else if (id == IDC_DEINTERLACE) {
         if (Frame())
             NavigateSetupPage(*Frame(), Slot(), id);

@@ -1,6 +1,5 @@
 #include "setup/system/SetupNtpDlg.h"
 
-#include "core/ViewerDlg.h"
 #include "setup/RemoteSetupDlg.h"
 #include "setup/system/CityTime.h"
 
@@ -86,8 +85,7 @@ void CSetupNtpDlg::SetupControls()
         };
     }
     if (m_env.query.hosts.empty())
-        m_env.query.hosts =
-            TimeServerHosts(Frame() && Frame()->m_pMainDlg ? Frame()->m_pMainDlg->Store() : nullptr);
+        m_env.query.hosts = TimeServerHosts(Host().Settings());
 
     m_bmpOff.LoadBitmap(kBackOff);
     m_bmpOn.LoadBitmap(kBackOn);

@@ -1,5 +1,6 @@
 #include "setup/system/SetupPageHost.h"
 
+#include "net/NetNotify.h"
 #include "platform/Resources.h"
 
 #include <algorithm>
@@ -106,10 +107,17 @@ SetupPopupRequest SetupPopupRequest::Time(int row, int count, int hour, int minu
 // ---------------------------------------------------------------------------
 // SetupPageHost
 
-SetupPageHost::SetupPageHost(SetupDbRecord& db, SetupConnectionFacts facts, TextSource texts)
-    : m_db(&db), m_facts(std::move(facts)), m_texts(std::move(texts)),
+SetupPageHost::SetupPageHost(SetupDbRecord& db, SetupConnectionFacts facts, TextSource texts,
+                             SetupPageProgram program)
+    : m_db(&db), m_facts(std::move(facts)), m_texts(std::move(texts)), m_program(program),
       m_nMajor(db.Get(setupdb::kVersionMajor)), m_nMinor(db.Get(setupdb::kVersionMinor))
 {
+}
+
+void SetupPageHost::PostMainWindowNotice(platform::WPARAM sender, int category, int code) const
+{
+    if (m_program.mainWindow)
+        m_program.mainWindow->PostMessage(WM_VIEWER_NOTIFY, sender, MakeNotify(category, code));
 }
 
 std::uint8_t SetupPageHost::Byte(int offset) const

@@ -10,7 +10,9 @@
 //   language and PTZ protocol tables and its daylight-saving presets;
 // - texts of the resource library;
 // - the pop-up a model wants opened (SetupPopupRequest), which its view
-//   hands to the frame (CSystemSetupPage::Ask).
+//   hands to the frame (CSystemSetupPage::Ask);
+// - for the few pages that use them, the program's local settings and the
+//   main window's notices: the pages reach the main window only here.
 //
 // A page view makes one from its frame when it opens (CSystemSetupPage::Host);
 // a test makes one from a record and facts of its own:
@@ -28,6 +30,7 @@
 #include "net/NetClient.h"
 #include "net/Protocol.h"
 #include "net/SetupDbRecord.h"
+#include "platform/Message.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,6 +40,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+
+namespace platform {
+class SettingsStore;
+}
 
 struct SetupConnectionFacts {
     static constexpr int kLanguageSlots = 64;
@@ -94,12 +101,20 @@ struct SetupPopupRequest {
     static SetupPopupRequest Time(int row, int count, int hour, int minute, int second, int width);
 };
 
+// The program beyond the record and the connection: its local settings and
+// the main window (none in a test's host).
+struct SetupPageProgram {
+    const platform::SettingsStore* settings = nullptr;
+    platform::MessageTarget* mainWindow = nullptr;
+};
+
 class SetupPageHost {
 public:
     using TextSource = std::function<QString(unsigned id)>;
 
     // `texts` unset: the resource library's.
-    SetupPageHost(SetupDbRecord& db, SetupConnectionFacts facts, TextSource texts = TextSource());
+    SetupPageHost(SetupDbRecord& db, SetupConnectionFacts facts, TextSource texts = TextSource(),
+                  SetupPageProgram program = SetupPageProgram());
 
     SetupDbRecord& Db() const { return *m_db; }
     // One record byte; reads 0 and writes nothing outside the record.
@@ -117,10 +132,17 @@ public:
     // A text of the resource library ("" when missing).
     QString Text(unsigned id) const;
 
+    // The program's local settings, or null.
+    const platform::SettingsStore* Settings() const { return m_program.settings; }
+    // Posts WM_VIEWER_NOTIFY (category x 65536 + code, first parameter
+    // `sender`) to the main window; nothing without one.
+    void PostMainWindowNotice(platform::WPARAM sender, int category, int code) const;
+
 private:
     SetupDbRecord* m_db;
     SetupConnectionFacts m_facts;
     TextSource m_texts;
+    SetupPageProgram m_program;
     int m_nMajor = 0;
     int m_nMinor = 0;
 };

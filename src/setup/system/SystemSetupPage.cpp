@@ -10,7 +10,13 @@ CSystemSetupPage::~CSystemSetupPage() = default;
 
 bool CSystemSetupPage::OnInitDialog()
 {
-    m_host = std::make_unique<SetupPageHost>(Db(), SetupConnectionFacts::Read(Client()));
+    SetupPageProgram program;
+    if (const CRemoteSetupDlg* frame = Frame()) {
+        program.settings = frame->Settings();
+        program.mainWindow = frame->MainWindow();
+    }
+    m_host = std::make_unique<SetupPageHost>(Db(), SetupConnectionFacts::Read(Client()), SetupPageHost::TextSource(),
+                                             program);
     return CSetupPage::OnInitDialog();
 }
 
