@@ -73,7 +73,14 @@ struct ViewerRig {
             return false;
         viewer = std::make_unique<CViewerDlg>(nullptr, env);
         viewer->Create(nullptr);
-        return PumpUntil([&] { return Client() && Client()->m_bLive.load(); });
+        if (!PumpUntil([&] { return Client() && Client()->m_bLive.load(); }))
+            return false;
+        // What the receive thread queued for the window on the way (the
+        // layout buttons of live view among it) is handled now, as the event
+        // loop would before the operator's next click; the wait above may
+        // have found live view begun without handling any of it.
+        QCoreApplication::sendPostedEvents();
+        return true;
     }
     CNetClient* Client() const { return viewer ? viewer->m_pNetClient.Get() : nullptr; }
 

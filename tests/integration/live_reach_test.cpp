@@ -36,10 +36,15 @@ protected:
     {
         const int sent = rig.emulator.CountReceived(LIVE_REQ);
         const int answered = rig.Client()->m_nLiveCounter.load();
+        // A click comes after what the window was sent before it.
+        QCoreApplication::sendPostedEvents();
         rig.viewer->SendMessage(platform::WM_COMMAND,
                                 platform::MAKELONG(std::uint16_t(button), std::uint16_t(platform::BN_CLICKED)));
-        return rig.WaitReceived(LIVE_REQ, sent + 1)
-               && PumpUntil([&] { return rig.Client()->m_nLiveCounter.load() > answered; });
+        if (!rig.WaitReceived(LIVE_REQ, sent + 1)
+            || !PumpUntil([&] { return rig.Client()->m_nLiveCounter.load() > answered; }))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        return true;
     }
     std::uint32_t Asked() { return Be32(rig.Payloads(LIVE_REQ).back()); }
     CDisplayDlg& Display() { return *rig.viewer->m_pDisplayDlg; }
