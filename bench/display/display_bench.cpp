@@ -13,21 +13,42 @@
 //  - EndToEnd/<path>/<texture>: the emulator runs as a child process (its CPU
 //    is not counted); this process runs the real connection, sixteen channel
 //    decoders and the display window (offscreen) on the YUV or RGB path.
-// Counters: cpu_ms_per_s = this process's CPU milliseconds per second of video;
-// lat_p50_ms / lat_p99_ms = from a frame's arrival at its decoder's queue to
-// the paint of its tile; ui_ms_per_s = the UI thread's share (display ticks
-// and painting); lost = frames that arrived but never reached their tile;
-// unpainted = frames that reached their tile but were replaced before a paint
-// showed them; update_us = CPU microseconds per picture in the display's tile
-// update (scaling, mostly).
+// Counters of the end-to-end runs:
+//  cpu_ms_per_s     this process's CPU milliseconds per second of video;
+//  per_plain, per_paced  that over the plain and the paced baseline measured
+//                   just before in the same round (so both see the same load);
+//  lat_p50_ms, lat_p99_ms  from a frame's arrival at its decoder's queue to
+//                   the paint of its tile; queue_, decode_, display_p99_ms the
+//                   same split by stage (in the queue; decoding and scaling;
+//                   waiting for the display tick and paint);
+//  worst_gap_ms     the longest time any tile went without a new picture;
+//  lost             frames that arrived but never reached their tile;
+//  lost_outside     the same before or after the measurement (the stream's start);
+//  unpainted        frames that reached their tile but were replaced before a
+//                   paint showed them;
+//  switches_per_picture  context switches of the process per picture shown;
+//                   switches_<role> by thread: ui, decoders, receive, other;
+//  cpu_<role>_ms_per_s, runqueue_<role>_ms_per_s  each role's CPU, and its time
+//                   spent ready but waiting for a CPU;
+//  allocs_per_picture  heap allocations of the process per picture shown;
+//  update_us        CPU microseconds per picture in the display's tile update
+//                   (scaling, mostly).
+// Frames are followed by identity, so a frame the decoder drops never shifts
+// the measurement of the frames after it.
 //
 // Run from the build's bin folder:
-//   kelm_bench_display [--seconds=N] [--cores=N] [--repeat=N] [benchmark flags]
+//   kelm_bench_display [--seconds=N] [--cores=N] [--repeat=N] [--load=N] [--load-on=all|client|others]
+//                      [benchmark flags]
 // --seconds: seconds of video measured per run (default 5; 30 for the lost-frame target)
 // --cores:   run this process on its first N allowed cores (the emulator keeps all of them)
 // --repeat:  run everything N times and report the medians (the machine's load varies)
+// --load:    N busy threads in a child process for the whole run, on every core
+//            (default), on the client's cores or on the others: a machine loaded
+//            reproducibly (8 cores loaded twice over: --load=16)
 // At the end a report gives, per texture and path, the ratios client / plain
-// decode and client / paced decode.
+// decode and client / paced decode, p99, the worst gap, context switches and
+// allocations per picture. --benchmark_format=json (or --benchmark_out=FILE)
+// carries the same per run as counters.
 #include "TestVideo.h"
 #include "core/MediaAdapters.h"
 #include "net/NetClient.h"
@@ -49,17 +70,64 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <dirent.h>
+#include <fstream>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
 #include <map>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+// Every allocation of the process is counted (the C library's allocator does
+// the work), so the runs can tell how many allocations a picture costs.
+std::atomic<long> g_allocations{0};
+
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+void __libc_free(void*);
+
+void* malloc(std::size_t n)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(n);
+}
+void* calloc(std::size_t n, std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t n)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(p, n);
+}
+void* memalign(std::size_t align, std::size_t n)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(align, n);
+}
+void* aligned_alloc(std::size_t align, std::size_t n) { return memalign(align, n); }
+int posix_memalign(void** out, std::size_t align, std::size_t n)
+{
+    void* p = memalign(align, n);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+void free(void* p) { __libc_free(p); }
+}
 
 namespace {
 
@@ -77,6 +145,10 @@ cpu_set_t g_allCores;
 struct Result {
     double cpuMsPerS = 0, latP50 = 0, latP99 = 0;
     long lost = 0, unpainted = 0;
+    // End-to-end runs: against the baselines measured just before in the same
+    // round (0 when there were none), the longest time a tile went without a
+    // new picture, context switches and allocations per picture.
+    double perPlain = 0, perPaced = 0, worstGapMs = 0, switchesPerPicture = 0, allocationsPerPicture = 0;
     bool valid = false;
 };
 // Every run's result by "plain/clean", "yuv/camera" ...
@@ -99,15 +171,32 @@ Result Median(const std::string& key)
     return runs[(runs.size() - 1) / 2];
 }
 
-std::string TextureName(emu::ClipTexture t) { return t == emu::ClipTexture::Camera ? "camera" : "clean"; }
-
-// This thread's CPU (the end-to-end runs' UI thread: ticks and painting).
-double ThreadCpuSeconds()
+double MedianOf(std::vector<double> v)
 {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[(v.size() - 1) / 2];
 }
+
+// The same measurement of every run of `key`.
+template <class F> std::vector<double> Each(const std::string& key, F f)
+{
+    std::vector<double> out;
+    for (const Result& r : g_results[key])
+        if (r.valid)
+            out.push_back(f(r));
+    return out;
+}
+
+// The baseline `kind` ("plain", "paced") of the given round, 0 when not measured.
+double BaselineOfRound(const std::string& kind, const std::string& texture, std::size_t round)
+{
+    const auto it = g_results.find(kind + "/" + texture);
+    return it != g_results.end() && round < it->second.size() ? it->second[round].cpuMsPerS : 0.0;
+}
+
+std::string TextureName(emu::ClipTexture t) { return t == emu::ClipTexture::Camera ? "camera" : "clean"; }
 
 double CpuSeconds()
 {
@@ -132,6 +221,95 @@ void PinToCores(int n)
         }
     if (sched_setaffinity(0, sizeof pinned, &pinned) != 0)
         std::perror("sched_setaffinity");
+}
+
+// Context switches (voluntary and not), CPU time and time spent waiting for
+// a CPU of this process's threads, by role: 0 the UI thread, 1 the decoders,
+// 2 the receive thread, 3 the others.
+struct ThreadTimes {
+    std::array<long, 4> switches{};
+    std::array<double, 4> cpuMs{}, waitMs{};
+};
+ThreadTimes ReadThreadTimes()
+{
+    ThreadTimes out;
+    DIR* dir = opendir("/proc/self/task");
+    if (!dir)
+        return out;
+    const std::string self = std::to_string(getpid());
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.')
+            continue;
+        const std::string task = std::string("/proc/self/task/") + e->d_name;
+        std::string name;
+        std::getline(std::ifstream(task + "/comm"), name);
+        const int role = self == e->d_name ? 0 : name.rfind("kelm-dec", 0) == 0 ? 1 : name == "kelm-recv" ? 2 : 3;
+        std::ifstream status(task + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.find("ctxt_switches:") != std::string::npos)
+                out.switches[std::size_t(role)] += std::atol(line.c_str() + line.find(':') + 1);
+        double run = 0, wait = 0;
+        std::ifstream(task + "/schedstat") >> run >> wait;
+        out.cpuMs[std::size_t(role)] += run / 1e6;
+        out.waitMs[std::size_t(role)] += wait / 1e6;
+    }
+    closedir(dir);
+    return out;
+}
+
+// ---- load
+
+// Busy threads in a child process (their CPU is not the client's), started
+// before anything else so the measurements all run under the same load.
+struct LoadProcess {
+    pid_t pid = -1;
+    void Start(int threads, const cpu_set_t& cores)
+    {
+        if (threads <= 0)
+            return;
+        pid = fork();
+        if (pid != 0)
+            return;
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        sched_setaffinity(0, sizeof cores, &cores);
+        std::vector<std::thread> busy;
+        for (int i = 0; i < threads; ++i)
+            busy.emplace_back([] {
+                volatile std::uint64_t x = 1;
+                for (;;)
+                    x = x * 6364136223846793005ull + 1442695040888963407ull;
+            });
+        for (auto& t : busy)
+            t.join();
+        _exit(0);
+    }
+    ~LoadProcess()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+enum class LoadWhere { All, Client, Others };
+int g_load = 0;
+LoadWhere g_loadWhere = LoadWhere::All;
+
+// The cores the load runs on: every allowed core, the client's, or the others
+// (all of them when the client has every core).
+cpu_set_t LoadCores(const cpu_set_t& all, const cpu_set_t& client)
+{
+    cpu_set_t out;
+    CPU_ZERO(&out);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &all))
+            continue;
+        const bool mine = CPU_ISSET(cpu, &client);
+        if (g_loadWhere == LoadWhere::All || (g_loadWhere == LoadWhere::Client) == mine)
+            CPU_SET(cpu, &out);
+    }
+    return CPU_COUNT(&out) > 0 ? out : all;
 }
 
 // ---- plain decoding
@@ -261,14 +439,112 @@ void BM_PlainDecodePaced(benchmark::State& state, emu::ClipTexture texture, int 
 
 // ---- end to end
 
+// A frame on its way: when it reached its decoder's queue, and whether that
+// was inside the measured window.
+struct Arrival {
+    Clock::time_point at;
+    bool measured = false;
+    Clock::time_point taken{}, updated{};
+};
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// Every frame is followed by identity, not by counting: the decoder takes
+// its records in queue order and asks its host for one snapshot per record,
+// so the snapshot says which arrival the decoder holds; a tile update then
+// belongs to that arrival. A record the decoder drops (skipping to a key
+// picture, say) is counted lost and shifts no later measurement.
 struct Stats {
     std::mutex m;
-    std::array<std::deque<Clock::time_point>, kChannels> arrivals;   // fed, not yet in the tile
-    std::array<std::optional<Clock::time_point>, kChannels> pending; // in the tile, not yet painted
-    std::array<long, kChannels> fed{}, updated{};
-    long unpainted = 0;
+    std::array<std::deque<Arrival>, kChannels> arrivals;        // queued, not yet taken
+    std::array<std::optional<Arrival>, kChannels> taken;        // in the decoder's hands
+    std::array<std::optional<Arrival>, kChannels> pending;      // in the tile, not yet painted
+    long fed = 0, updated = 0, lost = 0, unpainted = 0;         // measured frames only
+    long lostOutside = 0;
     std::vector<double> latencyMs;
+    // The same split by stage: in the queue, in the decoder (decoding and
+    // scaling), waiting for the display tick and paint.
+    std::vector<double> queueMs, decodeMs, displayMs;
     bool recording = false;
+    // Paints of a new picture, per tile: the last one and the longest time
+    // between two of them while recording.
+    std::array<Clock::time_point, kChannels> lastPaint{};
+    double worstGapMs = 0;
+
+    void StartRecording()
+    {
+        lastPaint.fill(Clock::now());
+        worstGapMs = 0;
+        recording = true;
+    }
+    // Closes the gaps at the end, so a tile frozen at the end counts too.
+    void StopRecording()
+    {
+        const auto now = Clock::now();
+        for (const auto& t : lastPaint)
+            worstGapMs = std::max(worstGapMs, std::chrono::duration<double, std::milli>(now - t).count());
+        recording = false;
+    }
+    // Measured frames not yet shown in their tile (nor counted lost).
+    long InFlight() const
+    {
+        long n = 0;
+        for (int ch = 0; ch < kChannels; ++ch) {
+            for (const Arrival& a : arrivals[ch])
+                n += a.measured;
+            n += taken[ch] && taken[ch]->measured;
+        }
+        return n;
+    }
+    void Fed(int ch)
+    {
+        arrivals[ch].push_back(Arrival{Clock::now(), recording});
+        fed += recording;
+    }
+    // The decoder takes the oldest record of its queue; the one it held
+    // before never reached the tile.
+    void Taken(int ch)
+    {
+        if (taken[ch] && taken[ch]->measured)
+            ++lost;
+        else if (taken[ch])
+            ++lostOutside;
+        taken[ch].reset();
+        if (!arrivals[ch].empty()) {
+            taken[ch] = arrivals[ch].front();
+            taken[ch]->taken = Clock::now();
+            arrivals[ch].pop_front();
+        }
+    }
+    void Updated(int ch)
+    {
+        if (!taken[ch])
+            return;
+        if (pending[ch] && pending[ch]->measured)
+            ++unpainted;
+        pending[ch] = taken[ch];
+        pending[ch]->updated = Clock::now();
+        updated += taken[ch]->measured;
+        taken[ch].reset();
+    }
+    void Painted(int ch)
+    {
+        auto& a = pending[ch];
+        if (!a)
+            return;
+        const auto now = Clock::now();
+        if (a->measured) {
+            latencyMs.push_back(Ms(now - a->at));
+            queueMs.push_back(Ms(a->taken - a->at));
+            decodeMs.push_back(Ms(a->updated - a->taken));
+            displayMs.push_back(Ms(now - a->updated));
+        }
+        if (recording) {
+            worstGapMs = std::max(worstGapMs, Ms(now - lastPaint[ch]));
+            lastPaint[ch] = now;
+        }
+        a.reset();
+    }
 };
 
 // The connection's view of a decoder, noting when each frame arrives.
@@ -279,8 +555,7 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_s.m);
-            m_s.arrivals[m_ch].push_back(Clock::now());
-            ++m_s.fed[m_ch];
+            m_s.Fed(m_ch);
         }
         return m_inner->Feed(std::move(record));
     }
@@ -303,22 +578,17 @@ public:
     TimedDisplay(DisplayHost* host, Stats& s) : CDisplayDlg(host), m_s(s) {}
     void UpdateTile(int channel, const TileUpdate& update, std::unique_ptr<CDecodedFrame> frame) override
     {
+        if (channel >= 0 && channel < kChannels) {
+            // Before the update: its paint may come before this call returns.
+            std::lock_guard<std::mutex> lock(m_s.m);
+            m_s.Updated(channel);
+        }
         timespec t0{}, t1{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
         CDisplayDlg::UpdateTile(channel, update, std::move(frame));
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
         g_updateNs += (t1.tv_sec - t0.tv_sec) * 1000000000L + (t1.tv_nsec - t0.tv_nsec);
         ++g_updates;
-        if (channel < 0 || channel >= kChannels)
-            return;
-        std::lock_guard<std::mutex> lock(m_s.m);
-        ++m_s.updated[channel];
-        if (m_s.arrivals[channel].empty())
-            return;
-        if (m_s.pending[channel] && m_s.recording)
-            ++m_s.unpainted;
-        m_s.pending[channel] = m_s.arrivals[channel].front();
-        m_s.arrivals[channel].pop_front();
     }
 
 protected:
@@ -326,14 +596,8 @@ protected:
     {
         if (channel < 0 || channel >= kChannels)
             return;
-        const auto now = Clock::now();
         std::lock_guard<std::mutex> lock(m_s.m);
-        auto& a = m_s.pending[channel];
-        if (!a)
-            return;
-        if (m_s.recording)
-            m_s.latencyMs.push_back(std::chrono::duration<double, std::milli>(now - *a).count());
-        a.reset();
+        m_s.Painted(channel);
     }
 
 private:
@@ -348,8 +612,20 @@ struct Shared {
     Stats stats;
 };
 
+// Notes which record each decoder takes: it asks for one snapshot per record.
 struct DecHost : LiveDecoderHost {
-    explicit DecHost(Shared& s) : LiveDecoderHost(s.library, s.display, s.client) {}
+    explicit DecHost(Shared& s) : LiveDecoderHost(s.library, s.display, s.client), m_s(s.stats) {}
+    void GetDecoderSnapshot(int channel, DisplayMode mode, DecoderSnapshot& out) override
+    {
+        LiveDecoderHost::GetDecoderSnapshot(channel, mode, out);
+        if (channel < 0 || channel >= kChannels)
+            return;
+        std::lock_guard<std::mutex> lock(m_s.m);
+        m_s.Taken(channel);
+    }
+
+private:
+    Stats& m_s;
 };
 
 class NetHost : public NetClientHost, public DisplayHost {
@@ -474,8 +750,10 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
     client->Connect();
 
     Result r;
-    double cpu = 0, wall = 0, ui = 0;
-    long fed = 0, updated = 0;
+    double cpu = 0, wall = 0, worstGap = 0;
+    long fed = 0, allocations = 0;
+    ThreadTimes times;
+    const auto& switches = times.switches;
     for (auto _ : state) {
         // The emulator encodes its clips before it streams: allow for that.
         if (!PumpUntil([&] { return display->LayoutSnapshot().DrawnMask() == 0xFFFF; }, std::chrono::seconds(120))) {
@@ -483,67 +761,94 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
             break;
         }
         Pump(std::chrono::seconds(1)); // settle
-        std::array<long, kChannels> fed0{}, updated0{};
         {
             std::lock_guard<std::mutex> lock(shared.stats.m);
-            fed0 = shared.stats.fed;
-            updated0 = shared.stats.updated;
-            shared.stats.recording = true;
+            shared.stats.StartRecording();
         }
-        const double c0 = CpuSeconds(), u0 = ThreadCpuSeconds();
+        const double c0 = CpuSeconds();
+        const ThreadTimes tt0 = ReadThreadTimes();
+        const long a0 = g_allocations.load();
         const auto w0 = Clock::now();
         Pump(std::chrono::seconds(g_seconds));
+        allocations += g_allocations.load() - a0;
+        const ThreadTimes tt1 = ReadThreadTimes();
+        for (std::size_t i = 0; i < 4; ++i) {
+            times.switches[i] += tt1.switches[i] - tt0.switches[i];
+            times.cpuMs[i] += tt1.cpuMs[i] - tt0.cpuMs[i];
+            times.waitMs[i] += tt1.waitMs[i] - tt0.waitMs[i];
+        }
         cpu += CpuSeconds() - c0;
-        ui += ThreadCpuSeconds() - u0;
         wall += std::chrono::duration<double>(Clock::now() - w0).count();
-        std::array<long, kChannels> fed1{};
         {
             std::lock_guard<std::mutex> lock(shared.stats.m);
-            shared.stats.recording = false;
-            fed1 = shared.stats.fed;
+            shared.stats.StopRecording();
+            worstGap = std::max(worstGap, shared.stats.worstGapMs);
         }
         // Frames still on their way when the window closed are not lost:
         // give them a moment to reach their tiles.
         PumpUntil(
             [&] {
                 std::lock_guard<std::mutex> lock(shared.stats.m);
-                for (int ch = 0; ch < kChannels; ++ch)
-                    if (shared.stats.updated[ch] < fed1[ch])
-                        return false;
-                return true;
+                return shared.stats.InFlight() == 0;
             },
             std::chrono::seconds(2));
-        std::lock_guard<std::mutex> lock(shared.stats.m);
-        for (int ch = 0; ch < kChannels; ++ch) {
-            fed += fed1[ch] - fed0[ch];
-            updated += std::min(shared.stats.updated[ch], fed1[ch]) - updated0[ch];
-        }
     }
     client->DestroyWindow();
     client.reset();
     shared.client = nullptr;
 
     std::vector<double> lat;
+    long pictures = 0;
     {
         std::lock_guard<std::mutex> lock(shared.stats.m);
         lat = shared.stats.latencyMs;
+        auto p99 = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v.empty() ? 0.0 : v[std::min(v.size() - 1, std::size_t(0.99 * double(v.size())))];
+        };
+        state.counters["queue_p99_ms"] = p99(shared.stats.queueMs);
+        state.counters["decode_p99_ms"] = p99(shared.stats.decodeMs);
+        state.counters["display_p99_ms"] = p99(shared.stats.displayMs);
         r.unpainted = shared.stats.unpainted;
+        r.lost = shared.stats.lost + shared.stats.InFlight();
+        fed = shared.stats.fed;
+        pictures = shared.stats.updated;
     }
     std::sort(lat.begin(), lat.end());
     auto pct = [&](double p) { return lat.empty() ? 0.0 : lat[std::min(lat.size() - 1, std::size_t(p * double(lat.size())))]; };
     r.cpuMsPerS = wall > 0 ? cpu * 1000.0 / wall : 0;
     r.latP50 = pct(0.5);
     r.latP99 = pct(0.99);
-    r.lost = std::max(0L, fed - updated);
     r.valid = wall > 0;
-    g_results[std::string(yuv ? "yuv/" : "rgb/") + TextureName(texture)].push_back(r);
+    r.worstGapMs = worstGap;
+    r.switchesPerPicture = pictures > 0 ? double(switches[0] + switches[1] + switches[2] + switches[3]) / double(pictures) : 0;
+    r.allocationsPerPicture = pictures > 0 ? double(allocations) / double(pictures) : 0;
+    const std::string key = std::string(yuv ? "yuv/" : "rgb/") + TextureName(texture);
+    const std::size_t round = g_results[key].size();
+    const double plain = BaselineOfRound("plain", TextureName(texture), round);
+    const double paced = BaselineOfRound("paced", TextureName(texture), round);
+    r.perPlain = plain > 0 ? r.cpuMsPerS / plain : 0;
+    r.perPaced = paced > 0 ? r.cpuMsPerS / paced : 0;
+    g_results[key].push_back(r);
     state.counters["cpu_ms_per_s"] = r.cpuMsPerS;
+    state.counters["per_plain"] = r.perPlain;
+    state.counters["per_paced"] = r.perPaced;
     state.counters["lat_p50_ms"] = r.latP50;
     state.counters["lat_p99_ms"] = r.latP99;
+    state.counters["worst_gap_ms"] = worstGap;
+    state.counters["switches_per_picture"] = r.switchesPerPicture;
+    state.counters["allocs_per_picture"] = r.allocationsPerPicture;
+    for (std::size_t i = 0; i < 4; ++i) {
+        static const char* const kRole[] = {"ui", "decoders", "receive", "other"};
+        state.counters[std::string("switches_") + kRole[i]] = pictures > 0 ? double(switches[i]) / double(pictures) : 0;
+        state.counters[std::string("cpu_") + kRole[i] + "_ms_per_s"] = wall > 0 ? times.cpuMs[i] / wall : 0;
+        state.counters[std::string("runqueue_") + kRole[i] + "_ms_per_s"] = wall > 0 ? times.waitMs[i] / wall : 0;
+    }
     state.counters["fps_in"] = wall > 0 ? double(fed) / wall : 0;
     state.counters["lost"] = double(r.lost);
     state.counters["unpainted"] = double(r.unpainted);
-    state.counters["ui_ms_per_s"] = wall > 0 ? ui * 1000.0 / wall : 0;
+    state.counters["lost_outside"] = double(shared.stats.lostOutside);
+
     state.counters["update_us"] = g_updates ? double(g_updateNs) / 1000.0 / double(g_updates) : 0.0;
     g_updateNs = 0;
     g_updates = 0;
@@ -554,29 +859,45 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
 
 void PrintReport()
 {
-    std::printf("\nLive view, %d x D1 at %d fps, %d s measured per run, %s, %s\n", kChannels, kFps, g_seconds,
+    std::printf("\nLive view, %d x D1 at %d fps, %d s measured per run, %s%s, %s\n", kChannels, kFps, g_seconds,
                 g_cores > 0 ? (std::to_string(g_cores) + " cores").c_str() : "all cores",
-                g_repeat > 1 ? ("median of " + std::to_string(g_repeat) + " runs, lost summed").c_str() : "one run");
+                g_load > 0 ? (", " + std::to_string(g_load) + " busy threads on "
+                              + (g_loadWhere == LoadWhere::Client ? "the client's cores"
+                                 : g_loadWhere == LoadWhere::Others ? "the other cores" : "every core"))
+                                 .c_str()
+                           : "",
+                g_repeat > 1 ? (std::to_string(g_repeat) + " runs").c_str() : "one run");
     std::printf("plain  = libavcodec decoding the 16 streams one picture after the other in one thread, as fast as it goes;\n"
                 "paced  = the same, each picture when it falls due (as live video comes), one thread per channel (as the client);\n"
-                "paced1 = the same paced decoding in one thread taking every channel's picture in turn\n");
-    std::printf("%-8s %-5s %12s %8s %8s %8s %7s %7s %6s %10s %8s %8s\n", "texture", "path", "client ms/s", "plain",
-                "paced", "paced1", "/plain", "/paced", "lost", "unpainted", "p50 ms", "p99 ms");
+                "paced1 = the same paced decoding in one thread taking every channel's picture in turn;\n"
+                "/plain, /paced: client over the baseline of the same round, median over the rounds;\n"
+                "client, p50, sw/pic (context switches), al/pic (allocations): medians; lost: summed;\n"
+                "p99 and gap (longest time a tile went without a new picture): the worst run\n");
+    std::printf("%-7s %-4s %8s %7s %7s %7s %7s %7s %5s %6s %6s %7s %7s %6s %6s\n", "texture", "path", "client",
+                "plain", "paced", "paced1", "/plain", "/paced", "lost", "unpnt", "p50ms", "p99ms", "gap ms", "sw/pic",
+                "al/pic");
+    auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
     for (const char* texture : {"clean", "camera"}) {
         const double plain = Median(std::string("plain/") + texture).cpuMsPerS;
         const double paced = Median(std::string("paced/") + texture).cpuMsPerS;
         const double paced1 = Median(std::string("paced1/") + texture).cpuMsPerS;
         for (const char* path : {"yuv", "rgb"}) {
             const std::string key = std::string(path) + "/" + texture;
-            const Result r = Median(key);
-            if (!r.valid)
+            if (Each(key, [](const Result& r) { return r.cpuMsPerS; }).empty())
                 continue;
             long lost = 0;
             for (const Result& run : g_results[key])
                 lost += run.lost;
-            std::printf("%-8s %-5s %12.1f %8.1f %8.1f %8.1f %7.2f %7.2f %6ld %10ld %8.1f %8.1f\n", texture, path,
-                        r.cpuMsPerS, plain, paced, paced1, plain > 0 ? r.cpuMsPerS / plain : 0.0,
-                        paced > 0 ? r.cpuMsPerS / paced : 0.0, lost, r.unpainted, r.latP50, r.latP99);
+            std::printf("%-7s %-4s %8.1f %7.1f %7.1f %7.1f %7.2f %7.2f %5ld %6.0f %6.1f %7.1f %7.1f %6.2f %6.2f\n", texture,
+                        path, MedianOf(Each(key, [](const Result& r) { return r.cpuMsPerS; })), plain, paced, paced1,
+                        MedianOf(Each(key, [](const Result& r) { return r.perPlain; })),
+                        MedianOf(Each(key, [](const Result& r) { return r.perPaced; })), lost,
+                        MedianOf(Each(key, [](const Result& r) { return double(r.unpainted); })),
+                        MedianOf(Each(key, [](const Result& r) { return r.latP50; })),
+                        worst(Each(key, [](const Result& r) { return r.latP99; })),
+                        worst(Each(key, [](const Result& r) { return r.worstGapMs; })),
+                        MedianOf(Each(key, [](const Result& r) { return r.switchesPerPicture; })),
+                        MedianOf(Each(key, [](const Result& r) { return r.allocationsPerPicture; })));
         }
     }
 }
@@ -594,11 +915,23 @@ int main(int argc, char** argv)
             g_cores = std::max(0, std::atoi(argv[i] + 8));
         else if (std::strncmp(argv[i], "--repeat=", 9) == 0)
             g_repeat = std::max(1, std::atoi(argv[i] + 9));
+        else if (std::strncmp(argv[i], "--load=", 7) == 0)
+            g_load = std::max(0, std::atoi(argv[i] + 7));
+        else if (std::strcmp(argv[i], "--load-on=client") == 0)
+            g_loadWhere = LoadWhere::Client;
+        else if (std::strcmp(argv[i], "--load-on=others") == 0)
+            g_loadWhere = LoadWhere::Others;
+        else if (std::strcmp(argv[i], "--load-on=all") == 0)
+            g_loadWhere = LoadWhere::All;
         else
             argv[kept++] = argv[i];
     }
     argc = kept;
     PinToCores(g_cores);
+    cpu_set_t clientCores;
+    sched_getaffinity(0, sizeof clientCores, &clientCores);
+    LoadProcess load;
+    load.Start(g_load, LoadCores(g_allCores, clientCores));
 
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);

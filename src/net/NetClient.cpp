@@ -1,6 +1,7 @@
 #include "net/NetClient.h"
 
 #include "platform/Message.h"
+#include "platform/ThreadId.h"
 
 #include <algorithm>
 #include <cctype>
@@ -262,6 +263,7 @@ void CNetClient::ConnectProc()
 
 void CNetClient::Thread_Connecting()
 {
+    platform::SetCurrentThreadName("kelm-recv");
     m_nRecvThreadId = CurrentThreadId();
     DebugTrace("Thread_Connecting...Start...\n");
     platform::Socket& raw = m_sock->Raw();

@@ -1,6 +1,8 @@
 #pragma once
 // Ids for the program's worker threads: a worker keeps one in its thread-id
 // member while it runs and clears it (0, "not running") as its last action.
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -14,6 +16,13 @@ inline std::uint32_t NewThreadId()
     if (id == 0)
         id = next.fetch_add(1);
     return id;
+}
+
+// Names the calling thread for profilers and debuggers (at most 15
+// characters are kept).
+inline void SetCurrentThreadName(const char* name)
+{
+    pthread_setname_np(pthread_self(), name);
 }
 
 } // namespace platform

@@ -1,7 +1,9 @@
 #include "video/ChannelDecoder.h"
 
+#include "platform/ThreadId.h"
 #include "video/DecoderLibrary.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -108,6 +110,9 @@ bool CChannelDecoder::WaitForThreadEnd(std::chrono::milliseconds cap)
 
 void CChannelDecoder::DecodeProc()
 {
+    char name[16];
+    std::snprintf(name, sizeof name, "kelm-dec%d", m_nChannel);
+    platform::SetCurrentThreadName(name);
     DecoderDisplay* display = m_pOwner ? m_pOwner->GetDisplay() : nullptr;
     const DecoderFunctions* lib = m_pOwner ? m_pOwner->GetDecoderLibrary() : nullptr;
 
