@@ -191,6 +191,8 @@ std::unique_ptr<MediaRecord> CChannelDecoder::WaitForRecord(int* count)
 // (a key picture first) and the queue policy.
 bool CChannelDecoder::Admit(StreamState& st, const MediaRecord& rec, int count, DecoderDisplay& display)
 {
+    if (count <= WorkQueue::kFixedEntries + 1)
+        st.starting = false; // nothing waits behind this record: the stream has caught up
     if (!PassChannelFilter(st, rec, display))
         return false;
     if (!FitsBuffers(rec)) {
@@ -201,9 +203,12 @@ bool CChannelDecoder::Admit(StreamState& st, const MediaRecord& rec, int count, 
     }
     if (!AdmitStream(st, rec.info, display))
         return false;
-    // A long queue means this channel fell behind: skip to the next key picture.
-    if (count > kSkipQueueLength)
+    // A long queue means this channel fell behind: skip to the next key
+    // picture. What queued up behind a stream's first pictures is caught up.
+    if (count > (st.starting ? kStartSkipQueueLength : kSkipQueueLength)) {
         m_bWaitKey = true;
+        st.starting = false;
+    }
     switch (rec.info.nPicKind) {
     case 1:
         m_bWaitKey = false;
@@ -261,6 +266,7 @@ bool CChannelDecoder::AdmitStream(StreamState& st, const FrameInfo& info, Decode
     }
     m_bWaitKey = false;
     st.keySeen = true;
+    st.starting = true;
     display.StartStream(m_nChannel, w, h);
     return true;
 }

@@ -36,8 +36,10 @@ public:
     // Resource texts of the status line: live view, remote playback, local playback.
     static constexpr int kLabelIds[3] = {5013, 5125, 5528};
     // Above this queue length (two fixed entries included) the decoder skips
-    // forward to the next key picture.
+    // forward to the next key picture; behind a stream's first pictures,
+    // until its queue first drains, above twice that.
     static constexpr int kSkipQueueLength = 30;
+    static constexpr int kStartSkipQueueLength = 2 * kSkipQueueLength;
     // A library that keeps asking to be called again, or to be reset, gets
     // this many more calls for one frame; then the frame is dropped.
     static constexpr int kMaxCallAgain = 8;
@@ -93,6 +95,11 @@ private:
         std::int32_t lastSeq = 0;
         int lastWidth = 352, lastHeight = 240;
         bool keySeen = false;
+        // A stream's first pictures cost far more than the others (the
+        // library's and the scaler's set-up), so records queue up behind
+        // them. Until the queue first drains they are caught up, not
+        // skipped, unless the channel falls twice as far behind.
+        bool starting = false;
         int lastResult = 0;      // the library's last answer (stands while it is missing)
         DecoderSnapshot host;    // this record's view of the program
         TileUpdate update;       // what the tile is told

@@ -331,20 +331,28 @@ TEST_F(ChannelDecoderTest, SizeAndSequenceChangesWaitForAKeyPictureOfTheNewStrea
     Stop(); // before the local display goes
 }
 
-TEST_F(ChannelDecoderTest, LongQueueSkipsToTheNextKeyPicture)
+TEST_F(ChannelDecoderTest, LongQueueSkipsToTheNextKeyPictureButNotBehindAStreamsFirstPicture)
 {
     // waiting = records queued behind the one in the library; above 28 the
-    // queue length (two fixed entries included) passes 30.
-    struct Case { int waiting; bool skips; };
-    for (Case c : {Case{29, true}, Case{28, false}}) {
-        SCOPED_TRACE(c.waiting);
+    // queue length (two fixed entries included) passes 30. Mid-stream that
+    // means the channel fell behind; behind a stream's first picture (which
+    // costs the library's and the scaler's set-up) it takes twice as many,
+    // and what queued up meanwhile is decoded.
+    struct Case { bool streamStart; int waiting; bool skips; };
+    for (Case c : {Case{false, 29, true}, Case{false, 28, false}, Case{true, 58, false}, Case{true, 59, true}}) {
+        SCOPED_TRACE(testing::Message() << c.streamStart << " " << c.waiting);
         g_lib.Reset();
         display.Note([&] { display.drawnIds.clear(); });
-        g_lib.blockId = 0;
         Start();
-        dec->Feed(Frame(0, 1));
+        Ids all;
+        if (!c.streamStart) {
+            Settle();
+            all.push_back(kSentinel);
+        }
+        g_lib.blockId = 0;
+        dec->Feed(Frame(0, c.streamStart ? 1 : 0));
+        all.push_back(0);
         ASSERT_TRUE(WaitFor([] { std::lock_guard<std::mutex> l(g_lib.m); return g_lib.blocked; }));
-        Ids all{0};
         for (int i = 1; i <= c.waiting; ++i) {
             const int kind = i == c.waiting - 1 ? 1 : 0;
             dec->Feed(Frame(i, kind));
@@ -359,8 +367,10 @@ TEST_F(ChannelDecoderTest, LongQueueSkipsToTheNextKeyPicture)
         ASSERT_TRUE(WaitFor([&] { return dec->IsQueueEmpty(); })); // the sentinel must not lengthen the queue
         Settle();
         all.push_back(kSentinel);
-        if (c.skips)
+        if (c.skips && c.streamStart)
             EXPECT_EQ(g_lib.Decoded(), (Ids{0, c.waiting - 1, c.waiting, kSentinel}));
+        else if (c.skips)
+            EXPECT_EQ(g_lib.Decoded(), (Ids{kSentinel, 0, c.waiting - 1, c.waiting, kSentinel}));
         else
             EXPECT_EQ(g_lib.Decoded(), all);
         Stop();
