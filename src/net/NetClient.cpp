@@ -269,7 +269,10 @@ void CNetClient::Thread_Connecting()
     platform::Socket& raw = m_sock->Raw();
     SilenceWatch silence(std::chrono::milliseconds(m_timeouts.nReadMs));
     while (!m_bStopRecv.load()) {
-        platform::WaitResult r = raw.WaitReadable(m_timeouts.nIdlePollMs, &m_sock->Waker());
+        // A message already read along with the one before needs no wait.
+        platform::WaitResult r =
+            m_sock->Buffered() > 0 ? platform::WaitResult::Readable
+                                   : raw.WaitReadable(m_timeouts.nIdlePollMs, &m_sock->Waker());
         if (r == platform::WaitResult::Timeout || r == platform::WaitResult::Woken) {
             // While pictures are expected the recorder is never quiet for long:
             // it sends media and answers every keep-alive. Nothing at all for

@@ -1,5 +1,6 @@
 #include "net/NetSocket.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -27,10 +28,28 @@ bool NetSocket::ReadExact(void* buffer, std::size_t n)
     while (n > 0) {
         if (m_bStop.load() || !m_socket.IsValid())
             return false;
-        long got = m_socket.RecvSome(p, n);
+        if (m_rxPos < m_rxEnd) {
+            const std::size_t take = std::min(n, m_rxEnd - m_rxPos);
+            std::memcpy(p, m_rx.get() + m_rxPos, take);
+            m_rxPos += take;
+            p += take;
+            n -= take;
+            continue;
+        }
+        // A large read goes straight where it belongs; a small one takes
+        // whatever else the socket holds along with it.
+        const bool direct = n >= kReceiveBufferBytes / 2;
+        if (!direct && !m_rx)
+            m_rx = std::make_unique<std::uint8_t[]>(kReceiveBufferBytes);
+        long got = direct ? m_socket.RecvSome(p, n) : m_socket.RecvSome(m_rx.get(), kReceiveBufferBytes);
         if (got > 0) {
-            p += got;
-            n -= static_cast<std::size_t>(got);
+            if (direct) {
+                p += got;
+                n -= static_cast<std::size_t>(got);
+            } else {
+                m_rxPos = 0;
+                m_rxEnd = static_cast<std::size_t>(got);
+            }
             continue;
         }
         if (got == 0) {
@@ -68,6 +87,7 @@ void NetSocket::AbortWaitingSends()
 
 void NetSocket::ClearStop()
 {
+    m_rxPos = m_rxEnd = 0;
     m_bStop = false;
     m_bSendAbort = false;
     m_waker.Clear();

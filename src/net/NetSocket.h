@@ -7,6 +7,9 @@
 // under the send lock, so messages never interleave on the stream. Reads happen
 // only on the receive thread; they watch the stop flag and wake at once when a
 // stop is requested, so a shut-down never waits for the read time limit.
+// Reads take whatever the socket holds at once into a buffer of their own
+// and serve the exact reads from there: live video comes as many small
+// messages in bursts, and one system call then fetches a whole burst.
 #include "net/Protocol.h"
 #include "platform/Socket.h"
 
@@ -34,6 +37,10 @@ public:
     // Reads exactly n bytes. False on error, orderly close (0 bytes), the read
     // time limit (counted from the start of the read) or a stop request.
     bool ReadExact(void* buffer, std::size_t n);
+    // Bytes already read from the socket and not yet taken by ReadExact: the
+    // receive thread reads the next message without waiting while there are.
+    std::size_t Buffered() const { return m_rxEnd - m_rxPos; }
+    static constexpr std::size_t kReceiveBufferBytes = 256 * 1024;
 
     // Asks every read and wait to give up, and wakes the reader.
     void RequestStop();
@@ -42,6 +49,8 @@ public:
     // every later one. Reads go on. Shutting down uses it, so a recorder that
     // stopped reading cannot hold the user-interface thread for the send limit.
     void AbortWaitingSends();
+    // Clears the stop requests and the bytes buffered from an earlier
+    // connection; called while no read runs, before a connection's reads.
     void ClearStop();
     bool StopRequested() const { return m_bStop.load(); }
     platform::SocketWaker& Waker() { return m_waker; }
@@ -61,6 +70,9 @@ private:
     platform::SocketWaker m_sendWaker; // wakes senders only, so readers do not spin on it
     std::atomic<bool> m_bStop{false};
     std::atomic<bool> m_bSendAbort{false};
+    // The receive thread's: bytes [m_rxPos, m_rxEnd) of m_rx are read and not yet taken.
+    std::unique_ptr<std::uint8_t[]> m_rx;
+    std::size_t m_rxPos = 0, m_rxEnd = 0;
 };
 
 using NetSocketPtr = std::shared_ptr<NetSocket>;

@@ -199,6 +199,42 @@ TEST(Framing, OrderlyCloseAndStopEndReads)
     stopper.join();
 }
 
+TEST(Framing, ReadsServeMessagesFromWhatOneReadFetched)
+{
+    Pair p;
+    // Three small messages and then a large one arrive together; the small
+    // reads take them out in order from what the first read fetched.
+    std::vector<std::uint8_t> burst;
+    for (int i = 0; i < 3; ++i)
+        burst.insert(burst.end(), {std::uint8_t(i), std::uint8_t(10 + i), std::uint8_t(20 + i)});
+    std::vector<std::uint8_t> large(NetSocket::kReceiveBufferBytes + 5000);
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = std::uint8_t(i * 7);
+    std::thread writer([&] {
+        p.Write(burst);
+        p.Write(large);
+    });
+    for (int i = 0; i < 3; ++i) {
+        std::uint8_t m[3] = {};
+        ASSERT_TRUE(LoopReceive(&p.sock, m, 3));
+        EXPECT_EQ(m[0], i);
+        EXPECT_EQ(m[2], 20 + i);
+    }
+    std::vector<std::uint8_t> got(large.size());
+    ASSERT_TRUE(LoopReceive(&p.sock, got.data(), unsigned(got.size()))); // partly buffered, partly direct
+    EXPECT_EQ(got, large);
+    writer.join();
+    EXPECT_EQ(p.sock.Buffered(), 0u);
+
+    // Bytes left from one connection never reach the next.
+    p.Write({1, 2, 3, 4});
+    std::uint8_t one = 0;
+    ASSERT_TRUE(LoopReceive(&p.sock, &one, 1));
+    EXPECT_EQ(p.sock.Buffered(), 3u);
+    p.sock.ClearStop();
+    EXPECT_EQ(p.sock.Buffered(), 0u);
+}
+
 TEST(Framing, AbortedSendsGiveUpButReadsAndSendsThatFitGoOn)
 {
     Pair p;
