@@ -559,6 +559,7 @@ public:
         }
         return m_inner->Feed(std::move(record));
     }
+    std::unique_ptr<MediaRecord> NewRecord() override { return m_inner->NewRecord(); }
     int GetQueueCount() const override { return m_inner->GetQueueCount(); }
     bool IsDiscarding() const override { return m_inner->IsDiscarding(); }
     void SetDiscard(bool d) override { m_inner->SetDiscard(d); }
@@ -576,7 +577,7 @@ private:
 class TimedDisplay : public CDisplayDlg {
 public:
     TimedDisplay(DisplayHost* host, Stats& s) : CDisplayDlg(host), m_s(s) {}
-    void UpdateTile(int channel, const TileUpdate& update, std::unique_ptr<CDecodedFrame> frame) override
+    void UpdateTile(int channel, const TileUpdate& update, CDecodedFrame frame) override
     {
         if (channel >= 0 && channel < kChannels) {
             // Before the update: its paint may come before this call returns.

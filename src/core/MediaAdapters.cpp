@@ -40,6 +40,7 @@ protected:
 class ChannelDecoderConsumer : public ThreadConsumer<CChannelDecoder> {
 public:
     using ThreadConsumer::ThreadConsumer;
+    std::unique_ptr<MediaRecord> NewRecord() override { return m_worker->NewRecord(); }
     bool IsDiscarding() const override { return m_worker->IsDiscarding(); }
     void SetDiscard(bool discard) override { m_worker->SetDiscard(discard); }
     std::mutex* GetDrawLock() override { return &m_worker->GetFlagLock(); }

@@ -11,7 +11,9 @@ extern "C" {
 
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #define H264DEC_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -118,6 +120,54 @@ void WriteRgb(const AVFrame* f, unsigned char* out, bool stack, int firstParity)
     }
 }
 
+// The frames that carry handed-out pictures, kept for reuse once given back:
+// a picture then costs no allocation of its own. A frame is in the list only
+// while nobody holds it. Shared by every context, since a picture may be
+// given back after its context is gone; never torn down, since one may also
+// be given back while the program ends.
+class FrameShells {
+public:
+    static constexpr std::size_t kKeep = 64;
+
+    AVFrame* Take()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (!m_free.empty()) {
+                AVFrame* f = m_free.back();
+                m_free.pop_back();
+                return f;
+            }
+        }
+        return av_frame_alloc();
+    }
+    // Takes back a frame whose picture was given back (unreferenced).
+    void Give(AVFrame* f)
+    {
+        if (!f)
+            return;
+        av_frame_unref(f);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_free.size() < kKeep) {
+                m_free.push_back(f);
+                return;
+            }
+        }
+        av_frame_free(&f);
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<AVFrame*> m_free;
+};
+
+FrameShells& Shells()
+{
+    static FrameShells* shells = new FrameShells;
+    return *shells;
+}
+
 } // namespace
 
 H264DEC_EXPORT int PT_H264dec_Init(void* context)
@@ -193,10 +243,10 @@ int DecodeInput(void* context, const unsigned char* data, int length, DecoderSta
     }
     std::memcpy(state->input->data, data, std::size_t(length));
     std::memset(state->input->data + length, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    // The packet borrows our reference for the call (the decoder takes one of
+    // its own), so handing the input over makes no reference of ours.
     av_packet_unref(state->packet);
-    state->packet->buf = av_buffer_ref(state->input);
-    if (!state->packet->buf)
-        return H264DEC_DECODE_ERROR;
+    state->packet->buf = state->input;
     state->packet->data = state->input->data;
     state->packet->size = length;
 
@@ -218,7 +268,8 @@ int DecodeInput(void* context, const unsigned char* data, int length, DecoderSta
     if (sent == AVERROR(EAGAIN)) // the drain above made room
         sent = avcodec_send_packet(state->codec, state->packet);
     drain();
-    av_packet_unref(state->packet); // our buffer is ours alone again
+    state->packet->buf = nullptr; // our reference back: the buffer is ours alone again
+    av_packet_unref(state->packet);
     if (!got)
         return sent < 0 ? H264DEC_DECODE_ERROR : H264DEC_NO_PICTURE;
 
@@ -281,7 +332,7 @@ H264DEC_EXPORT int PT_H264dec_GetOneFrameRef(void* context, const unsigned char*
         return result;
     // The caller takes a reference of its own: the picture outlives the next
     // call, a reset and the context itself, until it is released.
-    AVFrame* ref = av_frame_alloc();
+    AVFrame* ref = Shells().Take();
     if (!ref) {
         av_frame_unref(state->frame);
         return H264DEC_DECODE_ERROR;
@@ -302,7 +353,6 @@ H264DEC_EXPORT void PT_H264dec_ReleaseFrame(H264DecFrame* frame)
 {
     if (!frame)
         return;
-    AVFrame* ref = static_cast<AVFrame*>(frame->handle);
-    av_frame_free(&ref);
+    Shells().Give(static_cast<AVFrame*>(frame->handle));
     *frame = H264DecFrame{};
 }

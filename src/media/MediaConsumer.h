@@ -29,6 +29,10 @@ public:
     virtual ~MediaConsumer() = default;
     // Queues one record (producer side). False when the consumer did not take it.
     virtual bool Feed(std::unique_ptr<MediaRecord> record) = 0;
+    // An empty record for the producer to fill and Feed: one the consumer
+    // gave back after an earlier frame where it keeps them (so its bytes have
+    // room already), else a new one.
+    virtual std::unique_ptr<MediaRecord> NewRecord() { return std::make_unique<MediaRecord>(); }
     // Entries waiting, the two fixed entries included.
     virtual int GetQueueCount() const = 0;
     bool IsQueueEmpty() const { return GetQueueCount() <= WorkQueue::kFixedEntries; }

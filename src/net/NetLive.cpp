@@ -601,7 +601,7 @@ void CNetClient::HandleLiveFrame(const MsgHeader& h, const std::uint8_t* frame, 
             m_liveArrivals[std::size_t(info.nChannel)].fetch_add(1, std::memory_order_relaxed);
         auto decoder = GetMediaSlot(info.nChannel);
         if (decoder && !decoder->IsDiscarding()) {
-            auto record = std::make_unique<MediaRecord>();
+            auto record = decoder->NewRecord();
             record->info = info;
             record->header = KeptHeader(h, info.nChannel);
             record->data.assign(frame, frame + info.nFrameBytes);

@@ -247,7 +247,7 @@ void CNetClient::QueuePlayFrame(const FrameInfo& info, const MsgHeader& kept, co
     auto decoder = GetMediaSlot(info.nChannel);
     if (!decoder || decoder->IsDiscarding())
         return;
-    auto record = std::make_unique<MediaRecord>();
+    auto record = decoder->NewRecord();
     record->info = info;
     record->header = kept;
     record->data.assign(bytes, bytes + size);

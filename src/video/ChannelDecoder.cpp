@@ -152,26 +152,33 @@ void CChannelDecoder::Run(DecoderDisplay* display, const DecoderFunctions* lib)
     while (!m_bStop) {
         int count = 0;
         std::unique_ptr<MediaRecord> rec = WaitForRecord(&count);
-        if (!rec || m_bDiscard)
-            continue; // a discarded record is freed unseen
-        if (!m_pOwner || !display)
-            continue; // nothing to show a picture in
-        if (!Admit(st, *rec, count, *display))
+        if (!rec)
             continue;
-        try {
-            if (!Decode(st, *rec, *display, lib))
-                continue;
-            BuildTileStatus(st, *rec);
-            rec.reset();
-            Present(st, *display);
-        } catch (...) {
-            // A failure with one picture must not end the channel: the locks
-            // are released by their guards and the next record is taken.
-        }
+        // A discarded record is given back unseen, as is one with no
+        // display to show its picture in.
+        if (!m_bDiscard && m_pOwner && display)
+            Handle(st, *rec, count, *display, lib);
+        m_records.Give(std::move(rec));
     }
 
     if (display)
         display->EndStream(m_nChannel);
+}
+
+void CChannelDecoder::Handle(StreamState& st, const MediaRecord& rec, int count, DecoderDisplay& display,
+                             const DecoderFunctions* lib)
+{
+    if (!Admit(st, rec, count, display))
+        return;
+    try {
+        if (!Decode(st, rec, display, lib))
+            return;
+        BuildTileStatus(st, rec);
+        Present(st, display);
+    } catch (...) {
+        // A failure with one picture must not end the channel: the locks
+        // are released by their guards and the next record is taken.
+    }
 }
 
 void CChannelDecoder::StartStreamState(DecoderDisplay& display, StreamState& st)
@@ -296,7 +303,7 @@ bool CChannelDecoder::Decode(StreamState& st, const MediaRecord& rec, DecoderDis
             H264DecFrame frame{};
             result = lib->GetOneFrameRef(m_context, data, length, &frame);
             if (frame.handle)
-                st.frame = std::make_unique<CDecodedFrame>(frame, lib->ReleaseFrame);
+                st.frame = CDecodedFrame(frame, lib->ReleaseFrame);
         } else {
             // The display scales from this buffer on its own thread too.
             std::lock_guard<std::mutex> pictureLock(display.PictureLock(m_nChannel));
@@ -320,7 +327,7 @@ bool CChannelDecoder::Decode(StreamState& st, const MediaRecord& rec, DecoderDis
     st.lastResult = result;
     const bool got = result == H264DEC_PICTURE || result == H264DEC_PICTURE_ALT;
     if (!got)
-        st.frame.reset();
+        st.frame.Reset();
     if (result == H264DEC_REFUSED)
         display.SetPictureRefused(m_nChannel, true);
     return got;

@@ -6,15 +6,16 @@
 // decoded picture.
 //
 // Run is a short loop of named steps: wait for a record, admit it, decode it,
-// build the tile's status, present it.
+// build the tile's status, present it, give the record back for reuse.
 //
 // Owners (the connection, the local playback engine) create one per channel
 // after setting the display mode, feed it with Feed, and stop it with:
 //   SetDiscard(true); wait until IsQueueEmpty()       (connection only)
 //   SetStop(); WaitForThreadEnd(); DestroyWindow(); delete
 //
-// Threads: Feed from the producer's thread, the rest from the owner's; the
-// decoding runs on the decoder's own thread.
+// Threads: Feed and NewRecord from the producer's thread, the rest from the
+// owner's; the decoding runs on the decoder's own thread.
+#include "media/RecordPool.h"
 #include "media/WorkQueue.h"
 #include "video/DecoderDisplay.h"
 #include "video/DecoderHost.h"
@@ -59,6 +60,10 @@ public:
     // Producers: queues a record unless the decoder discards or is destroyed.
     // Returns false when the record was not taken.
     bool Feed(std::unique_ptr<MediaRecord> record);
+    // Producers: an empty record to fill and Feed. The decoder gives back
+    // every record it has done with, so a stream's records are reused.
+    std::unique_ptr<MediaRecord> NewRecord() { return m_records.Take(); }
+    std::size_t KeptRecords() const { return m_records.Kept(); }
 
     // Frees every record still queued and refuses further records. Does not
     // wait for the thread: owners stop it first.
@@ -103,12 +108,15 @@ private:
         int lastResult = 0;      // the library's last answer (stands while it is missing)
         DecoderSnapshot host;    // this record's view of the program
         TileUpdate update;       // what the tile is told
-        std::unique_ptr<CDecodedFrame> frame; // the picture, when the library hands it out
+        CDecodedFrame frame;     // the picture, when the library hands it out
     };
 
     void DecodeProc();
     void Run(DecoderDisplay* display, const DecoderFunctions* lib);
     void StartStreamState(DecoderDisplay& display, StreamState& st);
+    // One record: admitted, decoded, its picture presented.
+    void Handle(StreamState& st, const MediaRecord& rec, int count, DecoderDisplay& display,
+                const DecoderFunctions* lib);
     // The steps of one pass.
     std::unique_ptr<MediaRecord> WaitForRecord(int* count);
     bool Admit(StreamState& st, const MediaRecord& rec, int count, DecoderDisplay& display);
@@ -125,6 +133,7 @@ private:
     std::atomic<bool> m_bDiscard{false};
     std::mutex m_flagLock;
     WorkQueue m_queue;
+    RecordPool m_records;
     std::mutex m_decodeLock;
     // While set, only a key picture is decoded.
     std::atomic<bool> m_bWaitKey{true};

@@ -67,11 +67,12 @@ public:
     // Seconds since 1970 of the channel's newest picture (snapshots show it).
     virtual void SetChannelTime(int channel, std::uint32_t time) = 0;
     // One decoded picture is in the buffer, or in `frame` when the library
-    // handed it out (the display keeps it until the next one): counts it,
+    // handed it out (the display keeps it until the next one, then gives it
+    // back; an empty frame: the picture is in the buffer): counts it,
     // marks the channel as drawn, scales it into the tile's picture and has
     // the tile painted at the next display tick. A picture of another size
     // than its stream's is not drawn.
-    virtual void UpdateTile(int channel, const TileUpdate& update, std::unique_ptr<CDecodedFrame> frame) = 0;
+    virtual void UpdateTile(int channel, const TileUpdate& update, CDecodedFrame frame) = 0;
     // The library decoded pictures of this stream but refused every one for
     // its size (another size than the frames announce, or larger than the
     // display shows): the tile says so instead of showing no video unexplained.

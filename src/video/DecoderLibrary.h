@@ -18,23 +18,48 @@ struct DecoderFunctions {
     bool HasFrameRef() const { return GetOneFrameRef && ReleaseFrame; }
 };
 
-// A picture the library holds for its caller; given back when this goes.
-// The library must stay loaded until then.
+// A picture the library holds for its caller, given back exactly once: when
+// this goes or is given another picture. It moves (no copy), so handing one
+// on allocates nothing. Empty when default-made or moved from. The library
+// must stay loaded until it is given back.
 class CDecodedFrame {
 public:
+    CDecodedFrame() = default;
     CDecodedFrame(const H264DecFrame& frame, PT_H264dec_ReleaseFrame_Fn release) : m_frame(frame), m_release(release) {}
-    ~CDecodedFrame()
+    ~CDecodedFrame() { Reset(); }
+    CDecodedFrame(CDecodedFrame&& other) noexcept : m_frame(other.m_frame), m_release(other.m_release)
     {
-        if (m_release)
-            m_release(&m_frame);
+        other.m_frame = H264DecFrame{};
+        other.m_release = nullptr;
+    }
+    CDecodedFrame& operator=(CDecodedFrame&& other) noexcept
+    {
+        if (this != &other) {
+            Reset();
+            m_frame = other.m_frame;
+            m_release = other.m_release;
+            other.m_frame = H264DecFrame{};
+            other.m_release = nullptr;
+        }
+        return *this;
     }
     CDecodedFrame(const CDecodedFrame&) = delete;
     CDecodedFrame& operator=(const CDecodedFrame&) = delete;
+
+    bool IsEmpty() const { return m_frame.handle == nullptr; }
     const H264DecFrame& Get() const { return m_frame; }
+    // Gives the picture back now.
+    void Reset()
+    {
+        if (m_release && m_frame.handle)
+            m_release(&m_frame);
+        m_frame = H264DecFrame{};
+        m_release = nullptr;
+    }
 
 private:
-    H264DecFrame m_frame;
-    PT_H264dec_ReleaseFrame_Fn m_release;
+    H264DecFrame m_frame{};
+    PT_H264dec_ReleaseFrame_Fn m_release = nullptr;
 };
 
 class DecoderLibrary {

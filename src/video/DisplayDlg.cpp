@@ -518,7 +518,7 @@ void CDisplayDlg::StartStream(int channel, int width, int height)
         std::lock_guard<std::mutex> lock(t.pictureLock);
         t.streamWidth = width;
         t.streamHeight = height;
-        t.held.reset();
+        t.held.Reset();
         if (t.picture)
             ClearToBlack(t.picture.get(), width, height, GetPictureKind());
         t.view = ViewOfBuffer(t.picture.get(), width, height, GetPictureKind());
@@ -535,7 +535,7 @@ void CDisplayDlg::SetChannelTime(int channel, std::uint32_t time)
         m_tiles[channel].time = time;
 }
 
-void CDisplayDlg::UpdateTile(int channel, const TileUpdate& u, std::unique_ptr<CDecodedFrame> frame)
+void CDisplayDlg::UpdateTile(int channel, const TileUpdate& u, CDecodedFrame frame)
 {
     if (!ValidChannel(channel))
         return;
@@ -583,27 +583,27 @@ void CDisplayDlg::UpdateTile(int channel, const TileUpdate& u, std::unique_ptr<C
     MarkChanged(channel);
 }
 
-bool CDisplayDlg::TakePicture(Tile& t, const TileUpdate& u, std::unique_ptr<CDecodedFrame> frame,
+bool CDisplayDlg::TakePicture(Tile& t, const TileUpdate& u, CDecodedFrame frame,
                               const TileRect& rect, std::uint64_t* generation, bool* scaled)
 {
     std::lock_guard<std::mutex> lock(t.pictureLock);
     // A picture of another size than its stream's is not drawn, nor is the
     // stale one kept: the buffer was set up for the stream.
-    const bool fits = frame ? frame->Get().width == t.streamWidth && frame->Get().height == t.streamHeight
-                            : t.picture != nullptr;
+    const bool fits = !frame.IsEmpty() ? frame.Get().width == t.streamWidth && frame.Get().height == t.streamHeight
+                                       : t.picture != nullptr;
     if (!fits || u.width != t.streamWidth || u.height != t.streamHeight) {
-        t.held.reset();
+        t.held.Reset();
         t.view = PictureView{};
         ++t.generation;
         return false;
     }
-    if (frame) {
-        const H264DecFrame& f = frame->Get();
+    if (!frame.IsEmpty()) {
+        const H264DecFrame& f = frame.Get();
         t.view = ViewOfInterleaved(f.plane, f.stride, f.width, f.height, f.firstField);
         t.view.path = GetPictureKind();
         t.held = std::move(frame); // the one held before goes back to the library
     } else {
-        t.held.reset();
+        t.held.Reset();
         t.view = ViewOfBuffer(t.picture.get(), u.width, u.height, GetPictureKind());
     }
     t.fields = u.fields;
@@ -629,13 +629,13 @@ void CDisplayDlg::EndStream(int channel)
     t.pictureRefused = false;
     // The tile keeps its picture for repaints, but not in the library's hands.
     std::lock_guard<std::mutex> lock(t.pictureLock);
-    if (t.held && t.picture) {
+    if (!t.held.IsEmpty() && t.picture) {
         CopyToBuffer(t.view, t.picture.get(), kPictureBufferSize);
         const PictureKind path = t.view.path;
         t.view = ViewOfBuffer(t.picture.get(), t.view.width, t.view.height, t.view.kind);
         t.view.path = path;
     }
-    t.held.reset();
+    t.held.Reset();
 }
 
 // ---------------------------------------------------------------- the display tick

@@ -192,7 +192,7 @@ public:
     unsigned char* GetPictureBuffer(int channel) override;
     void StartStream(int channel, int width, int height) override;
     void SetChannelTime(int channel, std::uint32_t time) override;
-    void UpdateTile(int channel, const TileUpdate& update, std::unique_ptr<CDecodedFrame> frame) override;
+    void UpdateTile(int channel, const TileUpdate& update, CDecodedFrame frame) override;
     void EndStream(int channel) override;
     void SetPictureRefused(int channel, bool refused) override;
     bool IsPictureRefused(int channel) const { return ValidChannel(channel) && m_tiles[channel].pictureRefused; }
@@ -228,7 +228,7 @@ private:
         std::unique_ptr<unsigned char[]> picture;
         int streamWidth = 0, streamHeight = 0;   // announced by the stream's key picture
         PictureView view;                        // the newest picture: in the buffer or in `held`
-        std::unique_ptr<CDecodedFrame> held;     // a picture the library handed out
+        CDecodedFrame held;                      // a picture the library handed out
         FieldShow fields = FieldShow::Frame;
         CTileScaler scaler;                      // the decoder's
         QImage next;                             // the decoder's next tile picture
@@ -265,7 +265,7 @@ private:
     // Under the picture lock: makes `frame` (or the buffer) the tile's stored
     // picture and scales it into the tile's next picture for `rect` (empty:
     // the tile is not on screen). False when the picture may not be drawn.
-    bool TakePicture(Tile& t, const TileUpdate& u, std::unique_ptr<CDecodedFrame> frame, const TileRect& rect,
+    bool TakePicture(Tile& t, const TileUpdate& u, CDecodedFrame frame, const TileRect& rect,
                      std::uint64_t* generation, bool* scaled);
     QImage::Format TileFormat() const { return QImage::Format(m_tileFormat.load()); }
     // Brings the shown picture of the tile up to date for a rect of w x h,

@@ -9,6 +9,8 @@
 
 #include <array>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <vector>
 
 using namespace teststreams;
@@ -234,6 +236,43 @@ TEST_F(H264DecLibrary, WrongOrOversizedPicturesAreRefusedUntouched)
     EXPECT_EQ(e.Decode(small[0], out, 352, 240), H264DEC_PICTURE);
     EXPECT_EQ(e.Decode(small[1], out, 352, 288), H264DEC_REFUSED);
     EXPECT_EQ(e.Decode(small[2], out, 352, 240), H264DEC_PICTURE);
+}
+
+TEST_F(H264DecLibrary, HandedOutPicturesStayWhileHeldWhateverComesAfter)
+{
+    if (!HaveX264())
+        GTEST_SKIP() << "no libx264 encoder";
+    ASSERT_TRUE(m_f->HasFrameRef());
+    const int w = 352, h = 240;
+    const auto pics = Pictures(w, h, 12);
+    const auto recs = EncodeX264(pics, 6);
+    ASSERT_EQ(recs.size(), pics.size());
+    // The luma of a held picture against its source.
+    auto matches = [&](const CDecodedFrame& f, std::size_t i) {
+        std::vector<std::uint8_t> y(std::size_t(w) * h);
+        for (int line = 0; line < h; ++line)
+            std::memcpy(y.data() + std::size_t(line) * w, f.Get().plane[0] + std::ptrdiff_t(line) * f.Get().stride[0],
+                        std::size_t(w));
+        return Psnr(y.data(), pics[i].Y(), y.size()) > 35.0;
+    };
+    auto d = std::make_unique<Decoder>(m_f, H264DEC_FORMAT_YUV420);
+    ASSERT_EQ(d->InitResult(), 0);
+    // Three pictures held at a time while later ones are decoded (their
+    // frames reused from pictures given back), the oldest given back each time.
+    std::deque<std::pair<CDecodedFrame, std::size_t>> held;
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+        H264DecFrame f{};
+        ASSERT_EQ(m_f->GetOneFrameRef(d->Context(), recs[i].bytes.data(), int(recs[i].bytes.size()), &f),
+                  H264DEC_PICTURE);
+        held.emplace_back(CDecodedFrame(f, m_f->ReleaseFrame), i);
+        if (held.size() > 3) {
+            EXPECT_TRUE(matches(held.front().first, held.front().second)) << held.front().second;
+            held.pop_front();
+        }
+    }
+    d.reset(); // the context goes; what is held stays
+    for (const auto& [frame, i] : held)
+        EXPECT_TRUE(matches(frame, i)) << i;
 }
 
 TEST_F(H264DecLibrary, GarbageIsNoPicture)

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,11 +133,11 @@ public:
         Note([&] { streams.push_back({w, h}); });
     }
     void SetChannelTime(int, std::uint32_t t) override { Note([&] { time = t; }); }
-    void UpdateTile(int, const TileUpdate& u, std::unique_ptr<CDecodedFrame> frame) override
+    void UpdateTile(int, const TileUpdate& u, CDecodedFrame frame) override
     {
         std::lock_guard<std::mutex> l(m_picture); // the picture must be whole by now
-        if (frame) { // handed out by the library: kept as the display keeps it when the decoder ends
-            const H264DecFrame& f = frame->Get();
+        if (!frame.IsEmpty()) { // handed out by the library: kept as the display keeps it when the decoder ends
+            const H264DecFrame& f = frame.Get();
             CopyToBuffer(ViewOfInterleaved(f.plane, f.stride, f.width, f.height, f.firstField), m_buffer.data(),
                          m_buffer.size());
             ++handedOut;
@@ -375,6 +376,26 @@ TEST_F(ChannelDecoderTest, LongQueueSkipsToTheNextKeyPictureButNotBehindAStreams
             EXPECT_EQ(g_lib.Decoded(), all);
         Stop();
     }
+}
+
+TEST_F(ChannelDecoderTest, RecordsAreGivenBackForLaterFramesWhateverBecameOfThem)
+{
+    Start();
+    auto shown = Frame(1, 1), dropped = Frame(2, 3); // a picture of kind 3 is never decoded
+    MediaRecord* const a = shown.get();
+    MediaRecord* const b = dropped.get();
+    dec->Feed(std::move(shown));
+    dec->Feed(std::move(dropped));
+    Settle(); // one more record, handled after those two
+    // (The sentinel's record goes back just after its picture was presented.)
+    ASSERT_TRUE(WaitFor([&] { return dec->KeptRecords() == 3u; }));
+    std::set<MediaRecord*> handedOut;
+    for (int i = 0; i < 3; ++i)
+        handedOut.insert(dec->NewRecord().release());
+    EXPECT_EQ(handedOut.size(), 3u);
+    EXPECT_TRUE(handedOut.count(a) && handedOut.count(b));
+    for (MediaRecord* r : handedOut)
+        delete r;
 }
 
 TEST_F(ChannelDecoderTest, CallAgainAndResetAnswersAreBounded)

@@ -175,7 +175,7 @@ protected:
         u.fields = FieldShowFor(dlg->GetPictureKind(), h, 0);
         u.caption = caption;
         u.label = label;
-        dlg->UpdateTile(channel, u, nullptr);
+        dlg->UpdateTile(channel, u, {});
     }
     void FeedKey(int channel, int w, int h) { dlg->StartStream(channel, w, h); }
 
@@ -242,6 +242,82 @@ TEST_F(DisplayDlgTest, FreshPicturesInTheirTilesBothPaths)
         delete dlg;
         dlg = nullptr;
     }
+}
+
+namespace {
+
+// Pictures as the library hands them out: flat grey planes, each with a
+// handle of its own; every give-back is noted.
+std::vector<std::uintptr_t> g_givenBack;
+void NoteGivenBack(H264DecFrame* f)
+{
+    g_givenBack.push_back(reinterpret_cast<std::uintptr_t>(f->handle));
+    *f = H264DecFrame{};
+}
+
+CDecodedFrame HandedOut(std::uintptr_t id, int w = 352, int h = 240)
+{
+    static std::vector<unsigned char> planes(720 * 576 * 3 / 2, 128);
+    H264DecFrame f{};
+    f.plane[0] = planes.data();
+    f.plane[1] = planes.data() + w * h;
+    f.plane[2] = planes.data() + w * h * 5 / 4;
+    f.stride[0] = w;
+    f.stride[1] = f.stride[2] = w / 2;
+    f.width = w;
+    f.height = h;
+    f.handle = reinterpret_cast<void*>(id);
+    return CDecodedFrame(f, NoteGivenBack);
+}
+
+using Handles = std::vector<std::uintptr_t>;
+
+} // namespace
+
+TEST_F(DisplayDlgTest, HandedOutPicturesGoBackOnceAndNeverWhileTheirTileHoldsThem)
+{
+    g_givenBack.clear();
+    {
+        // Moving a picture hands it on without giving it back; a picture is
+        // given back once, when its last holder lets it go.
+        CDecodedFrame a = HandedOut(1);
+        CDecodedFrame b = std::move(a);
+        EXPECT_TRUE(a.IsEmpty());
+        a = HandedOut(2);
+        a = std::move(b); // 2 goes back, 1 moves over
+        b.Reset();        // empty: nothing
+        EXPECT_EQ(g_givenBack, (Handles{2}));
+    }
+    EXPECT_EQ(g_givenBack, (Handles{2, 1}));
+
+    g_givenBack.clear();
+    Make(true);
+    TileUpdate u;
+    u.width = 352;
+    u.height = 240;
+    FeedKey(0, 352, 240);
+    dlg->UpdateTile(0, u, HandedOut(10));
+    Render(); // painted from the picture the tile holds
+    EXPECT_TRUE(g_givenBack.empty());
+    dlg->UpdateTile(0, u, HandedOut(11));
+    EXPECT_EQ(g_givenBack, (Handles{10}));
+    // A picture the tile may not show goes back at once, and the stale one
+    // the tile held with it.
+    u.width = 704;
+    u.height = 480;
+    dlg->UpdateTile(0, u, HandedOut(12, 704, 480));
+    EXPECT_EQ(g_givenBack, (Handles{10, 11, 12}));
+    // When the stream ends the tile keeps a copy and gives the picture back.
+    u.width = 352;
+    u.height = 240;
+    FeedKey(0, 352, 240);
+    dlg->UpdateTile(0, u, HandedOut(13));
+    dlg->EndStream(0);
+    EXPECT_EQ(g_givenBack, (Handles{10, 11, 12, 13}));
+    EXPECT_TRUE(Near(Render().pixel(Centre(TileOf(0))), qRgb(128, 128, 128)));
+    delete dlg;
+    dlg = nullptr;
+    EXPECT_EQ(g_givenBack, (Handles{10, 11, 12, 13}));
 }
 
 TEST_F(DisplayDlgTest, PictureOfAnotherSizeThanItsPlanesIsNotDrawn)
@@ -509,8 +585,8 @@ TEST_F(DisplayDlgTest, DecoderServices)
     // Bad channel numbers are harmless.
     EXPECT_EQ(dlg->GetPictureBuffer(16), nullptr);
     TileUpdate u;
-    dlg->UpdateTile(-1, u, nullptr);
-    dlg->UpdateTile(99, u, nullptr);
+    dlg->UpdateTile(-1, u, {});
+    dlg->UpdateTile(99, u, {});
     dlg->StartStream(16, 352, 240);
     QString title;
     dlg->GetTileTexts(16, &title, nullptr);
@@ -549,7 +625,7 @@ TEST_F(DisplayDlgTest, TitleAndStatusByOverlayModeFrameRateAndTheirIconPlaces)
     u.height = 480;
     u.label = "Live";
     u.audioIcon = AUDIO_ICON_HEARD;
-    dlg->UpdateTile(0, u, nullptr);
+    dlg->UpdateTile(0, u, {});
     const TileRect t = TileOf(0);
     EXPECT_TRUE(Near(Render().pixel(t.left + 120 + 8, t.bottom - 18 + 8), qRgb(255, 128, 0), 5));
 }

@@ -336,7 +336,7 @@ TEST_F(DisplayInteractionTest, SaveCopiesEveryShownActiveChannelAsAWholePicture)
         u.width = w;
         u.height = h;
         u.fields = FieldShow::Frame;
-        dlg->UpdateTile(channel, u, nullptr);
+        dlg->UpdateTile(channel, u, {});
     };
     feed(0, 1000);
     feed(1, 2000);
@@ -376,7 +376,7 @@ TEST_F(DisplayInteractionTest, SavedYuvFieldPicturesAreWoven)
     u.width = w;
     u.height = h;
     u.fields = FieldShow::Woven;
-    dlg->UpdateTile(0, u, nullptr);
+    dlg->UpdateTile(0, u, {});
     dlg->SaveShownChannels();
     ASSERT_EQ(host.saved.size(), 1u);
     const SavedPicture& p = host.saved[0];
