@@ -454,94 +454,137 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 // so the snapshot says which arrival the decoder holds; a tile update then
 // belongs to that arrival. A record the decoder drops (skipping to a key
 // picture, say) is counted lost and shifts no later measurement.
-struct Stats {
+// Each channel has a lock of its own, so the measurement adds no contention
+// between the client's threads beyond what each channel has anyway.
+struct ChannelStats {
     std::mutex m;
-    std::array<std::deque<Arrival>, kChannels> arrivals;        // queued, not yet taken
-    std::array<std::optional<Arrival>, kChannels> taken;        // in the decoder's hands
-    std::array<std::optional<Arrival>, kChannels> pending;      // in the tile, not yet painted
-    long fed = 0, updated = 0, lost = 0, unpainted = 0;         // measured frames only
+    std::deque<Arrival> arrivals;   // queued, not yet taken
+    std::optional<Arrival> taken;   // in the decoder's hands
+    std::optional<Arrival> pending; // in the tile, not yet painted
+    long fed = 0, updated = 0, lost = 0, unpainted = 0; // measured frames only
     long lostOutside = 0;
     std::vector<double> latencyMs;
     // The same split by stage: in the queue, in the decoder (decoding and
     // scaling), waiting for the display tick and paint.
     std::vector<double> queueMs, decodeMs, displayMs;
-    bool recording = false;
-    // Paints of a new picture, per tile: the last one and the longest time
-    // between two of them while recording.
-    std::array<Clock::time_point, kChannels> lastPaint{};
+    // Paints of a new picture: the last one and the longest time between
+    // two of them while recording.
+    Clock::time_point lastPaint{};
     double worstGapMs = 0;
+};
+
+struct Stats {
+    std::array<ChannelStats, kChannels> ch;
+    std::atomic<bool> recording{false};
 
     void StartRecording()
     {
-        lastPaint.fill(Clock::now());
-        worstGapMs = 0;
+        const auto now = Clock::now();
+        for (ChannelStats& c : ch) {
+            std::lock_guard<std::mutex> lock(c.m);
+            c.lastPaint = now;
+            c.worstGapMs = 0;
+        }
         recording = true;
     }
     // Closes the gaps at the end, so a tile frozen at the end counts too.
-    void StopRecording()
+    double StopRecording()
     {
-        const auto now = Clock::now();
-        for (const auto& t : lastPaint)
-            worstGapMs = std::max(worstGapMs, std::chrono::duration<double, std::milli>(now - t).count());
         recording = false;
+        const auto now = Clock::now();
+        double worst = 0;
+        for (ChannelStats& c : ch) {
+            std::lock_guard<std::mutex> lock(c.m);
+            worst = std::max({worst, c.worstGapMs, Ms(now - c.lastPaint)});
+        }
+        return worst;
     }
     // Measured frames not yet shown in their tile (nor counted lost).
-    long InFlight() const
+    long InFlight()
     {
         long n = 0;
-        for (int ch = 0; ch < kChannels; ++ch) {
-            for (const Arrival& a : arrivals[ch])
+        for (ChannelStats& c : ch) {
+            std::lock_guard<std::mutex> lock(c.m);
+            for (const Arrival& a : c.arrivals)
                 n += a.measured;
-            n += taken[ch] && taken[ch]->measured;
+            n += c.taken && c.taken->measured;
         }
         return n;
     }
-    void Fed(int ch)
+    template <class F> long Sum(F f)
     {
-        arrivals[ch].push_back(Arrival{Clock::now(), recording});
-        fed += recording;
+        long n = 0;
+        for (ChannelStats& c : ch) {
+            std::lock_guard<std::mutex> lock(c.m);
+            n += f(c);
+        }
+        return n;
+    }
+    std::vector<double> All(std::vector<double> ChannelStats::*v)
+    {
+        std::vector<double> out;
+        for (ChannelStats& c : ch) {
+            std::lock_guard<std::mutex> lock(c.m);
+            out.insert(out.end(), (c.*v).begin(), (c.*v).end());
+        }
+        return out;
+    }
+
+    void Fed(int channel)
+    {
+        ChannelStats& c = ch[std::size_t(channel)];
+        const bool measured = recording;
+        std::lock_guard<std::mutex> lock(c.m);
+        c.arrivals.push_back(Arrival{Clock::now(), measured});
+        c.fed += measured;
     }
     // The decoder takes the oldest record of its queue; the one it held
     // before never reached the tile.
-    void Taken(int ch)
+    void Taken(int channel)
     {
-        if (taken[ch] && taken[ch]->measured)
-            ++lost;
-        else if (taken[ch])
-            ++lostOutside;
-        taken[ch].reset();
-        if (!arrivals[ch].empty()) {
-            taken[ch] = arrivals[ch].front();
-            taken[ch]->taken = Clock::now();
-            arrivals[ch].pop_front();
+        ChannelStats& c = ch[std::size_t(channel)];
+        std::lock_guard<std::mutex> lock(c.m);
+        if (c.taken && c.taken->measured)
+            ++c.lost;
+        else if (c.taken)
+            ++c.lostOutside;
+        c.taken.reset();
+        if (!c.arrivals.empty()) {
+            c.taken = c.arrivals.front();
+            c.taken->taken = Clock::now();
+            c.arrivals.pop_front();
         }
     }
-    void Updated(int ch)
+    void Updated(int channel)
     {
-        if (!taken[ch])
+        ChannelStats& c = ch[std::size_t(channel)];
+        std::lock_guard<std::mutex> lock(c.m);
+        if (!c.taken)
             return;
-        if (pending[ch] && pending[ch]->measured)
-            ++unpainted;
-        pending[ch] = taken[ch];
-        pending[ch]->updated = Clock::now();
-        updated += taken[ch]->measured;
-        taken[ch].reset();
+        if (c.pending && c.pending->measured)
+            ++c.unpainted;
+        c.pending = c.taken;
+        c.pending->updated = Clock::now();
+        c.updated += c.taken->measured;
+        c.taken.reset();
     }
-    void Painted(int ch)
+    void Painted(int channel)
     {
-        auto& a = pending[ch];
+        ChannelStats& c = ch[std::size_t(channel)];
+        std::lock_guard<std::mutex> lock(c.m);
+        auto& a = c.pending;
         if (!a)
             return;
         const auto now = Clock::now();
         if (a->measured) {
-            latencyMs.push_back(Ms(now - a->at));
-            queueMs.push_back(Ms(a->taken - a->at));
-            decodeMs.push_back(Ms(a->updated - a->taken));
-            displayMs.push_back(Ms(now - a->updated));
+            c.latencyMs.push_back(Ms(now - a->at));
+            c.queueMs.push_back(Ms(a->taken - a->at));
+            c.decodeMs.push_back(Ms(a->updated - a->taken));
+            c.displayMs.push_back(Ms(now - a->updated));
         }
         if (recording) {
-            worstGapMs = std::max(worstGapMs, Ms(now - lastPaint[ch]));
-            lastPaint[ch] = now;
+            c.worstGapMs = std::max(c.worstGapMs, Ms(now - c.lastPaint));
+            c.lastPaint = now;
         }
         a.reset();
     }
@@ -553,10 +596,7 @@ public:
     TimedConsumer(std::shared_ptr<MediaConsumer> inner, Stats& s, int ch) : m_inner(std::move(inner)), m_s(s), m_ch(ch) {}
     bool Feed(std::unique_ptr<MediaRecord> record) override
     {
-        {
-            std::lock_guard<std::mutex> lock(m_s.m);
-            m_s.Fed(m_ch);
-        }
+        m_s.Fed(m_ch);
         return m_inner->Feed(std::move(record));
     }
     std::unique_ptr<MediaRecord> NewRecord() override { return m_inner->NewRecord(); }
@@ -579,11 +619,8 @@ public:
     TimedDisplay(DisplayHost* host, Stats& s) : CDisplayDlg(host), m_s(s) {}
     void UpdateTile(int channel, const TileUpdate& update, CDecodedFrame frame) override
     {
-        if (channel >= 0 && channel < kChannels) {
-            // Before the update: its paint may come before this call returns.
-            std::lock_guard<std::mutex> lock(m_s.m);
-            m_s.Updated(channel);
-        }
+        if (channel >= 0 && channel < kChannels)
+            m_s.Updated(channel); // before the update: its paint may come before this call returns
         timespec t0{}, t1{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
         CDisplayDlg::UpdateTile(channel, update, std::move(frame));
@@ -597,7 +634,6 @@ protected:
     {
         if (channel < 0 || channel >= kChannels)
             return;
-        std::lock_guard<std::mutex> lock(m_s.m);
         m_s.Painted(channel);
     }
 
@@ -621,7 +657,6 @@ struct DecHost : LiveDecoderHost {
         LiveDecoderHost::GetDecoderSnapshot(channel, mode, out);
         if (channel < 0 || channel >= kChannels)
             return;
-        std::lock_guard<std::mutex> lock(m_s.m);
         m_s.Taken(channel);
     }
 
@@ -762,10 +797,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
             break;
         }
         Pump(std::chrono::seconds(1)); // settle
-        {
-            std::lock_guard<std::mutex> lock(shared.stats.m);
-            shared.stats.StartRecording();
-        }
+        shared.stats.StartRecording();
         const double c0 = CpuSeconds();
         const ThreadTimes tt0 = ReadThreadTimes();
         const long a0 = g_allocations.load();
@@ -780,41 +812,31 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
         }
         cpu += CpuSeconds() - c0;
         wall += std::chrono::duration<double>(Clock::now() - w0).count();
-        {
-            std::lock_guard<std::mutex> lock(shared.stats.m);
-            shared.stats.StopRecording();
-            worstGap = std::max(worstGap, shared.stats.worstGapMs);
-        }
+        worstGap = std::max(worstGap, shared.stats.StopRecording());
         // Frames still on their way when the window closed are not lost:
         // give them a moment to reach their tiles.
         PumpUntil(
-            [&] {
-                std::lock_guard<std::mutex> lock(shared.stats.m);
-                return shared.stats.InFlight() == 0;
-            },
+            [&] { return shared.stats.InFlight() == 0; },
             std::chrono::seconds(2));
     }
     client->DestroyWindow();
     client.reset();
     shared.client = nullptr;
 
-    std::vector<double> lat;
-    long pictures = 0;
-    {
-        std::lock_guard<std::mutex> lock(shared.stats.m);
-        lat = shared.stats.latencyMs;
-        auto p99 = [](std::vector<double> v) {
-            std::sort(v.begin(), v.end());
-            return v.empty() ? 0.0 : v[std::min(v.size() - 1, std::size_t(0.99 * double(v.size())))];
-        };
-        state.counters["queue_p99_ms"] = p99(shared.stats.queueMs);
-        state.counters["decode_p99_ms"] = p99(shared.stats.decodeMs);
-        state.counters["display_p99_ms"] = p99(shared.stats.displayMs);
-        r.unpainted = shared.stats.unpainted;
-        r.lost = shared.stats.lost + shared.stats.InFlight();
-        fed = shared.stats.fed;
-        pictures = shared.stats.updated;
-    }
+    Stats& st = shared.stats;
+    std::vector<double> lat = st.All(&ChannelStats::latencyMs);
+    auto p99 = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[std::min(v.size() - 1, std::size_t(0.99 * double(v.size())))];
+    };
+    state.counters["queue_p99_ms"] = p99(st.All(&ChannelStats::queueMs));
+    state.counters["decode_p99_ms"] = p99(st.All(&ChannelStats::decodeMs));
+    state.counters["display_p99_ms"] = p99(st.All(&ChannelStats::displayMs));
+    r.unpainted = st.Sum([](ChannelStats& c) { return c.unpainted; });
+    r.lost = st.Sum([](ChannelStats& c) { return c.lost; }) + st.InFlight();
+    fed = st.Sum([](ChannelStats& c) { return c.fed; });
+    const long pictures = st.Sum([](ChannelStats& c) { return c.updated; });
+    const long lostOutside = st.Sum([](ChannelStats& c) { return c.lostOutside; });
     std::sort(lat.begin(), lat.end());
     auto pct = [&](double p) { return lat.empty() ? 0.0 : lat[std::min(lat.size() - 1, std::size_t(p * double(lat.size())))]; };
     r.cpuMsPerS = wall > 0 ? cpu * 1000.0 / wall : 0;
@@ -848,7 +870,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
     state.counters["fps_in"] = wall > 0 ? double(fed) / wall : 0;
     state.counters["lost"] = double(r.lost);
     state.counters["unpainted"] = double(r.unpainted);
-    state.counters["lost_outside"] = double(shared.stats.lostOutside);
+    state.counters["lost_outside"] = double(lostOutside);
 
     state.counters["update_us"] = g_updates ? double(g_updateNs) / 1000.0 / double(g_updates) : 0.0;
     g_updateNs = 0;
