@@ -22,6 +22,9 @@
 //                   same split by stage (in the queue; decoding and scaling;
 //                   waiting for the display tick and paint);
 //  worst_gap_ms     the longest time any tile went without a new picture;
+//  worst_arrival_gap_ms  the longest time any channel's queue went without a
+//                   new frame (what the recorder, the network and the receive
+//                   thread left to the decoders and the display);
 //  lost             frames that arrived but never reached their tile;
 //  lost_outside     the same before or after the measurement (the stream's start);
 //  unpainted        frames that reached their tile but were replaced before a
@@ -149,6 +152,7 @@ struct Result {
     // round (0 when there were none), the longest time a tile went without a
     // new picture, context switches and allocations per picture.
     double perPlain = 0, perPaced = 0, worstGapMs = 0, switchesPerPicture = 0, allocationsPerPicture = 0;
+    double worstArrivalGapMs = 0;
     bool valid = false;
 };
 // Every run's result by "plain/clean", "yuv/camera" ...
@@ -471,6 +475,9 @@ struct ChannelStats {
     // two of them while recording.
     Clock::time_point lastPaint{};
     double worstGapMs = 0;
+    // The same for frames reaching the queue.
+    Clock::time_point lastArrival{};
+    double worstArrivalGapMs = 0;
 };
 
 struct Stats {
@@ -482,22 +489,24 @@ struct Stats {
         const auto now = Clock::now();
         for (ChannelStats& c : ch) {
             std::lock_guard<std::mutex> lock(c.m);
-            c.lastPaint = now;
-            c.worstGapMs = 0;
+            c.lastPaint = c.lastArrival = now;
+            c.worstGapMs = c.worstArrivalGapMs = 0;
         }
         recording = true;
     }
-    // Closes the gaps at the end, so a tile frozen at the end counts too.
-    double StopRecording()
+    // Closes the gaps at the end, so a tile frozen at the end counts too:
+    // the worst gap between paints and the worst between arrivals.
+    std::pair<double, double> StopRecording()
     {
         recording = false;
         const auto now = Clock::now();
-        double worst = 0;
+        double worst = 0, worstArrival = 0;
         for (ChannelStats& c : ch) {
             std::lock_guard<std::mutex> lock(c.m);
             worst = std::max({worst, c.worstGapMs, Ms(now - c.lastPaint)});
+            worstArrival = std::max({worstArrival, c.worstArrivalGapMs, Ms(now - c.lastArrival)});
         }
-        return worst;
+        return {worst, worstArrival};
     }
     // Measured frames not yet shown in their tile (nor counted lost).
     long InFlight()
@@ -534,9 +543,14 @@ struct Stats {
     {
         ChannelStats& c = ch[std::size_t(channel)];
         const bool measured = recording;
+        const auto now = Clock::now();
         std::lock_guard<std::mutex> lock(c.m);
-        c.arrivals.push_back(Arrival{Clock::now(), measured});
+        c.arrivals.push_back(Arrival{now, measured});
         c.fed += measured;
+        if (measured) {
+            c.worstArrivalGapMs = std::max(c.worstArrivalGapMs, Ms(now - c.lastArrival));
+            c.lastArrival = now;
+        }
     }
     // The decoder takes the oldest record of its queue; the one it held
     // before never reached the tile.
@@ -786,7 +800,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
     client->Connect();
 
     Result r;
-    double cpu = 0, wall = 0, worstGap = 0;
+    double cpu = 0, wall = 0, worstGap = 0, worstArrivalGap = 0;
     long fed = 0, allocations = 0;
     ThreadTimes times;
     const auto& switches = times.switches;
@@ -812,7 +826,9 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
         }
         cpu += CpuSeconds() - c0;
         wall += std::chrono::duration<double>(Clock::now() - w0).count();
-        worstGap = std::max(worstGap, shared.stats.StopRecording());
+        const auto [gap, arrivalGap] = shared.stats.StopRecording();
+        worstGap = std::max(worstGap, gap);
+        worstArrivalGap = std::max(worstArrivalGap, arrivalGap);
         // Frames still on their way when the window closed are not lost:
         // give them a moment to reach their tiles.
         PumpUntil(
@@ -844,6 +860,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
     r.latP99 = pct(0.99);
     r.valid = wall > 0;
     r.worstGapMs = worstGap;
+    r.worstArrivalGapMs = worstArrivalGap;
     r.switchesPerPicture = pictures > 0 ? double(switches[0] + switches[1] + switches[2] + switches[3]) / double(pictures) : 0;
     r.allocationsPerPicture = pictures > 0 ? double(allocations) / double(pictures) : 0;
     const std::string key = std::string(yuv ? "yuv/" : "rgb/") + TextureName(texture);
@@ -859,6 +876,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
     state.counters["lat_p50_ms"] = r.latP50;
     state.counters["lat_p99_ms"] = r.latP99;
     state.counters["worst_gap_ms"] = worstGap;
+    state.counters["worst_arrival_gap_ms"] = worstArrivalGap;
     state.counters["switches_per_picture"] = r.switchesPerPicture;
     state.counters["allocs_per_picture"] = r.allocationsPerPicture;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -895,10 +913,11 @@ void PrintReport()
                 "paced1 = the same paced decoding in one thread taking every channel's picture in turn;\n"
                 "/plain, /paced: client over the baseline of the same round, median over the rounds;\n"
                 "client, p50, sw/pic (context switches), al/pic (allocations): medians; lost: summed;\n"
-                "p99 and gap (longest time a tile went without a new picture): the worst run\n");
-    std::printf("%-7s %-4s %8s %7s %7s %7s %7s %7s %5s %6s %6s %7s %7s %6s %6s\n", "texture", "path", "client",
-                "plain", "paced", "paced1", "/plain", "/paced", "lost", "unpnt", "p50ms", "p99ms", "gap ms", "sw/pic",
-                "al/pic");
+                "p99, gap (longest time a tile went without a new picture) and in gap (the same for frames\n"
+                "reaching a decoder's queue): the worst run\n");
+    std::printf("%-7s %-4s %8s %7s %7s %7s %7s %7s %5s %6s %6s %7s %7s %7s %6s %6s\n", "texture", "path", "client",
+                "plain", "paced", "paced1", "/plain", "/paced", "lost", "unpnt", "p50ms", "p99ms", "gap ms", "in gap",
+                "sw/pic", "al/pic");
     auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
     for (const char* texture : {"clean", "camera"}) {
         const double plain = Median(std::string("plain/") + texture).cpuMsPerS;
@@ -911,7 +930,7 @@ void PrintReport()
             long lost = 0;
             for (const Result& run : g_results[key])
                 lost += run.lost;
-            std::printf("%-7s %-4s %8.1f %7.1f %7.1f %7.1f %7.2f %7.2f %5ld %6.0f %6.1f %7.1f %7.1f %6.2f %6.2f\n", texture,
+            std::printf("%-7s %-4s %8.1f %7.1f %7.1f %7.1f %7.2f %7.2f %5ld %6.0f %6.1f %7.1f %7.1f %7.1f %6.2f %6.2f\n", texture,
                         path, MedianOf(Each(key, [](const Result& r) { return r.cpuMsPerS; })), plain, paced, paced1,
                         MedianOf(Each(key, [](const Result& r) { return r.perPlain; })),
                         MedianOf(Each(key, [](const Result& r) { return r.perPaced; })), lost,
@@ -919,6 +938,7 @@ void PrintReport()
                         MedianOf(Each(key, [](const Result& r) { return r.latP50; })),
                         worst(Each(key, [](const Result& r) { return r.latP99; })),
                         worst(Each(key, [](const Result& r) { return r.worstGapMs; })),
+                        worst(Each(key, [](const Result& r) { return r.worstArrivalGapMs; })),
                         MedianOf(Each(key, [](const Result& r) { return r.switchesPerPicture; })),
                         MedianOf(Each(key, [](const Result& r) { return r.allocationsPerPicture; })));
         }
