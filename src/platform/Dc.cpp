@@ -255,11 +255,16 @@ int Dc::DrawText(const QString& text, Rect* r, unsigned flags)
             qflags |= Qt::TextWordWrap;
     }
     QFont font = CurrentFont();
-    QFontMetrics fm(font);
+    const QFontMetrics fm(font);
     if (flags & DT_SINGLELINE)
         t.replace(QLatin1Char('\n'), QLatin1Char(' '));
     if (flags & DT_END_ELLIPSIS)
         t = fm.elidedText(t, Qt::ElideRight, r->Width());
+    if ((flags & DT_FIT_WIDTH) && (flags & DT_SINGLELINE) && !(flags & DT_CALCRECT)) {
+        FittedText fit = FitTextToWidth(font, t, r->Width());
+        font = fit.font;
+        t = fit.text;
+    }
     QRect box = r->ToQRect();
     if (flags & DT_CALCRECT) {
         QRect need = fm.boundingRect(QRect(box.x(), box.y(), (flags & DT_WORDBREAK) ? box.width() : 100000, 100000),
@@ -275,7 +280,7 @@ int Dc::DrawText(const QString& text, Rect* r, unsigned flags)
     m_painter->setPen(ToQColor(m_textColor));
     if (!(flags & DT_NOCLIP))
         m_painter->setClipRect(box, Qt::IntersectClip);
-    QRect used = fm.boundingRect(box, qflags, t);
+    QRect used = QFontMetrics(font).boundingRect(box, qflags, t);
     if (m_bkMode == OPAQUE)
         m_painter->fillRect(used.intersected(box), ToQColor(m_bkColor));
     m_painter->drawText(box, qflags, t);

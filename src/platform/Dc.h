@@ -45,6 +45,10 @@ constexpr unsigned DT_NOCLIP = 0x0100;
 constexpr unsigned DT_CALCRECT = 0x0400;
 constexpr unsigned DT_NOPREFIX = 0x0800;
 constexpr unsigned DT_END_ELLIPSIS = 0x8000;
+// Our own, not the system's: a single line too wide for its rectangle is drawn
+// in the narrow face of its font, and shortened with an ellipsis only when
+// even that is too wide (FitTextToWidth).
+constexpr unsigned DT_FIT_WIDTH = 0x40000000;
 
 // Stretch modes (kept for callers that set them; scaling is smooth-free either way).
 constexpr int COLORONCOLOR = 3;

@@ -2,6 +2,9 @@
 #include "platform/Resources.h"
 
 #include <QBitmap>
+#include <QFontMetrics>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -48,6 +51,8 @@ bool Font::CreateFontIndirect(const LogFont& lf)
     }
     if (face.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0 || face.isEmpty())
         face = QStringLiteral("Liberation Sans");
+    else if (face.compare(QLatin1String("Arial Narrow"), Qt::CaseInsensitive) == 0)
+        face = QStringLiteral("Liberation Sans Narrow");
     QFont f(face);
     f.setStyleHint(QFont::SansSerif);
     int px = lf.lfHeight < 0 ? -lf.lfHeight : (lf.lfHeight > 0 ? (lf.lfHeight * 100 + 50) / 115 : 12);
@@ -70,6 +75,31 @@ bool Font::CreatePointFont(int points, int weight, const QString& face)
     lf.lfWeight = weight;
     lf.lfFaceName = face;
     return CreateFontIndirect(lf);
+}
+
+QFont NarrowFace(const QFont& font)
+{
+    QFont narrow = font;
+    if (font.family().compare(QLatin1String("Liberation Sans"), Qt::CaseInsensitive) == 0)
+        narrow.setFamily(QStringLiteral("Liberation Sans Narrow"));
+    else
+        narrow.setStretch(QFont::SemiCondensed);
+    return narrow;
+}
+
+FittedText FitTextToWidth(const QFont& font, const QString& text, int width)
+{
+    FittedText fit{font, text};
+    if (QFontMetrics(font).horizontalAdvance(text) <= width)
+        return fit;
+    fit.font = NarrowFace(font);
+    fit.narrowed = true;
+    const QFontMetrics narrow(fit.font);
+    if (narrow.horizontalAdvance(text) <= width)
+        return fit;
+    fit.text = narrow.elidedText(text, Qt::ElideRight, std::max(0, width));
+    fit.elided = true;
+    return fit;
 }
 
 void Pen::CreatePen(int style, int width, COLORREF color)

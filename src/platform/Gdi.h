@@ -71,7 +71,8 @@ class Font {
 public:
     Font() = default;
     // Builds the font. "Arial" and "Arial Bold" are mapped to Liberation Sans
-    // (metric-compatible); a face ending in " Bold" also makes it bold.
+    // and "Arial Narrow" to Liberation Sans Narrow (metric-compatible); a face
+    // ending in " Bold" also makes it bold.
     bool CreateFontIndirect(const LogFont& lf);
     // Shortcut for the common case: points by the font rule, weight, face.
     bool CreatePointFont(int points, int weight, const QString& face);
@@ -85,6 +86,22 @@ private:
     LogFont m_log;
     bool m_valid = false;
 };
+
+// The narrow face of the same family as `font` (Liberation Sans Narrow for
+// Liberation Sans), same size and weight: what a text too wide for its place
+// is drawn in before it is shortened.
+QFont NarrowFace(const QFont& font);
+
+// How one line of text is drawn into `width` pixels: in `font` when it fits,
+// else in its narrow face when that fits, else in the narrow face shortened
+// with a trailing "\u2026", so a text is never cut off mid-letter at the edge.
+struct FittedText {
+    QFont font;
+    QString text;
+    bool narrowed = false; // drawn in the narrow face
+    bool elided = false;   // shortened: the whole text does not fit
+};
+FittedText FitTextToWidth(const QFont& font, const QString& text, int width);
 
 constexpr int PS_SOLID = 0;
 constexpr int PS_DASH = 1;

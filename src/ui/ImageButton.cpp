@@ -160,9 +160,16 @@ bool CTextImageButton::OnEraseBkgnd(Dc& dc)
     platform::Rect text = rc;
     text.left += m_nTextX;
     dc.DrawText(m_strCaption, &text,
-                platform::DT_VCENTER | platform::DT_SINGLELINE | (m_bCentered ? platform::DT_CENTER : 0));
+                platform::DT_VCENTER | platform::DT_SINGLELINE | platform::DT_FIT_WIDTH |
+                    (m_bCentered ? platform::DT_CENTER : 0));
     dc.SelectObject(old);
     return false;
+}
+
+bool CTextImageButton::CaptionFits() const
+{
+    const QFont font = m_font.IsNull() ? this->font() : m_font.QtFont();
+    return !platform::FitTextToWidth(font, m_strCaption, width() - m_nTextX).elided;
 }
 
 void CTextImageButton::OnLButtonDown(unsigned flags, const QPoint& pt)

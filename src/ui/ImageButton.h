@@ -85,6 +85,9 @@ public:
     void SetFont(int points, int width, int weight, const char* face);
     void SetText(int xOffset, const QString& caption, int centred);
     const QString& Caption() const { return m_strCaption; }
+    // Whether the caption is shown whole right of its offset (in the button's
+    // font or the narrow face of it); a longer one is shortened with "...".
+    bool CaptionFits() const;
 
     platform::COLORREF m_crText[4] = {0x785A5A, 0x785A5A, 0x785A5A, 0xADADAD};
     QPoint m_ptPress;

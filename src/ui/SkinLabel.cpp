@@ -91,7 +91,13 @@ void CSkinLabel::OnPaint(Dc& dc)
     dc.SelectObject(&m_font);
     dc.SetTextColor(m_bHover ? m_crHover : m_crNormal);
     dc.SetBkMode(platform::TRANSPARENT);
-    dc.DrawText(GetWindowText(), GetClientRect(), platform::DT_LEFT | platform::DT_TOP | platform::DT_SINGLELINE);
+    dc.DrawText(GetWindowText(), GetClientRect(),
+                platform::DT_LEFT | platform::DT_TOP | platform::DT_SINGLELINE | platform::DT_FIT_WIDTH);
+}
+
+bool CSkinLabel::TextFits() const
+{
+    return !platform::FitTextToWidth(m_font.QtFont(), GetWindowText(), width()).elided;
 }
 
 void CSkinLabel::OnMouseMove(unsigned flags, const QPoint& pt)

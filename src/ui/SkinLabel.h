@@ -37,6 +37,11 @@ public:
     // rectangle (left, top, right, bottom) and the point it was last pressed at.
     void GetPopupAnchor(std::int32_t (&rect)[4], std::int32_t (&click)[2]) const;
     platform::COLORREF CurrentTextColor() const { return m_bHover ? m_crHover : m_crNormal; }
+    // Whether the text is shown whole in the label's width (in its font or
+    // the narrow face of it); a longer one is shown shortened with "...".
+    bool TextFits() const;
+    // A body bitmap: the label is a field or a picture, not only a caption.
+    bool HasBodyBitmap() const { return !m_bmpBody.IsNull(); }
 
 protected:
     void PreSubclassWindow() override;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFontMetrics>
+
+#include <algorithm>
 
 using namespace platform;
 
@@ -149,6 +152,38 @@ TEST(Fonts, PointsToLogfontHeightAndArialMapsToLiberationSans)
     lf.lfFaceName = QString(40, QLatin1Char('x'));
     f.CreateFontIndirect(lf);
     EXPECT_EQ(f.GetLogFont().lfFaceName.size(), 31);
+}
+
+TEST(Fonts, ATextTooWideIsNarrowedThenShortenedNeverCut)
+{
+    Font bold;
+    bold.CreatePointFont(9, FW_BOLD, "Arial Bold");
+    const QString text = QStringLiteral("Local Playback Ended");
+    const int wide = QFontMetrics(bold.QtFont()).horizontalAdvance(text);
+    const int narrow = QFontMetrics(NarrowFace(bold.QtFont())).horizontalAdvance(text);
+    ASSERT_LT(narrow, wide);
+    EXPECT_EQ(NarrowFace(bold.QtFont()).family(), QStringLiteral("Liberation Sans Narrow"));
+    EXPECT_TRUE(NarrowFace(bold.QtFont()).bold());
+    struct Case {
+        int width;
+        bool narrowed, elided;
+    };
+    for (const Case& c : {Case{wide, false, false}, Case{wide - 1, true, false}, Case{narrow, true, false},
+                          Case{narrow - 1, true, true}, Case{0, true, true}}) {
+        SCOPED_TRACE(c.width);
+        const FittedText fit = FitTextToWidth(bold.QtFont(), text, c.width);
+        EXPECT_EQ(fit.narrowed, c.narrowed);
+        EXPECT_EQ(fit.elided, c.elided);
+        EXPECT_LE(QFontMetrics(fit.font).horizontalAdvance(fit.text), std::max(c.width, 0));
+        if (c.elided && !fit.text.isEmpty()) {
+            EXPECT_TRUE(fit.text.endsWith(QChar(0x2026)));
+        } else if (!c.elided) {
+            EXPECT_EQ(fit.text, text);
+        }
+    }
+    Font narrowFace;
+    narrowFace.CreatePointFont(9, FW_BOLD, "Arial Narrow");
+    EXPECT_EQ(narrowFace.QtFont().family(), QStringLiteral("Liberation Sans Narrow"));
 }
 
 TEST(Region, CombineAndHitTest)
