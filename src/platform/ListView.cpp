@@ -36,6 +36,7 @@ int ListView::InsertColumn(int col, const QString& heading, int format, int widt
         if (col <= row.texts.size())
             row.texts.insert(col, QString());
     }
+    ColumnsStale();
     UpdateScrollBar();
     update();
     return col;
@@ -51,6 +52,7 @@ bool ListView::SetColumnWidth(int col, int width)
     if (col < 0 || col >= GetColumnCount())
         return false;
     m_columns[size_t(col)].width = width;
+    ColumnsStale();
     UpdateScrollBar();
     update();
     return true;
@@ -65,6 +67,7 @@ bool ListView::DeleteColumn(int col)
         if (col < row.texts.size())
             row.texts.removeAt(col);
     }
+    ColumnsStale();
     UpdateScrollBar();
     update();
     return true;
@@ -79,6 +82,7 @@ int ListView::InsertItem(int index, const QString& text)
     Row row;
     row.texts.push_back(text);
     m_rows.insert(m_rows.begin() + index, row);
+    ColumnsStale();
     UpdateScrollBar();
     update();
     return index;
@@ -92,6 +96,7 @@ bool ListView::SetItemText(int item, int subItem, const QString& text)
     while (texts.size() <= subItem)
         texts.push_back(QString());
     texts[subItem] = text;
+    ColumnsStale();
     update();
     return true;
 }
@@ -109,6 +114,7 @@ bool ListView::DeleteItem(int item)
     if (item < 0 || item >= GetItemCount())
         return false;
     m_rows.erase(m_rows.begin() + item);
+    ColumnsStale();
     UpdateScrollBar();
     update();
     return true;
@@ -117,6 +123,7 @@ bool ListView::DeleteItem(int item)
 bool ListView::DeleteAllItems()
 {
     m_rows.clear();
+    ColumnsStale();
     UpdateScrollBar();
     update();
     return true;
@@ -180,11 +187,41 @@ int ListView::VisibleRows() const
     return std::max(1, (bottom - HeaderHeight()) / m_rowHeight);
 }
 
+int ListView::ViewWidth() const { return m_scroll->isHidden() ? width() : width() - kScrollWidth; }
+
+std::vector<int> ListView::LayoutColumns(int) const
+{
+    std::vector<int> widths;
+    for (const Column& c : m_columns)
+        widths.push_back(c.width);
+    return widths;
+}
+
+const std::vector<int>& ListView::DrawnWidths() const
+{
+    const int view = ViewWidth();
+    if (!FitsColumnsToView()) {
+        m_drawn = ListView::LayoutColumns(view);
+    } else if (m_drawnStale || view != m_drawnViewWidth) {
+        m_drawn = LayoutColumns(view);
+        m_drawn.resize(m_columns.size(), 0);
+    }
+    m_drawnStale = false;
+    m_drawnViewWidth = view;
+    return m_drawn;
+}
+
+int ListView::GetDrawnColumnWidth(int col) const
+{
+    const std::vector<int>& widths = DrawnWidths();
+    return col >= 0 && col < int(widths.size()) ? widths[size_t(col)] : 0;
+}
+
 int ListView::ContentWidth() const
 {
     int width = 0;
-    for (const Column& c : m_columns)
-        width += c.width;
+    for (int w : DrawnWidths())
+        width += w;
     return width;
 }
 
@@ -238,15 +275,21 @@ void ListView::UpdateScrollBar()
     const auto rowsThatFit = [&](bool across) {
         return std::max(1, (rowsHeight - (across ? kScrollWidth : 0)) / m_rowHeight);
     };
-    bool across = ContentWidth() > width();
+    // Given widths: what a list that lays its columns out itself will not
+    // need (and its rows are not measured on every change).
+    int given = 0;
+    for (const Column& c : m_columns)
+        given += c.width;
+    const bool fits = FitsColumnsToView();
+    bool across = !fits && given > width();
     const bool down = GetItemCount() > rowsThatFit(across);
     if (down && !across)
-        across = ContentWidth() > width() - kScrollWidth;
+        across = !fits && given > width() - kScrollWidth;
     const int viewWidth = width() - (down ? kScrollWidth : 0);
     const int viewHeight = rowsHeight - (across ? kScrollWidth : 0);
     if (across) {
         m_hscroll->setGeometry(0, height() - kScrollWidth, viewWidth, kScrollWidth);
-        m_hscroll->setRange(0, ContentWidth() - viewWidth);
+        m_hscroll->setRange(0, given - viewWidth);
         m_hscroll->setPageStep(viewWidth);
         m_hscroll->setSingleStep(m_rowHeight);
         m_hscroll->show();
@@ -299,9 +342,10 @@ void ListView::DrawItem(Dc& dc, const DRAWITEMSTRUCT& dis)
     dc.SetBkMode(TRANSPARENT);
     int left = dis.rcItem.left;
     for (int col = 0; col < GetColumnCount(); ++col) {
-        Rect cell(left + 2, dis.rcItem.top, left + GetColumnWidth(col), dis.rcItem.bottom);
+        const int width = GetDrawnColumnWidth(col);
+        Rect cell(left + 2, dis.rcItem.top, left + width, dis.rcItem.bottom);
         dc.DrawText(GetItemText(dis.itemID, col), &cell, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
-        left += GetColumnWidth(col);
+        left += width;
     }
 }
 
@@ -319,10 +363,11 @@ void ListView::OnPaint(Dc& dc)
         dc.SetTextColor(kWindowTextColor);
         dc.SetBkMode(TRANSPARENT);
         int left = -LeftOffset();
-        for (const Column& c : m_columns) {
-            Rect cell(left + 4, 0, left + c.width, header);
-            dc.DrawText(c.heading, &cell, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
-            left += c.width;
+        for (int col = 0; col < GetColumnCount(); ++col) {
+            const int width = GetDrawnColumnWidth(col);
+            Rect cell(left + 4, 0, left + width, header);
+            dc.DrawText(m_columns[size_t(col)].heading, &cell, DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_NOPREFIX);
+            left += width;
         }
     }
     dc.SetClipRect(Rect(0, header, m_scroll->isHidden() ? width() : width() - kScrollWidth,
@@ -339,8 +384,8 @@ void ListView::OnPaint(Dc& dc)
         Pen grid(PS_SOLID, 1, kGridColor);
         const Pen* old = dc.SelectObject(&grid);
         int left = -LeftOffset();
-        for (const Column& c : m_columns) {
-            left += c.width;
+        for (int width : DrawnWidths()) {
+            left += width;
             dc.MoveTo(left - 1, header);
             dc.LineTo(left - 1, height());
         }

@@ -8,6 +8,11 @@
 // Rows are drawn by DrawItem, one call per visible row; the default draws the
 // cell texts. A class of the program that owner-draws its rows (the list
 // style LVS_OWNERDRAWFIXED) overrides DrawItem. Rows have one fixed height.
+//
+// Columns are drawn at the widths they were given (GetColumnWidth), unless a
+// subclass lays them out for the visible width (FitsColumnsToView,
+// LayoutColumns): then they always fit the list and no horizontal bar shows.
+// The layout is made again, lazily, after any change of columns, rows or size.
 #include "platform/Window.h"
 
 #include <QStringList>
@@ -93,9 +98,16 @@ public:
     int GetRowHeight() const { return m_rowHeight; }
     // The row at a client point, or -1.
     int HitTest(const QPoint& pt) const;
+    // The width column `col` is drawn at now (0 for no such column).
+    int GetDrawnColumnWidth(int col) const;
 
 protected:
     virtual void DrawItem(Dc& dc, const DRAWITEMSTRUCT& dis);
+    // Whether the columns are laid out to fit the visible width.
+    virtual bool FitsColumnsToView() const { return false; }
+    // The drawn widths of the columns for `viewWidth` visible pixels; called
+    // only when FitsColumnsToView. The default keeps the given widths.
+    virtual std::vector<int> LayoutColumns(int viewWidth) const;
 
     bool OnEraseBkgnd(Dc& dc) override;
     void OnPaint(Dc& dc) override;
@@ -119,7 +131,12 @@ private:
 
     int HeaderHeight() const;
     int VisibleRows() const;
-    // The columns' total width, and how far they are scrolled to the left.
+    // The width the rows are visible in (without the vertical bar).
+    int ViewWidth() const;
+    // The drawn widths (laid out again when stale or the view width changed).
+    const std::vector<int>& DrawnWidths() const;
+    void ColumnsStale() { m_drawnStale = true; }
+    // The columns' total drawn width, and how far they are scrolled to the left.
     int ContentWidth() const;
     int LeftOffset() const;
     void UpdateScrollBar();
@@ -134,6 +151,9 @@ private:
     int m_rowHeight = 16;
     QScrollBar* m_scroll = nullptr;
     QScrollBar* m_hscroll = nullptr; // columns wider than the list
+    mutable std::vector<int> m_drawn;
+    mutable int m_drawnViewWidth = -1;
+    mutable bool m_drawnStale = true;
 };
 
 } // namespace platform

@@ -3,8 +3,16 @@
 // program. It paints its rows itself in a bold font, with its own colours for
 // normal and highlighted rows; owners add columns and rows with the ordinary
 // list operations.
+//
+// The columns keep the widths their owners give them (GetColumnWidth) and are
+// drawn at those widths while they fit the list. When they are wider than the
+// list, they are drawn narrower so that every column stays in view: each keeps
+// what its widest text needs, up to its given width (FitColumnWidths). A cell
+// text still too wide is drawn in the narrow face, else shortened with "...".
 #include "platform/Gdi.h"
 #include "platform/ListView.h"
+
+#include <vector>
 
 class CSkinListCtrl : public platform::ListView {
     Q_OBJECT
@@ -30,13 +38,33 @@ public:
     // highlighted; without it also a drop-highlighted row, and a selected one
     // when the list shows its selection always.
     static bool IsRowHighlighted(bool listHasFocus, unsigned state, bool showSelectionAlways);
+    // Whether a cell's text is drawn whole (in the list's font or its narrow
+    // face) in its column as drawn now.
+    bool CellTextFits(int row, int col) const;
+
+    // Pixels a cell keeps free beside its text.
+    static constexpr int kCellPadding = 4;
+    // The drawn widths of columns given `widths` whose widest texts need
+    // `needs` (padding included) in `available` pixels. They never add up to
+    // more than the given widths nor more than `available`: given widths that
+    // fit and leave every text whole are kept; otherwise each column first
+    // gets its need (at most its given width), what is left goes to columns
+    // whose texts are wider than their given width, then back toward the given
+    // widths; when the needs alone are too wide the widest columns give way
+    // first, down to an equal share, so short columns stay whole.
+    static std::vector<int> FitColumnWidths(const std::vector<int>& widths, const std::vector<int>& needs,
+                                            int available);
 
 protected:
     void PreSubclassWindow() override;
     void DrawItem(platform::Dc& dc, const platform::DRAWITEMSTRUCT& dis) override;
+    bool FitsColumnsToView() const override { return true; }
+    std::vector<int> LayoutColumns(int viewWidth) const override;
 
 private:
     void RebuildFont();
+    // The room a cell's text has in a column drawn `width` wide.
+    static int TextWidthOf(int width) { return width > kCellPadding / 2 ? width - kCellPadding / 2 : 0; }
 
     platform::COLORREF m_crText = kWindowTextColor;
     platform::LogFont m_logFont;

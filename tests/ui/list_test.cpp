@@ -1,6 +1,7 @@
 #include "ui/SkinListCtrl.h"
 #include "ui/TipCtrl.h" // its WM_NOTIFY must be the layer's, not a second one
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -29,7 +30,7 @@ protected:
 
 // A list as the address book makes it: report view, single selection,
 // selection always shown, no header.
-void MakeList(CSkinListCtrl& list, ListOwner& owner)
+void MakeList(ListView& list, ListOwner& owner)
 {
     list.Create("", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOCOLUMNHEADER,
                 Rect(0, 0, 300, 100), &owner, 914);
@@ -183,11 +184,11 @@ TEST(SkinListTest, AListNotYetShownScrollsToARow)
     EXPECT_EQ(list.GetTopIndex(), 12);
 }
 
-TEST(SkinListTest, ColumnsWiderThanTheListScrollSideways)
+TEST(ListViewTest, ColumnsWiderThanTheListScrollSideways)
 {
     ListOwner owner;
     owner.resize(300, 100);
-    CSkinListCtrl list;
+    ListView list; // the plain list draws its columns at the widths given
     MakeList(list, owner); // 300 x 100, columns of 150 and 100
     const auto across = [&]() -> QScrollBar* {
         for (QScrollBar* bar : list.findChildren<QScrollBar*>())
@@ -229,4 +230,82 @@ TEST(SkinListTest, ColumnsWiderThanTheListScrollSideways)
     EXPECT_EQ(across(), nullptr);
     ASSERT_TRUE(list.GetItemRect(0, &row));
     EXPECT_EQ(row.left, 0);
+}
+
+namespace {
+
+QScrollBar* ShownBar(ListView& list, Qt::Orientation orientation)
+{
+    for (QScrollBar* bar : list.findChildren<QScrollBar*>())
+        if (bar->orientation() == orientation && !bar->isHidden())
+            return bar;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(SkinListTest, FitColumnWidths)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> widths, needs;
+        int available;
+        std::vector<int> drawn;
+    };
+    const Case cases[] = {
+        {"given widths that fit and hold their texts stay", {100, 50}, {60, 30}, 200, {100, 50}},
+        {"a text wider than its column takes room its neighbour does not use", {100, 50}, {40, 80}, 200,
+         {70, 80}},
+        {"too wide for the list: each keeps its need, the rest goes back by what was given", {200, 145, 145},
+         {40, 131, 131}, 382, {109, 137, 136}},
+        {"needs too wide: the widest give way, the short columns stay whole", {50, 150, 120, 70, 336},
+         {43, 131, 110, 46, 800}, 382, {43, 98, 98, 46, 97}},
+        {"empty columns share what was given, scaled to the list", {200, 200}, {0, 0}, 300, {150, 150}},
+        {"a list not laid out yet keeps the given widths", {200, 145}, {40, 40}, 0, {200, 145}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CSkinListCtrl::FitColumnWidths(c.widths, c.needs, c.available), c.drawn);
+    }
+}
+
+TEST(SkinListTest, ColumnsWiderThanTheListAreFittedIntoIt)
+{
+    ListOwner owner;
+    owner.resize(300, 100);
+    CSkinListCtrl list;
+    MakeList(list, owner); // 300 x 100, columns of 150 and 100
+    list.SetStyle(3, RGB(60, 60, 120), true, 9, "Arial Bold");
+    list.InsertColumn(2, "", LVCFMT_LEFT, 120); // 370 wide
+    list.SetItemText(0, 2, "2026-12-15 07:43:35");
+    EXPECT_EQ(ShownBar(list, Qt::Horizontal), nullptr);
+    EXPECT_EQ(list.GetColumnWidth(2), 120) << "the owner's width stays";
+    int drawn = 0;
+    for (int col = 0; col < 3; ++col)
+        drawn += list.GetDrawnColumnWidth(col);
+    EXPECT_EQ(drawn, 300);
+    Rect row;
+    ASSERT_TRUE(list.GetItemRect(0, &row));
+    EXPECT_EQ(row.left, 0);
+    EXPECT_EQ(row.right, 300);
+
+    // Every text is drawn whole: the last column's shows its last digits.
+    QImage img(list.size(), QImage::Format_RGB32);
+    list.render(&img);
+    const int lastLeft = list.GetDrawnColumnWidth(0) + list.GetDrawnColumnWidth(1);
+    Font font;
+    font.CreateFontIndirect(list.GetListLogFont());
+    const int textWidth = QFontMetrics(font.QtFont()).horizontalAdvance(QStringLiteral("2026-12-15 07:43:35"));
+    EXPECT_GE(list.GetDrawnColumnWidth(2), std::min(textWidth, 120));
+    EXPECT_GT(InkPixels(img, Rect(lastLeft, row.top, 300, row.bottom), img.pixel(299, row.bottom - 3)), 0);
+
+    // Rows that bring the vertical bar leave the columns less room.
+    for (int i = list.GetItemCount(); i < 20; ++i)
+        list.InsertItem(i, QString::number(i));
+    ASSERT_NE(ShownBar(list, Qt::Vertical), nullptr);
+    EXPECT_EQ(ShownBar(list, Qt::Horizontal), nullptr);
+    drawn = 0;
+    for (int col = 0; col < 3; ++col)
+        drawn += list.GetDrawnColumnWidth(col);
+    EXPECT_EQ(drawn, 300 - 16);
 }
