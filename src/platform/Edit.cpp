@@ -22,6 +22,10 @@ QList<char32_t> CharCodes(const QKeyEvent* e)
     const bool ctrl = (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier);
     if (e->key() == Qt::Key_Backspace)
         return {ctrl ? char32_t(127) : char32_t(8)};
+    // Select all is a command of the field, as on every Linux desktop, not a
+    // character a filter could refuse.
+    if (e->matches(QKeySequence::SelectAll))
+        return {};
     if (ctrl && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z)
         return {char32_t(e->key() - Qt::Key_A + 1)}; // Ctrl+C = 3, Ctrl+V = 22, Ctrl+X = 24 ...
     if (e->matches(QKeySequence::Paste))

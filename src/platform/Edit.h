@@ -9,7 +9,8 @@
 //   program's dialogs react to the edit being rewritten;
 // - a character filter for the program's filtered edits: each typed
 //   character code is offered to OnChar first (8 Backspace, 127 Ctrl+Backspace,
-//   3/22/24 the copy/paste/cut chords), and text that arrives in one piece
+//   3/22/24 the copy/paste/cut chords; Ctrl+A selects all and is no character
+//   for the filter), and text that arrives in one piece
 //   (a paste from the context menu or the selection, a drop) keeps only the
 //   characters the filter accepts;
 // - the text and background colours its owner chooses.

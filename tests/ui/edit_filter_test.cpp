@@ -139,6 +139,24 @@ TEST(EditControlTest, TypedAndPastedTextPassTheFilter)
     EXPECT_EQ(name.GetWindowText(), QString::fromUtf8("abcdefghij k.éabcdefghij k.é"));
 }
 
+TEST(EditControlTest, CtrlASelectsAllInEveryEdit)
+{
+    CIdEdit id;
+    CDigitEdit digits;
+    CColorEdit colour;
+    CFileNameEdit name;
+    platform::Edit* edits[] = {&id, &digits, &colour, &name};
+    for (platform::Edit* edit : edits) {
+        SCOPED_TRACE(edit->metaObject()->className());
+        edit->SetWindowText("1234");
+        edit->LineEdit()->setCursorPosition(2);
+        keys::Stroke(edit->LineEdit(), Qt::Key_A, QString(QChar(1)), Qt::ControlModifier);
+        EXPECT_EQ(edit->LineEdit()->selectedText(), "1234");
+        keys::TypeStrokes(edit->LineEdit(), "5"); // typing replaces what Ctrl+A selected
+        EXPECT_EQ(edit->GetWindowText(), "5");
+    }
+}
+
 TEST(EditControlTest, PasswordStyleLimitAndChangeNotices)
 {
     ChangeCounter parent;
