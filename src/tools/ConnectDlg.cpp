@@ -124,9 +124,10 @@ void CConnectDlg::ShowCredentials(const QString& id, const QString& password)
 void CConnectDlg::ShowPortState()
 {
     if (m_bDefaultPort) {
+        // The port OK will use, greyed while it cannot be changed.
         m_btnModify.ShowWindow(SW_SHOW);
         m_btnDefault.ShowWindow(SW_HIDE);
-        m_edtPort.SetWindowText(QString());
+        m_edtPort.SetWindowText(QString::number(CONNECT_DEFAULT_PORT));
         m_edtPort.EnableWindow(false);
     } else {
         m_btnDefault.ShowWindow(SW_SHOW);
@@ -213,7 +214,7 @@ void CConnectDlg::OnHistory()
     CConnectListDlg list(parentWidget(), 255, m_env);
     if (list.DoModal() == IDOK) {
         m_edtAddress.SetWindowText(list.m_strAddress);
-        m_edtPort.SetWindowText(list.m_strPort);
+        TakeHistoryPort(list.m_strPort);
         ShowCredentials(list.m_strID, list.m_strPassword);
         m_edtDescription.SetWindowText(list.m_strDescription);
         ReadBack();
@@ -221,6 +222,17 @@ void CConnectDlg::OnHistory()
     show();
     raise();
     activateWindow();
+}
+
+void CConnectDlg::TakeHistoryPort(const QString& port)
+{
+    // The field always shows the port OK connects to.
+    const int number = ParseConnectPort(port.toStdString());
+    m_bDefaultPort = number == CONNECT_DEFAULT_PORT ? 1 : 0;
+    m_btnModify.ShowWindow(m_bDefaultPort ? SW_SHOW : SW_HIDE);
+    m_btnDefault.ShowWindow(m_bDefaultPort ? SW_HIDE : SW_SHOW);
+    m_edtPort.EnableWindow(!m_bDefaultPort);
+    m_edtPort.SetWindowText(port);
 }
 
 void CConnectDlg::OnOK()

@@ -10,6 +10,7 @@
 #include "platform/Dialog.h"
 #include "tools/ConnectListDlg.h"
 #include "ui/ColorEdit.h"
+#include "ui/DigitEdit.h"
 #include "ui/IdEdit.h"
 #include "ui/ImageButton.h"
 #include "ui/SkinnedDialogFace.h"
@@ -50,7 +51,7 @@ public:
 
     // For tests.
     CIdEdit& AddressEdit() { return m_edtAddress; }
-    CIdEdit& PortEdit() { return m_edtPort; }
+    CDigitEdit& PortEdit() { return m_edtPort; }
     CIdEdit& IdEdit() { return m_edtID; }
     CIdEdit& PasswordEdit() { return m_edtPassword; }
     CColorEdit& DescriptionEdit() { return m_edtDescription; }
@@ -70,11 +71,15 @@ private:
     void OnModify();
     void OnHistory();
     void ShowPortState();
+    // The port of a chosen address book entry: the default state when it is
+    // the default port, else the custom state showing it.
+    void TakeHistoryPort(const QString& port);
     // The user ID and password in their edits, where the customisation lets
     // them be kept; else both edits empty.
     void ShowCredentials(const QString& id, const QString& password);
 
-    CIdEdit m_edtAddress, m_edtPort, m_edtID, m_edtPassword;
+    CIdEdit m_edtAddress, m_edtID, m_edtPassword;
+    CDigitEdit m_edtPort; // a port is a number: digits only
     CColorEdit m_edtDescription;
     QString m_strAddress, m_strPort, m_strID, m_strPassword, m_strDescription;
     CImageButton m_btnHistory;

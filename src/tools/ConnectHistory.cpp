@@ -474,7 +474,7 @@ int ParseConnectPort(const std::string& text)
 
 bool IsValidConnectPort(int port)
 {
-    return port >= 1 && port <= 65534;
+    return port >= 1 && port <= 65535;
 }
 
 std::string ResolveConnectAddress(const std::string& address)

@@ -149,7 +149,7 @@ constexpr int CONNECT_DEFAULT_PORT = 2000;
 // digits; a text that is not a number gives 0). Values beyond the int range
 // read as 0 as well, which the port check refuses.
 int ParseConnectPort(const std::string& text);
-// Ports the dialog accepts: 1 to 65534.
+// Ports the dialog accepts: every TCP port, 1 to 65535.
 bool IsValidConnectPort(int port);
 // The address the connection gets: a dotted number stays as typed; a host
 // name becomes the first IPv4 address it resolves to, written "%d.%d.%d.%d";

@@ -7,6 +7,7 @@
 #include "support/KeyInput.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -74,7 +75,7 @@ TEST_F(ConnectDlgTest, FirstRunUsesDefaultPortThenTheStoredOne)
         const int result = Run(dlg, [&] {
             EXPECT_EQ(dlg.size(), QSize(356, 182));
             EXPECT_EQ(dlg.GetLayeredAlpha(), 230);
-            EXPECT_EQ(dlg.PortEdit().GetWindowText(), "");
+            EXPECT_EQ(dlg.PortEdit().GetWindowText(), "2000"); // the port OK uses, greyed
             EXPECT_FALSE(dlg.PortEdit().isEnabled());
             EXPECT_TRUE(dlg.Button(CConnectDlg::IDC_MODIFY).isVisible());
             EXPECT_FALSE(dlg.Button(CConnectDlg::IDC_DEFAULT).isVisible());
@@ -130,19 +131,28 @@ TEST_F(ConnectDlgTest, PortButtonsRewriteThePortAndEmptyTheDescription)
         EXPECT_EQ(dlg.DescriptionEdit().GetWindowText(), "");
 
         // A port out of range keeps the dialog open with the port emptied; nothing is written.
-        TypeInto(dlg.PortEdit(), "65535");
+        TypeInto(dlg.PortEdit(), "65536");
         Click(dlg, IDOK);
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(dlg.PortEdit().GetWindowText(), "");
-        TypeInto(dlg.PortEdit(), "x");
+        TypeInto(dlg.PortEdit(), "0");
         Click(dlg, IDOK);
         EXPECT_TRUE(dlg.isVisible());
-        TypeInto(dlg.PortEdit(), "8080");
+        EXPECT_EQ(dlg.PortEdit().GetWindowText(), "");
+        // Digits only: letters, signs and blanks never reach the field, typed or pasted.
+        TypeInto(dlg.PortEdit(), "x-8 0a");
+        EXPECT_EQ(dlg.PortEdit().GetWindowText(), "80");
+        QApplication::clipboard()->setText("+5.a3");
+        dlg.PortEdit().LineEdit()->paste();
+        EXPECT_EQ(dlg.PortEdit().GetWindowText(), "8053");
+        dlg.PortEdit().SetWindowText(QString());
+        TypeInto(dlg.PortEdit(), "655351"); // five digits at most
+        EXPECT_EQ(dlg.PortEdit().GetWindowText(), "65535");
         Click(dlg, IDOK);
     });
     ASSERT_EQ(result, IDOK);
-    EXPECT_EQ(dlg.GetPort(), 8080);
-    EXPECT_EQ(m_store->QueryDword(kServerIPKey, "Port"), 8080u);
+    EXPECT_EQ(dlg.GetPort(), 65535);
+    EXPECT_EQ(m_store->QueryDword(kServerIPKey, "Port"), 65535u);
 }
 
 TEST_F(ConnectDlgTest, HostNameIsStoredAsTypedAndHandedOverResolved)
@@ -251,17 +261,22 @@ TEST_F(ConnectDlgTest, PassSaveNoKeepsIdAndPasswordEmpty)
         });
         Click(dlg, CConnectDlg::IDC_HISTORY);
         EXPECT_EQ(dlg.AddressEdit().GetWindowText(), "10.0.0.9");
+        // The field shows the port OK connects to: the entry's, which can be changed.
         EXPECT_EQ(dlg.PortEdit().GetWindowText(), "2001");
-        EXPECT_FALSE(dlg.PortEdit().isEnabled()); // still the default-port state
+        EXPECT_TRUE(dlg.PortEdit().isEnabled());
+        EXPECT_FALSE(dlg.IsDefaultPort());
+        EXPECT_TRUE(dlg.Button(CConnectDlg::IDC_DEFAULT).isVisible());
         EXPECT_EQ(dlg.IdEdit().GetWindowText(), "");
         EXPECT_EQ(dlg.DescriptionEdit().GetWindowText(), "gate");
         Click(dlg, IDOK);
     });
     ASSERT_EQ(result, IDOK);
-    EXPECT_EQ(dlg.GetPort(), 2000); // the default-port state still connects to 2000
+    EXPECT_EQ(dlg.GetPort(), 2001);
     EXPECT_EQ(dlg.GetID(), "");
     EXPECT_EQ(m_store->QueryString(kServerIPKey, "ID", 16), "");
-    // The ID is still stored in the history.
+    // The entry's recorder and port: its history entry is refreshed, not doubled.
     ASSERT_EQ(book.LoadHistory(ConnectHistoryPath(m_env.location)), ConnectHistoryBook::LoadResult::Loaded);
-    EXPECT_STREQ(book.Entry(1).szID, "keeper");
+    ASSERT_EQ(book.Count(), 1);
+    EXPECT_STREQ(book.Entry(0).szAddress, "10.0.0.9");
+    EXPECT_EQ(book.Entry(0).nPort, 2001u);
 }

@@ -374,8 +374,8 @@ TEST(ConnectAddressTest, PortTextAndResolution)
         EXPECT_EQ(ParseConnectPort(text), port) << text;
     EXPECT_FALSE(IsValidConnectPort(0));
     EXPECT_TRUE(IsValidConnectPort(1));
-    EXPECT_TRUE(IsValidConnectPort(65534));
-    EXPECT_FALSE(IsValidConnectPort(65535));
+    EXPECT_TRUE(IsValidConnectPort(65535));
+    EXPECT_FALSE(IsValidConnectPort(65536));
 
     EXPECT_EQ(ResolveConnectAddress(""), "");
     EXPECT_EQ(ResolveConnectAddress("010.001.002.003"), "010.001.002.003");
