@@ -279,6 +279,12 @@ void Window::UpdateColorKeyMask()
         return;
     clearMask();
     QImage face = grab().toImage();
+    // The mask is in the window's own pixels: on a scaled screen the grab has
+    // more, and each of the window's pixels takes the colour drawn over it.
+    if (face.size() != size()) {
+        face = face.scaled(size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        face.setDevicePixelRatio(1);
+    }
     QRegion visible = MaskFromColorKey(face, m_colorKey);
     if (visible == QRegion(rect()))
         clearMask();
