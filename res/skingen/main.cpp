@@ -71,6 +71,23 @@ QFont LabelFont(int px)
     return f;
 }
 
+// The largest bold face, of at most `height` pixels, in which `text` fits
+// `width`: at each size the regular face, else the narrow face of the same
+// family, so a small caption stays as tall, and readable, as it can.
+QFont FittingFont(const QString& text, int width, int height)
+{
+    QFont regular = LabelFont(8), narrow = LabelFont(8);
+    narrow.setFamily(QStringLiteral("Liberation Sans Narrow"));
+    for (int px = std::max(8, height - 1); px >= 8; --px) {
+        for (QFont* f : {&regular, &narrow}) {
+            f->setPixelSize(px);
+            if (QFontMetrics(*f).horizontalAdvance(text) <= width)
+                return *f;
+        }
+    }
+    return narrow;
+}
+
 // Round-cornered raised face; the cut corners stay magenta (holes).
 void DrawRaised(QPainter& p, const QRectF& r, const QColor& face, const QColor& edge, qreal radius = 2.5)
 {
@@ -97,7 +114,8 @@ void Arrow(QPainterPath& path, QPointF c, qreal s, int dir) // 0 right, 1 left, 
 }
 
 // Simple geometric glyphs, antialiased, in the ink colour.
-void DrawGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor& ink)
+// `captionPx`: the pixel size of a text caption (0: as large as the face takes).
+void DrawGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor& ink, int captionPx = 0)
 {
     p.setRenderHint(QPainter::Antialiasing, true);
     const QPointF c = box.center();
@@ -169,8 +187,23 @@ void DrawGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor
                        << c + QPointF(s * 0.7, -s * 0.3) << c + QPointF(s * 0.7, s * 0.5) << c + QPointF(-s * 0.7, s * 0.5);
         fill.addPolygon(f); fill.closeSubpath();
     } else if (name == "disk" || name == "save") {
-        fill.addRect(QRectF(c.x() - s * 0.6, c.y() - s * 0.6, s * 1.2, s * 1.2));
-        p.setBrush(Qt::NoBrush);
+        // A diskette: the body with its clipped corner, the shutter at the
+        // top and the label below, in outline.
+        const QRectF b(c.x() - s * 0.62, c.y() - s * 0.62, s * 1.24, s * 1.24);
+        QPolygonF body;
+        body << b.topLeft() << QPointF(b.right() - s * 0.3, b.top()) << QPointF(b.right(), b.top() + s * 0.3)
+             << b.bottomRight() << b.bottomLeft();
+        p.drawPolygon(body);
+        fill.addRect(QRectF(b.left() + s * 0.3, b.top(), s * 0.55, s * 0.42));
+        p.drawRect(QRectF(b.left() + s * 0.22, c.y() + s * 0.08, s * 0.8, s * 0.42));
+    } else if (name == "backup") {
+        // Recordings going down into a drive: an arrow over a tray.
+        fill.addRect(QRectF(c.x() - s * 0.14, c.y() - s * 0.7, s * 0.28, s * 0.55));
+        Arrow(fill, c + QPointF(0, -s * 0.05), s * 0.6, 3);
+        QPolygonF tray;
+        tray << c + QPointF(-s * 0.7, s * 0.15) << c + QPointF(-s * 0.7, s * 0.7) << c + QPointF(s * 0.7, s * 0.7)
+             << c + QPointF(s * 0.7, s * 0.15);
+        p.drawPolyline(tray);
     } else if (name == "info") {
         p.drawEllipse(c, s * 0.65, s * 0.65);
         p.drawLine(c + QPointF(0, -s * 0.05), c + QPointF(0, s * 0.35));
@@ -222,7 +255,7 @@ void DrawGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor
         fill.addEllipse(c + QPointF(-s * 0.2, -s * 0.3), s * 0.15, s * 0.15);
         fill.addEllipse(c + QPointF(s * 0.25, s * 0.3), s * 0.15, s * 0.15);
     } else if (!name.isEmpty()) {
-        QFont font = LabelFont(int(box.height() * 0.42));
+        QFont font = LabelFont(captionPx > 0 ? captionPx : int(box.height() * 0.42));
         // A word wider than the face shrinks until it fits.
         while (font.pixelSize() > 6 && QFontMetricsF(font).horizontalAdvance(name) > box.width() - 4)
             font.setPixelSize(font.pixelSize() - 1);
@@ -444,14 +477,25 @@ void DrawPaper(QPainter& p, const QRect& r, const QString& label)
     const QFont font = LabelFont(12);
     p.setFont(font);
     p.setPen(QColor(0x5A, 0x5A, 0x78));
+    const int ascent = QFontMetrics(font).ascent();
     for (const QString& part : label.split('|', Qt::SkipEmptyParts)) {
+        if (part.startsWith(QLatin1String("hours:"))) {
+            // "hours:x,y,pitch": 00:00 to 23:00 down a column, one row each.
+            const QStringList f = part.mid(6).split(',');
+            if (f.size() != 3)
+                continue;
+            for (int h = 0; h < 24; ++h)
+                p.drawText(QPoint(r.left() + f[0].toInt(), r.top() + f[1].toInt() + h * f[2].toInt() + ascent),
+                           QStringLiteral("%1:00").arg(h, 2, 10, QLatin1Char('0')));
+            continue;
+        }
         if (!part.startsWith(QLatin1String("text:")))
             continue;
         const QStringList f = part.mid(5).split(',');
         if (f.size() < 3)
             continue;
         const QString words = f.mid(2).join(',');
-        p.drawText(QPoint(r.left() + f[0].toInt(), r.top() + f[1].toInt() + QFontMetrics(font).ascent()), words);
+        p.drawText(QPoint(r.left() + f[0].toInt(), r.top() + f[1].toInt() + ascent), words);
     }
 }
 
@@ -548,7 +592,7 @@ QImage Render(const Spec& s)
         } else if (s.kind == "text") {
             p.fillRect(r, kPanel);
             p.setPen(kText);
-            p.setFont(LabelFont(int(s.height * 0.55)));
+            p.setFont(FittingFont(s.label, r.width() - 2, r.height()));
             p.drawText(r, Qt::AlignCenter, s.label);
         } else if (s.kind == "paper") {
             DrawPaper(p, r, s.label);
@@ -575,9 +619,22 @@ QImage Render(const Spec& s)
                     glyph.truncate(slash);
                 }
             }
+            // "text~PX": the caption at PX pixels (a row of buttons alike).
+            int captionPx = 0;
+            const qsizetype tilde = glyph.lastIndexOf(QLatin1Char('~'));
+            if (tilde > 0) {
+                captionPx = glyph.mid(tilde + 1).toInt();
+                glyph.truncate(tilde);
+            }
+            if (glyph.isEmpty() && f == 1) {
+                // The owner draws a light caption: selected is a deep face
+                // with an accent edge, where the caption reads clearly.
+                face = QColor(0x10, 0x2A, 0x43);
+                edge = kAccent;
+            }
             DrawRaised(p, QRectF(r), face, edge);
             QRectF inner = QRectF(r).adjusted(3, 3, -3, -3);
-            DrawGlyph(p, glyph, inner, ink);
+            DrawGlyph(p, glyph, inner, ink, captionPx);
         }
         p.restore();
     }

@@ -1,6 +1,8 @@
 #include "platform/Resources.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -83,12 +85,49 @@ TEST_F(ResourceLibrary, ButtonStripsDrawEachStateDifferently)
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j)
             EXPECT_NE(centre[i], centre[j]) << "frames " << i << " and " << j;
-    // The main window has no colour-key holes: its buttons' rounded corners
-    // show the face behind them; a pop-up's buttons keep magenta holes.
+    // Buttons' rounded corners show the face behind them, in the main
+    // window and in the pop-ups alike: a hole there would show whatever lies
+    // behind the window.
     EXPECT_EQ(b.Image().pixel(0, 0), qRgb(0x1F, 0x29, 0x33)) << "main window corners show the face";
     Bitmap popup = Resources::Instance().LoadBitmap(2009);
     ASSERT_FALSE(popup.IsNull());
-    EXPECT_EQ(popup.Image().pixel(0, 0), qRgb(255, 0, 255)) << "rounded corners are holes";
+    EXPECT_EQ(popup.Image().pixel(0, 0), qRgb(0x1F, 0x29, 0x33)) << "a dialog button's corners show the face";
+    // A selected button whose owner draws a light caption (the keypad's
+    // Preset and Call) is deep, so the caption reads.
+    Bitmap keypad = Resources::Instance().LoadBitmap(2232);
+    ASSERT_FALSE(keypad.IsNull());
+    EXPECT_LT(qGray(keypad.Image().pixel(100 + 50, 13)), 80) << "selected face";
+    EXPECT_GT(qGray(qRgb(98, 234, 241)) - qGray(keypad.Image().pixel(100 + 50, 13)), 100) << "against its caption";
+}
+
+TEST_F(ResourceLibrary, TheRemoteSetupTabsCaptionInOneSize)
+{
+    // Display, Rec, System, Event: the first capital of each is as tall as
+    // the others' (one pixel for the S's round overshoot).
+    std::vector<int> heights;
+    for (unsigned id : {2020u, 2021u, 2022u, 2023u}) {
+        Bitmap b = Resources::Instance().LoadBitmap(id);
+        ASSERT_FALSE(b.IsNull()) << id;
+        const auto ink = [&](int x, int y) { return qGray(b.Image().pixel(x, y)) > 200; };
+        int left = -1;
+        for (int x = 4; x < 67 && left < 0; ++x)
+            for (int y = 4; y < 61; ++y)
+                if (ink(x, y)) {
+                    left = x;
+                    break;
+                }
+        ASSERT_GE(left, 0) << id;
+        int top = 65, bottom = -1;
+        for (int x = left; x < left + 5; ++x)
+            for (int y = 4; y < 61; ++y)
+                if (ink(x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        heights.push_back(bottom - top + 1);
+    }
+    for (int h : heights)
+        EXPECT_NEAR(h, heights.front(), 1);
 }
 
 TEST_F(ResourceLibrary, TheMutedSpeakerLooksOffNotOn)
