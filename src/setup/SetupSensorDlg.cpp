@@ -14,6 +14,7 @@ constexpr int kButtonX[CSetupSensorDlg::kValues] = {75, 170, 265};
 constexpr unsigned kTexts[CSetupSensorDlg::kValues] = {5243, 5709, 5710};
 constexpr unsigned kButtonBitmap = 2140;
 constexpr unsigned kSensorText = 5489;
+constexpr int kCaptionGap = 2;
 
 const DialogTemplate kSensorTemplate = [] {
     DialogTemplate t{CSetupSensorDlg::IDD, CSetupPage::kWidth, CSetupPage::kHeight, WS_CHILD, "", {}};
@@ -42,8 +43,10 @@ void CSetupSensorDlg::SetupControls()
     const QString prefix = Resources::Instance().LoadString(kSensorText);
     for (int s = 0; s < SetupChannelRows::kRows; ++s) {
         const int y = kRowStep * s;
+        // The caption ends where the row's first button begins, so no part
+        // of it lies hidden under the button.
         setuplook::CaptionLabel(m_rows.ChannelLabel(s), prefix + QString::asprintf("%02d", s + 1),
-                                Rect(25, 9 + y, 115, 23 + y));
+                                Rect(25, 9 + y, kButtonX[0] - kCaptionGap, 23 + y));
         for (int v = 0; v < kValues; ++v) {
             CTextImageButton& b = ValueButton(s, v);
             setuplook::SwitchButton(b, kButtonBitmap, kTexts[v], Rect(kButtonX[v], 6 + y, kButtonX[v] + 95, 23 + y));
@@ -60,6 +63,10 @@ void CSetupSensorDlg::SetupControls()
             ValueButton(s, v).ShowWindow(rowShown || s == 0 ? SW_SHOW : SW_HIDE);
     }
     m_rows.ShowButtons(sub6);
+    // The one sensor's buttons say what they set: its caption stays (the
+    // tick box goes, as there is nothing to tick it with).
+    if (!sub6 && ChannelCount() > 0)
+        m_rows.ChannelLabel(0).ShowWindow(SW_SHOW);
 }
 
 void CSetupSensorDlg::ShowRowValue(int row)

@@ -35,7 +35,8 @@ TEST(SensorPage, LayoutAndWritesByProduct)
             for (int v = 0; v < P::kValues; ++v)
                 buttons += page.ValueButton(s, v).isVisibleTo(&page);
             EXPECT_EQ(page.Rows().TickBox(s).isVisibleTo(&page), sub6 && s < c.shownRows) << s;
-            EXPECT_EQ(page.Rows().ChannelLabel(s).isVisibleTo(&page), sub6 && s < c.shownRows) << s;
+            // One sensor keeps its name beside its buttons.
+            EXPECT_EQ(page.Rows().ChannelLabel(s).isVisibleTo(&page), s < c.shownRows) << s;
         }
         EXPECT_EQ(buttons, 3 * c.shownRows);
         EXPECT_EQ(page.Rows().AllCheckButton().isVisibleTo(&page), sub6);

@@ -45,6 +45,7 @@ const DialogTemplate kCameraTemplate = [] {
 const DialogTemplate kControllerTemplate = [] {
     DialogTemplate t{CSetupPtzControllerDlg::IDD, CSetupPage::kWidth, CSetupPage::kHeight, WS_CHILD, "", {}};
     AddPtzControls(t, 1, CSetupPtzControllerDlg::IDC_VALUE, 305);
+    t.controls.push_back({CSetupPtzControllerDlg::IDC_NAME, ControlKind::Static, 28, 32, 72, 14, 0, ""});
     return t;
 }();
 
@@ -234,4 +235,17 @@ CSetupPtzCameraDlg::CSetupPtzCameraDlg()
 CSetupPtzControllerDlg::CSetupPtzControllerDlg()
     : CSetupPtzDevicePage(&kControllerTemplate, kBackground, Device::Keyboard, IDC_VALUE)
 {
+}
+
+void CSetupPtzControllerDlg::DoDataExchange()
+{
+    CSetupPtzDevicePage::DoDataExchange();
+    SubclassDlgItem(IDC_NAME, &m_lblName);
+}
+
+void CSetupPtzControllerDlg::SetupControls()
+{
+    CSetupPtzDevicePage::SetupControls();
+    // Where the camera page names a row's channel: what the one row sets up.
+    setuplook::CaptionLabel(m_lblName, Host().Text(kNameText), Rect(28, 32, 100, 46));
 }

@@ -103,8 +103,18 @@ private:
 class CSetupPtzControllerDlg : public CSetupPtzDevicePage {
     Q_OBJECT
 public:
-    enum { IDD = 181, IDC_VALUE = 790 };
+    enum { IDD = 181, IDC_VALUE = 790, IDC_NAME = 791 };
     static constexpr unsigned kBackground = 1722;
+    static constexpr unsigned kNameText = 41000; // "Keyboard"
 
     CSetupPtzControllerDlg();
+    // The row's name, where the camera page shows a channel's.
+    CSkinLabel& NameLabel() { return m_lblName; }
+
+protected:
+    void DoDataExchange() override;
+    void SetupControls() override;
+
+private:
+    CSkinLabel m_lblName;
 };
