@@ -13,6 +13,7 @@
 #include "platform/Resources.h"
 #include "platform/TestUtil.h"
 #include "support/LocalSearchSets.h"
+#include "support/ShownTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace platform;
 using searchsets::At;
@@ -106,6 +108,39 @@ TEST_F(SearchWindow, OpensWithTheSearchMenuAndOnePageAtATime)
     w.PostMessage(WM_CLOSE);
     Settle();
     EXPECT_TRUE(Closed());
+}
+
+TEST_F(SearchWindow, EveryPageShowsItsTextsWhole)
+{
+    // A set long past (its file list times are the widest dates there are).
+    Write("a_long_download_set_name", {Segment{At(2026, 12, 15, 7, 43, 35), At(2026, 12, 15, 23, 59, 59), 0xFFFF, 2}});
+    CLocalSearchDlg& w = Open();
+    struct Case {
+        const char* what;
+        std::function<platform::Window*()> open;
+    };
+    const Case cases[] = {
+        {"date and time", [&] { return w.DateTimePage(); }},
+        {"event list", [&] { Click(*w.SearchMenu(), CLocalSearchMenuDlg::IDC_EVENTS); return w.EventPage(); }},
+        {"calendar", [&] { Click(*w.SearchMenu(), CLocalSearchMenuDlg::IDC_CALENDAR); return w.CalendarPage(); }},
+        {"file list", [&] { Click(*w.SearchMenu(), CLocalSearchMenuDlg::IDC_FILES); return w.FileListPage(); }},
+        {"log", [&] { Click(w, CLocalSearchDlg::IDC_LOG); return w.LogPage(); }},
+        {"information", [&] { Click(w, CLocalSearchDlg::IDC_INFO); return w.InfoPage(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!w.SearchMenu()) {
+            Click(w, CLocalSearchDlg::IDC_SEARCH);
+            Settle();
+        }
+        platform::Window* page = c.open();
+        Settle();
+        ASSERT_NE(page, nullptr);
+        shown::CheckTexts(*page, {});
+        for (const shown::Shown& s : shown::ShownTexts(w)) {
+            EXPECT_TRUE(s.fits) << shown::Describe(s);
+        }
+    }
 }
 
 TEST_F(SearchWindow, ResumeRoutingTable)
