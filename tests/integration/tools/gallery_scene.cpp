@@ -1,0 +1,675 @@
+// kelm-gallery-scene: walks the program through every window and page, as an
+// operator would open them, and saves a picture of the screen of each into
+// the folder given by --shots (DIR/<window>-<page>.png). It runs the program's
+// own main window, connect dialog, address book and the windows its buttons
+// open, against a recorder on loopback (--port N); buttons are pressed as
+// clicks on them, fields filled as the operator types them. It writes
+// "done" into the folder at the end and quits.
+//   kelm-gallery-scene --port N --shots DIR [--only connect]
+// --only connect takes the connect dialog alone (for a run at another scale).
+//
+// Each step acts, then waits until what it opened stands (or 15 s), lets the
+// windows paint and captures the whole screen with `import -window root`, so
+// the pictures show what the X server shows (holes, windows above windows).
+// A step that opens a modal window acts last: the next steps run inside its
+// event loop, as the operator's clicks would.
+#include "core/ViewerDlg.h"
+#include "local/LocalCalendarDlg.h"
+#include "local/LocalDateTimeDlg.h"
+#include "local/LocalSearchDlg.h"
+#include "local/LocalSearchMenus.h"
+#include "net/NetClient.h"
+#include "platform/Resources.h"
+#include "platform/System.h"
+#include "search/BackupDateTimeDlg.h"
+#include "search/LogDetailDlg.h"
+#include "search/RemoteSearchDlg.h"
+#include "search/RemoteSearchOpen.h"
+#include "search/SearchCalendarDlg.h"
+#include "search/SideMenus.h"
+#include "setup/RemoteSetupDlg.h"
+#include "setup/RemoteSetupOpen.h"
+#include "setup/SetupMenuDlg.h"
+#include "setup/SetupPage.h"
+#include "tools/ConnectDlg.h"
+#include "tools/ConnectListDlg.h"
+#include "tools/DomeMenuDlg.h"
+#include "tools/FwUpgradeDlg.h"
+#include "tools/LocalSetupDlg.h"
+#include "tools/LocalSetupMenuDlg.h"
+#include "tools/PtzKeypadDlg.h"
+#include "tools/PtzPanelDlg.h"
+#include "ui/BookmarkBarDlg.h"
+#include "ui/FileNameDlg.h"
+#include "ui/ImageViewDlg.h"
+#include "ui/MessageDlg.h"
+#include "ui/PasswordDlg.h"
+#include "ui/PreviewFileDlg.h"
+#include "ui/ProgressDlg.h"
+#include "video/DisplayDlg.h"
+#include "video/DisplayLayout.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QTimer>
+
+#include <cstdio>
+#include <ctime>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- finding and working the windows ----
+
+template <class T>
+T* Find()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = dynamic_cast<T*>(w); t && t->isVisible())
+            return t;
+    return nullptr;
+}
+
+void Click(platform::Window* target, int id)
+{
+    if (target)
+        target->SendMessage(platform::WM_COMMAND, platform::MAKELONG(std::uint16_t(id), platform::BN_CLICKED));
+}
+
+// A left click in the middle of a widget, as the mouse gives it.
+void ClickWidget(QWidget* w)
+{
+    if (!w)
+        return;
+    const QPointF local(w->width() / 2.0, w->height() / 2.0);
+    const QPointF global = w->mapToGlobal(local);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+
+void EndModal(platform::Dialog* dlg, int code)
+{
+    if (dlg)
+        dlg->EndDialog(code);
+}
+
+// "CSetupPtzControllerDlg" -> "ptz-controller", "CRecMode0Dlg" -> "rec-mode0".
+std::string PageName(const char* className)
+{
+    std::string s = className;
+    if (s.rfind("CSetup", 0) == 0)
+        s = s.substr(6);
+    else if (s.rfind('C', 0) == 0)
+        s = s.substr(1);
+    if (s.size() > 3 && s.compare(s.size() - 3, 3, "Dlg") == 0)
+        s.resize(s.size() - 3);
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c >= 'A' && c <= 'Z') {
+            if (i > 0)
+                out += '-';
+            out += char(c - 'A' + 'a');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The walk is over: a window a step could not close ends now (its loop
+// would keep the main window's from returning), then the program quits.
+void Finish(CViewerDlg& viewer)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dlg = dynamic_cast<platform::Dialog*>(w); dlg && dlg != &viewer && dlg->IsModal())
+            dlg->EndDialog(platform::IDCANCEL);
+    viewer.OnQuit();
+}
+
+// ---- the walk ----
+
+struct Step {
+    std::string shot;            // the picture's name ("" takes none)
+    std::function<void()> act;   // runs after the wait for the previous step
+    std::function<bool()> ready; // what the picture waits for (unset: nothing)
+    int settleMs = 500;          // time to paint once ready
+};
+
+class Gallery {
+public:
+    // `root`: the walk the steps of an inner gallery go into (null: this one).
+    explicit Gallery(QString dir, Gallery* root = nullptr) : m_dir(std::move(dir)), m_root(root ? root : this) {}
+
+    void Add(std::string shot, std::function<void()> act, std::function<bool()> ready = {}, int settleMs = 500)
+    {
+        m_steps.push_back({std::move(shot), std::move(act), std::move(ready), settleMs});
+    }
+    // Steps added by `more` once the walk reaches this point (what they open
+    // is only known then).
+    void Then(std::function<void(Gallery&)> more)
+    {
+        Gallery* root = m_root;
+        m_steps.push_back({std::string(), [root, more] {
+                               Gallery inner(root->m_dir, root);
+                               more(inner);
+                               root->m_steps.insert(root->m_steps.begin() + long(root->m_next),
+                                                    inner.m_steps.begin(), inner.m_steps.end());
+                           },
+                           {}, 0});
+    }
+
+    void Start(std::function<void()> finish)
+    {
+        m_finish = std::move(finish);
+        QTimer::singleShot(0, [this] { RunNext(); });
+    }
+    int Pictures() const { return m_pictures; }
+
+private:
+    void RunNext()
+    {
+        if (m_next >= m_steps.size()) {
+            QFile done(m_dir + QStringLiteral("/done"));
+            done.open(QIODevice::WriteOnly);
+            std::printf("gallery: %d pictures\n", m_pictures);
+            std::fflush(stdout);
+            if (m_finish)
+                m_finish();
+            return;
+        }
+        const std::size_t i = m_next++;
+        QElapsedTimer since;
+        since.start();
+        // The wait is queued before the act: an act that opens a modal window
+        // returns only when it closes, and the walk goes on inside its loop.
+        QTimer::singleShot(50, [this, i, since] { Wait(i, since); });
+        // A copy: the act may add steps (and so move the vector).
+        const std::function<void()> act = m_steps[i].act;
+        if (act)
+            act();
+    }
+
+    void Wait(std::size_t i, QElapsedTimer since)
+    {
+        const Step step = m_steps[i];
+        const bool ready = !step.ready || step.ready();
+        if (!ready && since.elapsed() < 15000) {
+            QTimer::singleShot(100, [this, i, since] { Wait(i, since); });
+            return;
+        }
+        if (!ready)
+            std::printf("gallery: %s did not come\n",
+                        step.shot.empty() ? ("the step after " + m_lastShot).c_str() : step.shot.c_str());
+        QTimer::singleShot(step.shot.empty() ? 0 : step.settleMs, [this, step] {
+            if (!step.shot.empty())
+                Capture(step.shot);
+            RunNext();
+        });
+    }
+
+    void Capture(const std::string& name)
+    {
+        const QString file = m_dir + QStringLiteral("/") + QString::fromStdString(name) + QStringLiteral(".png");
+        QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), file});
+        ++m_pictures;
+        m_lastShot = name;
+        std::printf("gallery: %s\n", name.c_str());
+        std::fflush(stdout);
+    }
+
+    QString m_dir;
+    Gallery* m_root;
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+    int m_pictures = 0;
+    std::string m_lastShot;
+    std::function<void()> m_finish;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QString shots = QStringLiteral(".");
+    int port = 2000;
+    bool connectOnly = false;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--shots")
+            shots = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--port")
+            port = std::atoi(argv[++i]);
+        else if (a == "--only" && std::string(argv[i + 1]) == "connect")
+            connectOnly = true, ++i;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    platform::PrepareQtEnvironment();
+    QApplication app(argc, argv);
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("Arial Bold"), QStringLiteral("Liberation Sans"));
+    platform::Resources::Instance().Open(platform::Resources::DefaultPath());
+
+    RegisteredViewerWindows().remoteSearch = MakeRemoteSearchWindow;
+    RegisteredViewerWindows().remoteSetup = MakeRemoteSetupWindow;
+    RegisteredViewerWindows().localSearch = MakeLocalSearchWindow;
+    ViewerEnvironment env;
+    env.portable = 0;
+    CViewerDlg viewer(nullptr, env);
+    Gallery g(shots);
+    const auto client = [&viewer]() -> CNetClient* { return viewer.m_pNetClient; };
+    const auto press = [&viewer](int id) { Click(&viewer, id); };
+
+    // ---- the connect dialog and the address book ----
+    g.Add("connect-first-run", {}, [] { return Find<CConnectDlg>() != nullptr; });
+    if (connectOnly) {
+        g.Add("", [] { Click(Find<CConnectDlg>(), platform::IDCANCEL); });
+        g.Start([&viewer] { Finish(viewer); });
+        return viewer.DoModal() == platform::IDOK ? 0 : 1;
+    }
+    g.Add("connect-filled", [port] {
+        CConnectDlg* d = Find<CConnectDlg>();
+        if (!d)
+            return;
+        d->AddressEdit().SetWindowText(QStringLiteral("127.0.0.1"));
+        Click(d, CConnectDlg::IDC_MODIFY);
+        d->PortEdit().SetWindowText(QString::number(port));
+        d->IdEdit().SetWindowText(QStringLiteral("admin"));
+        d->PasswordEdit().SetWindowText(QStringLiteral("admin"));
+        d->DescriptionEdit().SetWindowText(QStringLiteral("Loopback recorder at the front gate and car park"));
+    });
+    g.Add("main-live", [] { Click(Find<CConnectDlg>(), platform::IDOK); },
+          [&] { return client() && client()->m_bLoggedIn && client()->m_bLive; }, 2500);
+
+    // ---- the main window: layouts, full screen ----
+    for (int b = CViewerDlg::IDC_LAYOUT1; b <= CViewerDlg::IDC_LAYOUT16; ++b) {
+        static constexpr int kModes[9] = {0, 1, 2, 3, 5, 6, 7, 13, 14};
+        const int mode = kModes[b - CViewerDlg::IDC_LAYOUT1];
+        const std::string name = "main-layout-" + std::to_string(b - CViewerDlg::IDC_LAYOUT1 + 1) + "-" +
+                                 std::to_string(CDisplayLayout::TilesPerPage(mode)) + "-tiles";
+        g.Add(name, [press, b] { press(b); }, {}, 1200);
+    }
+    g.Add("main-full-screen", [press] { press(CViewerDlg::IDC_FULL); }, {}, 1200);
+    g.Add("", [&viewer] {
+        if (viewer.m_pDisplayDlg)
+            viewer.m_pDisplayDlg->ExitFullScreen();
+    });
+    g.Add("main-osd-off", [press] { press(CViewerDlg::IDC_OSD); }, {}, 800);
+    g.Add("", [press] {
+        press(CViewerDlg::IDC_OSD);
+        press(CViewerDlg::IDC_OSD);
+    });
+    g.Add("main-muted", [press] { press(CViewerDlg::IDC_SOUND); });
+    g.Add("", [press] { press(CViewerDlg::IDC_SOUND); });
+
+    // ---- the message dialog, the password and file-name prompts ----
+    g.Add("message-version", [press] { press(CViewerDlg::IDC_VERINFO); }, [] { return Find<CMessageDlg>(); });
+    g.Add("", [] { Click(Find<CMessageDlg>(), platform::IDOK); }, [] { return !Find<CMessageDlg>(); });
+    g.Add("", [&, press] {
+        if (client() && !client()->m_bRecording)
+            press(CViewerDlg::IDC_RECORD);
+    }, [&] { return client() && client()->m_bRecording; });
+    g.Add("password", [press] { press(CViewerDlg::IDC_RECORD); }, [] { return Find<CPasswordDlg>(); });
+    g.Add("", [] { Click(Find<CPasswordDlg>(), platform::IDCANCEL); }, [] { return !Find<CPasswordDlg>(); });
+    g.Add("file-name", [press] { press(CViewerDlg::IDC_SAVE); }, [] { return Find<CFileNameDlg>(); });
+    g.Add("", [] {
+        if (CFileNameDlg* d = Find<CFileNameDlg>()) {
+            if (auto* edit = d->findChild<platform::Edit*>())
+                edit->SetWindowText(QStringLiteral("gallery"));
+            Click(d, platform::IDOK);
+        }
+    }, [] { return !Find<CFileNameDlg>(); }, 1500);
+    g.Add("load-preview", [press] { press(CViewerDlg::IDC_LOAD); }, [] { return Find<CPreviewFileDlg>(); }, 1500);
+    g.Add("", [] {
+        CPreviewFileDlg* d = Find<CPreviewFileDlg>();
+        if (!d)
+            return;
+        const QStringList files = d->directory().entryList(QDir::Files, QDir::Name);
+        if (!files.isEmpty()) {
+            // As typed into the name field.
+            if (auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(files.first());
+            d->OnFileNameChange(d->directory().filePath(files.first()));
+        }
+    }, {}, 800);
+    g.Add("load-preview-picture", {}, {}, 300);
+    g.Add("image-viewer", [] {
+        if (CPreviewFileDlg* d = Find<CPreviewFileDlg>())
+            QMetaObject::invokeMethod(d, "accept");
+    }, [] { return Find<CImageViewDlg>(); });
+    g.Add("", [] { EndModal(Find<CImageViewDlg>(), platform::IDOK); }, [] { return !Find<CImageViewDlg>(); });
+
+    // ---- PTZ ----
+    g.Add("ptz-panel-pan", [press] { press(CViewerDlg::IDC_PAN); }, [] { return Find<CPtzPanelDlg>(); });
+    g.Add("ptz-panel-zoom", [press] { press(CViewerDlg::IDC_ZOOM); }, {}, 800);
+    g.Add("ptz-keypad-preset", [&viewer] {
+        viewer.OnPtzDirection(0, 4);
+        viewer.OnPtzDirection(1, 4);
+    }, [] { return Find<CPtzKeypadDlg>(); });
+    g.Add("ptz-keypad-number", [] {
+        CPtzKeypadDlg* k = Find<CPtzKeypadDlg>();
+        Click(k, CPtzKeypadDlg::IDC_DIGIT1 + 1);
+        Click(k, CPtzKeypadDlg::IDC_DIGIT1 + 4);
+    });
+    g.Add("ptz-keypad-learn", [] { Click(Find<CPtzKeypadDlg>(), CPtzKeypadDlg::IDC_LEARN); });
+    g.Add("ptz-keypad-tour", [] {
+        CPtzKeypadDlg* k = Find<CPtzKeypadDlg>();
+        Click(k, CPtzKeypadDlg::IDC_PRESET);
+        Click(k, CPtzKeypadDlg::IDC_TOUR);
+    });
+    g.Add("ptz-dome-menu", [] { Click(Find<CPtzKeypadDlg>(), CPtzKeypadDlg::IDC_DOME); },
+          [] { return Find<CDomeMenuDlg>(); });
+    g.Add("", [] { Click(Find<CDomeMenuDlg>(), CDomeMenuDlg::IDC_CLOSE); }, [] { return !Find<CDomeMenuDlg>(); });
+    g.Add("", [press] { press(CViewerDlg::IDC_PAN); }, [] { return !Find<CPtzPanelDlg>(); });
+
+    // ---- firmware ----
+    g.Add("firmware-notice", [press] { press(CViewerDlg::IDC_FIRMUP); }, [] { return Find<CMessageDlg>(); });
+    g.Add("firmware", [] { Click(Find<CMessageDlg>(), platform::IDOK); }, [] { return Find<CFwUpgradeDlg>(); });
+    g.Add("", [] { Click(Find<CFwUpgradeDlg>(), CFwUpgradeDlg::IDC_CLOSE); }, [] { return !Find<CFwUpgradeDlg>(); });
+    g.Add("", [] {
+        // The notice after the dialog, if any.
+        if (CMessageDlg* m = Find<CMessageDlg>())
+            Click(m, platform::IDCANCEL);
+    });
+
+    // ---- remote search ----
+    const auto search = [] { return Find<CRemoteSearchDlg>(); };
+    const auto pageReady = [search](PageSlot slot) {
+        return [search, slot] {
+            CRemoteSearchDlg* w = search();
+            return w && !w->IsBusy() && w->SlotWindow(slot) && w->SlotWindow(slot)->isVisible();
+        };
+    };
+    const auto menuButton = [search](PageSlot menu, int k) {
+        return [search, menu, k] {
+            if (CRemoteSearchDlg* w = search())
+                if (auto* m = dynamic_cast<CSideMenu*>(w->SlotWindow(menu)))
+                    m->OnButton(k);
+        };
+    };
+    g.Add("remote-search-search-date-time", [press] { press(CViewerDlg::IDC_RSEARCH); },
+          pageReady(PageSlot::SearchDateTime));
+    g.Add("remote-search-search-event-list", menuButton(PageSlot::SearchMenu, CSearchMenuDlg::BTN_EVENT),
+          pageReady(PageSlot::SearchEvent));
+    g.Add("remote-search-search-calendar", menuButton(PageSlot::SearchMenu, CSearchMenuDlg::BTN_CALENDAR),
+          pageReady(PageSlot::SearchCalendar));
+    g.Add("remote-search-year-list", [search] {
+        if (CRemoteSearchDlg* w = search())
+            if (auto* c = dynamic_cast<CSearchCalendarDlg*>(w->SlotWindow(PageSlot::SearchCalendar)))
+                ClickWidget(&c->YearLabel());
+    }, pageReady(PageSlot::ListPicker));
+    g.Add("remote-search-search-time-bar", [search] {
+        CRemoteSearchDlg* w = search();
+        if (!w)
+            return;
+        w->ClosePickers();
+        const std::time_t t = std::time(nullptr) - 86400;
+        std::tm day{};
+        gmtime_r(&t, &day);
+        if (auto* c = dynamic_cast<CSearchCalendarDlg*>(w->SlotWindow(PageSlot::SearchCalendar))) {
+            c->OnMonthButton(day.tm_mon);
+            c->OnDayButton(day.tm_mday - 1);
+        }
+    }, pageReady(PageSlot::SearchTimeBar));
+    g.Add("remote-search-search-channel", menuButton(PageSlot::SearchMenu, CSearchMenuDlg::BTN_CHANNEL),
+          pageReady(PageSlot::SearchChannel));
+    g.Add("remote-search-event-filter", [search] {
+        if (CRemoteSearchDlg* w = search())
+            w->ShowPage(PageSlot::EventFilter);
+    }, pageReady(PageSlot::EventFilter));
+    g.Add("remote-search-backup-date-time", [search] { Click(search(), CRemoteSearchDlg::IDC_BACKUP_TAB); },
+          pageReady(PageSlot::BackupDateTime));
+    g.Add("remote-search-backup-event-list", menuButton(PageSlot::BackupMenu, CBackupMenuDlg::BTN_EVENT),
+          pageReady(PageSlot::BackupEvent));
+    g.Add("remote-search-backup-calendar", menuButton(PageSlot::BackupMenu, CBackupMenuDlg::BTN_CALENDAR),
+          pageReady(PageSlot::BackupCalendar));
+    g.Add("remote-search-backup-time-bar", [search] {
+        CRemoteSearchDlg* w = search();
+        if (!w)
+            return;
+        const std::time_t t = std::time(nullptr) - 86400;
+        std::tm day{};
+        gmtime_r(&t, &day);
+        if (auto* c = dynamic_cast<CSearchCalendarDlg*>(w->SlotWindow(PageSlot::BackupCalendar))) {
+            c->OnMonthButton(day.tm_mon);
+            c->OnDayButton(day.tm_mday - 1);
+        }
+    }, pageReady(PageSlot::BackupTimeBar));
+    g.Add("remote-search-backup-channel", menuButton(PageSlot::BackupMenu, CBackupMenuDlg::BTN_CHANNEL),
+          pageReady(PageSlot::BackupChannel));
+    // A backup of today: its size, the file name it asks for, and its progress
+    // over the main window (the search window closes for it).
+    g.Add("", menuButton(PageSlot::BackupMenu, CBackupMenuDlg::BTN_DATETIME), pageReady(PageSlot::BackupDateTime));
+    g.Add("remote-search-backup-size", [search] {
+        if (CRemoteSearchDlg* w = search())
+            Click(w->SlotWindow(PageSlot::BackupDateTime), CBackupDateTimeDlg::IDC_CALCULATE);
+    }, [search] { return search() && !search()->IsBusy(); }, 1500);
+    static const char* const kLogNames[] = {"all", "power", "record", "operation", "client", "event"};
+    g.Add("remote-search-log-all", [search] { Click(search(), CRemoteSearchDlg::IDC_LOG_TAB); },
+          pageReady(PageSlot::LogAll), 800);
+    for (int k = CLogMenuDlg::BTN_POWER; k <= CLogMenuDlg::BTN_EVENT; ++k)
+        g.Add(std::string("remote-search-log-") + kLogNames[k], menuButton(PageSlot::LogMenu, k),
+              pageReady(PageSlot(int(PageSlot::LogAll) + k)), 800);
+    g.Add("remote-search-log-archive-password", menuButton(PageSlot::LogMenu, CLogMenuDlg::BTN_ARCHIVE),
+          [] { return Find<CPasswordDlg>(); });
+    g.Add("remote-search-log-archive", [] {
+        if (CPasswordDlg* p = Find<CPasswordDlg>()) {
+            if (auto* edit = p->findChild<platform::Edit*>())
+                edit->SetWindowText(QStringLiteral("archive"));
+            Click(p, platform::IDOK);
+        }
+    }, pageReady(PageSlot::LogArchive), 800);
+    g.Then([search, pageReady](Gallery& more) {
+        // The detail views of the operation records that have them.
+        CRemoteSearchDlg* w = search();
+        if (!w)
+            return;
+        auto region = std::make_shared<bool>(false);
+        bool schedule = false;
+        std::vector<int> seen;
+        for (int i = w->m_nLogRecords - 1; i >= 0; --i) {
+            const LogRecord* r = w->m_pLogRecords[i];
+            if (!r || !(r->kind & 4))
+                continue;
+            int sub = 0;
+            while (sub < 20 && !(r->index_sub & (1u << sub)))
+                ++sub;
+            const bool detail = sub == 4 || sub == 9 || (sub >= 13 && sub <= 18);
+            if (!detail || std::find(seen.begin(), seen.end(), sub) != seen.end())
+                continue;
+            seen.push_back(sub);
+            if (sub == 15) {
+                if (!schedule)
+                    more.Add("remote-search-log-schedule", [search, i] {
+                        if (CRemoteSearchDlg* s = search())
+                            s->OpenLogSchedulePage(0, i);
+                    }, pageReady(PageSlot::LogSchedule));
+                schedule = true;
+                continue;
+            }
+            // An open detail page would only be shown again: it goes first.
+            more.Add("", [search] {
+                if (CRemoteSearchDlg* s = search())
+                    s->CloseOtherPages(nullptr);
+            }, [search] { return search() && !search()->SlotWindow(PageSlot::LogDetail); }, 0);
+            more.Add("remote-search-log-detail-" + std::to_string(sub), [search, i, sub] {
+                if (CRemoteSearchDlg* s = search())
+                    s->OpenLogDetailPage(0, i, sub);
+            }, pageReady(PageSlot::LogDetail));
+            more.Then([search, pageReady, region](Gallery& view) {
+                // The region view of the first detail page that offers one.
+                CRemoteSearchDlg* s = search();
+                auto* d = s ? dynamic_cast<CRemoteLogDetailDlg*>(s->SlotWindow(PageSlot::LogDetail)) : nullptr;
+                if (*region || !d || !d->RegionButton().isVisible())
+                    return;
+                *region = true;
+                view.Add("remote-search-log-region", [d] { d->OnRegion(); }, pageReady(PageSlot::LogRegion));
+            });
+        }
+    });
+    g.Add("remote-search-info-system", [search] { Click(search(), CRemoteSearchDlg::IDC_INFO_TAB); },
+          pageReady(PageSlot::SystemInfo), 800);
+    g.Add("remote-search-info-status", menuButton(PageSlot::InfoMenu, CInfoMenuDlg::BTN_STATUS),
+          pageReady(PageSlot::StatusInfo), 800);
+    g.Add("", [search] { Click(search(), CRemoteSearchDlg::IDC_BACKUP_TAB); }, pageReady(PageSlot::BackupDateTime));
+    g.Add("backup-file-name", [search] {
+        if (CRemoteSearchDlg* w = search())
+            Click(w->SlotWindow(PageSlot::BackupDateTime), CBackupDateTimeDlg::IDC_BACKUP);
+    }, [] { return Find<CFileNameDlg>(); });
+    g.Add("backup-progress", [] {
+        if (CFileNameDlg* d = Find<CFileNameDlg>()) {
+            if (auto* edit = d->findChild<platform::Edit*>())
+                edit->SetWindowText(QStringLiteral("gallery-backup"));
+            Click(d, platform::IDOK);
+        }
+    }, [&viewer] { return viewer.ProgressWindow() && viewer.ProgressWindow()->isVisible(); }, 100);
+    g.Add("", [&viewer] { Click(viewer.ProgressWindow(), CProgressDlg::IDC_STOP); },
+          [&viewer, search] { return !viewer.ProgressWindow() && !search(); });
+    g.Add("", [] {
+        // What the transfer's end told, if anything.
+        if (CMessageDlg* m = Find<CMessageDlg>())
+            Click(m, platform::IDOK);
+    }, [] { return !Find<CMessageDlg>(); });
+
+    // ---- remote setup ----
+    const auto setup = [] { return Find<CRemoteSetupDlg>(); };
+    g.Add("", [press] { press(CViewerDlg::IDC_RSETUP); }, [setup] { return setup(); });
+    static const char* const kMenuNames[] = {"display", "rec", "system", "event"};
+    for (int m = 0; m < kSetupMenuCount; ++m) {
+        g.Then([setup, m](Gallery& more) {
+            CRemoteSetupDlg* w = setup();
+            if (!w)
+                return;
+            const SetupMenuId menu = SetupMenuId(m);
+            more.Add("", [setup, m] { Click(setup(), CRemoteSetupDlg::IDC_TAB_DISPLAY + m); },
+                     [setup, menu] { return setup() && setup()->Menu(menu); });
+            for (const SetupMenuButton& b : SetupMenuButtons(menu, w->Product())) {
+                if (b.slot < 0 || !CRemoteSetupDlg::HasPage(b.page))
+                    continue;
+                const std::string name = std::string("remote-setup-") + kMenuNames[m] + "-" +
+                                         PageName(SetupPageInfo(b.page).className);
+                more.Add(name, [setup, menu, b] {
+                    if (CRemoteSetupDlg* s = setup())
+                        Click(s->Menu(menu), b.id);
+                }, [setup, b] { return setup() && setup()->Page(b.page); });
+            }
+        });
+    }
+    // Pages reached from other pages.
+    const std::vector<std::pair<SetupPageId, std::function<void(CRemoteSetupDlg&)>>> subPages = {
+        {SetupPageId::MotionArea, [](CRemoteSetupDlg& w) { w.ShowMotionAreaPage(); }},
+        {SetupPageId::RegionRect, [](CRemoteSetupDlg& w) { w.ShowRegionRectPage(); }},
+        {SetupPageId::WeekSchedule, [](CRemoteSetupDlg& w) { w.ShowWeekSchedulePage(); }},
+        {SetupPageId::AlarmPreset, [](CRemoteSetupDlg& w) { w.ShowAlarmPresetPage(); }},
+        {SetupPageId::AudioInputMap, [](CRemoteSetupDlg& w) { w.ShowAudioInputMapPage(); }},
+        {SetupPageId::LiveChannel, [](CRemoteSetupDlg& w) { w.ShowLiveChannelPage(0); }},
+        {SetupPageId::PtzSpeed, [](CRemoteSetupDlg& w) { w.ShowPtzSpeedPage(); }},
+        {SetupPageId::Deinterlace, [](CRemoteSetupDlg& w) { w.ShowDeinterlacePage(); }},
+        {SetupPageId::EmailSchedule, [](CRemoteSetupDlg& w) { w.ShowEmailSchedulePage(); }},
+        {SetupPageId::AttachChannel, [](CRemoteSetupDlg& w) { w.ShowAttachChannelPage(); }},
+        {SetupPageId::Serial, [](CRemoteSetupDlg& w) { w.ShowSerialPage(); }},
+        {SetupPageId::CamInfo, [](CRemoteSetupDlg& w) { w.ShowCamInfoPage(); }},
+    };
+    for (const auto& [id, show] : subPages) {
+        if (!CRemoteSetupDlg::HasPage(id))
+            continue;
+        g.Add("remote-setup-page-" + PageName(SetupPageInfo(id).className), [setup, show = show] {
+            if (CRemoteSetupDlg* s = setup())
+                show(*s);
+        }, [setup, id = id] { return setup() && setup()->Page(id); });
+    }
+    g.Add("", [setup] { Click(setup(), platform::IDCANCEL); }, [setup] { return !setup(); });
+
+    // ---- local playback and its bookmark bar ----
+    // (Before the local search, whose log then lists it.)
+    g.Add("main-local-playback", [&viewer] { viewer.StartLocalPlay(0, 0, false); },
+          [&viewer] { return viewer.m_pLocalPlay != nullptr && Find<CBookmarkBarDlg>(); }, 2500);
+    g.Add("", [&viewer] { viewer.OnLocalPlayButton(345); }, [&viewer] { return viewer.m_pLocalPlay == nullptr; });
+
+    // ---- local search ----
+    const auto local = [] { return Find<CLocalSearchDlg>(); };
+    g.Add("local-search-date-time", [press] { press(CViewerDlg::IDC_LSEARCH); },
+          [local] { return local() && local()->DateTimePage(); });
+    g.Add("local-search-year-list", [local] {
+        if (CLocalSearchDlg* l = local(); l && l->DateTimePage())
+            l->DateTimePage()->OnValueLabel(CLocalDateTimeDlg::IDC_START_DATE);
+    });
+    g.Add("local-search-time-picker", [local] {
+        if (CLocalSearchDlg* l = local(); l && l->DateTimePage())
+            l->DateTimePage()->OnValueLabel(CLocalDateTimeDlg::IDC_START_TIME);
+    });
+    const auto localMenu = [local](int id) {
+        return [local, id] {
+            if (CLocalSearchDlg* l = local())
+                Click(l->SearchMenu(), id);
+        };
+    };
+    g.Add("local-search-event-list", localMenu(CLocalSearchMenuDlg::IDC_EVENTS),
+          [local] { return local() && local()->EventPage(); });
+    g.Add("local-search-calendar", localMenu(CLocalSearchMenuDlg::IDC_CALENDAR),
+          [local] { return local() && local()->CalendarPage(); });
+    g.Add("local-search-year-list-calendar", [local] {
+        if (CLocalSearchDlg* l = local(); l && l->CalendarPage())
+            l->CalendarPage()->OnYearLabel();
+    });
+    g.Add("local-search-day", [local] {
+        CLocalSearchDlg* l = local();
+        CLocalCalendarDlg* c = l ? l->CalendarPage() : nullptr;
+        if (!c)
+            return;
+        for (int d = 30; d >= 0; --d)
+            if (c->DayButton(d).m_bHasData) {
+                Click(c, CLocalCalendarDlg::IDC_DAY0 + d);
+                return;
+            }
+    }, [local] { return local() && local()->DayPage(); });
+    g.Add("local-search-file-list", localMenu(CLocalSearchMenuDlg::IDC_FILES),
+          [local] { return local() && local()->FileListPage(); });
+    g.Add("local-search-log", [local] { Click(local(), CLocalSearchDlg::IDC_LOG); },
+          [local] { return local() && local()->LogPage(); });
+    g.Add("local-search-info", [local] { Click(local(), CLocalSearchDlg::IDC_INFO); },
+          [local] { return local() && local()->InfoPage(); });
+    g.Add("", [local] { Click(local(), CLocalSearchDlg::IDC_CLOSE); }, [local] { return !local(); });
+
+    // ---- the address book, after a disconnect ----
+    g.Add("main-disconnected", [press] { press(CViewerDlg::IDC_CONNECT); }, [&] { return !client(); }, 1000);
+    // ---- local setup (with no video shown, every page of it can open) ----
+    const auto localSetup = [] { return Find<CLocalSetupDlg>(); };
+    g.Add("local-setup-menu", [press] { press(CViewerDlg::IDC_LSETUP); }, [localSetup] { return localSetup(); });
+    const std::vector<std::pair<std::string, int>> localSetupPages = {
+        {"global", CLocalSetupMenuDlg::IDC_GLOBAL},           {"opacity", CLocalSetupMenuDlg::IDC_OPACITY},
+        {"audio-buffer", CLocalSetupMenuDlg::IDC_AUDIO_BUF},  {"camera-name", CLocalSetupMenuDlg::IDC_CAMERA_NAME},
+        {"deinterlace", CLocalSetupMenuDlg::IDC_DEINTERLACE},
+    };
+    for (const auto& [name, id] : localSetupPages)
+        g.Add("local-setup-" + name, [localSetup, id = id] {
+            if (CLocalSetupDlg* s = localSetup())
+                Click(s->MenuDlg(), id);
+        });
+    g.Add("", [localSetup] { Click(localSetup(), platform::IDCANCEL); }, [localSetup] { return !localSetup(); });
+
+    g.Add("connect-second-run", [press] { press(CViewerDlg::IDC_CONNECT); }, [] { return Find<CConnectDlg>(); });
+    g.Add("connect-address-book", [] {
+        if (CConnectDlg* d = Find<CConnectDlg>())
+            Click(d, CConnectDlg::IDC_HISTORY);
+    }, [] { return Find<CConnectListDlg>(); });
+    g.Add("", [] { Click(Find<CConnectListDlg>(), platform::IDCANCEL); }, [] { return !Find<CConnectListDlg>(); });
+    g.Add("", [] { Click(Find<CConnectDlg>(), platform::IDCANCEL); }, [] { return !Find<CConnectDlg>(); });
+
+    g.Add("", [] {}, {}, 0);
+    g.Start([&viewer] { Finish(viewer); });
+    return viewer.DoModal() == platform::IDOK ? 0 : 1;
+}
