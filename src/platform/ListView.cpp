@@ -200,14 +200,12 @@ std::vector<int> ListView::LayoutColumns(int) const
 const std::vector<int>& ListView::DrawnWidths() const
 {
     const int view = ViewWidth();
-    if (!FitsColumnsToView()) {
-        m_drawn = ListView::LayoutColumns(view);
-    } else if (m_drawnStale || view != m_drawnViewWidth) {
-        m_drawn = LayoutColumns(view);
+    if (m_drawnStale || view != m_drawnViewWidth) {
+        m_drawn = FitsColumnsToView() ? LayoutColumns(view) : ListView::LayoutColumns(view);
         m_drawn.resize(m_columns.size(), 0);
+        m_drawnStale = false;
+        m_drawnViewWidth = view;
     }
-    m_drawnStale = false;
-    m_drawnViewWidth = view;
     return m_drawn;
 }
 
