@@ -16,6 +16,7 @@ struct BitmapSpec {
     unsigned id;
     int width, height, frames;
     QString where;
+    QString label;
 };
 
 std::vector<BitmapSpec> ListedBitmaps()
@@ -35,7 +36,8 @@ std::vector<BitmapSpec> ListedBitmaps()
             if (c.size() < 5)
                 continue;
             out.push_back({c[0].trimmed().toUInt(), c[1].toInt(), c[2].toInt(), c[3].toInt(),
-                           QStringLiteral("%1:%2").arg(name).arg(line)});
+                           QStringLiteral("%1:%2").arg(name).arg(line),
+                           c.size() > 5 ? QString::fromUtf8(c[5].trimmed()) : QString()});
         }
     }
     return out;
@@ -196,4 +198,34 @@ TEST_F(ResourceLibrary, TickBoxFacesFillExactlyTheirMaskShape)
                     << face << " at " << x << "," << y;
             }
     }
+}
+
+TEST_F(ResourceLibrary, FacesInsideWindowsHaveNoHoles)
+{
+    // A face listed with the colour of what lies behind it ("glyph@#RRGGBB",
+    // "edges,top,height,#RRGGBB") sits inside a window: a colour-key pixel
+    // left in it would cut a hole through that window to whatever is below.
+    // The side menus' face (search, local search, remote and local setup) is
+    // always a child of its window, whatever its listing says.
+    const std::vector<unsigned> insideWindows = {1652};
+    int checked = 0;
+    std::vector<unsigned> seen;
+    for (const BitmapSpec& s : ListedBitmaps()) {
+        const QString first = s.label.section(QLatin1Char('|'), 0, 0);
+        const bool inside = std::find(insideWindows.begin(), insideWindows.end(), s.id) != insideWindows.end();
+        if (!inside && !first.contains(QStringLiteral("@#")) && !first.contains(QStringLiteral(",#")))
+            continue;
+        if (inside)
+            seen.push_back(s.id);
+        const Bitmap b = Resources::Instance().LoadBitmap(s.id);
+        ASSERT_FALSE(b.IsNull()) << s.where.toStdString();
+        ++checked;
+        int holes = 0;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x)
+                holes += b.Image().pixel(x, y) == qRgb(255, 0, 255);
+        EXPECT_EQ(holes, 0) << "bitmap " << s.id << " (" << s.where.toStdString() << ")";
+    }
+    EXPECT_GT(checked, 0);
+    EXPECT_EQ(seen.size(), insideWindows.size());
 }
