@@ -488,9 +488,13 @@ int main(int argc, char** argv)
             while (sub < 20 && !(r->index_sub & (1u << sub)))
                 ++sub;
             const bool detail = sub == 4 || sub == 9 || (sub >= 13 && sub <= 18);
-            if (!detail || std::find(seen.begin(), seen.end(), sub) != seen.end())
+            if (!detail)
                 continue;
-            seen.push_back(sub);
+            // The first record of each kind is pictured; the others are only
+            // opened (no picture) while no page has offered its region view.
+            const bool first = std::find(seen.begin(), seen.end(), sub) == seen.end();
+            if (first)
+                seen.push_back(sub);
             if (sub == 15) {
                 if (!schedule)
                     more.Add("remote-search-log-schedule", [search, i] {
@@ -505,7 +509,7 @@ int main(int argc, char** argv)
                 if (CRemoteSearchDlg* s = search())
                     s->CloseOtherPages(nullptr);
             }, [search] { return search() && !search()->SlotWindow(PageSlot::LogDetail); }, 0);
-            more.Add("remote-search-log-detail-" + std::to_string(sub), [search, i, sub] {
+            more.Add(first ? "remote-search-log-detail-" + std::to_string(sub) : std::string(), [search, i, sub] {
                 if (CRemoteSearchDlg* s = search())
                     s->OpenLogDetailPage(0, i, sub);
             }, pageReady(PageSlot::LogDetail));
