@@ -7,9 +7,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 // File format (one value per line, in the spirit of a registry export so a person can
 // read and mend it):
@@ -23,7 +23,18 @@ namespace platform {
 
 namespace {
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// ASCII only, whatever the locale: key and value names are compared as the
+// registry compares them. A table, so folding a name takes no decisions.
+struct LowerTable {
+    char lower[256];
+    constexpr LowerTable() : lower()
+    {
+        for (int c = 0; c < 256; ++c) lower[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+};
+constexpr LowerTable kLower;
+
+char Lower(char c) { return kLower.lower[static_cast<unsigned char>(c)]; }
 
 void AppendQuoted(QByteArray& out, const std::string& text)
 {
@@ -52,7 +63,7 @@ int HexDigit(char c)
 }
 
 // Parses a quoted text starting at line[pos] == '"'; leaves pos after the closing quote.
-bool ParseQuoted(const std::string& line, std::size_t& pos, std::string& out)
+bool ParseQuoted(std::string_view line, std::size_t& pos, std::string& out)
 {
     if (pos >= line.size() || line[pos] != '"') return false;
     ++pos;
@@ -79,17 +90,89 @@ bool ParseQuoted(const std::string& line, std::size_t& pos, std::string& out)
     return false; // no closing quote
 }
 
+// The settings file on disk, replaced whole at every write.
+class DiskSettingsFile : public SettingsFile {
+public:
+    explicit DiskSettingsFile(QString path) : m_path(std::move(path)) {}
+    bool Read(QByteArray& out, bool& exists) override
+    {
+        QFile file(m_path);
+        exists = file.exists();
+        if (!exists) return true;
+        if (!file.open(QIODevice::ReadOnly)) return false;
+        out = file.readAll();
+        return true;
+    }
+    bool Write(const QByteArray& text) override
+    {
+        if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) return false;
+        QSaveFile file(m_path); // writes a temporary file and renames it over the old one
+        if (!file.open(QIODevice::WriteOnly)) return false;
+        if (file.write(text) != text.size() || !file.commit()) return false;
+        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return true;
+    }
+
+private:
+    QString m_path;
+};
+
 } // namespace
 
-bool SettingsStore::NoCaseLess::operator()(const std::string& a, const std::string& b) const
+bool MemorySettingsFile::Read(QByteArray& out, bool& exists)
 {
-    // Key and value names compare without regard to ASCII case, as the registry does.
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const char x = Lower(a[i]), y = Lower(b[i]);
-        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    std::lock_guard lock(m_lock);
+    exists = m_exists;
+    out = m_text;
+    return true;
+}
+
+bool MemorySettingsFile::Write(const QByteArray& text)
+{
+    std::lock_guard lock(m_lock);
+    m_text = text;
+    m_exists = true;
+    return true;
+}
+
+QByteArray MemorySettingsFile::Text() const
+{
+    std::lock_guard lock(m_lock);
+    return m_text;
+}
+
+// A name folded to lower case, in place on the stack when it is short (as
+// every name the program uses is).
+class SettingsStore::Folded {
+public:
+    explicit Folded(std::string_view name) : m_size(name.size())
+    {
+        char* out = m_size <= sizeof m_small ? m_small : (m_large.resize(m_size), m_large.data());
+        for (std::size_t i = 0; i < m_size; ++i) out[i] = Lower(name[i]);
     }
-    return a.size() < b.size();
+    std::string_view View() const { return {m_size <= sizeof m_small ? m_small : m_large.data(), m_size}; }
+
+private:
+    char m_small[128];
+    std::size_t m_size;
+    std::string m_large;
+};
+
+SettingsStore::NamedKey& SettingsStore::KeyOf(KeyMap& keys, std::string_view name, std::string_view folded)
+{
+    auto found = keys.find(folded);
+    if (found == keys.end())
+        found = keys.emplace(std::string(folded), NamedKey{std::string(name), {}}).first;
+    return found->second;
+}
+
+SettingsStore::NamedValue& SettingsStore::ValueOf(ValueMap& values, std::string_view name)
+{
+    const Folded folded(name);
+    auto found = values.find(folded.View());
+    if (found == values.end())
+        found = values.emplace(std::string(folded.View()), NamedValue{std::string(name), {}}).first;
+    return found->second;
 }
 
 QString SettingsStore::DefaultFilePath()
@@ -101,11 +184,25 @@ QString SettingsStore::DefaultFilePath()
     return base + "/kelm1000/settings.reg";
 }
 
-SettingsStore::SettingsStore(QString filePath) : m_filePath(std::move(filePath)) { Reload(); }
-
-std::string SettingsStore::NormaliseKey(const std::string& key)
+SettingsStore::SettingsStore(QString filePath)
+    : m_filePath(filePath), m_file(std::make_shared<DiskSettingsFile>(std::move(filePath)))
 {
-    // "A\\B\" and "A/B" name the same key as "A\B".
+    Reload();
+}
+
+SettingsStore::SettingsStore(std::shared_ptr<SettingsFile> file) : m_file(std::move(file)) { Reload(); }
+
+bool SettingsStore::IsNormalKey(std::string_view key)
+{
+    return key.find('/') == std::string_view::npos && key.find("\\\\") == std::string_view::npos
+           && (key.empty() || (key.front() != '\\' && key.back() != '\\'));
+}
+
+std::string SettingsStore::NormaliseKey(std::string_view key)
+{
+    // "A\\B\" and "A/B" name the same key as "A\B". Most keys come in that
+    // form already.
+    if (IsNormalKey(key)) return std::string(key);
     std::string out;
     out.reserve(key.size());
     for (char c : key) {
@@ -117,44 +214,53 @@ std::string SettingsStore::NormaliseKey(const std::string& key)
     return out;
 }
 
-bool SettingsStore::ReadFile(const QString& path, KeyMap& out, bool& readError)
+std::string_view SettingsStore::NormalKey(std::string_view key, std::string& holder)
+{
+    if (IsNormalKey(key)) return key;
+    holder = NormaliseKey(key);
+    return holder;
+}
+
+bool SettingsStore::ReadFile(KeyMap& out, bool& readError) const
 {
     out.clear();
     readError = false;
-    QFile file(path);
-    if (!file.exists()) return true;
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray all;
+    bool exists = false;
+    if (!m_file || !m_file->Read(all, exists)) {
         readError = true;
         return false;
     }
-    const QByteArray all = file.readAll();
+    if (!exists) return true;
     ValueMap* current = nullptr;
     std::size_t start = 0;
-    const std::string text = all.toStdString();
+    // Lines are looked at in place; only names and values are copied out.
+    const std::string_view text(all.constData(), static_cast<std::size_t>(all.size()));
+    std::string name;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || line[0] == ';') continue;
         if (line[0] == '[') {
             const std::size_t close = line.rfind(']');
             current = nullptr;
-            if (close == std::string::npos || close < 2) continue;
-            const std::string key = NormaliseKey(line.substr(1, close - 1));
+            if (close == std::string_view::npos || close < 2) continue;
+            std::string holder;
+            const std::string_view key = NormalKey(line.substr(1, close - 1), holder);
             if (key.empty()) continue;
-            current = &out[key];
+            current = &KeyOf(out, key, Folded(key).View()).values;
             continue;
         }
         if (!current) continue;
         std::size_t pos = 0;
-        std::string name;
         if (!ParseQuoted(line, pos, name) || pos >= line.size() || line[pos] != '=') continue;
         ++pos;
         Value value;
         if (line.compare(pos, 6, "dword:") == 0) {
-            const std::string hex = line.substr(pos + 6);
+            const std::string_view hex = line.substr(pos + 6);
             if (hex.size() != 8) continue;
             std::uint32_t v = 0;
             bool ok = true;
@@ -165,6 +271,7 @@ bool SettingsStore::ReadFile(const QString& path, KeyMap& out, bool& readError)
             }
             if (!ok) continue;
             value.type = Type::Dword;
+            value.data.reserve(4);
             for (int i = 0; i < 4; ++i) value.data.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
         } else if (line.compare(pos, 4, "hex:") == 0) {
             value.type = Type::Binary;
@@ -190,7 +297,7 @@ bool SettingsStore::ReadFile(const QString& path, KeyMap& out, bool& readError)
         } else {
             continue;
         }
-        (*current)[name] = std::move(value);
+        ValueOf(*current, name).value = std::move(value);
     }
     return true;
 }
@@ -198,13 +305,14 @@ bool SettingsStore::ReadFile(const QString& path, KeyMap& out, bool& readError)
 QByteArray SettingsStore::Serialise(const KeyMap& keys)
 {
     QByteArray out("; KELM1000 settings. Each [key] holds \"name\"=value lines.\n");
-    for (const auto& [key, values] : keys) {
+    for (const auto& [folded, key] : keys) {
         out += '\n';
         out += '[';
-        out += QByteArray::fromStdString(key);
+        out += QByteArray::fromStdString(key.name);
         out += "]\n";
-        for (const auto& [name, value] : values) {
-            AppendQuoted(out, name);
+        for (const auto& [foldedName, named] : key.values) {
+            const Value& value = named.value;
+            AppendQuoted(out, named.name);
             out += '=';
             switch (value.type) {
             case Type::Dword: {
@@ -240,7 +348,7 @@ bool SettingsStore::Reload()
 {
     KeyMap keys;
     bool readError = false;
-    ReadFile(m_filePath, keys, readError);
+    ReadFile(keys, readError);
     std::lock_guard lock(m_mutex);
     m_keys = std::move(keys);
     m_pending.clear();
@@ -249,18 +357,24 @@ bool SettingsStore::Reload()
 
 void SettingsStore::Apply(KeyMap& keys, const Change& change)
 {
-    // Creating a key creates its parents, as the registry does.
-    std::size_t pos = 0;
-    while ((pos = change.key.find('\\', pos)) != std::string::npos) {
-        keys[change.key.substr(0, pos)];
-        ++pos;
+    const Folded folded(change.key);
+    const std::string_view path = change.key, foldedPath = folded.View();
+    if (keys.find(foldedPath) == keys.end()) {
+        // Creating a key creates its parents, as the registry does.
+        std::size_t pos = 0;
+        while ((pos = path.find('\\', pos)) != std::string_view::npos) {
+            KeyOf(keys, path.substr(0, pos), foldedPath.substr(0, pos));
+            ++pos;
+        }
     }
-    ValueMap& values = keys[change.key];
+    ValueMap& values = KeyOf(keys, path, foldedPath).values;
     if (change.createOnly) return;
-    if (change.erase)
-        values.erase(change.name);
-    else
-        values[change.name] = change.value;
+    if (change.erase) {
+        const auto value = values.find(Folded(change.name).View());
+        if (value != values.end()) values.erase(value);
+        return;
+    }
+    ValueOf(values, change.name).value = change.value;
 }
 
 void SettingsStore::Record(Change change)
@@ -274,6 +388,9 @@ void SettingsStore::Record(Change change)
 
 void SettingsStore::CreateKey(const std::string& key)
 {
+    // Opening a key that exists changes nothing, so a start that finds every
+    // key in place leaves the file as it is.
+    if (KeyExists(key)) return;
     Change c;
     c.key = key;
     c.createOnly = true;
@@ -283,7 +400,8 @@ void SettingsStore::CreateKey(const std::string& key)
 bool SettingsStore::KeyExists(const std::string& key) const
 {
     std::lock_guard lock(m_mutex);
-    return m_keys.count(NormaliseKey(key)) != 0;
+    std::string holder;
+    return m_keys.count(Folded(NormalKey(key, holder)).View()) != 0;
 }
 
 std::optional<std::vector<std::uint8_t>> SettingsStore::QueryValue(const std::string& key,
@@ -291,12 +409,14 @@ std::optional<std::vector<std::uint8_t>> SettingsStore::QueryValue(const std::st
                                                                    std::size_t maxBytes) const
 {
     std::lock_guard lock(m_mutex);
-    const auto k = m_keys.find(NormaliseKey(key));
+    std::string holder;
+    const auto k = m_keys.find(Folded(NormalKey(key, holder)).View());
     if (k == m_keys.end()) return std::nullopt;
-    const auto v = k->second.find(name);
-    if (v == k->second.end()) return std::nullopt;
-    if (v->second.type != type || v->second.data.size() > maxBytes) return std::nullopt;
-    return v->second.data;
+    const auto v = k->second.values.find(Folded(name).View());
+    if (v == k->second.values.end()) return std::nullopt;
+    const Value& value = v->second.value;
+    if (value.type != type || value.data.size() > maxBytes) return std::nullopt;
+    return value.data;
 }
 
 std::optional<std::uint32_t> SettingsStore::QueryDword(const std::string& key, const std::string& name) const
@@ -370,16 +490,11 @@ bool SettingsStore::Flush()
     // Start from what is on disk now, so values another instance stored meanwhile survive.
     KeyMap onDisk;
     bool readError = false;
-    ReadFile(m_filePath, onDisk, readError);
+    ReadFile(onDisk, readError);
     if (readError) return false;
     for (const Change& c : m_pending) Apply(onDisk, c);
 
-    if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) return false;
-    QSaveFile file(m_filePath); // writes a temporary file and renames it over the old one
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = Serialise(onDisk);
-    if (file.write(bytes) != bytes.size() || !file.commit()) return false;
-    QFile::setPermissions(m_filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!m_file->Write(Serialise(onDisk))) return false;
 
     m_keys = std::move(onDisk);
     m_pending.clear();

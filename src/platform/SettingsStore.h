@@ -10,16 +10,47 @@
 // Changes are kept in memory until Flush(), which re-reads the file, applies
 // only the values changed here (so a second instance's other values survive)
 // and replaces the file atomically (temporary file + rename).
+#include <QByteArray>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
+
+// Where a store keeps its text. The program keeps it in a file on disk; tests
+// and the fuzz targets may keep it in memory (MemorySettingsFile). Several
+// stores may share one.
+class SettingsFile {
+public:
+    virtual ~SettingsFile() = default;
+    // The whole text into out. A missing file reads as empty with exists false;
+    // false when it exists but cannot be read.
+    virtual bool Read(QByteArray& out, bool& exists) = 0;
+    // Replaces the whole text at once. False when it cannot be written.
+    virtual bool Write(const QByteArray& text) = 0;
+};
+
+// The text in memory: missing until the first write. Any thread.
+class MemorySettingsFile : public SettingsFile {
+public:
+    MemorySettingsFile() = default;
+    explicit MemorySettingsFile(QByteArray text) : m_text(std::move(text)), m_exists(true) {}
+    bool Read(QByteArray& out, bool& exists) override;
+    bool Write(const QByteArray& text) override;
+    QByteArray Text() const;
+
+private:
+    mutable std::mutex m_lock;
+    QByteArray m_text;
+    bool m_exists = false;
+};
 
 class SettingsStore {
 public:
@@ -30,6 +61,8 @@ public:
     static QString DefaultFilePath();
 
     explicit SettingsStore(QString filePath = DefaultFilePath());
+    // A store over another kind of file (memory, for tests); FilePath() is then empty.
+    explicit SettingsStore(std::shared_ptr<SettingsFile> file);
 
     const QString& FilePath() const { return m_filePath; }
 
@@ -67,11 +100,26 @@ private:
         Type type = Type::Binary;
         std::vector<std::uint8_t> data;
     };
-    struct NoCaseLess {
-        bool operator()(const std::string& a, const std::string& b) const;
+    // Key and value names compare without regard to ASCII case, as the
+    // registry compares them: the maps are ordered by the folded name and keep
+    // the name as first written. They are searched by a folded copy on the
+    // stack, so a look-up allocates nothing.
+    struct NamedValue {
+        std::string name;
+        Value value;
     };
-    using ValueMap = std::map<std::string, Value, NoCaseLess>;
-    using KeyMap = std::map<std::string, ValueMap, NoCaseLess>;
+    using ValueMap = std::map<std::string, NamedValue, std::less<>>;
+    struct NamedKey {
+        std::string name;
+        ValueMap values;
+    };
+    using KeyMap = std::map<std::string, NamedKey, std::less<>>;
+    class Folded;
+    // The key of that (normalised) name and its folded form, made when missing
+    // with its name as given.
+    static NamedKey& KeyOf(KeyMap& keys, std::string_view name, std::string_view folded);
+    // The value of that name, made when missing with its name as given.
+    static NamedValue& ValueOf(ValueMap& values, std::string_view name);
 
     struct Change {
         std::string key;
@@ -81,13 +129,18 @@ private:
         Value value;
     };
 
-    static std::string NormaliseKey(const std::string& key);
-    static bool ReadFile(const QString& path, KeyMap& out, bool& readError);
+    static bool IsNormalKey(std::string_view key);
+    static std::string NormaliseKey(std::string_view key);
+    // The key in its normal form: the text itself when it is in that form
+    // already, else a normalised copy kept in holder.
+    static std::string_view NormalKey(std::string_view key, std::string& holder);
+    bool ReadFile(KeyMap& out, bool& readError) const;
     static QByteArray Serialise(const KeyMap& keys);
     static void Apply(KeyMap& keys, const Change& change);
     void Record(Change change);
 
     QString m_filePath;
+    std::shared_ptr<SettingsFile> m_file;
     mutable std::mutex m_mutex;
     KeyMap m_keys;
     std::vector<Change> m_pending;

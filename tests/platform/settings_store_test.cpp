@@ -104,3 +104,30 @@ TEST_F(SettingsStoreTest, FailedFlushKeepsChangesPending)
     EXPECT_TRUE(store.Flush());
     EXPECT_EQ(SettingsStore(path()).QueryDword(kKey, "X"), 3u);
 }
+
+TEST_F(SettingsStoreTest, NamesKeepTheirFirstSpellingAndKeysThatExistAreNotWrittenAgain)
+{
+    auto file = std::make_shared<platform::MemorySettingsFile>(
+        QByteArray("[Software/Varn\\\\KELM1000\\LocalSetup\\Thing\\]\n\"Dw\"=dword:00000001\n"));
+    {
+        SettingsStore store(file);
+        EXPECT_TRUE(store.KeyExists(kKey));
+        EXPECT_TRUE(store.Flush());
+        // Opening keys that exist changes nothing: the file is not rewritten.
+        store.CreateKey("SOFTWARE\\varn\\kelm1000\\localsetup\\thing");
+        ASSERT_TRUE(store.Flush());
+        EXPECT_EQ(file->Text(), QByteArray("[Software/Varn\\\\KELM1000\\LocalSetup\\Thing\\]\n\"Dw\"=dword:00000001\n"));
+        // A change in any spelling lands on the key and value as first written.
+        store.SetDword("software\\VARN\\kelm1000\\LocalSetup\\THING", "DW", 2);
+        store.CreateKey("Software\\Varn\\KELM1000\\LocalSetup\\New");
+        ASSERT_TRUE(store.Flush());
+    }
+    const QByteArray text = file->Text();
+    EXPECT_TRUE(text.contains("[Software\\Varn\\KELM1000\\LocalSetup\\Thing]\n\"Dw\"=dword:00000002\n")) << text.data();
+    EXPECT_FALSE(text.contains("THING"));
+    EXPECT_TRUE(text.contains("[Software\\Varn\\KELM1000\\LocalSetup\\New]\n"));
+    SettingsStore again(file);
+    EXPECT_EQ(again.QueryDword(kKey, "dw"), 2u);
+    EXPECT_TRUE(again.KeyExists("software\\varn"));
+    EXPECT_TRUE(again.FilePath().isEmpty());
+}
