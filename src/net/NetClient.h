@@ -456,7 +456,12 @@ protected:
     char m_szArchivePass[9] = {};
     int m_hiddenMemory[16] = {}; // the hidden state DB_CHANGE last gave each tile
 
-    // A search answer that outgrew the window's buffer is read to its end and dropped.
+    // Search answers (receive thread only): a fragment that is not the last
+    // leaves the next one inside the same answer; an answer nobody asked for
+    // (the window did not hand its buffer over, or there is no window) and one
+    // that outgrew the window's buffer are read to their end and dropped.
+    bool m_bSearchMidAnswer = false;
+    bool m_bSearchUnasked = false;
     bool m_bSearchOverflow = false;
     std::unique_ptr<std::uint8_t[]> m_pScratch; // one fragment on its way to a window
     // Configuration record: a DB_INFO_REQ waits for its answer; the length of

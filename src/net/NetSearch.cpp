@@ -5,7 +5,9 @@
 // Every fragment is read whole into the connection's scratch buffer first and
 // then appended to the window's answer buffer under the window lock, so a
 // window that closes meanwhile is never written after its slot was emptied.
-// An answer longer than the window's buffer is read to its end and dropped.
+// Only the answer the window handed its buffer over for is appended; one
+// nobody asked for, and one longer than the window's buffer, are read to
+// their end and dropped.
 #include "net/NetClient.h"
 
 #include "net/NetRefusal.h"
@@ -47,27 +49,34 @@ bool CNetClient::RecvFn_SearchAnswer(const MsgHeader& h)
     const std::uint32_t len = MsgPayloadLength(h);
     if (len > 0 && !LoopReceive(m_sock.get(), m_pScratch.get(), len))
         return false;
+    const bool last = MsgIsLastFragment(h);
+    const bool first = !m_bSearchMidAnswer;
+    m_bSearchMidAnswer = !last;
 
     std::lock_guard<std::mutex> lock(m_windowLock);
-    platform::MessageTarget* target = GetWindowSlot(SLOT_SEARCH);
-    auto* window = dynamic_cast<RemoteSearchWindow*>(target);
-    if (!window) {
-        m_bSearchOverflow = false; // nobody asked: read and dropped
+    auto* window = dynamic_cast<RemoteSearchWindow*>(GetWindowSlot(SLOT_SEARCH));
+    // Whether an answer was asked for is settled at its first fragment, so the
+    // rest of one nobody asked for never lands in a request made meanwhile.
+    if (first) {
+        m_bSearchOverflow = false;
+        m_bSearchUnasked = !window || !window->IsAnswerAwaited();
+    }
+    if (!window)
+        m_bSearchUnasked = true; // the window went while its answer came
+    if (m_bSearchUnasked) {
+        if (last)
+            DebugTrace("Search answer 0x%x... not asked for, dropped\n", h.nCode);
         return true;
     }
-    if (!m_bSearchOverflow) {
-        std::size_t used = window->m_nRecvLength.load();
-        if (!AppendAnswerFragment(window->m_pRecvBuffer.get(), kSearchAnswerBufferSize, used, m_pScratch.get(), len)) {
-            DebugTrace("Search answer 0x%x... longer than the answer buffer, dropped\n", h.nCode);
-            m_bSearchOverflow = true;
-        }
-        window->m_nRecvLength = used;
+    if (!m_bSearchOverflow && !window->AppendAnswer(m_pScratch.get(), len)) {
+        DebugTrace("Search answer 0x%x... longer than the answer buffer, dropped\n", h.nCode);
+        m_bSearchOverflow = true;
     }
-    if (!MsgIsLastFragment(h))
+    if (!last)
         return true;
     if (m_bSearchOverflow) {
         m_bSearchOverflow = false;
-        window->m_nRecvLength = 0;
+        window->EndAnswer(false);
         window->m_bBusy = false;
         PostNotify(NOTIFY_REQUEST_REFUSED, 0);
         return true;
@@ -79,10 +88,8 @@ bool CNetClient::RecvFn_SearchAnswer(const MsgHeader& h)
 void CNetClient::FinishSearchAnswer(int id, RemoteSearchWindow* window)
 {
     platform::MessageTarget* target = window->SearchTarget();
-    const std::uint8_t* data = window->m_pRecvBuffer.get();
-    const std::size_t length = window->m_nRecvLength.load();
     if (IsMonthAnswer(id)) {
-        std::vector<MonthInfoRecord> records = MonthRecordsFromAnswer(data, length);
+        std::vector<MonthInfoRecord> records = window->TakeAnswer(MonthRecordsFromAnswer);
         if (records.empty()) {
             FinishEmptyAnswer(id, window);
             return;
@@ -93,7 +100,7 @@ void CNetClient::FinishSearchAnswer(int id, RemoteSearchWindow* window)
         }
         window->SetYearRecords(std::move(records));
     } else if (IsSpanAnswer(id)) {
-        std::vector<DaySpanRecord> records = SpanRecordsFromAnswer(data, length);
+        std::vector<DaySpanRecord> records = window->TakeAnswer(SpanRecordsFromAnswer);
         if (records.empty()) {
             FinishEmptyAnswer(id, window);
             return;
@@ -105,11 +112,8 @@ void CNetClient::FinishSearchAnswer(int id, RemoteSearchWindow* window)
         window->SetSpanRecords(std::move(records));
     } else {
         // Log, system and status answers stay in the buffer for the window to parse.
-        if (target)
-            target->PostMessage(ReadyMessage(id));
-        return;
+        window->EndAnswer(true);
     }
-    window->m_nRecvLength = 0;
     if (target)
         target->PostMessage(ReadyMessage(id));
 }
@@ -118,8 +122,8 @@ void CNetClient::FinishEmptyAnswer(int id, RemoteSearchWindow* window)
 {
     // An answer without one whole record still ends the request: the page
     // opens on the records the window holds (an event list on none, as after
-    // a refusal), and the window is no longer busy.
-    window->m_nRecvLength = 0;
+    // a refusal), and the window is no longer busy. The buffer is the
+    // window's again, empty.
     if (id == EVENT_INFO_ACK)
         window->SetSpanRecords({});
     window->m_bBusy = false;
@@ -146,8 +150,10 @@ bool CNetClient::RecvFn_SearchNack(const MsgHeader& h)
 void CNetClient::OnSearchRefused(int id, std::int32_t reason, RemoteSearchWindow* window)
 {
     platform::MessageTarget* target = window ? window->SearchTarget() : nullptr;
-    if (window)
+    if (window) {
+        window->EndAnswer(false); // the request is over: the buffer is the window's again
         window->m_bBusy = false;
+    }
     switch (id) {
     case PLAY_INFO_MONTH_NACK:
     case TRANS_INFO_MONTH_NACK:

@@ -1,5 +1,7 @@
 #include "net/NetWindows.h"
 
+#include <cstring>
+
 namespace {
 
 template <class Record>
@@ -45,4 +47,41 @@ void RemoteSearchWindow::ReleaseRecords()
     delete[] m_pSpanRecords;
     m_pSpanRecords = nullptr;
     m_nSpanRecords = 0;
+}
+
+void RemoteSearchWindow::BeginRequest()
+{
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    std::memset(m_pRecvBuffer.get(), 0, kSearchAnswerBufferSize);
+    m_nRecvLength = 0;
+    m_bAnswerAwaited = true;
+}
+
+void RemoteSearchWindow::ClearAnswer()
+{
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    if (m_bAnswerAwaited)
+        return;
+    std::memset(m_pRecvBuffer.get(), 0, kSearchAnswerBufferSize);
+    m_nRecvLength = 0;
+}
+
+bool RemoteSearchWindow::IsAnswerAwaited() const
+{
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    return m_bAnswerAwaited;
+}
+
+bool RemoteSearchWindow::AppendAnswer(const std::uint8_t* data, std::size_t n)
+{
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    return m_bAnswerAwaited && AppendAnswerFragment(m_pRecvBuffer.get(), kSearchAnswerBufferSize, m_nRecvLength, data, n);
+}
+
+void RemoteSearchWindow::EndAnswer(bool keep)
+{
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    if (!keep)
+        m_nRecvLength = 0;
+    m_bAnswerAwaited = false;
 }

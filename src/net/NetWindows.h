@@ -41,13 +41,17 @@ constexpr unsigned WM_RIGHTS_CHANGED = 0x5255;
 // answer buffer and the record arrays; this base holds them so the connection
 // and the window agree on one layout.
 //
-// One request at a time: before each request the window empties the buffer
-// (m_nRecvLength = 0) and sets m_bBusy; the receive thread appends the answer's
-// fragments and, on the last one, posts the ready message (or a refusal
-// notice) and clears m_bBusy where the request is done. The window reads the
-// buffer only after the ready message, so the buffer itself needs no lock; the
+// One request at a time, and the answer buffer has one owner at a time. The
+// window holds it while no request is outstanding: it reads the last answer
+// from it and empties it. BeginRequest (before the request is sent) empties it
+// and hands it to the connection, whose receive thread appends the answer's
+// fragments and, on the last one (or a refusal), hands it back before it posts
+// the ready message (or the refusal notice). An answer that arrives while the
+// window holds the buffer was asked for by nobody: it is read and dropped. The
+// hand-overs, and the connection's writes, happen under the buffer's lock; the
 // record arrays, which the receive thread replaces, are guarded by
-// m_answerLock.
+// m_answerLock. m_bBusy (which keeps a second request from starting) is the
+// window's and its pages' affair.
 class RemoteSearchWindow {
 public:
     RemoteSearchWindow() : m_pRecvBuffer(std::make_unique<std::uint8_t[]>(kSearchAnswerBufferSize)) {}
@@ -72,9 +76,45 @@ public:
     std::vector<DaySpanRecord> SpanRecords() const;
     void ReleaseRecords();
 
-    // The answer buffer (kSearchAnswerBufferSize bytes) and the bytes it holds.
-    const std::unique_ptr<std::uint8_t[]> m_pRecvBuffer;
-    std::atomic<std::size_t> m_nRecvLength{0};
+    // ---- the answer buffer, window side (UI thread) ----
+    // Before a request whose answer lands in the buffer: zeroes it and hands it
+    // to the connection until the answer (or a refusal) comes.
+    void BeginRequest();
+    // The answer has been read, or no request goes after all: the buffer is
+    // zeroed. Does nothing while the connection holds it.
+    void ClearAnswer();
+    // Calls read(data, length) with the finished answer, under the buffer's
+    // lock; the length is 0 while the connection holds the buffer.
+    template <class Read>
+    decltype(auto) ReadAnswer(Read&& read) const
+    {
+        std::lock_guard<std::mutex> lock(m_bufferLock);
+        return read(static_cast<const std::uint8_t*>(m_pRecvBuffer.get()), m_bAnswerAwaited ? 0 : m_nRecvLength);
+    }
+
+    // ---- the answer buffer, connection side (receive thread) ----
+    // The connection holds the buffer: an answer is awaited.
+    bool IsAnswerAwaited() const;
+    // Appends a fragment behind the bytes in the buffer. False when the
+    // connection does not hold the buffer, or when the fragment does not fit
+    // (the answer is then too long to be kept).
+    bool AppendAnswer(const std::uint8_t* data, std::size_t n);
+    // Hands the buffer back to the window, with the answer in it (keep) or
+    // emptied. A request the recorder refused ends here too.
+    void EndAnswer(bool keep);
+    // Calls read(data, length) with the answer the connection still holds,
+    // then hands the buffer back emptied (the records were taken out of it).
+    template <class Read>
+    decltype(auto) TakeAnswer(Read&& read)
+    {
+        std::lock_guard<std::mutex> lock(m_bufferLock);
+        struct HandBack {
+            RemoteSearchWindow& w;
+            ~HandBack() { w.m_nRecvLength = 0; w.m_bAnswerAwaited = false; }
+        } handBack{*this};
+        return read(static_cast<const std::uint8_t*>(m_pRecvBuffer.get()), m_bAnswerAwaited ? m_nRecvLength : 0);
+    }
+
     // A request is outstanding.
     std::atomic<bool> m_bBusy{false};
     // Free megabytes of the download drive minus the backup being prepared
@@ -87,6 +127,15 @@ public:
     int m_nYearRecords = 0;
     DaySpanRecord* m_pSpanRecords = nullptr;
     int m_nSpanRecords = 0;
+
+private:
+    // The answer buffer (kSearchAnswerBufferSize bytes) and the bytes it
+    // holds, under m_bufferLock.
+    mutable std::mutex m_bufferLock;
+    const std::unique_ptr<std::uint8_t[]> m_pRecvBuffer;
+    std::size_t m_nRecvLength = 0;
+    // The connection holds the buffer.
+    bool m_bAnswerAwaited = false;
 };
 
 // The remote setup window as the connection reaches it: the daylight-saving

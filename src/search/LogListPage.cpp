@@ -138,13 +138,12 @@ void CLogListPage::ParseAnswer()
                 if (client->m_pKeptLogRecords[i])
                     kept.push_back(*client->m_pKeptLogRecords[i]);
             FillLogTable(w.m_pLogRecords, w.m_nLogRecords, kept.data(), kept.size());
-        } else if (const std::size_t length = std::min(w.m_nRecvLength.load(), kSearchAnswerBufferSize); length > 0) {
-            const std::vector<LogRecord> records = ParseLogAnswer(w.m_pRecvBuffer.get(), length);
+        } else if (const std::vector<LogRecord> records = w.ReadAnswer(ParseLogAnswer); !records.empty()) {
             FillLogTable(w.m_pLogRecords, w.m_nLogRecords, records.data(), records.size());
             FillLogTable(client->m_pKeptLogRecords, client->m_nKeptLogRecords, records.data(), records.size());
         }
     }
-    w.BeginRequest(); // the answer is consumed
+    w.ClearAnswer(); // the answer is consumed
 }
 
 void CLogListPage::TakeKeptRecords()

@@ -83,9 +83,8 @@ void CRemoteStatusInfoDlg::SetupPage()
     if (!m_pWindow)
         return;
     CRemoteSearchDlg& w = *m_pWindow;
-    const std::size_t length = std::min(w.m_nRecvLength.load(), kSearchAnswerBufferSize);
-    m_status = ParseStatusInfo(w.m_pRecvBuffer.get(), length);
-    w.BeginRequest(); // the answer is consumed
+    m_status = w.ReadAnswer(ParseStatusInfo);
+    w.ClearAnswer(); // the answer is consumed
     w.SetupInfoListView(this, 3, 130, 170, 100, 0, 0);
     CNetClient* client = w.Client();
     const int channels = client ? int(client->m_hello.channel_num) : 16;

@@ -73,7 +73,6 @@ CRemoteSearchDlg::CRemoteSearchDlg(QWidget* mainWnd, RemoteSearchEnv env, unsign
     : Dialog(&kTemplate, mainWnd), m_env(std::move(env)), m_pMainWnd(mainWnd), m_nAlpha(alpha),
       m_pTabs{&m_btnSearchTab, &m_btnBackupTab, &m_btnLogTab, &m_btnInfoTab}
 {
-    std::memset(m_pRecvBuffer.get(), 0, kSearchAnswerBufferSize);
     // The channels of the playback a resume reopens, else every channel.
     const SearchResumeState resume = ResumeState();
     m_dwChannelMask = resume.valid == 1 ? resume.channelMask : AllChannels();
@@ -293,7 +292,6 @@ void CRemoteSearchDlg::OnDestroy()
             m_pSlots[std::size_t(menu)]->DestroyWindow();
     FreeLogRecords();
     ReleaseRecords();
-    m_nRecvLength = 0;
     Dialog::OnDestroy();
 }
 
@@ -410,12 +408,6 @@ bool CRemoteSearchDlg::HasEventFilter() const
         return false;
     const int major = client->m_hello.product_major_ver, minor = client->m_hello.product_minor_ver;
     return major > 1 || (major == 1 && minor > 4);
-}
-
-void CRemoteSearchDlg::BeginRequest()
-{
-    std::memset(m_pRecvBuffer.get(), 0, kSearchAnswerBufferSize);
-    m_nRecvLength = 0;
 }
 
 bool CRemoteSearchDlg::SendRequest(int id, const void* payload, int length)

@@ -173,8 +173,9 @@ public:
     void SetupInfoListView(platform::Window* page, int columns, int w0, int w1, int w2, int w3, int w4);
     void AddInfoListItem(platform::Window* page, int column, const char* text);
 
-    // Empties the answer buffer before a request whose answer lands in it.
-    void BeginRequest();
+    // The answer buffer: BeginRequest before a request whose answer lands in
+    // it, ClearAnswer once an answer is read, ReadAnswer to read it
+    // (RemoteSearchWindow).
     // Sends one request on the connection (payload may be null). False when
     // there is no connection or the send failed.
     bool SendRequest(int id, const void* payload = nullptr, int length = 0);

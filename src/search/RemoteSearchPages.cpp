@@ -136,13 +136,15 @@ void CRemoteSearchDlg::OpenEventPage(PageSlot slot)
         SetBusy(false);
         return;
     }
-    BeginRequest();
     if (HasEventFilter()) {
-        // Newer recorders are asked for the events of a range the filter page chooses.
+        // Newer recorders are asked for the events of a range the filter page
+        // chooses: no request goes from here.
+        ClearAnswer();
         SetBusy(false);
         ShowPage(PageSlot::EventFilter);
         return;
     }
+    BeginRequest();
     SendRequest(EVENT_INFO_REQ); // busy stays as the button set it
 }
 

@@ -62,7 +62,8 @@ QString CStandInPage::Summary() const
             .arg(w->SpanRecords().size());
     case PageSlot::LogAll:
     case PageSlot::StatusInfo:
-        return QStringLiteral("%1 bytes of answer").arg(w->m_nRecvLength.load());
+        return QStringLiteral("%1 bytes of answer")
+            .arg(w->ReadAnswer([](const std::uint8_t*, std::size_t length) { return length; }));
     default:
         return QString();
     }

@@ -99,7 +99,7 @@ public:
     platform::MessageTarget* SearchTarget() override { return this; }
     void PostMessage(unsigned msg, platform::WPARAM, platform::LPARAM) override
     {
-        FUZZ_CHECK(m_nRecvLength.load() <= kSearchAnswerBufferSize);
+        FUZZ_CHECK(AnswerLength() <= kSearchAnswerBufferSize);
         switch (msg) {
         case WM_PLAY_MONTH_READY:
         case WM_TRANS_MONTH_READY: {
@@ -127,8 +127,12 @@ public:
     bool ShowBackupSize(std::uint32_t) override { return true; }
     void BeginRequest()
     {
-        m_nRecvLength = 0;
+        RemoteSearchWindow::BeginRequest();
         m_bBusy = true;
+    }
+    std::size_t AnswerLength() const
+    {
+        return ReadAnswer([](const std::uint8_t*, std::size_t length) { return length; });
     }
 };
 
@@ -396,7 +400,7 @@ KELM_FUZZ_TARGET(net_handlers)
         const bool kept = client->Deliver(h);
         FUZZ_CHECK(kept);                      // never gives up on a payload that is all there
         FUZZ_CHECK(Unread(fds[0]) == 0);       // and reads exactly it
-        FUZZ_CHECK(search.m_nRecvLength.load() <= kSearchAnswerBufferSize);
+        FUZZ_CHECK(search.AnswerLength() <= kSearchAnswerBufferSize);
         const int ready = owner.setupReady.load();
         FUZZ_CHECK(ready - setupReadyBefore <= 1);
         if (ready != setupReadyBefore)

@@ -46,8 +46,13 @@ public:
     // As the window does before each request.
     void BeginRequest()
     {
-        m_nRecvLength = 0;
+        RemoteSearchWindow::BeginRequest();
         m_bBusy = true;
+    }
+    // The bytes of the finished answer the window holds (0 while one is awaited).
+    std::size_t AnswerLength() const
+    {
+        return ReadAnswer([](const std::uint8_t*, std::size_t length) { return length; });
     }
     std::atomic<std::int64_t> backupSize{-1};
     std::atomic<int> promptsClosed{0};

@@ -30,7 +30,7 @@ TEST(Answers, MonthAnswerInThreeFragments)
     const std::vector<MonthInfoRecord> records = rig.search.YearRecords();
     ASSERT_EQ(records.size(), 32u);
     EXPECT_EQ(0, std::memcmp(records.data(), answer.data(), 376 * 32)); // joined in order, 100 bytes left over
-    EXPECT_EQ(rig.search.m_nRecvLength.load(), 0u);
+    EXPECT_EQ(rig.search.AnswerLength(), 0u);
     std::lock_guard<std::mutex> lock(rig.client->m_answerLock);
     EXPECT_EQ(rig.client->m_answerCopies.m_nLastYearRecords, 32);
 }
@@ -88,7 +88,7 @@ TEST(Answers, EachSearchAnswerReachesTheWindow)
         if (k.spanRecords >= 0) {
             EXPECT_EQ(rig.search.m_nSpanRecords, k.spanRecords);
         }
-        EXPECT_EQ(rig.search.m_nRecvLength.load(), k.bytesLeft);
+        EXPECT_EQ(rig.search.AnswerLength(), k.bytesLeft);
         if (k.request == PLAY_INFO_DAY_REQ) { // every span touches the day asked for (29 February 2024)
             const std::uint32_t dayStart = emu::WallClockTime(2024, 1, 29);
             for (const DaySpanRecord& r : rig.search.SpanRecords()) {
@@ -100,9 +100,16 @@ TEST(Answers, EachSearchAnswerReachesTheWindow)
         EXPECT_EQ(rig.client->m_answerCopies.m_nLastYearRecords + rig.client->m_answerCopies.m_nLastSpanRecords > 0,
                   k.keptInConnection);
     }
-    // The recorder's system answer has no request of the client.
+    // The recorder's system answer, which the client never asks for, and a
+    // log out of turn are read and dropped: the status answer the window has
+    // not read yet stays as it came.
     ASSERT_TRUE(rig.emulator.SendRecord(SYSTEM_INFO_ACK));
-    EXPECT_TRUE(rig.search.Wait(WM_SYSTEM_INFO_READY));
+    ASSERT_TRUE(rig.emulator.SendMessage(LOG_INFO_DATA, std::vector<std::uint8_t>(LogRecord::kSize, 1),
+                                         emu::kLastFragment));
+    ASSERT_TRUE(Sync(rig));
+    EXPECT_TRUE(rig.client->IsReceiving());
+    EXPECT_EQ(rig.search.Count(WM_SYSTEM_INFO_READY), 0);
+    EXPECT_EQ(rig.search.AnswerLength(), 28u);
 }
 
 TEST(Answers, AnswersWithoutAWholeRecordStillEndTheRequest)
@@ -138,7 +145,7 @@ TEST(Answers, AnswersWithoutAWholeRecordStillEndTheRequest)
         rig.Send(k.request, k.payload);
         ASSERT_TRUE(rig.search.Wait(k.ready, readyBefore + 1));
         EXPECT_FALSE(rig.search.m_bBusy);
-        EXPECT_EQ(rig.search.m_nRecvLength.load(), 0u);
+        EXPECT_EQ(rig.search.AnswerLength(), 0u);
         EXPECT_EQ(rig.search.m_nYearRecords, years);
         // Events: none, as after a refusal; other answers leave the spans as they were.
         EXPECT_EQ(rig.search.m_nSpanRecords, k.request == EVENT_INFO_REQ ? 0 : 2);
@@ -153,7 +160,7 @@ TEST(Answers, AnswersWithoutAWholeRecordStillEndTheRequest)
     rig.Send(TRANS_INFO_DAY_REQ, std::vector<std::uint8_t>(8));
     ASSERT_TRUE(rig.owner.WaitNotify(NOTIFY_NO_DATA, 0));
     EXPECT_FALSE(rig.search.m_bBusy);
-    EXPECT_EQ(rig.search.m_nRecvLength.load(), 0u);
+    EXPECT_EQ(rig.search.AnswerLength(), 0u);
     EXPECT_EQ(rig.search.Count(WM_TRANS_DAY_READY), 0);
 }
 
@@ -169,7 +176,7 @@ TEST(Answers, OversizeAnswerIsDroppedAndTheStreamGoesOn)
     rig.Send(EVENT_INFO_REQ);
     ASSERT_TRUE(rig.owner.WaitNotify(NOTIFY_REQUEST_REFUSED, 0));
     EXPECT_FALSE(rig.search.m_bBusy);
-    EXPECT_EQ(rig.search.m_nRecvLength.load(), 0u);
+    EXPECT_EQ(rig.search.AnswerLength(), 0u);
     EXPECT_EQ(rig.search.Count(WM_EVENT_LIST_READY), 0);
 
     // The next answer that fits is delivered whole.
@@ -190,7 +197,7 @@ TEST(Answers, AnswerWithoutWindowIsDropped)
     ASSERT_TRUE(Sync(rig));
     EXPECT_TRUE(rig.client->IsReceiving());
     EXPECT_EQ(rig.search.Count(WM_LOG_READY), 0);
-    EXPECT_EQ(rig.search.m_nRecvLength.load(), 0u);
+    EXPECT_EQ(rig.search.AnswerLength(), 0u);
 }
 
 TEST(Answers, BackupSizeTransferAndItsEnd)

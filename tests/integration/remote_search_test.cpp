@@ -6,7 +6,9 @@
 #include "SearchWindowRig.h"
 #include "ViewerRig.h"
 
+#include "EmuLog.h"
 #include "EmuWire.h"
+#include "net/LogRecord.h"
 #include "search/RemoteSearchDlg.h"
 #include "search/RemoteSearchOpen.h"
 #include "search/SearchChannelDlg.h"
@@ -81,7 +83,7 @@ TEST(RemoteSearchWindow, ClosingWhileAnAnswerStreamsIn)
     const std::vector<std::uint8_t> fragment(60000, 0x11);
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(rig.emulator.SendMessage(PLAY_INFO_MONTH_ACK, fragment));
-    ASSERT_TRUE(nettest::WaitUntil([&] { return rig.window->m_nRecvLength.load() == 3 * fragment.size(); }));
+    ASSERT_TRUE(nettest::Sync(rig)); // the three fragments are in the window's buffer
     // Closed halfway through the answer: out of the slot first, then freed;
     // the rest of the answer is read and dropped.
     rig.CloseWindow();
@@ -94,6 +96,31 @@ TEST(RemoteSearchWindow, ClosingWhileAnAnswerStreamsIn)
     EXPECT_EQ(rig.owner.CountNotify(NOTIFY_REQUEST_REFUSED, 0), 0);
     std::lock_guard<std::mutex> lock(rig.client->m_answerLock);
     EXPECT_EQ(rig.client->m_answerCopies.m_nLastYearRecords, 0);
+}
+
+TEST(RemoteSearchWindow, AnAnswerOutOfTurnStaysOutOfTheLogThePageParses)
+{
+    const emu::EmulatorConfig config = Config(4100);
+    WindowRig rig(config);
+    ASSERT_TRUE(rig.ok);
+    const std::vector<std::uint8_t> log = emu::BuildLogAnswer(rig.emulator.GetArchive(), config.user, config.channels);
+    const int records = int(log.size() / LogRecord::kSize);
+    ASSERT_GT(records, 0);
+    ASSERT_LE(2 * records, kMaxLogRecords);
+
+    // The log asked for and answered while the window does not look yet: its
+    // ready message waits on the user-interface thread. Then the recorder sends
+    // a log nobody asked for.
+    rig.window->OnLogTab();
+    ASSERT_TRUE(nettest::Sync(rig));
+    ASSERT_TRUE(rig.emulator.SendMessage(LOG_INFO_DATA, log, emu::kLastFragment));
+    ASSERT_TRUE(nettest::Sync(rig));
+
+    // The page that opens parses the answer it asked for, once.
+    ASSERT_TRUE(PumpUntil([&] { return rig.window->Page(PageSlot::LogAll) != nullptr; }));
+    EXPECT_EQ(rig.window->m_nLogRecords, records);
+    EXPECT_EQ(rig.emulator.CountReceived(LOG_INFO_REQ), 1);
+    EXPECT_TRUE(rig.client->IsReceiving());
 }
 
 TEST(RemoteSearchWindow, TheMainWindowsCommandRunsItAsAnOperatorWould)

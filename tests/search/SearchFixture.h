@@ -214,6 +214,21 @@ struct SearchRig {
         return p && p->Slot() == slot && p->isVisible();
     }
     int Count(int id) const { return int(std::count(sent.begin(), sent.end(), id)); }
+    // Puts an answer into the window's buffer as the connection does (for the
+    // request the window made, or for one it is given here).
+    void Answer(const std::uint8_t* bytes, std::size_t n)
+    {
+        if (!window->IsAnswerAwaited())
+            window->BeginRequest();
+        window->AppendAnswer(bytes, n);
+        window->EndAnswer(true);
+    }
+    void Answer(const std::vector<std::uint8_t>& bytes) { Answer(bytes.data(), bytes.size()); }
+    // The bytes of the answer the window holds.
+    std::size_t AnswerLength() const
+    {
+        return window->ReadAnswer([](const std::uint8_t*, std::size_t length) { return length; });
+    }
     // Posts a message to the window as the connection does, and handles it.
     void Post(unsigned msg, platform::WPARAM w = 0)
     {

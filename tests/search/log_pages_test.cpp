@@ -115,9 +115,7 @@ struct LogRig : SearchRig {
     {
         Open();
         W().OnLogTab(); // the All button asks for the log
-        const std::vector<std::uint8_t> wire = Wire(log);
-        std::memcpy(W().m_pRecvBuffer.get(), wire.data(), wire.size());
-        W().m_nRecvLength = wire.size();
+        Answer(Wire(log));
         Post(WM_LOG_READY);
     }
     CLogListPage* List(PageSlot slot) { return dynamic_cast<CLogListPage*>(W().Page(slot)); }
@@ -152,7 +150,7 @@ TEST(LogPages, AllPageParsesTheAnswerAndKeepsACopy)
     EXPECT_TRUE(rig.Shows(PageSlot::LogAll));
     EXPECT_EQ(rig.W().m_nLogRecords, 8);
     EXPECT_EQ(rig.KeptCount(), 8);
-    EXPECT_EQ(rig.W().m_nRecvLength.load(), 0u) << "the answer is consumed";
+    EXPECT_EQ(rig.AnswerLength(), 0u) << "the answer is consumed";
     EXPECT_EQ(rig.Column(all, 0), (std::vector<QString>{"00008", "00007", "00006", "00005", "00004", "00003", "00002",
                                                          "00001"}));
     EXPECT_EQ(all->List().GetItemText(5, 4), "01 03 ");
@@ -165,7 +163,7 @@ TEST(LogPages, AllPageParsesTheAnswerAndKeepsACopy)
     // An empty answer empties the page, though the window held records.
     rig.W().OpenLogPowerPage();
     rig.W().OpenLogAllPage();
-    rig.W().m_nRecvLength = 0;
+    rig.Answer({});
     rig.Post(WM_LOG_READY);
     ASSERT_NE(rig.List(PageSlot::LogAll), nullptr);
     EXPECT_EQ(rig.List(PageSlot::LogAll)->List().GetItemCount(), 0);
@@ -250,7 +248,7 @@ TEST(LogPages, EventPageAndResumeTakeTheKeptLog)
     rig.Close();
     rig.client.SetResume(ResumeFrom(1, 0, 1000));
     rig.Open();
-    rig.W().m_nRecvLength = 600;
+    rig.Answer(std::vector<std::uint8_t>(600));
     rig.W().OpenLogPowerPage();
     rig.Menu(PageSlot::LogMenu)->OnButton(CLogMenuDlg::BTN_ALL);
     ASSERT_NE(rig.List(PageSlot::LogAll), nullptr);
@@ -411,12 +409,11 @@ TEST(LogPages, StatusPage)
     answer[16] = 1;
     answer[20] = 3;
     answer[24] = 2;
-    std::memcpy(rig.W().m_pRecvBuffer.get(), answer, sizeof answer);
-    rig.W().m_nRecvLength = sizeof answer;
+    rig.Answer(answer, sizeof answer);
     rig.Post(WM_STATUS_INFO_READY);
     auto* page = dynamic_cast<CRemoteStatusInfoDlg*>(rig.OnlyPage());
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(rig.W().m_nRecvLength.load(), 0u);
+    EXPECT_EQ(rig.AnswerLength(), 0u);
     const CSkinListCtrl& list = page->List();
     ASSERT_EQ(list.GetItemCount(), 3 + 1 + 4 + 1 + 2);
     EXPECT_EQ(list.GetItemText(0, 1), "  1.91 TByte");
