@@ -5,9 +5,7 @@
 
 #include <cstring>
 
-LocalIntegrityCheck::LocalIntegrityCheck() : m_picture(new std::uint8_t[kPictureBufferBytes]())
-{
-}
+LocalIntegrityCheck::LocalIntegrityCheck() = default;
 
 LocalIntegrityCheck::~LocalIntegrityCheck()
 {
@@ -19,6 +17,7 @@ void LocalIntegrityCheck::End()
     for (Channel& c : m_channels)
         CloseVerifier(c);
     m_picture.reset();
+    m_bEnded = true;
 }
 
 int LocalIntegrityCheck::VerifierState(int channel) const
@@ -55,7 +54,7 @@ int LocalIntegrityCheck::Check(int channel, const RecordHeader& record, const Fr
         return CalcFrameCheckSum16(video, videoBytes) == stored ? WATERMARK_VERIFIED : WATERMARK_TAMPERED;
     }
     if (kind == kCheckWatermark) {
-        if (channel < 0 || channel >= static_cast<int>(m_channels.size()) || !m_picture)
+        if (channel < 0 || channel >= static_cast<int>(m_channels.size()) || m_bEnded)
             return kKeepStatus;
         return CheckWatermark(m_channels[static_cast<std::size_t>(channel)], info, video, videoBytes);
     }
@@ -97,6 +96,9 @@ int LocalIntegrityCheck::CheckWatermark(Channel& c, const FrameInfo& info, const
     c.params.width = info.nWidth;
     c.params.height = info.nHeight;
     c.params.data = video;
+    // The verifier's picture memory, set aside with the first frame it checks.
+    if (!m_picture)
+        m_picture.reset(new std::uint8_t[kPictureBufferBytes]());
     c.params.output = m_picture.get();
     c.params.context = &c.context;
     c.context.frame_ready = 0;

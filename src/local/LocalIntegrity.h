@@ -72,5 +72,6 @@ private:
 
     std::array<Channel, 16> m_channels{};
     std::unique_ptr<std::uint8_t[]> m_picture;
+    bool m_bEnded = false; // End has run: nothing is checked any more
     int m_nOpened = 0;
 };

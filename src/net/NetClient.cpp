@@ -106,8 +106,6 @@ CNetClient::CNetClient(platform::MessageTarget* owner, NetClientHost* host, NetT
         present = 1;
     m_sock->m_nReadTimeoutMs = m_timeouts.nReadMs;
     m_sock->m_nSendTimeoutMs = m_timeouts.nSendMs;
-    for (Reassembly& b : m_buf)
-        b.data = std::make_unique<std::uint8_t[]>(REASSEMBLY_BUFFER_SIZE);
     m_pScratch = std::make_unique<std::uint8_t[]>(MSG_LENGTH_MASK + 1);
 
     SetHandler(BYE48, &CNetClient::RecvFn_Bye48);
@@ -148,7 +146,8 @@ void CNetClient::WipeSecrets()
     explicit_bzero(&m_rightChange, sizeof m_rightChange);
     explicit_bzero(m_dbChange.archive_pass, sizeof m_dbChange.archive_pass);
     // The configuration record kept for the update holds the account passwords.
-    explicit_bzero(m_buf[2].data.get(), std::max<std::size_t>(m_nDbLength.load(), m_buf[2].count));
+    if (m_buf[2].data)
+        explicit_bzero(m_buf[2].data.get(), std::max<std::size_t>(m_nDbLength.load(), m_buf[2].count));
     m_nDbLength = 0;
 }
 
@@ -289,26 +288,7 @@ void CNetClient::Thread_Connecting()
         silence.Heard(std::chrono::steady_clock::now());
         // Data or a close: whatever is pending is read first, so a farewell
         // message sent just before the close is still handled.
-        std::uint8_t raw16[MSG_HEADER_SIZE];
-        if (!LoopReceive(m_sock.get(), raw16, MSG_HEADER_SIZE))
-            break;
-        MsgHeader h = DecodeMsgHeader(raw16);
-
-        const bool audio = MsgAudioFlag(h);
-        if (audio != m_bAudio.load() && (m_bLive.load() || m_bRemotePlay.load())) {
-            m_bAudio = audio;
-            if (audio) {
-                StartAudio(m_bLive.load());
-                m_bAudioOn = true;
-                m_pHost->SetButtonState(IDC_BTN_AUDIO, 1);
-            } else {
-                StopAudio();
-                m_nAudioMask = 0;
-                m_bAudioOn = false;
-                m_pHost->SetButtonState(IDC_BTN_AUDIO, 0);
-            }
-        }
-        if (!Dispatch(h))
+        if (!ReceiveMessage())
             break;
     }
     m_sock->Close();
@@ -322,6 +302,30 @@ void CNetClient::Thread_Connecting()
     PostNotify(NOTIFY_DISCONNECTED, 0);
     DebugTrace("Thread_Connecting...End...\n");
     m_nRecvThreadId = 0;
+}
+
+bool CNetClient::ReceiveMessage()
+{
+    std::uint8_t raw16[MSG_HEADER_SIZE];
+    if (!LoopReceive(m_sock.get(), raw16, MSG_HEADER_SIZE))
+        return false;
+    MsgHeader h = DecodeMsgHeader(raw16);
+
+    const bool audio = MsgAudioFlag(h);
+    if (audio != m_bAudio.load() && (m_bLive.load() || m_bRemotePlay.load())) {
+        m_bAudio = audio;
+        if (audio) {
+            StartAudio(m_bLive.load());
+            m_bAudioOn = true;
+            m_pHost->SetButtonState(IDC_BTN_AUDIO, 1);
+        } else {
+            StopAudio();
+            m_nAudioMask = 0;
+            m_bAudioOn = false;
+            m_pHost->SetButtonState(IDC_BTN_AUDIO, 0);
+        }
+    }
+    return Dispatch(h);
 }
 
 bool CNetClient::Dispatch(const MsgHeader& h)

@@ -430,10 +430,20 @@ protected:
     void HandleTransFrame(const MsgHeader& h, const std::uint8_t* frame, std::size_t size);
     void HandleFrameAudio(const FrameInfo& info, const std::uint8_t* audio, bool live);
 
+    // A frame (or the configuration record) collected from its fragments. The
+    // memory is set aside with the first fragment: a connection that never
+    // takes a backup or the configuration record never needs those buffers.
+    // Only the bytes that count covers are ever read.
     struct Reassembly {
         std::unique_ptr<std::uint8_t[]> data;
         std::size_t count = 0;
         bool overflow = false; // the frame being collected did not fit; drop it whole
+        std::uint8_t* Data()
+        {
+            if (!data)
+                data = std::make_unique_for_overwrite<std::uint8_t[]>(REASSEMBLY_BUFFER_SIZE);
+            return data.get();
+        }
     };
     // Appends one fragment; true when a whole frame is ready in buf.
     // *ok is false when the read failed.
@@ -473,12 +483,17 @@ protected:
     // handler reads the payload. False ends the connection. (The receive
     // thread's step; tests feed a connection message by message through it.)
     bool Dispatch(const MsgHeader& h);
+    // Reads one message from the socket and handles it: the header, the
+    // switch of the audio the recorder's flag asks for, the handler. False
+    // ends the connection. (The receive thread's step once data has come.)
+    bool ReceiveMessage();
+    // Starts the keep-alive thread, once logged in.
+    virtual void StartAliveThread();
 
 private:
     void ConnectProc();
     void Thread_Connecting();
     void AliveProc();
-    void StartAliveThread();
     void JoinThread(std::thread& t);
     bool WaitDrained(MediaConsumer& c);
     void SetLayoutForChannels(int channels);

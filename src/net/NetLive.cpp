@@ -493,7 +493,7 @@ bool CNetClient::ReadFragment(const MsgHeader& h, Reassembly& buf, bool keep, bo
             buf.overflow = false;
         return false;
     }
-    if (len > 0 && !LoopReceive(m_sock.get(), buf.data.get() + buf.count, len)) {
+    if (len > 0 && !LoopReceive(m_sock.get(), buf.Data() + buf.count, len)) {
         *ok = false;
         return false;
     }
@@ -502,6 +502,7 @@ bool CNetClient::ReadFragment(const MsgHeader& h, Reassembly& buf, bool keep, bo
         return false;
     }
     buf.count += len;
+    buf.Data(); // a frame of empty fragments is still handed on from the buffer
     return last;
 }
 

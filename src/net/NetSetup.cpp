@@ -38,7 +38,7 @@ bool CNetClient::RecvFn_DbInfoAck(const MsgHeader& h)
         if (!SkipPayload(m_sock.get(), len))
             return false;
     } else {
-        if (len > 0 && !LoopReceive(m_sock.get(), buf.data.get() + buf.count, len))
+        if (len > 0 && !LoopReceive(m_sock.get(), buf.Data() + buf.count, len))
             return false;
         buf.count += len;
     }
@@ -57,7 +57,7 @@ bool CNetClient::RecvFn_DbInfoAck(const MsgHeader& h)
     }
     // Shorter than its CRC, the record cannot be checked: as a bad CRC.
     SetupDbRecord record;
-    if (!ReadSetupDbAnswer(buf.data.get(), total, record)) {
+    if (!ReadSetupDbAnswer(buf.Data(), total, record)) {
         DebugTrace("DB_INFO_ACK... CRC error\n");
         m_bDbBusy = false;
         PostNotify(NOTIFY_SETUP_CRC_ERROR, 0);
@@ -90,7 +90,7 @@ void CNetClient::SendSetupDb()
     SetupDbRecord record;
     record.Assign(edited, sizeof edited);
     explicit_bzero(edited, sizeof edited); // the record holds account passwords
-    std::vector<std::uint8_t> payload = BuildSetupDbUpdate(record, m_buf[2].data.get(), length);
+    std::vector<std::uint8_t> payload = BuildSetupDbUpdate(record, m_buf[2].Data(), length);
     record.Wipe();
     if (payload.empty())
         return;

@@ -1,5 +1,6 @@
 #include "net/NetWindows.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -49,21 +50,26 @@ void RemoteSearchWindow::ReleaseRecords()
     m_nSpanRecords = 0;
 }
 
+void RemoteSearchWindow::Zero()
+{
+    // Only what an answer ever wrote: the rest is still zero.
+    std::memset(m_pRecvBuffer.get(), 0, m_nWritten);
+    m_nWritten = 0;
+    m_nRecvLength = 0;
+}
+
 void RemoteSearchWindow::BeginRequest()
 {
     std::lock_guard<std::mutex> lock(m_bufferLock);
-    std::memset(m_pRecvBuffer.get(), 0, kSearchAnswerBufferSize);
-    m_nRecvLength = 0;
+    Zero();
     m_bAnswerAwaited = true;
 }
 
 void RemoteSearchWindow::ClearAnswer()
 {
     std::lock_guard<std::mutex> lock(m_bufferLock);
-    if (m_bAnswerAwaited)
-        return;
-    std::memset(m_pRecvBuffer.get(), 0, kSearchAnswerBufferSize);
-    m_nRecvLength = 0;
+    if (!m_bAnswerAwaited)
+        Zero();
 }
 
 bool RemoteSearchWindow::IsAnswerAwaited() const
@@ -75,7 +81,11 @@ bool RemoteSearchWindow::IsAnswerAwaited() const
 bool RemoteSearchWindow::AppendAnswer(const std::uint8_t* data, std::size_t n)
 {
     std::lock_guard<std::mutex> lock(m_bufferLock);
-    return m_bAnswerAwaited && AppendAnswerFragment(m_pRecvBuffer.get(), kSearchAnswerBufferSize, m_nRecvLength, data, n);
+    if (!m_bAnswerAwaited)
+        return false;
+    const bool whole = AppendAnswerFragment(m_pRecvBuffer.get(), kSearchAnswerBufferSize, m_nRecvLength, data, n);
+    m_nWritten = std::max(m_nWritten, m_nRecvLength);
+    return whole;
 }
 
 void RemoteSearchWindow::EndAnswer(bool keep)

@@ -134,6 +134,9 @@ private:
     mutable std::mutex m_bufferLock;
     const std::unique_ptr<std::uint8_t[]> m_pRecvBuffer;
     std::size_t m_nRecvLength = 0;
+    std::size_t m_nWritten = 0; // bytes from the start that may not be zero
+    // Zeroes the buffer and its length.
+    void Zero();
     // The connection holds the buffer.
     bool m_bAnswerAwaited = false;
 };

@@ -138,26 +138,54 @@ bool wk_picture_size_allowed(unsigned mb_width, unsigned frame_mb_height, int le
 
 // ---- code tables --------------------------------------------------------
 
+namespace {
+
+// The code tables are the same for every verifier: built once for the process
+// and shared (read only) by all of them, so opening a verifier costs nothing
+// for them.
+struct SharedVlcTables {
+    WkVlc vlc[30] = {};
+    int status = 0;
+};
+
+const SharedVlcTables& SharedTables()
+{
+    static const SharedVlcTables tables = [] {
+        SharedVlcTables t;
+        int r = 0;
+        r |= init_vlc_wk(&t.vlc[0], 8, 20, kWkCavlc.chroma_dc_coeff_token);
+        for (int i = 0; i < 4; ++i)
+            r |= init_vlc_wk(&t.vlc[1 + i], 8, 68, kWkCavlc.coeff_token[i]);
+        for (int i = 0; i < 3; ++i)
+            r |= init_vlc_wk(&t.vlc[5 + i], 3, 4, kWkCavlc.chroma_dc_total_zeros[i]);
+        for (int i = 0; i < 15; ++i)
+            r |= init_vlc_wk(&t.vlc[8 + i], 9, 16, kWkCavlc.total_zeros[i]);
+        for (int i = 0; i < 6; ++i)
+            r |= init_vlc_wk(&t.vlc[23 + i], 3, 7, kWkCavlc.run_before[i]);
+        r |= init_vlc_wk(&t.vlc[29], 6, 16, kWkCavlc.run_before[6]);
+        if (r) {
+            for (WkVlc& v : t.vlc)
+                free_vlc_wk(&v);
+            t.status = -1;
+        }
+        return t;
+    }();
+    return tables;
+}
+
+} // namespace
+
 int build_vlc_tables_wk(WkParserContext* h)
 {
     if (h->vlc_built)
         return 0;
-    int r = 0;
-    r |= init_vlc_wk(&h->vlc[0], 8, 20, kWkCavlc.chroma_dc_coeff_token);
-    for (int i = 0; i < 4; ++i)
-        r |= init_vlc_wk(&h->vlc[1 + i], 8, 68, kWkCavlc.coeff_token[i]);
-    for (int i = 0; i < 3; ++i)
-        r |= init_vlc_wk(&h->vlc[5 + i], 3, 4, kWkCavlc.chroma_dc_total_zeros[i]);
-    for (int i = 0; i < 15; ++i)
-        r |= init_vlc_wk(&h->vlc[8 + i], 9, 16, kWkCavlc.total_zeros[i]);
-    for (int i = 0; i < 6; ++i)
-        r |= init_vlc_wk(&h->vlc[23 + i], 3, 7, kWkCavlc.run_before[i]);
-    r |= init_vlc_wk(&h->vlc[29], 6, 16, kWkCavlc.run_before[6]);
-    if (r) {
+    const SharedVlcTables& shared = SharedTables();
+    if (shared.status) {
         log_wk(h, WK_LOG_ERROR, "incorrect codes\n");
-        free_vlc_tables_wk(h);
         return -1;
     }
+    for (int i = 0; i < 30; ++i)
+        h->vlc[i] = shared.vlc[i];
     for (int nc = 0; nc <= 16; ++nc)
         h->coeff_token_by_nc[nc] = h->vlc[nc < 2 ? 1 : nc < 4 ? 2 : nc < 8 ? 3 : 4].table;
     h->vlc_built = 1;
@@ -166,8 +194,9 @@ int build_vlc_tables_wk(WkParserContext* h)
 
 void free_vlc_tables_wk(WkParserContext* h)
 {
+    // The tables are shared: the verifier only lets go of them.
     for (WkVlc& v : h->vlc)
-        free_vlc_wk(&v);
+        v = WkVlc{};
     for (auto& table : h->coeff_token_by_nc)
         table = nullptr;
     h->vlc_built = 0;
