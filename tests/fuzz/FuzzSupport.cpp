@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <map>
 #include <mutex>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fuzz {
@@ -82,32 +84,88 @@ std::filesystem::path ScratchDir(const char* target)
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // In memory where the system has a memory file system: the targets
+        // write and read their files at every input.
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kelm-fuzz-XXXXXX";
+        std::error_code shm;
+        const std::string base = std::filesystem::is_directory("/dev/shm", shm) ? "/dev/shm"
+                                 : tmp && *tmp                                    ? tmp
+                                                                                  : "/tmp";
+        std::string pattern = base + "/kelm-fuzz-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
             pattern = std::filesystem::temp_directory_path() / "kelm-fuzz";
         g_scratch = pattern;
         std::atexit(RemoveScratch);
     });
+    // Made once: a target asks at every input.
+    static std::mutex lock;
+    static std::map<std::string, std::filesystem::path> made;
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = made.find(target);
+    if (found != made.end())
+        return found->second;
     std::filesystem::path dir = g_scratch / target;
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
+    made.emplace(target, dir);
     return dir;
 }
 
-bool WriteFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size)
+namespace {
+
+bool WriteAndClose(int fd, std::size_t offset, const std::uint8_t* data, std::size_t size)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    return static_cast<bool>(out);
+    bool ok = true;
+    while (ok && size > 0) {
+        const ssize_t n = ::pwrite(fd, data, size, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok) {
+            data += n;
+            offset += std::size_t(n);
+            size -= std::size_t(n);
+        }
+    }
+    return ::close(fd) == 0 && ok;
 }
 
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path)
+} // namespace
+
+bool WriteFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    return fd >= 0 && WriteAndClose(fd, 0, data, size);
+}
+
+bool WriteFileAt(const std::filesystem::path& path, std::size_t offset, const std::uint8_t* data, std::size_t size)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    return fd >= 0 && WriteAndClose(fd, offset, data, size);
+}
+
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path, std::size_t offset, std::size_t limit)
+{
+    std::vector<std::uint8_t> out;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && std::size_t(st.st_size) > offset) {
+        out.resize(std::min(std::size_t(st.st_size) - offset, limit));
+        std::size_t got = 0;
+        while (got < out.size()) {
+            const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, off_t(offset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += std::size_t(n);
+        }
+        out.resize(got);
+    }
+    ::close(fd);
+    return out;
 }
 
 } // namespace fuzz

@@ -45,7 +45,12 @@ std::filesystem::path ScratchDir(const char* target);
 
 // Writes bytes to a file, replacing it. False when it cannot be written.
 bool WriteFile(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size);
-std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path);
+// Writes bytes into an existing file at an offset (a gap before it reads as zeros).
+bool WriteFileAt(const std::filesystem::path& path, std::size_t offset, const std::uint8_t* data, std::size_t size);
+// Reads a file, or `limit` bytes of it from `offset` (fewer at its end; none
+// when it is missing).
+std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path, std::size_t offset = 0,
+                                   std::size_t limit = SIZE_MAX);
 
 // Takes the input apart front to back; past the end every read gives zeros and
 // empty blocks, so a target never has to check the length itself.

@@ -36,13 +36,13 @@ KELM_FUZZ_TARGET(customisation)
         FUZZ_CHECK(IsOneLine(line));
 
     // The defaults it gives the local settings: the save location stays a text
-    // that fits the settings' 260-byte copies.
+    // that fits the settings' 260-byte copies. The store is one for the whole
+    // run: loading only creates its keys, never a value, so every input finds
+    // it the same (all keys, no values) and every setting takes its default.
+    static const std::filesystem::path storePath = dir / "settings.reg";
+    static platform::SettingsStore settings(QString::fromStdString(storePath.string()));
     LocalSettingsDefaults defaults = DefaultsFromCustomisation(c);
     defaults.homeDir = dir.string();
-    const std::filesystem::path store = dir / "settings.reg";
-    std::error_code ec;
-    std::filesystem::remove(store, ec);
-    platform::SettingsStore settings(QString::fromStdString(store.string()));
     LocalSettings s;
     LoadLocalSettings(settings, defaults, s);
     FUZZ_CHECK(s.Location.size() <= kSettingTextMax);

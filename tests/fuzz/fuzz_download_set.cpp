@@ -16,6 +16,7 @@
 #include "local/LocalIntegrity.h"
 #include "video/BackupFileWriter.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -24,17 +25,21 @@ namespace fs = std::filesystem;
 
 bool WriteSet(fuzz::Input& in, const fs::path& base)
 {
-    std::vector<std::uint8_t> idx = in.Bytes(in.U16());
+    const std::vector<std::uint8_t> idx = in.Bytes(in.U16());
     const std::vector<std::uint8_t> tail = in.Bytes(in.U16());
-    if (!tail.empty()) {
-        if (idx.size() < backupfile::kIndexEntriesOffset)
-            idx.resize(backupfile::kIndexEntriesOffset, 0);
-        idx.insert(idx.end(), tail.begin(), tail.end());
-    }
     const std::vector<std::uint8_t> vih = in.Bytes(in.U16());
     const std::vector<std::uint8_t> vid = in.Bytes(in.U16());
-    return fuzz::WriteFile(base.string() + ".idx", idx.data(), idx.size())
-           && fuzz::WriteFile(base.string() + ".vih", vih.data(), vih.size())
+    const fs::path idxPath = base.string() + ".idx";
+    if (!fuzz::WriteFile(idxPath, idx.data(), idx.size()))
+        return false;
+    if (!tail.empty()) {
+        // Behind the segment table, which reads as zeros in between (a hole
+        // in the file, not written).
+        const std::size_t at = std::max(idx.size(), backupfile::kIndexEntriesOffset);
+        if (!fuzz::WriteFileAt(idxPath, at, tail.data(), tail.size()))
+            return false;
+    }
+    return fuzz::WriteFile(base.string() + ".vih", vih.data(), vih.size())
            && fuzz::WriteFile(base.string() + ".vid", vid.data(), vid.size());
 }
 

@@ -32,16 +32,22 @@ KELM_FUZZ_TARGET(event_log)
 
     FUZZ_CHECK(AppendEventLog(location.string(), EVENTLOG_CONNECTION, 1, user.c_str(), address.c_str(), 1234));
 
-    const std::vector<std::uint8_t> after = fuzz::ReadFile(path);
+    // Only what the append may have touched is read back: the ring can be large.
+    std::error_code sizeError;
+    const std::size_t after = std::filesystem::file_size(path, sizeError);
     const std::size_t ringEnd = kEventLogHeaderSize + kEventLogRecordSize * kEventLogRecordCount;
-    FUZZ_CHECK(after.size() >= kEventLogHeaderSize + kEventLogRecordSize * (index + 1));
-    FUZZ_CHECK(after.size() <= std::max(file.size(), ringEnd));
-    if (after.size() < kEventLogHeaderSize + kEventLogRecordSize * (index + 1))
+    const std::size_t recordAt = kEventLogHeaderSize + kEventLogRecordSize * index;
+    FUZZ_CHECK(!sizeError);
+    FUZZ_CHECK(after >= recordAt + kEventLogRecordSize);
+    FUZZ_CHECK(after <= std::max(file.size(), ringEnd));
+    const std::vector<std::uint8_t> headBack = fuzz::ReadFile(path, 0, kEventLogHeaderSize);
+    const std::vector<std::uint8_t> recordBack = fuzz::ReadFile(path, recordAt, kEventLogRecordSize);
+    if (headBack.size() != kEventLogHeaderSize || recordBack.size() != kEventLogRecordSize)
         return;
-    const EventLogHeader header = DecodeEventLogHeader(after.data());
+    const EventLogHeader header = DecodeEventLogHeader(headBack.data());
     FUZZ_CHECK(header.next < kEventLogRecordCount);
     FUZZ_CHECK(header.next == (index + 1) % kEventLogRecordCount);
-    const EventLogRecord record = DecodeEventLogRecord(after.data() + kEventLogHeaderSize + kEventLogRecordSize * index);
+    const EventLogRecord record = DecodeEventLogRecord(recordBack.data());
     FUZZ_CHECK(record.index == index);
     FUZZ_CHECK(record.size == kEventLogRecordSize);
     FUZZ_CHECK(std::string(record.user, strnlen(record.user, sizeof record.user))

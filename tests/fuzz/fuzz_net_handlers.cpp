@@ -2,10 +2,11 @@
 // become messages of the recorder (any id the recorder sends, or a header taken
 // as it comes off the wire), each payload is written into one end of a socket
 // pair whose other end is the connection's socket, and the message goes to the
-// connection's dispatcher as the receive thread would hand it over. Between
-// messages the bytes may also act as the program does: ask for the setup record
-// and send it back, start and stop live view, open and close the windows the
-// answers feed, begin a search request, start and stop a transfer or the audio.
+// connection's dispatcher as the receive thread would hand it over, in the
+// fuzzer's own thread (see NetFuzzClient.h). Between messages the bytes may
+// also act as the program does: ask for the setup record and send it back,
+// start and stop live view, open and close the windows the answers feed, begin
+// a search request, start and stop a transfer or the audio.
 //
 // Rules: a handler reads exactly its payload (the stream keeps its framing) and
 // never gives up on a payload that is all there; the search window's buffer
@@ -16,17 +17,14 @@
 //
 // Input: one byte of starting state, then steps (see Step below).
 #include "FuzzTarget.h"
+#include "NetFuzzClient.h"
 #include "NetFuzzDisplay.h"
 
 #include "net/NetClient.h"
 #include "platform/Message.h"
-#include "platform/Socket.h"
 #include "video/Crc32.h"
 
 #include <mutex>
-
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 
 namespace {
 
@@ -118,6 +116,8 @@ public:
         default:
             break;
         }
+        // A ready message comes once the connection has handed the buffer back.
+        FUZZ_CHECK(!IsAnswerAwaited() || msg == WM_RIGHTS_CHANGED || msg == platform::WM_CLOSE);
     }
     platform::LRESULT SendMessage(unsigned msg, platform::WPARAM w, platform::LPARAM l) override
     {
@@ -133,6 +133,14 @@ public:
     std::size_t AnswerLength() const
     {
         return ReadAnswer([](const std::uint8_t*, std::size_t length) { return length; });
+    }
+    // As a window that has just been opened.
+    void Reset()
+    {
+        EndAnswer(false);
+        ClearAnswer();
+        m_bBusy = false;
+        ReleaseRecords();
     }
 };
 
@@ -192,6 +200,15 @@ public:
     }
     platform::MessageTarget* CreatePtzPanel(int) override { return &m_panel; }
 
+    // As at the start of a connection.
+    void Reset()
+    {
+        localPlay = setupAsked = false;
+        stores = 0;
+        m_display.ResetChannelState();
+        std::memset(m_setupDb, 0, sizeof m_setupDb);
+    }
+
     bool localPlay = false;
     bool setupAsked = false;
     int stores = 0;
@@ -222,26 +239,14 @@ public:
     std::atomic<int> setupReady{0};
 };
 
-// The connection with its dispatcher reachable, as the receive thread reaches it.
-class FedClient : public CNetClient {
-public:
-    using CNetClient::CNetClient;
-    bool Deliver(const MsgHeader& h) { return Dispatch(h); }
-};
-
 // What the connection sent, taken off the recorder's end and checked.
 class Outgoing {
 public:
-    explicit Outgoing(platform::Socket& peer) : m_peer(peer) {}
+    explicit Outgoing(fuzz::SocketPair& pair) : m_pair(pair) {}
     void Drain()
     {
-        std::uint8_t chunk[65536];
-        for (;;) {
-            const long got = m_peer.RecvSome(chunk, sizeof chunk);
-            if (got <= 0)
-                break;
-            m_bytes.insert(m_bytes.end(), chunk, chunk + got);
-        }
+        const std::vector<std::uint8_t> sent = m_pair.TakeSent();
+        m_bytes.insert(m_bytes.end(), sent.begin(), sent.end());
         while (m_bytes.size() >= MSG_HEADER_SIZE) {
             const MsgHeader h = DecodeMsgHeader(m_bytes.data());
             const std::size_t len = MsgPayloadLength(h);
@@ -264,46 +269,32 @@ private:
                 FUZZ_CHECK(ReadBe32(payload) == CalcCrc32(0, payload + 4, len - 4));
         }
     }
-    platform::Socket& m_peer;
+    fuzz::SocketPair& m_pair;
     std::vector<std::uint8_t> m_bytes;
 };
-
-std::size_t Unread(int fd)
-{
-    int n = 0;
-    return ioctl(fd, FIONREAD, &n) == 0 && n > 0 ? std::size_t(n) : 0;
-}
 
 } // namespace
 
 KELM_FUZZ_TARGET(net_handlers)
 {
-    fuzz::Input in(data, size);
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+    // One of each for the whole run, put back as new before each input.
+    static fuzz::SocketPair pair;
+    static Host host;
+    static Owner owner;
+    static SearchWindow search;
+    static SetupWindow setup;
+    static Target firmware;
+    if (!pair.IsValid())
         return;
-    const int room = 1 << 20;
-    setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
-    platform::Socket peer(fds[1]);
-    Outgoing outgoing(peer);
+    host.Reset();
+    owner.setupReady = 0;
+    search.Reset();
+    fuzz::Input in(data, size);
+    Outgoing outgoing(pair);
 
-    NetTimeouts timeouts;
-    timeouts.nReadMs = 2000; // a handler that wants more than its payload gives up in this
-    timeouts.nSendMs = 2000;
-    timeouts.nAliveIntervalMs = 3600 * 1000;
-    timeouts.nSkipSleepMs = 0;
-    timeouts.nDrainMs = 50;
-    timeouts.nSendByIdPauseMs = 0;
-    timeouts.nInitDbPauseMs = 0;
-    timeouts.nTransferEndPauseMs = 0;
-    timeouts.nRepaintPauseMs = 0;
-    Host host;
-    Owner owner;
-    SearchWindow search;
-    SetupWindow setup;
-    Target firmware;
-    auto client = std::make_unique<FedClient>(&owner, &host, timeouts);
-    client->GetSocket()->Raw() = platform::Socket(fds[0]);
+    auto client = std::make_unique<fuzz::FuzzClient>(&owner, &host, fuzz::ImmediateTimeouts());
+    if (!pair.Lend(*client))
+        return;
     std::snprintf(client->m_szUser, sizeof client->m_szUser, "admin");
     std::snprintf(client->m_szHost, sizeof client->m_szHost, "127.0.0.1");
     client->m_bStopRecv = false; // as while the receive thread runs
@@ -393,13 +384,13 @@ KELM_FUZZ_TARGET(net_handlers)
         // The payload, all of it there before the handler reads (zeros past the input's end).
         std::vector<std::uint8_t> payload = in.Bytes(MsgPayloadLength(h));
         payload.resize(MsgPayloadLength(h), 0);
-        if (!payload.empty() && !peer.SendAll(payload.data(), payload.size(), 2000)) {
+        if (!pair.Send(payload.data(), payload.size())) {
             FUZZ_CHECK(false); // the connection's end took nothing
             break;
         }
-        const bool kept = client->Deliver(h);
-        FUZZ_CHECK(kept);                      // never gives up on a payload that is all there
-        FUZZ_CHECK(Unread(fds[0]) == 0);       // and reads exactly it
+        const bool kept = client->Dispatch(h);
+        FUZZ_CHECK(kept);                 // never gives up on a payload that is all there
+        FUZZ_CHECK(pair.Waiting() == 0);  // and reads exactly it
         FUZZ_CHECK(search.AnswerLength() <= kSearchAnswerBufferSize);
         const int ready = owner.setupReady.load();
         FUZZ_CHECK(ready - setupReadyBefore <= 1);
@@ -415,7 +406,11 @@ KELM_FUZZ_TARGET(net_handlers)
     client->SetWindowSlot(SLOT_SETUP, nullptr);
     client->SetWindowSlot(SLOT_FIRMWARE, nullptr);
     client->SetWindowSlot(SLOT_PTZ_PANEL, nullptr);
+    // The borrowed end is given back before the connection ends, which would
+    // otherwise shut it down.
+    client->GetSocket()->Close();
     client->DestroyWindow();
     outgoing.Drain();
     client.reset();
+    pair.Clean();
 }

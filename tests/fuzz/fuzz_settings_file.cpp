@@ -1,4 +1,5 @@
-// The settings file: the bytes are the file the settings store reads at start.
+// The settings file: the bytes are the file the settings store reads at start
+// (kept in memory here, as every input writes it several times).
 // The local settings and the last server are loaded from it; whatever it holds,
 // every text stays within the fixed copies the program makes of it, and what the
 // store writes back reads back the same.
@@ -44,16 +45,14 @@ bool SameSettings(const LocalSettings& a, const LocalSettings& b)
 
 KELM_FUZZ_TARGET(settings_file)
 {
-    const std::filesystem::path dir = fuzz::ScratchDir("settings_file");
-    const std::filesystem::path file = dir / "settings.reg";
-    if (!fuzz::WriteFile(file, data, size))
-        return;
-    const QString path = QString::fromStdString(file.string());
+    // The file in memory: the stores read and write it as they would on disk.
+    const auto file = std::make_shared<platform::MemorySettingsFile>(
+        QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     LocalSettingsDefaults defaults;
     defaults.homeDir = "/home/op";
 
     // Loading creates the missing keys and writes the file back.
-    platform::SettingsStore first(path);
+    platform::SettingsStore first(file);
     LocalSettings loaded;
     LoadLocalSettings(first, defaults, loaded);
     CheckSettings(loaded);
@@ -61,19 +60,19 @@ KELM_FUZZ_TARGET(settings_file)
     FUZZ_CHECK(server.strAddress.size() <= ConnectInfoRecord::ADDRESS_FIELD);
     FUZZ_CHECK(server.strID.size() <= ConnectInfoRecord::ID_FIELD);
     FUZZ_CHECK(server.strDescription.size() <= ConnectInfoRecord::DESCRIPTION_FIELD);
-    const std::vector<std::uint8_t> written = fuzz::ReadFile(file);
+    const QByteArray written = file->Text();
 
     // What was written reads back as the same settings, and writing it again
     // changes nothing.
-    platform::SettingsStore second(path);
+    platform::SettingsStore second(file);
     LocalSettings again;
     LoadLocalSettings(second, defaults, again);
     FUZZ_CHECK(SameSettings(loaded, again));
-    FUZZ_CHECK(fuzz::ReadFile(file) == written);
+    FUZZ_CHECK(file->Text() == written);
 
     // Saved and loaded again, the settings are unchanged.
     FUZZ_CHECK(SaveLocalSettings(second, again));
-    platform::SettingsStore third(path);
+    platform::SettingsStore third(file);
     LocalSettings saved;
     LoadLocalSettings(third, defaults, saved);
     FUZZ_CHECK(SameSettings(again, saved));
