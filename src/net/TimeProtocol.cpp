@@ -114,8 +114,9 @@ bool ConnectWithin(int fd, const sockaddr_in& address, int limitMs)
     }
 }
 
-// Reads until four bytes, the end of the stream or the limit; the count read.
-int ReadReply(int fd, std::uint8_t reply[4], int limitMs)
+} // namespace
+
+int ReadTimeReply(int fd, std::uint8_t reply[4], int limitMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     int got = 0;
@@ -135,8 +136,6 @@ int ReadReply(int fd, std::uint8_t reply[4], int limitMs)
     }
     return got;
 }
-
-} // namespace
 
 std::vector<std::string> TimeServerHosts(const platform::SettingsStore* store)
 {
@@ -188,7 +187,7 @@ std::int32_t QueryTimeServer(const TimeQueryOptions& options)
     std::int32_t result = TIME_QUERY_NO_CONNECT;
     if (ConnectWithin(fd, peer, options.connectLimitMs)) {
         std::uint8_t reply[4] = {};
-        result = ReadReply(fd, reply, options.receiveLimitMs) == 4 ? TimeProtocolToUnix(reply) : TIME_QUERY_BAD_REPLY;
+        result = ReadTimeReply(fd, reply, options.receiveLimitMs) == 4 ? TimeProtocolToUnix(reply) : TIME_QUERY_BAD_REPLY;
     }
     close(fd);
     return result;

@@ -53,6 +53,10 @@ extern const char* const kDefaultTimeServers[2];
 // resolve, never after a failed connection.
 std::int32_t QueryTimeServer(const TimeQueryOptions& options);
 
+// Reads the server's reply from a connected socket: until four bytes, the
+// end of the stream or the limit (a poll limit: 0 takes only what is there).
+// Returns the count read, never more than 4.
+int ReadTimeReply(int fd, std::uint8_t reply[4], int limitMs);
 // The reply's four bytes as seconds since 1970, modulo 2^32, read signed.
 std::int32_t TimeProtocolToUnix(const std::uint8_t reply[4]);
 

@@ -1,5 +1,6 @@
 // Writes the committed seed inputs of the fuzz targets:
-//   kelm-fuzz-seeds <folder>     (the folder is tests/fuzz of the source tree)
+//   kelm-fuzz-seeds <folder> [target...]
+// (the folder is tests/fuzz of the source tree; named targets: only theirs).
 // Each seed is a real input: what the recorder emulator sends a client, files
 // written by the program's own writers, and a few hand-made replies and files
 // where no writer exists. Seeds that a fuzzer found (named crash-*) are not
@@ -19,6 +20,7 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <cstdio>
@@ -29,8 +31,10 @@
 #include <string>
 #include <vector>
 
-// The net_handlers target's seeds (HandlerSeeds.cpp).
+// The net_handlers target's seeds (HandlerSeeds.cpp), and the smaller readers' (ReaderSeeds.cpp).
 void NetHandlerSeeds(void (*seed)(const char* target, const char* name, const std::vector<std::uint8_t>& bytes));
+void ReaderSeeds(void (*seed)(const char* target, const char* name, const std::vector<std::uint8_t>& bytes),
+                 const std::filesystem::path& scratch);
 
 namespace {
 
@@ -39,9 +43,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 fs::path g_root;
 int g_written = 0;
+std::vector<std::string> g_only; // empty: every target
 
 void Seed(const char* target, const char* name, const Bytes& bytes)
 {
+    if (!g_only.empty() && std::find(g_only.begin(), g_only.end(), target) == g_only.end())
+        return;
     const fs::path dir = g_root / target;
     fs::create_directories(dir);
     std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
@@ -654,11 +661,12 @@ void DownloadSeeds(const fs::path& scratch)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <tests/fuzz folder>\n", argv[0]);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s <tests/fuzz folder> [target...]\n", argv[0]);
         return 2;
     }
     g_root = argv[1];
+    g_only.assign(argv + 2, argv + argc);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QTemporaryDir scratch;
     const fs::path tmp = scratch.path().toStdString();
@@ -674,6 +682,7 @@ int main(int argc, char** argv)
     CustomisationSeeds();
     EventLogSeeds(tmp);
     DownloadSeeds(tmp);
+    ReaderSeeds(&Seed, tmp);
     std::printf("%d seeds written\n", g_written);
     return 0;
 }
