@@ -91,8 +91,8 @@ void CViewerDlg::GetDecoderSnapshot(int channel, DisplayMode mode, DecoderSnapsh
     out.localPlayMode = local ? local->m_nMode.load() : 0;
     out.localPlaySpeed = local ? local->m_nSpeed.load() : 0;
     out.localPlayClockTime = local ? local->GetClockTime() : 0;
-    const char* name = channel >= 0 && channel < kCameraNameCount ? m_settings.CameraNameText[channel] : "";
-    out.cameraName.assign(name, strnlen(name, kCameraNameTextSize));
+    // Under the settings lock, as the local setup's OK rewrites the names.
+    out.cameraName = GetCameraName(channel);
     out.deinterlace = GetDeinterlace(channel);
     out.audioMark = GetAudioMarkAll(mode, channel);
 }

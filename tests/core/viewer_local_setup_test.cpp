@@ -12,6 +12,7 @@
 #include "tools/LocalGlobalDlg.h"
 #include "tools/LocalSetupDlg.h"
 #include "tools/OpacityDlg.h"
+#include "video/DecoderHost.h"
 #include "video/DisplayDlg.h"
 
 #include <QApplication>
@@ -22,7 +23,10 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -188,6 +192,41 @@ TEST_F(ViewerLocalSetupTest, OnlyOkKeepsTheEditsAndStoresThem)
         dlg->DestroyWindow();
         dlg.reset();
     }
+}
+
+// The decoders read the camera names from their own threads while live view
+// runs; Local Setup's OK rewrites them on the user-interface thread. Each
+// snapshot sees a whole name, old or new, and the reads are ordered with the
+// rewrites by the settings lock (the thread sanitizer suite reports the pair
+// otherwise).
+TEST_F(ViewerLocalSetupTest, ARenameDuringLiveViewReachesTheDecodersWhole)
+{
+    CViewerDlg& d = Start();
+    const std::vector<std::string> names = {"", "Gate", "A much longer name for the loading bay", "Yard"};
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::atomic<bool> sawLast{false};
+    std::thread decoder([&] {
+        DecoderSnapshot snap;
+        while (!stop.load()) {
+            d.GetDecoderSnapshot(0, DISPLAY_LIVE, snap);
+            if (std::find(names.begin(), names.end(), snap.cameraName) == names.end())
+                ++torn;
+            if (snap.cameraName == names.back())
+                sawLast = true;
+        }
+    });
+    bool renamed = true;
+    for (std::size_t i = 1; i < names.size(); ++i)
+        renamed = renamed && RunLocalSetup([&](CLocalSetupDlg& s) { Rename(s, 0, names[i].c_str()); }, IDOK);
+    renamed = renamed && d.GetCameraName(0) == names.back();
+    // The decoder has read the last name: it read after every rewrite.
+    while (renamed && !sawLast.load())
+        std::this_thread::yield();
+    stop = true;
+    decoder.join();
+    EXPECT_TRUE(renamed);
+    EXPECT_EQ(torn.load(), 0);
 }
 
 TEST_F(ViewerLocalSetupTest, OkWithoutAChangeStillStoresAndLogs)
