@@ -171,17 +171,20 @@ TEST_F(RemotePlayback, PlayPauseStepReverseFastAndStop)
     ASSERT_GE(credits.size(), 2u);
     EXPECT_EQ(Be32(credits[0]), kPlayCreditStart);
     EXPECT_EQ(Be32(credits[1]), std::uint32_t(kPlayCreditRenewal));
-    // The clock and the tiles show the archive's times.
-    const auto played = rig.emulator.PlayedFrames();
-    const std::uint32_t clock = PlaybackClock();
-    EXPECT_TRUE(std::any_of(played.begin(), played.end(), [&](const auto& f) { return f.time == clock; })) << clock;
+    // The clock and the tiles show the archive's times, once the pictures
+    // drawn have reached them (a slow machine draws before the clock moves).
+    auto played = [&](int channel, std::uint32_t time) {
+        const auto frames = rig.emulator.PlayedFrames();
+        return std::any_of(frames.begin(), frames.end(),
+                           [&](const auto& f) { return (channel < 0 || f.channel == channel) && f.time == time; });
+    };
+    std::uint32_t clock = 0;
+    EXPECT_TRUE(PumpUntil([&] { return played(-1, clock = PlaybackClock()); })) << clock;
     for (int ch = 0; ch < 4; ++ch) {
         if (!(recording & (1u << ch)))
             continue;
-        const std::uint32_t t = Display().GetChannelTime(ch);
-        EXPECT_TRUE(std::any_of(played.begin(), played.end(),
-                                [&](const auto& f) { return f.channel == ch && f.time == t; }))
-            << ch << " " << t;
+        std::uint32_t t = 0;
+        EXPECT_TRUE(PumpUntil([&] { return played(ch, t = Display().GetChannelTime(ch)); })) << ch << " " << t;
     }
     EXPECT_EQ(Client().m_nPlaySpeed.load(), 1);
 
