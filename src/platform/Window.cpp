@@ -16,6 +16,19 @@ namespace platform {
 
 namespace {
 
+// Qt's event queue is not built with the thread sanitizer, so it cannot see
+// that what a thread wrote before posting a message is there for the thread
+// that handles it: the hand-off is told to it here (nothing in other builds).
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+inline void HandOffSent(void* p) { __tsan_release(p); }
+inline void HandOffTaken(void* p) { __tsan_acquire(p); }
+#else
+inline void HandOffSent(void*) {}
+inline void HandOffTaken(void*) {}
+#endif
+
 // A posted message in flight to the UI thread.
 class MessageEvent : public QEvent {
 public:
@@ -136,7 +149,9 @@ bool Window::Create(const QString& text, unsigned style, const Rect& rect, Windo
 
 void Window::PostMessage(unsigned msg, WPARAM w, LPARAM l)
 {
-    QCoreApplication::postEvent(this, new MessageEvent(msg, w, l));
+    auto* event = new MessageEvent(msg, w, l);
+    HandOffSent(event);
+    QCoreApplication::postEvent(this, event);
 }
 
 LRESULT Window::SendMessage(unsigned msg, WPARAM w, LPARAM l)
@@ -144,8 +159,16 @@ LRESULT Window::SendMessage(unsigned msg, WPARAM w, LPARAM l)
     if (QThread::currentThread() == thread())
         return Dispatch(msg, w, l);
     LRESULT result = 0;
+    HandOffSent(&result);
     QMetaObject::invokeMethod(
-        this, [&] { result = Dispatch(msg, w, l); }, Qt::BlockingQueuedConnection);
+        this,
+        [&] {
+            HandOffTaken(&result);
+            result = Dispatch(msg, w, l);
+            HandOffSent(&result);
+        },
+        Qt::BlockingQueuedConnection);
+    HandOffTaken(&result);
     return result;
 }
 
@@ -343,6 +366,7 @@ bool Window::event(QEvent* e)
 {
     if (e->type() == MessageEvent::TypeId()) {
         auto* m = static_cast<MessageEvent*>(e);
+        HandOffTaken(m);
         Dispatch(m->msg, m->w, m->l);
         return true;
     }
