@@ -710,13 +710,30 @@ bool CDisplayDlg::OnEraseBkgnd(platform::Dc& dc)
     QPainter* p = dc.Painter();
     if (!p)
         return true;
-    QRegion gaps = m_paintRegion.isEmpty() ? QRegion(rect()) : m_paintRegion;
     const CDisplayLayout layout = LayoutSnapshot();
-    for (const CDisplayLayout::PaintStep& step : layout.PaintSteps())
-        gaps -= ToQRect(layout.PositionRect(step.position));
-    for (const QRect& r : gaps)
+    const QRegion& gaps = Gaps(layout);
+    // A tick repaints tiles only: nothing between them to fill then.
+    if (!m_paintRegion.isEmpty() && !m_paintRegion.intersects(gaps))
+        return true;
+    for (const QRect& r : m_paintRegion.isEmpty() ? gaps : gaps.intersected(m_paintRegion))
         FillTile(*p, r);
     return true;
+}
+
+const QRegion& CDisplayDlg::Gaps(const CDisplayLayout& layout)
+{
+    std::vector<QRect> tiles;
+    tiles.reserve(kDisplayChannels);
+    for (const CDisplayLayout::PaintStep& step : layout.PaintSteps())
+        tiles.push_back(ToQRect(layout.PositionRect(step.position)));
+    if (tiles != m_gapsTiles || size() != m_gapsSize) {
+        m_gaps = QRegion(rect());
+        for (const QRect& r : tiles)
+            m_gaps -= r;
+        m_gapsTiles = std::move(tiles);
+        m_gapsSize = size();
+    }
+    return m_gaps;
 }
 
 void CDisplayDlg::FillTile(QPainter& p, const QRect& r)
@@ -741,9 +758,9 @@ void CDisplayDlg::OnPaint(platform::Dc& dc)
         if (r.IsEmpty() || !clip.intersects(ToQRect(r)))
             continue;
         // Each tile under a rectangular clip of its own: inside it a picture
-        // is a plain copy, whatever shape the region being painted has.
-        p->save();
-        p->setClipRect(ToQRect(r), Qt::IntersectClip);
+        // is a plain copy, whatever shape the region being painted has (the
+        // region itself still clips, as the system's clip).
+        p->setClipRect(ToQRect(r), Qt::ReplaceClip);
         if (step.emptyPlace) {
             FillTile(*p, ToQRect(r));
             const int c = layout.ChannelAt(step.position);
@@ -752,8 +769,8 @@ void CDisplayDlg::OnPaint(platform::Dc& dc)
         } else {
             PaintPosition(*p, layout, link, step.position);
         }
-        p->restore();
     }
+    p->setClipping(false);
     m_paintRegion = QRegion();
 }
 
@@ -856,11 +873,21 @@ QString CDisplayDlg::TileTitle(Tile& t, int channel, int tileWidth)
         t.fittedSource = t.caption;
         t.fittedWidth = tileWidth;
         t.fittedValid = true;
+        t.titleValid = false;
     }
-    std::string title = t.fitted;
-    if (t.titleForm == TitleForm::CaptionAndSize)
-        title += " " + std::to_string(ShownPictureWidth(t.width)) + "x" + std::to_string(t.height);
-    return DecodeCaption(title.data(), title.size());
+    const int shownWidth = ShownPictureWidth(t.width);
+    if (!t.titleValid || t.titleMadeForm != t.titleForm || t.titleMadeWidth != shownWidth
+        || t.titleMadeHeight != t.height) {
+        std::string title = t.fitted;
+        if (t.titleForm == TitleForm::CaptionAndSize)
+            title += " " + std::to_string(shownWidth) + "x" + std::to_string(t.height);
+        t.title = DecodeCaption(title.data(), title.size());
+        t.titleMadeForm = t.titleForm;
+        t.titleMadeWidth = shownWidth;
+        t.titleMadeHeight = t.height;
+        t.titleValid = true;
+    }
+    return t.title;
 }
 
 void CDisplayDlg::DrawTileOverlays(QPainter& p, Tile& t, int channel, const TileRect& rect)
@@ -876,12 +903,18 @@ void CDisplayDlg::DrawTileOverlays(QPainter& p, Tile& t, int channel, const Tile
             const QString title = TileTitle(t, channel, w);
             if (t.titleText.text() != title)
                 t.titleText.setText(title);
-            const QString status = DecodeCaption(t.status.data(), t.status.size());
-            if (t.statusText.text() != status)
-                t.statusText.setText(status);
+            if (t.statusShown != t.status) {
+                t.statusText.setText(DecodeCaption(t.status.data(), t.status.size()));
+                t.statusShown = t.status;
+            }
             std::lock_guard<std::mutex> lock(m_textLock);
-            DrawTileTexts(p, m_font.QtFont(), m_nFontHeight, x, y, h, overlay, t.titleText, ToRgb(t.titleColour),
-                          t.statusText, ToRgb(t.statusColour));
+            auto penOf = [](QPen& pen, platform::COLORREF c) -> const QPen& {
+                if (pen.color().rgb() != ToRgb(c))
+                    pen = QPen(QColor(ToRgb(c)));
+                return pen;
+            };
+            DrawTileTexts(p, m_font.QtFont(), m_nFontHeight, x, y, h, overlay, t.titleText, penOf(t.titlePen, t.titleColour),
+                          t.statusText, penOf(t.statusPen, t.statusColour));
         }
         if (overlay == 0) {
             const int audio = t.audioState;

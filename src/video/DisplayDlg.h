@@ -38,6 +38,7 @@
 #include "video/DisplayPicture.h"
 
 #include <QImage>
+#include <QPen>
 #include <QPointer>
 #include <QRegion>
 #include <QStaticText>
@@ -248,7 +249,15 @@ private:
         std::string fittedSource, fitted;
         int fittedWidth = -1;
         bool fittedValid = false;
+        // The title as shown and what it was made from (UI thread): made
+        // again only when one of those changes, not at every paint.
+        QString title;
+        TitleForm titleMadeForm = TitleForm::None;
+        int titleMadeWidth = -1, titleMadeHeight = -1;
+        bool titleValid = false;
+        std::string statusShown;                 // the status text statusText was made from
         QStaticText titleText, statusText;       // laid out once per text (UI thread)
+        QPen titlePen, statusPen;                // made once per colour (UI thread)
 
         // ---- any thread
         std::atomic<std::uint32_t> time{0};
@@ -287,6 +296,9 @@ private:
     void PaintPosition(QPainter& p, const CDisplayLayout& layout, const DisplayLinkState& link, int pos);
     // Page computed: PTZ channel choice, then a full repaint.
     void AfterPageChange(const CDisplayLayout& layout);
+    // The area of the window that no tile of the page covers (UI thread),
+    // worked out again only when the page's tiles change.
+    const QRegion& Gaps(const CDisplayLayout& layout);
     // The display tick: a changed tile arms it (any thread); it repaints the
     // changed tiles (UI thread).
     void MarkChanged(int channel);
@@ -335,6 +347,9 @@ private:
     QTimer m_tick;
     std::chrono::steady_clock::time_point m_lastTick{};
     QRegion m_paintRegion;
+    QRegion m_gaps;                       // see Gaps
+    std::vector<QRect> m_gapsTiles;       // the tiles m_gaps was worked out for
+    QSize m_gapsSize;
 
     // ---- the operator's handling (DisplayInteraction.cpp; UI thread only)
     struct DragState {

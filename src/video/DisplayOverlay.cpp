@@ -120,25 +120,28 @@ void TextAt(QPainter& p, const QFont& font, int x, int top, const QString& text,
 void DrawTileTexts(QPainter& p, const QFont& font, int fontHeight, int x, int y, int tileHeight, int overlayMode,
                    const QString& title, QRgb titleColour, const QString& status, QRgb statusColour)
 {
-    DrawTileTexts(p, font, fontHeight, x, y, tileHeight, overlayMode, QStaticText(title), titleColour,
-                  QStaticText(status), statusColour);
+    DrawTileTexts(p, font, fontHeight, x, y, tileHeight, overlayMode, QStaticText(title), QPen(QColor::fromRgb(titleColour)),
+                  QStaticText(status), QPen(QColor::fromRgb(statusColour)));
 }
 
 void DrawTileTexts(QPainter& p, const QFont& font, int fontHeight, int x, int y, int tileHeight, int overlayMode,
-                   const QStaticText& title, QRgb titleColour, const QStaticText& status, QRgb statusColour)
+                   const QStaticText& title, const QPen& titlePen, const QStaticText& status, const QPen& statusPen)
 {
     // A static text keeps its laid-out glyphs, so a repaint only draws them;
     // it is placed by its top left, where a plain text goes by its baseline.
-    p.setFont(font);
-    auto draw = [&](int left, int top, const QStaticText& text, QRgb colour) {
+    // Setting a font makes the painter resolve a copy of it: tiles painted
+    // one after the other keep the one they share.
+    if (p.font() != font)
+        p.setFont(font);
+    auto draw = [&](int left, int top, const QStaticText& text, const QPen& pen) {
         if (text.text().isEmpty())
             return;
-        p.setPen(QColor::fromRgb(colour));
+        p.setPen(pen);
         p.drawStaticText(QPoint(left, top), text);
     };
-    draw(x + 7, y + 3, title, titleColour);
+    draw(x + 7, y + 3, title, titlePen);
     if (overlayMode == 0)
-        draw(x + 7, y + tileHeight + fontHeight - 5, status, statusColour);
+        draw(x + 7, y + tileHeight + fontHeight - 5, status, statusPen);
 }
 
 namespace {

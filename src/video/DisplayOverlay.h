@@ -5,6 +5,7 @@
 // and the caption fitting the decoders ask for. No widget in here.
 #include <QFont>
 #include <QImage>
+#include <QPen>
 #include <QStaticText>
 #include <QString>
 
@@ -65,9 +66,10 @@ void DrawSpeedIcon(QPainter& p, const DisplayIcons& icons, int state, int x, int
 // less 5 pixels.
 void DrawTileTexts(QPainter& p, const QFont& font, int fontHeight, int x, int y, int tileHeight, int overlayMode,
                    const QString& title, QRgb titleColour, const QString& status, QRgb statusColour);
-// The same with texts laid out once and kept (what a tile repaints with).
+// The same with texts laid out once and pens made once, kept by the tile it
+// repaints (so a repaint makes neither).
 void DrawTileTexts(QPainter& p, const QFont& font, int fontHeight, int x, int y, int tileHeight, int overlayMode,
-                   const QStaticText& title, QRgb titleColour, const QStaticText& status, QRgb statusColour);
+                   const QStaticText& title, const QPen& titlePen, const QStaticText& status, const QPen& statusPen);
 // "CH%d  Video Loss" (mode 0) or "CH%d" (mode 1) in green at (x + 7, y + 3).
 void DrawVideoLossText(QPainter& p, const QFont& font, int x, int y, int channel, int overlayMode);
 // Over the idle picture of a channel whose pictures are refused for their size:

@@ -213,6 +213,26 @@ TEST_F(DisplayDlgTest, IdleTilesOnGreyBackground)
     }
 }
 
+TEST_F(DisplayDlgTest, BackgroundBetweenTilesFollowsTheLayoutAndTheWindowSize)
+{
+    // What lies between tiles is worked out once per arrangement: a new
+    // layout or window size must bring the background to its new gaps.
+    Make(true);
+    dlg->SetKeepPage(false);
+    const QPoint gapOf16(203, 50);
+    EXPECT_EQ(Render().pixel(gapOf16) & 0xFFFFFF, qRgb(150, 150, 150) & 0xFFFFFF);
+    dlg->SelectLayout(1); // four tiles: that point lies inside the first
+    EXPECT_EQ(Render().pixel(gapOf16) & 0xFFFFFF, kIdle & 0xFFFFFF);
+    dlg->SelectLayout(14);
+    EXPECT_EQ(Render().pixel(gapOf16) & 0xFFFFFF, qRgb(150, 150, 150) & 0xFFFFFF);
+    // A smaller window: its tiles move, and so do the gaps between them.
+    dlg->SetLayoutRects(0, 0, 415, 548, 1, platform::RGB(150, 150, 150));
+    const TileRect t0 = TileOf(0), t1 = TileOf(1);
+    ASSERT_LT(t0.right, t1.left);
+    const QPoint gap((t0.right + t1.left) / 2, Centre(t0).y());
+    EXPECT_EQ(Render().pixel(gap) & 0xFFFFFF, qRgb(150, 150, 150) & 0xFFFFFF);
+}
+
 TEST_F(DisplayDlgTest, FreshPicturesInTheirTilesBothPaths)
 {
     for (bool yuv : {true, false}) {
