@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRegion>
 
 #include <functional>
 #include <mutex>
@@ -145,6 +146,15 @@ struct FakeMain : ClockHost {
         std::lock_guard<std::mutex> l(m);
         return invalidated.empty() ? platform::Rect() : invalidated.back();
     }
+    // The area repainted from the n-th request on.
+    QRegion InvalidatedFrom(std::size_t n)
+    {
+        std::lock_guard<std::mutex> l(m);
+        QRegion r;
+        for (std::size_t i = n; i < invalidated.size(); ++i)
+            r += invalidated[i].ToQRect();
+        return r;
+    }
 };
 
 CClockDisplay::Options FastTicks(std::time_t pcNow)
@@ -166,15 +176,17 @@ TEST(ClockDisplay, LiveClockShowsThePcTimeUntilPicturesComeThenTheirTime)
     ASSERT_TRUE(WaitFor([&] { return clock.GetGlyphs() == pcGlyphs; }));
     EXPECT_EQ(main.LastInvalidated(), ClockGlyphBounds(pcGlyphs));
 
-    // Live view: the time of the last picture, 12-hour clock, no date.
+    // Live view: the time of the last picture, 12-hour clock, no date. The
+    // clock may tick between these changes and repaint in steps.
+    const std::size_t before = main.Invalidations();
     clock.m_nTime = 2214135900LL;
     main.displayMode = 1;
     main.hourSystem = 0;
     main.dateFormat = 3;
     const auto pictureGlyphs = ClockGlyphs(CLOCK_LIVE, ClockFieldsFromSeconds(2214135900LL), 0, 3);
     ASSERT_TRUE(WaitFor([&] { return clock.GetGlyphs() == pictureGlyphs; }));
-    // The repaint covers the date row that went away.
-    EXPECT_EQ(main.LastInvalidated(), ClockGlyphBounds(pcGlyphs));
+    // The repaints cover the date row that went away.
+    EXPECT_TRUE((QRegion(ClockGlyphBounds(pcGlyphs).ToQRect()) - main.InvalidatedFrom(before)).isEmpty());
 
     // Nothing changes: no more repaints.
     const std::size_t n = main.Invalidations();
