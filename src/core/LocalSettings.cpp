@@ -45,9 +45,35 @@ std::string EntryName(int n)
 
 std::string EntryKey(const char* setting, int n) { return Key(setting) + "\\" + EntryName(n); }
 
-std::int32_t LoadDword(SettingsStore& store, const char* setting, std::int32_t def)
+// The key of each setting and the key and value name of each numbered entry,
+// made once: loading and saving ask for every one of them.
+struct SettingNames {
+    static constexpr int kEntries = std::max({kOpacityCount, kAudioBufCount, kDeinterlaceCount, kCameraNameCount});
+    std::string drawMode = Key("DrawMode"), dateFormat = Key("DateFormat"), saveFormat = Key("SaveFormat"),
+                location = Key("Location"), hourSystem = Key("HourSystem"), watermark = Key("Watermark"),
+                maxAlarm = Key("MaxAlarm");
+    std::string entry[kEntries + 1];
+    std::string opacity[kOpacityCount + 1], audioBuf[kAudioBufCount + 1], deinterlace[kDeinterlaceCount + 1],
+        cameraName[kCameraNameCount + 1]; // [n]: the key of entry n (1-based)
+
+    SettingNames()
+    {
+        for (int n = 1; n <= kEntries; ++n) entry[n] = EntryName(n);
+        for (int n = 1; n <= kOpacityCount; ++n) opacity[n] = EntryKey("Opacity", n);
+        for (int n = 1; n <= kAudioBufCount; ++n) audioBuf[n] = EntryKey("AudioBuf", n);
+        for (int n = 1; n <= kDeinterlaceCount; ++n) deinterlace[n] = EntryKey("Deinterlace", n);
+        for (int n = 1; n <= kCameraNameCount; ++n) cameraName[n] = EntryKey("CameraName", n);
+    }
+};
+
+const SettingNames& Names()
 {
-    const std::string key = Key(setting);
+    static const SettingNames names;
+    return names;
+}
+
+std::int32_t LoadDword(SettingsStore& store, const std::string& key, const char* setting, std::int32_t def)
+{
     store.CreateKey(key);
     const auto v = store.QueryDword(key, setting);
     return v ? static_cast<std::int32_t>(*v) : def;
@@ -113,23 +139,24 @@ void LoadLocalSettings(SettingsStore& store, const LocalSettingsDefaults& defaul
     while (home.size() > 1 && home.back() == '/') home.pop_back();
     const std::string defaultLocation = Capped(home + "/" + defaults.folderName);
 
-    out.DrawMode = LoadDword(store, "DrawMode", DrawModeFromText(defaults.drawModeText));
-    out.DateFormat = LoadDword(store, "DateFormat", DateFormatFromText(defaults.dateFormatText));
-    out.SaveFormat = LoadDword(store, "SaveFormat", 0);
-    out.Location = LoadString(store, Key("Location"), "Location", defaultLocation);
+    const SettingNames& k = Names();
+    out.DrawMode = LoadDword(store, k.drawMode, "DrawMode", DrawModeFromText(defaults.drawModeText));
+    out.DateFormat = LoadDword(store, k.dateFormat, "DateFormat", DateFormatFromText(defaults.dateFormatText));
+    out.SaveFormat = LoadDword(store, k.saveFormat, "SaveFormat", 0);
+    out.Location = LoadString(store, k.location, "Location", defaultLocation);
     for (int n = 1; n <= kOpacityCount; ++n) {
-        const std::uint8_t a = LoadByte(store, EntryKey("Opacity", n), EntryName(n), kSmallBinaryAccepted, 255);
+        const std::uint8_t a = LoadByte(store, k.opacity[n], k.entry[n], kSmallBinaryAccepted, 255);
         out.Opacity[n - 1] = a < kMinOpacity ? 255 : a;
     }
     for (int n = 1; n <= kAudioBufCount; ++n)
-        out.AudioBuf[n - 1] = LoadByte(store, EntryKey("AudioBuf", n), EntryName(n), kSmallBinaryAccepted, 2);
+        out.AudioBuf[n - 1] = LoadByte(store, k.audioBuf[n], k.entry[n], kSmallBinaryAccepted, 2);
     for (int n = 1; n <= kDeinterlaceCount; ++n)
-        out.Deinterlace[n - 1] = LoadByte(store, EntryKey("Deinterlace", n), EntryName(n), kDeinterlaceAccepted, 0);
-    out.HourSystem = LoadDword(store, "HourSystem", 1);
-    out.Watermark = LoadDword(store, "Watermark", 0);
-    out.MaxAlarm = LoadDword(store, "MaxAlarm", 0);
+        out.Deinterlace[n - 1] = LoadByte(store, k.deinterlace[n], k.entry[n], kDeinterlaceAccepted, 0);
+    out.HourSystem = LoadDword(store, k.hourSystem, "HourSystem", 1);
+    out.Watermark = LoadDword(store, k.watermark, "Watermark", 0);
+    out.MaxAlarm = LoadDword(store, k.maxAlarm, "MaxAlarm", 0);
     for (int n = 1; n <= kCameraNameCount; ++n)
-        out.CameraName[n - 1] = LoadString(store, EntryKey("CameraName", n), EntryName(n), std::string());
+        out.CameraName[n - 1] = LoadString(store, k.cameraName[n], k.entry[n], std::string());
     out.FillCameraNameTexts();
     out.DrawModeInUse = out.DrawMode;
     store.Flush(); // the keys now exist; a failure only means they are created next time
@@ -137,21 +164,22 @@ void LoadLocalSettings(SettingsStore& store, const LocalSettingsDefaults& defaul
 
 bool SaveLocalSettings(SettingsStore& store, const LocalSettings& s)
 {
-    store.SetDword(Key("DrawMode"), "DrawMode", static_cast<std::uint32_t>(s.DrawMode));
-    store.SetDword(Key("DateFormat"), "DateFormat", static_cast<std::uint32_t>(s.DateFormat));
-    store.SetDword(Key("SaveFormat"), "SaveFormat", static_cast<std::uint32_t>(s.SaveFormat));
-    store.SetString(Key("Location"), "Location", Capped(s.Location));
+    const SettingNames& k = Names();
+    store.SetDword(k.drawMode, "DrawMode", static_cast<std::uint32_t>(s.DrawMode));
+    store.SetDword(k.dateFormat, "DateFormat", static_cast<std::uint32_t>(s.DateFormat));
+    store.SetDword(k.saveFormat, "SaveFormat", static_cast<std::uint32_t>(s.SaveFormat));
+    store.SetString(k.location, "Location", Capped(s.Location));
     for (int n = 1; n <= kOpacityCount; ++n)
-        store.SetBinary(EntryKey("Opacity", n), EntryName(n), &s.Opacity[n - 1], 1);
+        store.SetBinary(k.opacity[n], k.entry[n], &s.Opacity[n - 1], 1);
     for (int n = 1; n <= kAudioBufCount; ++n)
-        store.SetBinary(EntryKey("AudioBuf", n), EntryName(n), &s.AudioBuf[n - 1], 1);
+        store.SetBinary(k.audioBuf[n], k.entry[n], &s.AudioBuf[n - 1], 1);
     for (int n = 1; n <= kDeinterlaceCount; ++n)
-        store.SetBinary(EntryKey("Deinterlace", n), EntryName(n), &s.Deinterlace[n - 1], 1);
-    store.SetDword(Key("HourSystem"), "HourSystem", static_cast<std::uint32_t>(s.HourSystem));
-    store.SetDword(Key("Watermark"), "Watermark", static_cast<std::uint32_t>(s.Watermark));
-    store.SetDword(Key("MaxAlarm"), "MaxAlarm", static_cast<std::uint32_t>(s.MaxAlarm));
+        store.SetBinary(k.deinterlace[n], k.entry[n], &s.Deinterlace[n - 1], 1);
+    store.SetDword(k.hourSystem, "HourSystem", static_cast<std::uint32_t>(s.HourSystem));
+    store.SetDword(k.watermark, "Watermark", static_cast<std::uint32_t>(s.Watermark));
+    store.SetDword(k.maxAlarm, "MaxAlarm", static_cast<std::uint32_t>(s.MaxAlarm));
     for (int n = 1; n <= kCameraNameCount; ++n)
-        store.SetString(EntryKey("CameraName", n), EntryName(n), Capped(s.CameraName[n - 1]));
+        store.SetString(k.cameraName[n], k.entry[n], Capped(s.CameraName[n - 1]));
     return store.Flush();
 }
 

@@ -7,7 +7,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -36,7 +35,16 @@ constexpr LowerTable kLower;
 
 char Lower(char c) { return kLower.lower[static_cast<unsigned char>(c)]; }
 
-void AppendQuoted(QByteArray& out, const std::string& text)
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Two lower-case hex digits.
+void AppendHex(QByteArray& out, std::uint8_t byte)
+{
+    out += kHexDigits[byte >> 4];
+    out += kHexDigits[byte & 0x0F];
+}
+
+void AppendQuoted(QByteArray& out, std::string_view text)
 {
     out += '"';
     for (unsigned char c : text) {
@@ -44,9 +52,8 @@ void AppendQuoted(QByteArray& out, const std::string& text)
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02x", c);
-            out += buf;
+            out += "\\x";
+            AppendHex(out, c);
         } else {
             out += static_cast<char>(c);
         }
@@ -158,21 +165,22 @@ private:
     std::string m_large;
 };
 
+// One search whether the entry is found or made.
 SettingsStore::NamedKey& SettingsStore::KeyOf(KeyMap& keys, std::string_view name, std::string_view folded)
 {
-    auto found = keys.find(folded);
-    if (found == keys.end())
-        found = keys.emplace(std::string(folded), NamedKey{std::string(name), {}}).first;
-    return found->second;
+    auto at = keys.lower_bound(folded);
+    if (at == keys.end() || at->first != folded)
+        at = keys.emplace_hint(at, std::string(folded), NamedKey{std::string(name), {}});
+    return at->second;
 }
 
 SettingsStore::NamedValue& SettingsStore::ValueOf(ValueMap& values, std::string_view name)
 {
     const Folded folded(name);
-    auto found = values.find(folded.View());
-    if (found == values.end())
-        found = values.emplace(std::string(folded.View()), NamedValue{std::string(name), {}}).first;
-    return found->second;
+    auto at = values.lower_bound(folded.View());
+    if (at == values.end() || at->first != folded.View())
+        at = values.emplace_hint(at, std::string(folded.View()), NamedValue{std::string(name), {}});
+    return at->second;
 }
 
 QString SettingsStore::DefaultFilePath()
@@ -194,8 +202,14 @@ SettingsStore::SettingsStore(std::shared_ptr<SettingsFile> file) : m_file(std::m
 
 bool SettingsStore::IsNormalKey(std::string_view key)
 {
-    return key.find('/') == std::string_view::npos && key.find("\\\\") == std::string_view::npos
-           && (key.empty() || (key.front() != '\\' && key.back() != '\\'));
+    // No slash, no doubled backslash and none at either end, in one pass: every look-up asks.
+    if (!key.empty() && (key.front() == '\\' || key.back() == '\\')) return false;
+    char last = 0;
+    for (const char c : key) {
+        if (c == '/' || (c == '\\' && last == '\\')) return false;
+        last = c;
+    }
+    return true;
 }
 
 std::string SettingsStore::NormaliseKey(std::string_view key)
@@ -316,24 +330,21 @@ QByteArray SettingsStore::Serialise(const KeyMap& keys)
             out += '=';
             switch (value.type) {
             case Type::Dword: {
-                std::uint32_t v = 0;
-                for (std::size_t i = 0; i < 4 && i < value.data.size(); ++i)
-                    v |= std::uint32_t(value.data[i]) << (8 * i);
-                char buf[16];
-                std::snprintf(buf, sizeof buf, "dword:%08x", v);
-                out += buf;
+                // Little-endian bytes, most significant digit first.
+                out += "dword:";
+                for (int i = 3; i >= 0; --i)
+                    AppendHex(out, std::size_t(i) < value.data.size() ? value.data[std::size_t(i)] : 0);
                 break;
             }
             case Type::String:
-                AppendQuoted(out, std::string(value.data.begin(), value.data.end()));
+                AppendQuoted(out, std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size()));
                 break;
             case Type::Binary:
             default: {
                 out += "hex:";
                 for (std::size_t i = 0; i < value.data.size(); ++i) {
-                    char buf[4];
-                    std::snprintf(buf, sizeof buf, i ? ",%02x" : "%02x", value.data[i]);
-                    out += buf;
+                    if (i) out += ',';
+                    AppendHex(out, value.data[i]);
                 }
                 break;
             }
@@ -379,7 +390,7 @@ void SettingsStore::Apply(KeyMap& keys, const Change& change)
 
 void SettingsStore::Record(Change change)
 {
-    change.key = NormaliseKey(change.key);
+    if (!IsNormalKey(change.key)) change.key = NormaliseKey(change.key);
     if (change.key.empty()) return;
     std::lock_guard lock(m_mutex);
     Apply(m_keys, change);
@@ -404,39 +415,48 @@ bool SettingsStore::KeyExists(const std::string& key) const
     return m_keys.count(Folded(NormalKey(key, holder)).View()) != 0;
 }
 
+const std::vector<std::uint8_t>* SettingsStore::FindValue(const std::string& key, const std::string& name, Type type,
+                                                         std::size_t maxBytes) const
+{
+    std::string holder;
+    const auto k = m_keys.find(Folded(NormalKey(key, holder)).View());
+    if (k == m_keys.end()) return nullptr;
+    const auto v = k->second.values.find(Folded(name).View());
+    if (v == k->second.values.end()) return nullptr;
+    const Value& value = v->second.value;
+    if (value.type != type || value.data.size() > maxBytes) return nullptr;
+    return &value.data;
+}
+
 std::optional<std::vector<std::uint8_t>> SettingsStore::QueryValue(const std::string& key,
                                                                    const std::string& name, Type type,
                                                                    std::size_t maxBytes) const
 {
     std::lock_guard lock(m_mutex);
-    std::string holder;
-    const auto k = m_keys.find(Folded(NormalKey(key, holder)).View());
-    if (k == m_keys.end()) return std::nullopt;
-    const auto v = k->second.values.find(Folded(name).View());
-    if (v == k->second.values.end()) return std::nullopt;
-    const Value& value = v->second.value;
-    if (value.type != type || value.data.size() > maxBytes) return std::nullopt;
-    return value.data;
+    const std::vector<std::uint8_t>* data = FindValue(key, name, type, maxBytes);
+    if (!data) return std::nullopt;
+    return *data;
 }
 
 std::optional<std::uint32_t> SettingsStore::QueryDword(const std::string& key, const std::string& name) const
 {
-    const auto data = QueryValue(key, name, Type::Dword, 4);
+    std::lock_guard lock(m_mutex);
+    const std::vector<std::uint8_t>* data = FindValue(key, name, Type::Dword, 4);
     if (!data || data->size() != 4) return std::nullopt;
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= std::uint32_t((*data)[i]) << (8 * i);
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t((*data)[std::size_t(i)]) << (8 * i);
     return v;
 }
 
 std::optional<std::string> SettingsStore::QueryString(const std::string& key, const std::string& name,
                                                       std::size_t maxBytes) const
 {
-    const auto data = QueryValue(key, name, Type::String, maxBytes);
+    std::lock_guard lock(m_mutex);
+    const std::vector<std::uint8_t>* data = FindValue(key, name, Type::String, maxBytes);
     if (!data) return std::nullopt;
-    std::string s(data->begin(), data->end());
-    const std::size_t zero = s.find('\0');
-    if (zero != std::string::npos) s.resize(zero);
-    return s;
+    // The text ends at a zero stored with it.
+    const auto end = std::find(data->begin(), data->end(), std::uint8_t(0));
+    return std::string(data->begin(), end);
 }
 
 void SettingsStore::SetDword(const std::string& key, const std::string& name, std::uint32_t value)

@@ -135,6 +135,9 @@ private:
     // already, else a normalised copy kept in holder.
     static std::string_view NormalKey(std::string_view key, std::string& holder);
     bool ReadFile(KeyMap& out, bool& readError) const;
+    // The bytes of a value of that type and at most maxBytes, or null; m_mutex held.
+    const std::vector<std::uint8_t>* FindValue(const std::string& key, const std::string& name, Type type,
+                                               std::size_t maxBytes) const;
     static QByteArray Serialise(const KeyMap& keys);
     static void Apply(KeyMap& keys, const Change& change);
     void Record(Change change);
