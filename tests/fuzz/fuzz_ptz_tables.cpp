@@ -9,12 +9,18 @@
 // extended table), the table (its size, zeros past the input's end), the ids,
 // protocols and rates of the 16 rows, then steps of [what][row][choice]:
 // what % 4 is 0-2 a list tab (id, protocol, rate) or 3 a speed slider.
+// At most kMaxSteps steps are taken: a row reaches any state the pages allow
+// in a few, and longer inputs would only repeat them more slowly.
 #include "FuzzTarget.h"
 
 #include "net/Protocol.h"
 #include "setup/system/PtzSetupModel.h"
 
 using namespace ptzsetup;
+
+namespace {
+constexpr int kMaxSteps = 64;
+}
 
 KELM_FUZZ_TARGET(ptz_tables)
 {
@@ -47,11 +53,12 @@ KELM_FUZZ_TARGET(ptz_tables)
     PtzDeviceModel model(db, device, QStringLiteral("Off"));
     model.SetTable(table);
     PtzSpeedModel speed(db);
-    while (in.Left() > 0) {
+    std::vector<int> targets;
+    for (int step = 0; step < kMaxSteps && in.Left() > 0; ++step) {
         const int what = in.Byte() % 4;
         const int row = in.Byte() % 20; // a few rows past the last
         const int choice = std::int8_t(in.Byte());
-        const std::vector<int> targets = {row, (row + 1) % 16, (row + 7) % 20};
+        targets.assign({row, (row + 1) % 16, (row + 7) % 20});
         if (what == 3) {
             const int tab = choice & 3;
             const int pos = speed.ApplySlider(tab, targets, choice >> 2);

@@ -2,7 +2,8 @@
 // (kept in memory here, as every input writes it several times).
 // The local settings and the last server are loaded from it; whatever it holds,
 // every text stays within the fixed copies the program makes of it, and what the
-// store writes back reads back the same.
+// store writes back (the keys loading creates, the values saving sets, and
+// whatever else the file held) reads back the same.
 #include "FuzzTarget.h"
 
 #include "core/LocalSettings.h"
@@ -60,20 +61,14 @@ KELM_FUZZ_TARGET(settings_file)
     FUZZ_CHECK(server.strAddress.size() <= ConnectInfoRecord::ADDRESS_FIELD);
     FUZZ_CHECK(server.strID.size() <= ConnectInfoRecord::ID_FIELD);
     FUZZ_CHECK(server.strDescription.size() <= ConnectInfoRecord::DESCRIPTION_FIELD);
-    const QByteArray written = file->Text();
 
-    // What was written reads back as the same settings, and writing it again
-    // changes nothing.
+    // Saved, the file reads back as the same settings, and loading it again
+    // writes nothing.
+    FUZZ_CHECK(SaveLocalSettings(first, loaded));
+    const QByteArray written = file->Text();
     platform::SettingsStore second(file);
     LocalSettings again;
     LoadLocalSettings(second, defaults, again);
     FUZZ_CHECK(SameSettings(loaded, again));
     FUZZ_CHECK(file->Text() == written);
-
-    // Saved and loaded again, the settings are unchanged.
-    FUZZ_CHECK(SaveLocalSettings(second, again));
-    platform::SettingsStore third(file);
-    LocalSettings saved;
-    LoadLocalSettings(third, defaults, saved);
-    FUZZ_CHECK(SameSettings(again, saved));
 }
