@@ -29,6 +29,15 @@ TEST_F(SettingsStoreTest, RoundTripOfEveryTypeThroughTheFile)
         store.SetBinary(kKey, "Empty", nullptr, 0);
         ASSERT_TRUE(store.Flush());
     }
+    {
+        // The lines a person reads and mends: lower-case hex, most significant first.
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray text = f.readAll();
+        for (const char* line : {"\"Dw\"=dword:deadbeef\n", "\"Bin\"=hex:00,ff,10\n", "\"Empty\"=hex:\n",
+                                 "\"Str\"=\"a \\\"quoted\\\" \\\\ text\\x0a\\x01 \xc3\xa9\"\n"})
+            EXPECT_TRUE(text.contains(line)) << line << " in\n" << text.data();
+    }
     SettingsStore store(path());
     EXPECT_EQ(store.QueryDword(kKey, "Dw"), 0xDEADBEEFu);
     EXPECT_EQ(store.QueryString(kKey, "Str", 260), std::string("a \"quoted\" \\ text\n\x01 \xc3\xa9", 22));
