@@ -98,15 +98,21 @@ std::intptr_t ByeReasonNotify(std::int32_t reason)
 }
 
 CNetClient::CNetClient(platform::MessageTarget* owner, NetClientHost* host, NetTimeouts timeouts)
+    : CNetClient(owner, host, timeouts, std::make_shared<NetSocket>())
+{
+}
+
+CNetClient::CNetClient(platform::MessageTarget* owner, NetClientHost* host, NetTimeouts timeouts, NetSocketPtr sock)
     : PlaybackController(PlaybackTimings{timeouts.nPlayCommandFastMs, timeouts.nPlayCommandSlowMs,
                                          timeouts.nPlayRebaseMs}),
-      m_pOwner(owner), m_pHost(host ? host : &m_nullHost), m_timeouts(timeouts), m_sock(std::make_shared<NetSocket>())
+      m_pOwner(owner), m_pHost(host ? host : &m_nullHost), m_timeouts(timeouts),
+      m_sock(sock ? std::move(sock) : std::make_shared<NetSocket>())
 {
     for (auto& present : m_camPresent)
         present = 1;
     m_sock->m_nReadTimeoutMs = m_timeouts.nReadMs;
     m_sock->m_nSendTimeoutMs = m_timeouts.nSendMs;
-    m_pScratch = std::make_unique<std::uint8_t[]>(MSG_LENGTH_MASK + 1);
+    m_pScratch = std::make_unique_for_overwrite<std::uint8_t[]>(MSG_LENGTH_MASK + 1);
 
     SetHandler(BYE48, &CNetClient::RecvFn_Bye48);
     SetHandler(HELLO48_ACK, &CNetClient::RecvFn_Hello48Ack);

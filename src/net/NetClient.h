@@ -320,6 +320,11 @@ public:
     static void ResetAppliedCovertFlags();
 
 protected:
+    // A connection on a socket object that outlives it: ConnectProc makes the
+    // object ready for each connect (NetSocket::ClearStop), so one may serve a
+    // connection after another.
+    CNetClient(platform::MessageTarget* owner, NetClientHost* host, NetTimeouts timeouts, NetSocketPtr sock);
+
     using Handler = bool (CNetClient::*)(const MsgHeader&);
     // Installs a handler for a message id (later message groups add theirs).
     void SetHandler(int id, Handler handler);

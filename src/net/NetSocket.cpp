@@ -40,7 +40,7 @@ bool NetSocket::ReadExact(void* buffer, std::size_t n)
         // whatever else the socket holds along with it.
         const bool direct = n >= kReceiveBufferBytes / 2;
         if (!direct && !m_rx)
-            m_rx = std::make_unique<std::uint8_t[]>(kReceiveBufferBytes);
+            m_rx = std::make_unique_for_overwrite<std::uint8_t[]>(kReceiveBufferBytes);
         long got = direct ? m_socket.RecvSome(p, n) : m_socket.RecvSome(m_rx.get(), kReceiveBufferBytes);
         if (got > 0) {
             if (direct) {
@@ -69,6 +69,25 @@ bool NetSocket::ReadExact(void* buffer, std::size_t n)
         if (m_socket.WaitReadable(static_cast<int>(left), &m_waker) == platform::WaitResult::Error)
             return false;
     }
+    return true;
+}
+
+bool NetSocket::Feed(const void* data, std::size_t n)
+{
+    const std::size_t held = m_rxEnd - m_rxPos;
+    if (n > kReceiveBufferBytes - held)
+        return false;
+    if (n == 0)
+        return true;
+    if (!m_rx)
+        m_rx = std::make_unique_for_overwrite<std::uint8_t[]>(kReceiveBufferBytes);
+    if (n > kReceiveBufferBytes - m_rxEnd) {
+        std::memmove(m_rx.get(), m_rx.get() + m_rxPos, held);
+        m_rxPos = 0;
+        m_rxEnd = held;
+    }
+    std::memcpy(m_rx.get() + m_rxEnd, data, n);
+    m_rxEnd += n;
     return true;
 }
 
@@ -143,24 +162,31 @@ std::int32_t RecvReply(NetSocket* sock, const MsgHeader* header, std::uint8_t ex
     const std::uint32_t len = MsgPayloadLength(*header);
     if (len == 0)
         return -100;
-    // Zero-filled, and at least 4 bytes, so a short body reads as zeros past its end.
-    std::vector<std::uint8_t> body(len < 4 ? 4 : len, 0);
-    if (!LoopReceive(sock, body.data(), len)) {
+    // Only the first 12 bytes can count. Zero-filled, so a short body reads
+    // as zeros past its end; the rest of a longer one is dropped.
+    std::uint8_t head[12] = {};
+    const std::uint32_t take = std::min<std::uint32_t>(len, sizeof head);
+    if (!LoopReceive(sock, head, take) || !SkipPayload(sock, len - take)) {
         if (readOk)
             *readOk = false;
         return -99;
     }
     if (len == 12 && extra)
-        std::memcpy(extra, body.data() + 4, 8);
-    return static_cast<std::int32_t>(ReadBe32(body.data()));
+        std::memcpy(extra, head + 4, 8);
+    return static_cast<std::int32_t>(ReadBe32(head));
 }
 
 bool SkipPayload(NetSocket* sock, std::uint32_t length)
 {
-    if (length == 0)
-        return true;
-    std::vector<std::uint8_t> scratch(length);
-    return LoopReceive(sock, scratch.data(), length);
+    // Dropped a block at a time: a message nobody reads costs no memory of its own.
+    std::uint8_t scratch[4096];
+    while (length > 0) {
+        const std::uint32_t take = std::min<std::uint32_t>(length, sizeof scratch);
+        if (!LoopReceive(sock, scratch, take))
+            return false;
+        length -= take;
+    }
+    return true;
 }
 
 void MemCopy(void* dst, const void* src, unsigned n)

@@ -41,6 +41,12 @@ public:
     // receive thread reads the next message without waiting while there are.
     std::size_t Buffered() const { return m_rxEnd - m_rxPos; }
     static constexpr std::size_t kReceiveBufferBytes = 256 * 1024;
+    // Takes bytes as if they had been read from the socket: the next reads
+    // serve them before anything the socket holds. The receive thread's step
+    // can so be driven from memory, message by message, in the caller's own
+    // thread. False (nothing taken) when the buffer cannot hold them beside
+    // what it still holds.
+    bool Feed(const void* data, std::size_t n);
 
     // Asks every read and wait to give up, and wakes the reader.
     void RequestStop();
@@ -88,8 +94,8 @@ bool LoopReceive(NetSocket* sock, void* buffer, unsigned n);
 // Reads the body of a refusal or status reply and returns its first word
 // (big-endian). -100 for an empty body, -99 when the read fails. A 12-byte body
 // also fills extra (8 bytes) with bytes 4..11. The body is read to its full
-// length into a zero-filled buffer. *readOk (when given) tells a failed read
-// apart from a body whose first word is -99.
+// length; a body shorter than 4 bytes reads as zeros past its end. *readOk
+// (when given) tells a failed read apart from a body whose first word is -99.
 std::int32_t RecvReply(NetSocket* sock, const MsgHeader* header, std::uint8_t extra[8], bool* readOk = nullptr);
 // Reads and drops a payload of the given length.
 bool SkipPayload(NetSocket* sock, std::uint32_t length);

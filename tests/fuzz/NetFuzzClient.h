@@ -4,9 +4,15 @@
 //
 // FuzzClient is the real connection (CNetClient) with the keep-alive thread
 // left out and a playback clock that moves only when the connection waits on
-// it, so a remote playback's pacing runs at once. SocketPair is one pair of
-// connected sockets for the whole run: the recorder's end, where a target
-// writes what the recorder sends and reads what the connection sent, and the
+// it, so a remote playback's pacing runs at once. What the recorder sends is
+// handed to the connection's receive buffer (NetSocket::Feed), as if read from
+// its socket, with no system call. Each input's connection takes over the
+// socket object and the frame buffers of the one before (KeptConnection), so
+// an input sets aside no large memory of its own: under the address sanitizer
+// every block of that size is mapped, poisoned and unmapped again, which cost
+// far more than the input. SocketPair is one pair of connected sockets for the
+// whole run: the recorder's end, where a target reads what the connection sent
+// (a reader that takes a descriptor is also sent its bytes there), and the
 // connection's end, which each input's connection borrows (a copy of the
 // descriptor) and which is emptied after every input.
 #include "FuzzTarget.h"
@@ -16,6 +22,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -47,11 +55,38 @@ inline NetTimeouts ImmediateTimeouts()
     return t;
 }
 
+// What one input's connection hands on to the next: the socket object, with
+// its receive buffer, and the frame reassembly buffers. The connection reads
+// only what a buffer's count covers, so what an earlier input left in them is
+// never looked at.
+struct KeptConnection {
+    NetSocketPtr socket = std::make_shared<NetSocket>();
+    std::unique_ptr<std::uint8_t[]> buffers[3];
+};
+
 class FuzzClient : public CNetClient {
 public:
-    using CNetClient::CNetClient;
+    FuzzClient(platform::MessageTarget* owner, NetClientHost* host, KeptConnection& kept)
+        : CNetClient(owner, host, ImmediateTimeouts(), kept.socket), m_kept(kept)
+    {
+        kept.socket->ClearStop(); // as a connect does
+        static_assert(sizeof m_buf / sizeof m_buf[0] == sizeof kept.buffers / sizeof kept.buffers[0]);
+        for (std::size_t i = 0; i < std::size(m_buf); ++i)
+            m_buf[i].data = std::move(kept.buffers[i]);
+    }
     using CNetClient::Dispatch;
     using CNetClient::ReceiveMessage;
+
+    // The orderly end: the borrowed end of the socket pair is given back
+    // first (an orderly end would shut the pair down for good), then the
+    // kept parts go back for the next input.
+    void End()
+    {
+        GetSocket()->Close();
+        DestroyWindow();
+        for (std::size_t i = 0; i < std::size(m_buf); ++i)
+            m_kept.buffers[i] = std::move(m_buf[i].data);
+    }
 
 protected:
     void StartAliveThread() override {}
@@ -59,6 +94,7 @@ protected:
     void PlaySleep(int ms) override { m_nTick += ms > 0 ? ms : 1; }
 
 private:
+    KeptConnection& m_kept;
     std::int64_t m_nTick = 1000;
 };
 
@@ -110,20 +146,18 @@ public:
     std::vector<std::uint8_t> TakeSent()
     {
         std::vector<std::uint8_t> out;
-        std::uint8_t chunk[65536];
         for (;;) {
-            const long got = m_peer.RecvSome(chunk, sizeof chunk);
+            const long got = m_peer.RecvSome(m_chunk.data(), m_chunk.size());
             if (got <= 0)
                 break;
-            out.insert(out.end(), chunk, chunk + got);
+            out.insert(out.end(), m_chunk.data(), m_chunk.data() + got);
         }
         return out;
     }
     // Both directions empty again, for the next input.
     void Clean()
     {
-        std::uint8_t chunk[65536];
-        while (recv(m_fds[0], chunk, sizeof chunk, MSG_DONTWAIT) > 0) {
+        while (recv(m_fds[0], m_chunk.data(), m_chunk.size(), MSG_DONTWAIT) > 0) {
         }
         TakeSent();
     }
@@ -131,6 +165,7 @@ public:
 private:
     int m_fds[2] = {-1, -1};
     platform::Socket m_peer; // owns m_fds[1]
+    std::vector<std::uint8_t> m_chunk = std::vector<std::uint8_t>(65536);
 };
 
 } // namespace fuzz

@@ -1,7 +1,7 @@
 // Every receive handler of the connection, fed message by message: the bytes
 // become messages of the recorder (any id the recorder sends, or a header taken
-// as it comes off the wire), each payload is written into one end of a socket
-// pair whose other end is the connection's socket, and the message goes to the
+// as it comes off the wire), each payload is handed to the connection's
+// receive buffer as if read from its socket, and the message goes to the
 // connection's dispatcher as the receive thread would hand it over, in the
 // fuzzer's own thread (see NetFuzzClient.h). Between messages the bytes may
 // also act as the program does: ask for the setup record and send it back,
@@ -25,6 +25,7 @@
 #include "video/Crc32.h"
 
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -219,14 +220,15 @@ private:
     std::uint8_t m_setupDb[8176] = {};
 };
 
-// The main window: every notice must be one the dispatcher knows.
+// The main window: every notice must be one the dispatcher knows (the
+// connection's own categories, and the end of a remote playback it ran).
 class Owner : public platform::MessageTarget {
 public:
     void PostMessage(unsigned msg, platform::WPARAM, platform::LPARAM l) override
     {
         if (msg == WM_VIEWER_NOTIFY) {
             const std::uint32_t category = std::uint32_t(l) >> 16;
-            FUZZ_CHECK(category <= NOTIFY_REBOOT);
+            FUZZ_CHECK(category <= NOTIFY_REBOOT || category == NOTIFY_PLAYBACK_ENDED);
         }
         if (msg == WM_SETUP_DB_READY)
             ++setupReady;
@@ -279,6 +281,7 @@ KELM_FUZZ_TARGET(net_handlers)
 {
     // One of each for the whole run, put back as new before each input.
     static fuzz::SocketPair pair;
+    static fuzz::KeptConnection carried;
     static Host host;
     static Owner owner;
     static SearchWindow search;
@@ -292,12 +295,14 @@ KELM_FUZZ_TARGET(net_handlers)
     fuzz::Input in(data, size);
     Outgoing outgoing(pair);
 
-    auto client = std::make_unique<fuzz::FuzzClient>(&owner, &host, fuzz::ImmediateTimeouts());
+    std::optional<fuzz::FuzzClient> client; // on the stack: an input sets aside no memory for it
+    client.emplace(&owner, &host, carried);
     if (!pair.Lend(*client))
         return;
     std::snprintf(client->m_szUser, sizeof client->m_szUser, "admin");
     std::snprintf(client->m_szHost, sizeof client->m_szHost, "127.0.0.1");
     client->m_bStopRecv = false; // as while the receive thread runs
+    NetSocket& socket = *client->GetSocket();
 
     // The starting state.
     const std::uint8_t start = in.Byte();
@@ -317,6 +322,7 @@ KELM_FUZZ_TARGET(net_handlers)
     }
 
     int setupReadyBefore = 0;
+    unsigned messages = 0;
     while (in.Left() > 0) {
         const std::uint8_t step = in.Byte();
         if (step >= kFirstAction) {
@@ -381,23 +387,29 @@ KELM_FUZZ_TARGET(net_handlers)
                 h.nLength |= MSG_LAST_FRAGMENT;
             h.nTime = 1700000000u;
         }
-        // The payload, all of it there before the handler reads (zeros past the input's end).
-        std::vector<std::uint8_t> payload = in.Bytes(MsgPayloadLength(h));
-        payload.resize(MsgPayloadLength(h), 0);
-        if (!pair.Send(payload.data(), payload.size())) {
-            FUZZ_CHECK(false); // the connection's end took nothing
+        // The payload, all of it there before the handler reads (zeros past
+        // the input's end), as if read from the connection's socket.
+        static const std::uint8_t zeros[MSG_LENGTH_MASK + 1] = {};
+        const std::vector<std::uint8_t> payload = in.Bytes(MsgPayloadLength(h));
+        if (!socket.Feed(payload.data(), payload.size())
+            || !socket.Feed(zeros, MsgPayloadLength(h) - payload.size())) {
+            FUZZ_CHECK(false); // the connection's buffer took nothing
             break;
         }
         const bool kept = client->Dispatch(h);
-        FUZZ_CHECK(kept);                 // never gives up on a payload that is all there
-        FUZZ_CHECK(pair.Waiting() == 0);  // and reads exactly it
+        FUZZ_CHECK(kept);                    // never gives up on a payload that is all there
+        FUZZ_CHECK(socket.Buffered() == 0);  // and reads exactly it
         FUZZ_CHECK(search.AnswerLength() <= kSearchAnswerBufferSize);
         const int ready = owner.setupReady.load();
         FUZZ_CHECK(ready - setupReadyBefore <= 1);
         if (ready != setupReadyBefore)
             host.setupAsked = false; // one answer per request
         setupReadyBefore = ready;
-        outgoing.Drain();
+        // What the connection answers is checked every few messages (a
+        // read of the recorder's end each time would cost more than the
+        // message), long before it could fill the socket.
+        if (++messages % 16 == 0)
+            outgoing.Drain();
         if (!kept || client->m_bStopRecv.load())
             break; // the receive thread would end here
     }
@@ -406,10 +418,7 @@ KELM_FUZZ_TARGET(net_handlers)
     client->SetWindowSlot(SLOT_SETUP, nullptr);
     client->SetWindowSlot(SLOT_FIRMWARE, nullptr);
     client->SetWindowSlot(SLOT_PTZ_PANEL, nullptr);
-    // The borrowed end is given back before the connection ends, which would
-    // otherwise shut it down.
-    client->GetSocket()->Close();
-    client->DestroyWindow();
+    client->End();
     outgoing.Drain();
     client.reset();
     pair.Clean();

@@ -1,11 +1,11 @@
 // What the recorder sends, as a byte stream: a real connection (CNetClient)
-// reads it from its socket message by message, with the receive thread's own
-// step, in the fuzzer's thread (see NetFuzzClient.h), from the login reply on
-// until the stream ends (a message cut short by the end ends the connection,
-// as a recorder that closes does). This covers the message header decoding,
-// the dispatcher, the login reply, the farewell and status replies, the
-// fragment reassembly of live and backup frames, the frame header checks and
-// the choice of the audio block.
+// reads it message by message, with the receive thread's own step, in the
+// fuzzer's thread (see NetFuzzClient.h), from the login reply on until the
+// stream ends (a message cut short by the end ends the connection, as a
+// recorder that closes does). This covers the message header decoding, the
+// dispatcher, the login reply, the farewell and status replies, the fragment
+// reassembly of live and backup frames, the frame header checks and the choice
+// of the audio block.
 //
 // The decoders, the audio player and the backup writer are stand-ins that check
 // every record they are handed against the frame it was cut from.
@@ -16,8 +16,10 @@
 #include "net/NetClient.h"
 #include "platform/Message.h"
 
+#include <algorithm>
 #include <bit>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -118,11 +120,13 @@ public:
 KELM_FUZZ_TARGET(net_stream)
 {
     static fuzz::SocketPair pair;
+    static fuzz::KeptConnection carried;
     if (!pair.IsValid())
         return;
     CheckingHost host;
     Owner owner;
-    auto client = std::make_unique<fuzz::FuzzClient>(&owner, &host, fuzz::ImmediateTimeouts());
+    std::optional<fuzz::FuzzClient> client; // on the stack: an input sets aside no memory for it
+    client.emplace(&owner, &host, carried);
     client->SetMediaSlot(SLOT_BACKUP, std::make_shared<CheckingConsumer>(CheckingConsumer::BACKUP, -1));
     std::snprintf(client->m_szHost, sizeof client->m_szHost, "127.0.0.1");
     std::snprintf(client->m_szUser, sizeof client->m_szUser, "admin");
@@ -130,19 +134,24 @@ KELM_FUZZ_TARGET(net_stream)
         return;
     client->m_bStopRecv = false; // as once connected
 
-    // The whole stream is in the socket before the connection reads it.
-    FUZZ_CHECK(pair.Send(data, size));
-    while (pair.Waiting() > 0 && client->ReceiveMessage() && !client->m_bStopRecv.load())
+    // The stream reaches the connection as if read from its socket, as much
+    // at a time as its receive buffer takes; a message cut short by the end
+    // finds the socket empty and ends the connection.
+    NetSocket& socket = *client->GetSocket();
+    std::size_t fed = 0;
+    do {
+        const std::size_t take = std::min(size - fed, NetSocket::kReceiveBufferBytes - socket.Buffered());
+        FUZZ_CHECK(socket.Feed(data + fed, take));
+        fed += take;
         pair.TakeSent(); // what the connection answers goes nowhere
+    } while (socket.Buffered() > 0 && client->ReceiveMessage() && !client->m_bStopRecv.load());
 
     // An accepted login leaves a usable channel count, whatever the reply said.
     if (client->m_nProductFamily.load() == 3 && !client->m_bRefused.load()) {
         const int channels = client->m_hello.channel_num;
         FUZZ_CHECK(channels == 4 || channels == 8 || channels == 16);
     }
-    // The borrowed end is given back before the connection ends, which would
-    // otherwise shut it down.
-    client->GetSocket()->Close();
+    client->End();
     client.reset();
     pair.Clean();
 }

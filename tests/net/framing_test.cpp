@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -135,6 +136,17 @@ TEST(Framing, RecvReplyBodies)
     h.nLength = 4;
     EXPECT_EQ(RecvReply(&p.sock, &h, extra), 5);
 
+    // A body longer than its reason and details is read to its end.
+    std::vector<std::uint8_t> longBody(9000, 0xEE);
+    std::fill_n(longBody.begin(), 3, 0);
+    longBody[3] = 41;
+    longBody.insert(longBody.end(), {0, 0, 0, 6});
+    p.Write(longBody);
+    h.nLength = 9000;
+    EXPECT_EQ(RecvReply(&p.sock, &h, extra), 41);
+    h.nLength = 4;
+    EXPECT_EQ(RecvReply(&p.sock, &h, extra), 6);
+
     h.nLength = 0;
     EXPECT_EQ(RecvReply(&p.sock, &h, extra), -100);
     // A reason word of -99 is a reason; only a failed read says so.
@@ -231,6 +243,41 @@ TEST(Framing, ReadsServeMessagesFromWhatOneReadFetched)
     std::uint8_t one = 0;
     ASSERT_TRUE(LoopReceive(&p.sock, &one, 1));
     EXPECT_EQ(p.sock.Buffered(), 3u);
+    p.sock.ClearStop();
+    EXPECT_EQ(p.sock.Buffered(), 0u);
+}
+
+TEST(Framing, FedBytesAreReadBeforeWhatTheSocketHolds)
+{
+    Pair p;
+    const std::size_t size = NetSocket::kReceiveBufferBytes;
+    std::vector<std::uint8_t> first(size - 10);
+    for (std::size_t i = 0; i < first.size(); ++i)
+        first[i] = std::uint8_t(i * 13);
+    ASSERT_TRUE(p.sock.Feed(first.data(), first.size()));
+    EXPECT_FALSE(p.sock.Feed(first.data(), 11)); // no room beside what is held: nothing taken
+    EXPECT_EQ(p.sock.Buffered(), first.size());
+
+    // All but the last 5 bytes read: a feed longer than the room behind them
+    // still fits once the unread bytes move to the front, and keeps the order.
+    std::vector<std::uint8_t> got(first.size() - 5);
+    ASSERT_TRUE(LoopReceive(&p.sock, got.data(), unsigned(got.size())));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), first.begin()));
+    const std::uint8_t more[100] = {1, 2, 3};
+    ASSERT_TRUE(p.sock.Feed(more, sizeof more));
+    EXPECT_EQ(p.sock.Buffered(), 105u);
+
+    // Then the socket's bytes.
+    p.Write({7, 8});
+    std::uint8_t tail[107] = {};
+    ASSERT_TRUE(LoopReceive(&p.sock, tail, sizeof tail));
+    EXPECT_TRUE(std::equal(tail, tail + 5, first.end() - 5));
+    EXPECT_EQ(0, std::memcmp(tail + 5, more, sizeof more));
+    EXPECT_EQ(tail[105], 7);
+    EXPECT_EQ(tail[106], 8);
+
+    // Fed bytes belong to one connection like read ones.
+    ASSERT_TRUE(p.sock.Feed(more, 3));
     p.sock.ClearStop();
     EXPECT_EQ(p.sock.Buffered(), 0u);
 }
