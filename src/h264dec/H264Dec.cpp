@@ -27,7 +27,22 @@ struct DecoderState {
     // The input with libavcodec's zero padding behind it, handed over by
     // reference, so sending it copies nothing; reused while nobody else holds it.
     AVBufferRef* input = nullptr;
+    // Set when the stream's picture size was refused before it was decoded.
+    bool sizeRefused = false;
 };
+
+// A picture larger than the display's buffer would be refused once decoded:
+// it is refused as soon as the stream names its size, before the decoder sets
+// aside its tables and pictures (a damaged stream may name any size, and each
+// new size made every channel's decoder clear megabytes of memory for nothing).
+enum AVPixelFormat ChooseFormat(AVCodecContext* codec, const enum AVPixelFormat* formats)
+{
+    if (codec->width > H264DEC_MAX_WIDTH || codec->height > H264DEC_MAX_HEIGHT) {
+        static_cast<DecoderState*>(codec->opaque)->sizeRefused = true;
+        return AV_PIX_FMT_NONE;
+    }
+    return avcodec_default_get_format(codec, formats);
+}
 
 std::uint32_t Word(const void* context, int index)
 {
@@ -197,6 +212,8 @@ H264DEC_EXPORT int PT_H264dec_Init(void* context)
     state->codec->thread_count = 1;
     state->codec->thread_type = 0;
     state->codec->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    state->codec->opaque = state;
+    state->codec->get_format = ChooseFormat;
     if (avcodec_open2(state->codec, codec, nullptr) < 0) {
         Release(state);
         return -4;
@@ -250,6 +267,7 @@ int DecodeInput(void* context, const unsigned char* data, int length, DecoderSta
     state->packet->data = state->input->data;
     state->packet->size = length;
 
+    state->sizeRefused = false;
     int sent = avcodec_send_packet(state->codec, state->packet);
     bool got = false;
     // Take every picture this input completes and keep the newest; the
@@ -271,7 +289,7 @@ int DecodeInput(void* context, const unsigned char* data, int length, DecoderSta
     state->packet->buf = nullptr; // our reference back: the buffer is ours alone again
     av_packet_unref(state->packet);
     if (!got)
-        return sent < 0 ? H264DEC_DECODE_ERROR : H264DEC_NO_PICTURE;
+        return state->sizeRefused ? H264DEC_REFUSED : sent < 0 ? H264DEC_DECODE_ERROR : H264DEC_NO_PICTURE;
 
     const AVFrame* f = state->frame;
     const int w = f->width, h = f->height;
