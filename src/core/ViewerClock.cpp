@@ -2,9 +2,8 @@
 // decoders, what the clock thread reads, and painting the glyphs.
 #include "core/ViewerDlg.h"
 
+#include "platform/PostCall.h"
 #include "video/DisplayDlg.h"
-
-#include <QMetaObject>
 
 void CViewerDlg::SetClockTime(std::uint32_t time)
 {
@@ -23,7 +22,7 @@ void CViewerDlg::InvalidateClock(const platform::Rect& rc)
 {
     const QRect r = rc.ToQRect();
     // A repaint queued to a window that is gone is dropped with it.
-    QMetaObject::invokeMethod(this, [this, r] { update(r); }, Qt::QueuedConnection);
+    platform::PostCall(*this, [this, r] { update(r); });
 }
 
 // The live clock; a playback clock, once remote or local playback keeps one,

@@ -7,6 +7,7 @@
 #include "net/NetClient.h"
 #include "platform/AudioOut.h"
 #include "platform/Paths.h"
+#include "platform/PostCall.h"
 #include "platform/Resources.h"
 #include "platform/ScreenSaver.h"
 #include "tools/ConnectDlg.h"
@@ -1058,5 +1059,5 @@ void CViewerDlg::RunOnUiThread(std::function<void()> fn)
     if (QThread::currentThread() == thread())
         fn();
     else
-        QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
+        platform::PostCall(*this, std::move(fn));
 }

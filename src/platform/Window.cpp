@@ -1,4 +1,5 @@
 #include "platform/Window.h"
+#include "platform/PostCall.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,6 +42,19 @@ public:
     unsigned msg;
     WPARAM w;
     LPARAM l;
+};
+
+// A call posted to the UI thread. Our own event rather than a queued functor
+// of Qt's, so that it is made before the hand-off is told to the sanitizer.
+class CallEvent : public QEvent {
+public:
+    static QEvent::Type TypeId()
+    {
+        static const QEvent::Type t = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return t;
+    }
+    explicit CallEvent(std::function<void()> f) : QEvent(TypeId()), fn(std::move(f)) {}
+    std::function<void()> fn;
 };
 
 constexpr COLORREF kFaceColor = 0xF0F0F0;
@@ -152,6 +166,13 @@ void Window::PostMessage(unsigned msg, WPARAM w, LPARAM l)
     auto* event = new MessageEvent(msg, w, l);
     HandOffSent(event);
     QCoreApplication::postEvent(this, event);
+}
+
+void PostCall(Window& target, std::function<void()> fn)
+{
+    auto* event = new CallEvent(std::move(fn));
+    HandOffSent(event);
+    QCoreApplication::postEvent(&target, event);
 }
 
 LRESULT Window::SendMessage(unsigned msg, WPARAM w, LPARAM l)
@@ -368,6 +389,12 @@ bool Window::event(QEvent* e)
         auto* m = static_cast<MessageEvent*>(e);
         HandOffTaken(m);
         Dispatch(m->msg, m->w, m->l);
+        return true;
+    }
+    if (e->type() == CallEvent::TypeId()) {
+        auto* c = static_cast<CallEvent*>(e);
+        HandOffTaken(c);
+        c->fn();
         return true;
     }
     return QWidget::event(e);

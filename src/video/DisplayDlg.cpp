@@ -2,6 +2,7 @@
 
 #include "media/MediaRecord.h"
 #include "platform/Paths.h"
+#include "platform/PostCall.h"
 #include "platform/Resources.h"
 #include "video/DisplayHost.h"
 
@@ -645,7 +646,7 @@ void CDisplayDlg::MarkChanged(int channel)
     // Only the first change after a tick arms the next one, so a stream of
     // pictures costs one wake-up of the UI thread per tick, not one per picture.
     if (m_changedMask.fetch_or(std::uint16_t(1u << channel)) == 0 && !m_tickArmed.exchange(true))
-        QMetaObject::invokeMethod(this, [this] { ArmTick(); }, Qt::QueuedConnection);
+        platform::PostCall(*this, [this] { ArmTick(); });
 }
 
 void CDisplayDlg::ArmTick()
@@ -681,13 +682,10 @@ void CDisplayDlg::RequestRepaintAll()
         return;
     }
     if (!m_repaintAllPending.exchange(true))
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_repaintAllPending = false;
-                update();
-            },
-            Qt::QueuedConnection);
+        platform::PostCall(*this, [this] {
+            m_repaintAllPending = false;
+            update();
+        });
 }
 
 // ---------------------------------------------------------------- painting

@@ -1,5 +1,6 @@
 #include "platform/Controls.h"
 #include "platform/Dialog.h"
+#include "platform/PostCall.h"
 #include "platform/Window.h"
 #include "platform/TestUtil.h"
 
@@ -75,6 +76,37 @@ TEST(WindowMessages, SendRunsDirectlyOnUiThreadAndBlocksFromWorker)
     EXPECT_EQ(got.load(), 1234);
     ASSERT_EQ(w.messages.size(), 2u);
     EXPECT_TRUE(w.messages[1].onUiThread);
+}
+
+// A call posted from a worker runs on the UI thread, in turn with the
+// messages posted around it, and sees what the worker wrote before posting.
+TEST(WindowMessages, PostedCallsRunOnUiThreadInTurnWithMessagesAndGoWithTheWindow)
+{
+    Recorder w;
+    int written = 0;
+    struct Call { int read; std::size_t messagesBefore; bool onUiThread; };
+    std::vector<Call> calls;
+    std::thread worker([&] {
+        w.PostMessage(WM_USER + 1);
+        written = 42;
+        PostCall(w, [&] { calls.push_back({written, w.messages.size(), QThread::currentThread() == qApp->thread()}); });
+        w.PostMessage(WM_USER + 2);
+    });
+    worker.join();
+    EXPECT_TRUE(calls.empty()) << "posting must not run the call at once";
+    ASSERT_TRUE(PumpUntil([&] { return w.messages.size() == 2; }));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].read, 42);
+    EXPECT_EQ(calls[0].messagesBefore, 1u) << "between the two messages, as posted";
+    EXPECT_TRUE(calls[0].onUiThread);
+
+    bool ran = false;
+    {
+        Recorder gone;
+        PostCall(gone, [&] { ran = true; });
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(ran) << "a call queued to a deleted window is dropped with it";
 }
 
 TEST(WindowMessages, WmCommandArrivesAsOnCommand)
