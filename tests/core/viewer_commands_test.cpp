@@ -112,6 +112,9 @@ private:
 class NoticeKeepingViewer : public CViewerDlg {
 public:
     using CViewerDlg::CViewerDlg;
+    // The window's workers (its clock thread among them) call into it: they
+    // end with the window, before this part of the object goes.
+    ~NoticeKeepingViewer() override { DestroyWindow(); }
     using CViewerDlg::OnCommand;
     std::vector<int> notices; // category * 65536 + code
 
