@@ -11,6 +11,7 @@
 #include "setup/SetupMenuDlg.h"
 
 #include <QTimer>
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -41,6 +42,11 @@ struct SetupRig : ViewerRig {
             QTimer::singleShot(0, w, [this, w] {
                 if (operate)
                     operate(*w);
+                // A step that failed left the window open: it ends with
+                // Cancel, so the test reports the failure instead of
+                // waiting in the window's loop until it is killed.
+                if (::testing::Test::HasFatalFailure())
+                    Click(*w, platform::IDCANCEL);
             });
             return window;
         };
