@@ -137,8 +137,10 @@ TEST_F(LocalPlayback, ButtonsSliderAndLayoutDriveTheEngine)
     Viewer().OnLocalSeekSlider(WM_IMAGESLIDER_CHANGE, 0);
     Viewer().OnLocalSeekSlider(WM_IMAGESLIDER_END, 0);
     EXPECT_EQ(engine->m_tSeekTarget.load(), engine->m_tSpanStart.load());
-    ASSERT_TRUE(PumpUntil([&] { return Paused() && engine->m_nSeekState.load() == LOCAL_SEEK_NONE; }));
-    EXPECT_LE(engine->GetClockTime(), rec.firstTime + 1);
+    // The seek ends before the picture it found is shown and sets the clock.
+    ASSERT_TRUE(PumpUntil([&] {
+        return Paused() && engine->m_nSeekState.load() == LOCAL_SEEK_NONE && engine->GetClockTime() <= rec.firstTime + 1;
+    })) << "clock " << engine->GetClockTime() << ", first picture " << rec.firstTime;
 
     // Reverse, then pause.
     Viewer().OnLocalPlayButton(CLocalPlayThread::IDC_REVERSE);
