@@ -2,6 +2,7 @@
 
 #include "platform/Message.h"
 #include "platform/ThreadId.h"
+#include "platform/ThreadSlice.h"
 
 #include <algorithm>
 #include <cctype>
@@ -269,6 +270,7 @@ void CNetClient::ConnectProc()
 void CNetClient::Thread_Connecting()
 {
     platform::SetCurrentThreadName("kelm-recv");
+    platform::AskThreadSlice(platform::SliceRole::Receive); // frames reach their decoders soon after they come
     m_nRecvThreadId = CurrentThreadId();
     DebugTrace("Thread_Connecting...Start...\n");
     platform::Socket& raw = m_sock->Raw();

@@ -1,6 +1,7 @@
 #include "video/ChannelDecoder.h"
 
 #include "platform/ThreadId.h"
+#include "platform/ThreadSlice.h"
 #include "video/DecoderLibrary.h"
 
 #include <cstdio>
@@ -113,6 +114,7 @@ void CChannelDecoder::DecodeProc()
     char name[16];
     std::snprintf(name, sizeof name, "kelm-dec%d", m_nChannel);
     platform::SetCurrentThreadName(name);
+    platform::AskThreadSlice(platform::SliceRole::Decoder); // a short slice only where its role is on
     DecoderDisplay* display = m_pOwner ? m_pOwner->GetDisplay() : nullptr;
     const DecoderFunctions* lib = m_pOwner ? m_pOwner->GetDecoderLibrary() : nullptr;
 

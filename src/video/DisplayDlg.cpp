@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/PostCall.h"
 #include "platform/Resources.h"
+#include "platform/ThreadSlice.h"
 #include "video/DisplayHost.h"
 
 #include <QFontMetrics>
@@ -71,6 +72,9 @@ CDisplayDlg::~CDisplayDlg()
 void CDisplayDlg::InitRendering(int count)
 {
     SetTimer(TIMER_FPS, kFpsPeriodMs);
+    // This thread paints the tiles on every display tick: a short slice has
+    // it paint soon after the tick even when the machine is busy.
+    platform::AskThreadSlice(platform::SliceRole::Ui);
     for (Tile& t : m_tiles) {
         std::lock_guard<std::mutex> lock(t.pictureLock);
         if (!t.picture)
