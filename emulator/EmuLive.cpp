@@ -9,6 +9,7 @@
 #include "EmuSession.h"
 #include "EmuWire.h"
 #include "TestVideo.h"
+#include "platform/ThreadSlice.h"
 
 #include <algorithm>
 #include <cstring>
@@ -115,6 +116,8 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
 {
     if (!m_config.media)
         return;
+    if (m_config.mediaSliceUs > 0)
+        platform::SetCurrentThreadSlice(std::chrono::microseconds(m_config.mediaSliceUs));
     std::vector<std::shared_ptr<const EncodedClip>> clips;
     for (int ch = 0; ch < m_config.channels; ++ch)
         clips.push_back(GetChannelClip(ch, m_config.videoWidth, m_config.videoHeight, m_config.fps, m_config.clipFrames, m_config.texture));

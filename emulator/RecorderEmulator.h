@@ -127,6 +127,10 @@ struct EmulatorConfig {
     int clipFrames = 30;
     ClipTexture texture = ClipTexture::Pattern;
     int fragmentSize = 8192;
+    // The live media thread's time slice in microseconds (0: the kernel's default).
+    // A recorder is a machine of its own: on a busy test machine a short slice
+    // keeps the sending from waiting behind other work.
+    int mediaSliceUs = 0;
     // The size class live frames declare (bits 8 to 11 of their third word):
     // -1 the class of the picture size, another value that class as it is.
     int sizeClass = -1;

@@ -34,6 +34,7 @@ void Usage()
         "  --d1              704x480 pictures instead of 352x240\n"
         "  --fps N           frames per second per channel (default 15)\n"
         "  --fragment N      bytes per media fragment (default 8192)\n"
+        "  --media-slice US  the live media thread asks for a time slice of US microseconds\n"
         "  --no-audio        frames without audio\n"
         "  --camera          pictures with a camera's sensor noise (about 1.5 Mbit/s per D1 channel)\n"
         "  --video-loss MASK channels (hex mask) that report video loss\n"
@@ -280,6 +281,7 @@ int main(int argc, char** argv)
         } else if (a == "--d1") { config.videoWidth = 704; config.videoHeight = 480; }
         else if (a == "--fps") config.fps = std::atoi(next());
         else if (a == "--fragment") config.fragmentSize = std::atoi(next());
+        else if (a == "--media-slice") config.mediaSliceUs = std::max(0, std::atoi(next()));
         else if (a == "--no-audio") config.audio = false;
         else if (a == "--camera") config.texture = emu::ClipTexture::Camera;
         else if (a == "--video-loss") config.videoLossMask = static_cast<std::uint16_t>(std::strtoul(next(), nullptr, 16));
