@@ -45,6 +45,14 @@
 // --seconds: seconds of video measured per run (default 5; 30 for the lost-frame target)
 // --cores:   run this process on its first N allowed cores (the emulator keeps all of them)
 // --repeat:  run everything N times and report the medians (the machine's load varies)
+// --slices:  the threads that ask for a short time slice: any of ui, recv, dec
+//            (the client's painting, receive and decoder threads) and emu (the
+//            emulator's live sending thread), joined by '+', or all, or none,
+//            or default (= ui+recv+emu: the client's own choice; the emulator
+//            stands for a recorder, another machine, so its sending should
+//            not wait behind the load)
+// --slice-variants=V1:V2:...  the end-to-end runs once per such set in every
+//            round, side by side under the same load (e.g. none:all:recv:ui)
 // --load:    N busy threads in a child process for the whole run, on every core
 //            (default), on the client's cores or on the others: a machine loaded
 //            reproducibly (8 cores loaded twice over: --load=16)
@@ -61,6 +69,7 @@
 #include "video/DecoderLibrary.h"
 #include "video/DisplayDlg.h"
 #include "video/DisplayHost.h"
+#include "platform/ThreadSlice.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -152,7 +161,8 @@ struct Result {
     // round (0 when there were none), the longest time a tile went without a
     // new picture, context switches and allocations per picture.
     double perPlain = 0, perPaced = 0, worstGapMs = 0, switchesPerPicture = 0, allocationsPerPicture = 0;
-    double worstArrivalGapMs = 0;
+    double worstArrivalGapMs = 0, worstSentGapMs = 0, worstTransitMs = 0;
+    double wakeP99Ms = 0, wakeMaxMs = 0; // the machine's wake-up lateness in the window
     bool valid = false;
 };
 // Every run's result by "plain/clean", "yuv/camera" ...
@@ -295,6 +305,44 @@ struct LoadProcess {
         }
     }
 };
+
+// ---- time slices
+
+constexpr unsigned kEmulatorSlice = 8; // beside the client's roles
+constexpr int kEmulatorSliceUs = 500;
+
+struct SliceVariant {
+    std::string name; // empty with one variant: the runs keep their plain names
+    unsigned roles = platform::kDefaultSliceRoles | kEmulatorSlice;
+};
+std::vector<SliceVariant> g_variants{SliceVariant{}};
+
+// "ui+recv", "all", "none" into roles; false for an unknown word.
+bool ParseSlices(const std::string& text, unsigned* roles)
+{
+    *roles = 0;
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        const std::size_t to = std::min(text.find('+', from), text.size());
+        const std::string word = text.substr(from, to - from);
+        if (word == "ui")
+            *roles |= unsigned(platform::SliceRole::Ui);
+        else if (word == "recv")
+            *roles |= unsigned(platform::SliceRole::Receive);
+        else if (word == "dec")
+            *roles |= unsigned(platform::SliceRole::Decoder);
+        else if (word == "emu")
+            *roles |= kEmulatorSlice;
+        else if (word == "all")
+            *roles |= platform::kAllSliceRoles | kEmulatorSlice;
+        else if (word == "default")
+            *roles |= platform::kDefaultSliceRoles | kEmulatorSlice;
+        else if (word != "none")
+            return false;
+        from = to + 1;
+    }
+    return true;
+}
 
 enum class LoadWhere { All, Client, Others };
 int g_load = 0;
@@ -478,6 +526,11 @@ struct ChannelStats {
     // The same for frames reaching the queue.
     Clock::time_point lastArrival{};
     double worstArrivalGapMs = 0;
+    // The same by the emulator's own stamps (its wall clock when it sent the
+    // frame): what its sending left; and the longest a frame took from that
+    // stamp to its decoder's queue (loopback and the receive thread).
+    std::int64_t lastSentMs = 0;
+    double worstSentGapMs = 0, worstTransitMs = 0;
 };
 
 struct Stats {
@@ -491,6 +544,8 @@ struct Stats {
             std::lock_guard<std::mutex> lock(c.m);
             c.lastPaint = c.lastArrival = now;
             c.worstGapMs = c.worstArrivalGapMs = 0;
+            c.lastSentMs = 0;
+            c.worstSentGapMs = c.worstTransitMs = 0;
         }
         recording = true;
     }
@@ -539,17 +594,36 @@ struct Stats {
         return out;
     }
 
-    void Fed(int channel)
+    // The worst sent gap and transit of every channel.
+    std::pair<double, double> SendingWorst()
+    {
+        double gap = 0, transit = 0;
+        for (ChannelStats& c : ch) {
+            std::lock_guard<std::mutex> lock(c.m);
+            gap = std::max(gap, c.worstSentGapMs);
+            transit = std::max(transit, c.worstTransitMs);
+        }
+        return {gap, transit};
+    }
+
+    void Fed(int channel, std::int64_t sentMs)
     {
         ChannelStats& c = ch[std::size_t(channel)];
         const bool measured = recording;
         const auto now = Clock::now();
+        const std::int64_t wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count();
         std::lock_guard<std::mutex> lock(c.m);
         c.arrivals.push_back(Arrival{now, measured});
         c.fed += measured;
         if (measured) {
             c.worstArrivalGapMs = std::max(c.worstArrivalGapMs, Ms(now - c.lastArrival));
             c.lastArrival = now;
+            if (c.lastSentMs != 0)
+                c.worstSentGapMs = std::max(c.worstSentGapMs, double(sentMs - c.lastSentMs));
+            c.lastSentMs = sentMs;
+            c.worstTransitMs = std::max(c.worstTransitMs, double(wallMs - sentMs));
         }
     }
     // The decoder takes the oldest record of its queue; the one it held
@@ -610,7 +684,7 @@ public:
     TimedConsumer(std::shared_ptr<MediaConsumer> inner, Stats& s, int ch) : m_inner(std::move(inner)), m_s(s), m_ch(ch) {}
     bool Feed(std::unique_ptr<MediaRecord> record) override
     {
-        m_s.Fed(m_ch);
+        m_s.Fed(m_ch, record ? std::int64_t(record->info.nTime) * 1000 + record->info.nMillis : 0);
         return m_inner->Feed(std::move(record));
     }
     std::unique_ptr<MediaRecord> NewRecord() override { return m_inner->NewRecord(); }
@@ -712,7 +786,7 @@ public:
 struct EmulatorProcess {
     pid_t pid = -1;
     int port = 0;
-    bool Start(emu::ClipTexture texture)
+    bool Start(emu::ClipTexture texture, bool shortSlice)
     {
         int fds[2];
         if (pipe(fds) != 0)
@@ -722,9 +796,10 @@ struct EmulatorProcess {
             sched_setaffinity(0, sizeof g_allCores, &g_allCores);
             dup2(fds[1], STDOUT_FILENO);
             close(fds[0]);
+            const std::string slice = std::to_string(shortSlice ? kEmulatorSliceUs : 0);
             const char* camera = texture == emu::ClipTexture::Camera ? "--camera" : nullptr;
             execl("./kelm-recorder-emu", "kelm-recorder-emu", "--port", "0", "--d1", "--fps", "30", "--no-audio",
-                  camera, static_cast<char*>(nullptr));
+                  "--media-slice", slice.c_str(), camera, static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -741,6 +816,75 @@ struct EmulatorProcess {
     {
         if (pid > 0) {
             kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// How long any thread of this machine waits for a CPU after it wakes: a
+// child process (its CPU is not the client's) sleeps 5 ms at a time through
+// the measured window with the default time slice and notes how late each
+// wake-up ran. What the client's own hand-offs (receive thread, decoder,
+// display tick) can reach is bounded by this.
+struct WakeProbe {
+    pid_t pid = -1;
+    int go = -1, result = -1;
+    void Start()
+    {
+        int toChild[2], fromChild[2];
+        if (pipe(toChild) != 0)
+            return;
+        if (pipe(fromChild) != 0) {
+            close(toChild[0]);
+            close(toChild[1]);
+            return;
+        }
+        pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            platform::SetCurrentThreadSlice(std::chrono::microseconds(0));
+            char c;
+            if (read(toChild[0], &c, 1) != 1)
+                _exit(0);
+            std::vector<double> late;
+            const auto end = Clock::now() + std::chrono::seconds(g_seconds);
+            while (Clock::now() < end) {
+                const auto t0 = Clock::now();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                late.push_back(std::max(0.0, Ms(Clock::now() - t0) - 5.0));
+            }
+            std::sort(late.begin(), late.end());
+            const double out[2] = {late.empty() ? 0 : late[std::size_t(0.99 * double(late.size()))],
+                                   late.empty() ? 0 : late.back()};
+            [[maybe_unused]] const auto n = write(fromChild[1], out, sizeof out);
+            _exit(0);
+        }
+        close(toChild[0]);
+        close(fromChild[1]);
+        go = toChild[1];
+        result = fromChild[0];
+    }
+    void Go()
+    {
+        if (go >= 0)
+            [[maybe_unused]] const auto n = write(go, "g", 1);
+    }
+    // The 99th percentile and the worst lateness of the window, in ms.
+    std::pair<double, double> Lateness()
+    {
+        double out[2] = {0, 0};
+        if (result >= 0 && read(result, out, sizeof out) != sizeof out)
+            out[0] = out[1] = 0;
+        return {out[0], out[1]};
+    }
+    ~WakeProbe()
+    {
+        if (go >= 0)
+            close(go);
+        if (result >= 0)
+            close(result);
+        if (pid > 0) {
+            kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
     }
@@ -765,11 +909,14 @@ template <class F> bool PumpUntil(F f, Clock::duration cap)
     return true;
 }
 
-void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
+void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, std::size_t variant)
 {
     av_log_set_level(AV_LOG_ERROR);
+    const SliceVariant& slices = g_variants[variant];
+    // Read by each thread as it starts (the display window's below).
+    platform::SetShortSliceRoles(slices.roles & platform::kAllSliceRoles);
     EmulatorProcess emu;
-    if (!emu.Start(texture)) {
+    if (!emu.Start(texture, (slices.roles & kEmulatorSlice) != 0)) {
         state.SkipWithError("kelm-recorder-emu did not start (run from the build's bin folder)");
         return;
     }
@@ -800,7 +947,8 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
     client->Connect();
 
     Result r;
-    double cpu = 0, wall = 0, worstGap = 0, worstArrivalGap = 0;
+    double cpu = 0, wall = 0, worstGap = 0, worstArrivalGap = 0, worstSentGap = 0, worstTransit = 0;
+    double worstWakeP99 = 0, worstWake = 0;
     long fed = 0, allocations = 0;
     ThreadTimes times;
     const auto& switches = times.switches;
@@ -811,6 +959,9 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
             break;
         }
         Pump(std::chrono::seconds(1)); // settle
+        WakeProbe probe;
+        probe.Start();
+        probe.Go();
         shared.stats.StartRecording();
         const double c0 = CpuSeconds();
         const ThreadTimes tt0 = ReadThreadTimes();
@@ -818,6 +969,9 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
         const auto w0 = Clock::now();
         Pump(std::chrono::seconds(g_seconds));
         allocations += g_allocations.load() - a0;
+        const auto [wakeP99, wakeMax] = probe.Lateness();
+        worstWakeP99 = std::max(worstWakeP99, wakeP99);
+        worstWake = std::max(worstWake, wakeMax);
         const ThreadTimes tt1 = ReadThreadTimes();
         for (std::size_t i = 0; i < 4; ++i) {
             times.switches[i] += tt1.switches[i] - tt0.switches[i];
@@ -829,6 +983,9 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
         const auto [gap, arrivalGap] = shared.stats.StopRecording();
         worstGap = std::max(worstGap, gap);
         worstArrivalGap = std::max(worstArrivalGap, arrivalGap);
+        const auto [sentGap, transit] = shared.stats.SendingWorst();
+        worstSentGap = std::max(worstSentGap, sentGap);
+        worstTransit = std::max(worstTransit, transit);
         // Frames still on their way when the window closed are not lost:
         // give them a moment to reach their tiles.
         PumpUntil(
@@ -861,9 +1018,14 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
     r.valid = wall > 0;
     r.worstGapMs = worstGap;
     r.worstArrivalGapMs = worstArrivalGap;
+    r.worstSentGapMs = worstSentGap;
+    r.worstTransitMs = worstTransit;
+    r.wakeP99Ms = worstWakeP99;
+    r.wakeMaxMs = worstWake;
     r.switchesPerPicture = pictures > 0 ? double(switches[0] + switches[1] + switches[2] + switches[3]) / double(pictures) : 0;
     r.allocationsPerPicture = pictures > 0 ? double(allocations) / double(pictures) : 0;
-    const std::string key = std::string(yuv ? "yuv/" : "rgb/") + TextureName(texture);
+    const std::string key = std::string(yuv ? "yuv/" : "rgb/") + TextureName(texture)
+                            + (slices.name.empty() ? "" : "/" + slices.name);
     const std::size_t round = g_results[key].size();
     const double plain = BaselineOfRound("plain", TextureName(texture), round);
     const double paced = BaselineOfRound("paced", TextureName(texture), round);
@@ -877,6 +1039,10 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture)
     state.counters["lat_p99_ms"] = r.latP99;
     state.counters["worst_gap_ms"] = worstGap;
     state.counters["worst_arrival_gap_ms"] = worstArrivalGap;
+    state.counters["worst_sent_gap_ms"] = worstSentGap;
+    state.counters["worst_transit_ms"] = worstTransit;
+    state.counters["wake_late_p99_ms"] = worstWakeP99;
+    state.counters["wake_late_max_ms"] = worstWake;
     state.counters["switches_per_picture"] = r.switchesPerPicture;
     state.counters["allocs_per_picture"] = r.allocationsPerPicture;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -914,24 +1080,46 @@ void PrintReport()
                 "/plain, /paced: client over the baseline of the same round, median over the rounds;\n"
                 "client, p50, sw/pic (context switches), al/pic (allocations): medians; lost: summed;\n"
                 "p99, gap (longest time a tile went without a new picture) and in gap (the same for frames\n"
-                "reaching a decoder's queue): the worst run\n");
-    std::printf("%-7s %-4s %8s %7s %7s %7s %7s %7s %5s %6s %6s %7s %7s %7s %6s %6s\n", "texture", "path", "client",
-                "plain", "paced", "paced1", "/plain", "/paced", "lost", "unpnt", "p50ms", "p99ms", "gap ms", "in gap",
-                "sw/pic", "al/pic");
+                "reaching a decoder's queue): the worst run; sent gap: the same by the emulator's stamps (what its\n"
+                "sending left), transit: longest from the emulator's stamp to the decoder's queue; wake p99/max:\n"
+                "how late a thread of another process, sleeping 5 ms at a time, got a CPU (all: the worst run)\n");
+    std::printf("The emulator runs on every core; its live sending thread asks for a %d us time slice where emu is\n"
+                "among the slices. Slices: ",
+                kEmulatorSliceUs);
+    for (const SliceVariant& v : g_variants) {
+        std::printf("%s%s =", v.name.empty() ? "" : " ", v.name.c_str());
+        for (const auto& [bit, word] : {std::pair<unsigned, const char*>{unsigned(platform::SliceRole::Ui), "ui"},
+                                        {unsigned(platform::SliceRole::Receive), "recv"},
+                                        {unsigned(platform::SliceRole::Decoder), "dec"},
+                                        {kEmulatorSlice, "emu"}})
+            if (v.roles & bit)
+                std::printf(" %s", word);
+        if (v.roles == 0)
+            std::printf(" none");
+        std::printf(";");
+    }
+    std::printf("\n");
+    std::printf("%-7s %-12s %8s %7s %7s %7s %7s %7s %5s %6s %6s %7s %7s %7s %8s %7s %6s %6s %6s %6s\n", "texture",
+                "path", "client", "plain", "paced", "paced1", "/plain", "/paced", "lost", "unpnt", "p50ms", "p99ms",
+                "gap ms", "in gap", "sent gap", "transit", "wake99", "wakemx", "sw/pic", "al/pic");
     auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
     for (const char* texture : {"clean", "camera"}) {
         const double plain = Median(std::string("plain/") + texture).cpuMsPerS;
         const double paced = Median(std::string("paced/") + texture).cpuMsPerS;
         const double paced1 = Median(std::string("paced1/") + texture).cpuMsPerS;
-        for (const char* path : {"yuv", "rgb"}) {
-            const std::string key = std::string(path) + "/" + texture;
+        for (const SliceVariant& variant : g_variants) {
+            for (const char* kind : {"yuv", "rgb"}) {
+            const std::string path = kind + (variant.name.empty() ? "" : "/" + variant.name);
+            const std::string key = std::string(kind) + "/" + texture + (variant.name.empty() ? "" : "/" + variant.name);
             if (Each(key, [](const Result& r) { return r.cpuMsPerS; }).empty())
                 continue;
             long lost = 0;
             for (const Result& run : g_results[key])
                 lost += run.lost;
-            std::printf("%-7s %-4s %8.1f %7.1f %7.1f %7.1f %7.2f %7.2f %5ld %6.0f %6.1f %7.1f %7.1f %7.1f %6.2f %6.2f\n", texture,
-                        path, MedianOf(Each(key, [](const Result& r) { return r.cpuMsPerS; })), plain, paced, paced1,
+            std::printf("%-7s %-12s %8.1f %7.1f %7.1f %7.1f %7.2f %7.2f %5ld %6.0f %6.1f %7.1f %7.1f %7.1f %8.1f %7.1f "
+                        "%6.1f %6.1f %6.2f %6.2f\n",
+                        texture,
+                        path.c_str(), MedianOf(Each(key, [](const Result& r) { return r.cpuMsPerS; })), plain, paced, paced1,
                         MedianOf(Each(key, [](const Result& r) { return r.perPlain; })),
                         MedianOf(Each(key, [](const Result& r) { return r.perPaced; })), lost,
                         MedianOf(Each(key, [](const Result& r) { return double(r.unpainted); })),
@@ -939,8 +1127,13 @@ void PrintReport()
                         worst(Each(key, [](const Result& r) { return r.latP99; })),
                         worst(Each(key, [](const Result& r) { return r.worstGapMs; })),
                         worst(Each(key, [](const Result& r) { return r.worstArrivalGapMs; })),
+                        worst(Each(key, [](const Result& r) { return r.worstSentGapMs; })),
+                        worst(Each(key, [](const Result& r) { return r.worstTransitMs; })),
+                        worst(Each(key, [](const Result& r) { return r.wakeP99Ms; })),
+                        worst(Each(key, [](const Result& r) { return r.wakeMaxMs; })),
                         MedianOf(Each(key, [](const Result& r) { return r.switchesPerPicture; })),
                         MedianOf(Each(key, [](const Result& r) { return r.allocationsPerPicture; })));
+            }
         }
     }
 }
@@ -960,7 +1153,23 @@ int main(int argc, char** argv)
             g_repeat = std::max(1, std::atoi(argv[i] + 9));
         else if (std::strncmp(argv[i], "--load=", 7) == 0)
             g_load = std::max(0, std::atoi(argv[i] + 7));
-        else if (std::strcmp(argv[i], "--load-on=client") == 0)
+        else if (std::strncmp(argv[i], "--slices=", 9) == 0 || std::strncmp(argv[i], "--slice-variants=", 17) == 0) {
+            const bool several = argv[i][7] == '-';
+            std::string list = argv[i] + (several ? 17 : 9);
+            g_variants.clear();
+            for (std::size_t from = 0; from <= list.size();) {
+                const std::size_t to = std::min(list.find(':', from), list.size());
+                SliceVariant v;
+                v.name = several ? list.substr(from, to - from) : "";
+                if (!ParseSlices(list.substr(from, to - from), &v.roles)) {
+                    std::fprintf(stderr, "unknown slices '%s' (ui, recv, dec, emu, all, default, none joined by '+')\n",
+                                 list.substr(from, to - from).c_str());
+                    return 2;
+                }
+                g_variants.push_back(v);
+                from = to + 1;
+            }
+        } else if (std::strcmp(argv[i], "--load-on=client") == 0)
             g_loadWhere = LoadWhere::Client;
         else if (std::strcmp(argv[i], "--load-on=others") == 0)
             g_loadWhere = LoadWhere::Others;
@@ -993,9 +1202,12 @@ int main(int argc, char** argv)
                     ->Iterations(1)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
+            for (std::size_t v = 0; v < g_variants.size(); ++v)
             for (bool yuv : {true, false})
-                benchmark::RegisterBenchmark(("EndToEnd/" + std::string(yuv ? "yuv/" : "rgb/") + t).c_str(),
-                                             BM_EndToEnd, yuv, texture)
+                benchmark::RegisterBenchmark(("EndToEnd/" + std::string(yuv ? "yuv/" : "rgb/") + t
+                                              + (g_variants[v].name.empty() ? "" : "/slices:" + g_variants[v].name))
+                                                 .c_str(),
+                                             BM_EndToEnd, yuv, texture, v)
                     ->Iterations(1)
                     ->Unit(benchmark::kMillisecond)
                     ->UseRealTime();
