@@ -823,9 +823,11 @@ struct EmulatorProcess {
 
 // How long any thread of this machine waits for a CPU after it wakes: a
 // child process (its CPU is not the client's) sleeps 5 ms at a time through
-// the measured window with the default time slice and notes how late each
+// each measured window with the default time slice and notes how late each
 // wake-up ran. What the client's own hand-offs (receive thread, decoder,
-// display tick) can reach is bounded by this.
+// display tick) can reach is bounded by this. It is started once, before the
+// process grows: a child forked later would share the client's memory copy
+// on write and make every page the client writes a fault.
 struct WakeProbe {
     pid_t pid = -1;
     int go = -1, result = -1;
@@ -842,21 +844,23 @@ struct WakeProbe {
         pid = fork();
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
-            platform::SetCurrentThreadSlice(std::chrono::microseconds(0));
+            close(toChild[1]);
+            close(fromChild[0]);
             char c;
-            if (read(toChild[0], &c, 1) != 1)
-                _exit(0);
-            std::vector<double> late;
-            const auto end = Clock::now() + std::chrono::seconds(g_seconds);
-            while (Clock::now() < end) {
-                const auto t0 = Clock::now();
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                late.push_back(std::max(0.0, Ms(Clock::now() - t0) - 5.0));
+            while (read(toChild[0], &c, 1) == 1) {
+                std::vector<double> late;
+                const auto end = Clock::now() + std::chrono::seconds(g_seconds);
+                while (Clock::now() < end) {
+                    const auto t0 = Clock::now();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    late.push_back(std::max(0.0, Ms(Clock::now() - t0) - 5.0));
+                }
+                std::sort(late.begin(), late.end());
+                const double out[2] = {late.empty() ? 0 : late[std::size_t(0.99 * double(late.size()))],
+                                       late.empty() ? 0 : late.back()};
+                if (write(fromChild[1], out, sizeof out) != sizeof out)
+                    break;
             }
-            std::sort(late.begin(), late.end());
-            const double out[2] = {late.empty() ? 0 : late[std::size_t(0.99 * double(late.size()))],
-                                   late.empty() ? 0 : late.back()};
-            [[maybe_unused]] const auto n = write(fromChild[1], out, sizeof out);
             _exit(0);
         }
         close(toChild[0]);
@@ -864,16 +868,17 @@ struct WakeProbe {
         go = toChild[1];
         result = fromChild[0];
     }
+    // Starts one window of g_seconds.
     void Go()
     {
-        if (go >= 0)
-            [[maybe_unused]] const auto n = write(go, "g", 1);
+        if (go >= 0 && write(go, "g", 1) != 1)
+            go = -1;
     }
     // The 99th percentile and the worst lateness of the window, in ms.
     std::pair<double, double> Lateness()
     {
         double out[2] = {0, 0};
-        if (result >= 0 && read(result, out, sizeof out) != sizeof out)
+        if (go < 0 || result < 0 || read(result, out, sizeof out) != sizeof out)
             out[0] = out[1] = 0;
         return {out[0], out[1]};
     }
@@ -889,6 +894,7 @@ struct WakeProbe {
         }
     }
 };
+WakeProbe g_probe;
 
 // Runs the UI thread's event loop as the program does: blocked until events come.
 void Pump(std::chrono::milliseconds d)
@@ -959,9 +965,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
             break;
         }
         Pump(std::chrono::seconds(1)); // settle
-        WakeProbe probe;
-        probe.Start();
-        probe.Go();
+        g_probe.Go();
         shared.stats.StartRecording();
         const double c0 = CpuSeconds();
         const ThreadTimes tt0 = ReadThreadTimes();
@@ -969,7 +973,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
         const auto w0 = Clock::now();
         Pump(std::chrono::seconds(g_seconds));
         allocations += g_allocations.load() - a0;
-        const auto [wakeP99, wakeMax] = probe.Lateness();
+        const auto [wakeP99, wakeMax] = g_probe.Lateness();
         worstWakeP99 = std::max(worstWakeP99, wakeP99);
         worstWake = std::max(worstWake, wakeMax);
         const ThreadTimes tt1 = ReadThreadTimes();
@@ -1082,7 +1086,8 @@ void PrintReport()
                 "p99, gap (longest time a tile went without a new picture) and in gap (the same for frames\n"
                 "reaching a decoder's queue): the worst run; sent gap: the same by the emulator's stamps (what its\n"
                 "sending left), transit: longest from the emulator's stamp to the decoder's queue; wake p99/max:\n"
-                "how late a thread of another process, sleeping 5 ms at a time, got a CPU (all: the worst run)\n");
+                "how late a thread of another process on the client's cores, sleeping 5 ms at a time, got a CPU\n"
+                "(all: the worst run)\n");
     std::printf("The emulator runs on every core; its live sending thread asks for a %d us time slice where emu is\n"
                 "among the slices. Slices: ",
                 kEmulatorSliceUs);
@@ -1184,6 +1189,7 @@ int main(int argc, char** argv)
     sched_getaffinity(0, sizeof clientCores, &clientCores);
     LoadProcess load;
     load.Start(g_load, LoadCores(g_allCores, clientCores));
+    g_probe.Start();
 
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
