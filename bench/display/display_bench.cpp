@@ -900,7 +900,8 @@ WakeProbe g_probe;
 void Pump(std::chrono::milliseconds d)
 {
     QEventLoop loop;
-    QTimer::singleShot(int(d.count()), &loop, &QEventLoop::quit);
+    // A coarse timer may end a 5 s window up to 5 % early.
+    QTimer::singleShot(int(d.count()), Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -972,10 +973,10 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
         const long a0 = g_allocations.load();
         const auto w0 = Clock::now();
         Pump(std::chrono::seconds(g_seconds));
+        // The gaps first: while this thread waits for the probe below, no tile
+        // is painted, and that wait is the bench's, not the client's.
+        const auto [gap, arrivalGap] = shared.stats.StopRecording();
         allocations += g_allocations.load() - a0;
-        const auto [wakeP99, wakeMax] = g_probe.Lateness();
-        worstWakeP99 = std::max(worstWakeP99, wakeP99);
-        worstWake = std::max(worstWake, wakeMax);
         const ThreadTimes tt1 = ReadThreadTimes();
         for (std::size_t i = 0; i < 4; ++i) {
             times.switches[i] += tt1.switches[i] - tt0.switches[i];
@@ -984,7 +985,9 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
         }
         cpu += CpuSeconds() - c0;
         wall += std::chrono::duration<double>(Clock::now() - w0).count();
-        const auto [gap, arrivalGap] = shared.stats.StopRecording();
+        const auto [wakeP99, wakeMax] = g_probe.Lateness();
+        worstWakeP99 = std::max(worstWakeP99, wakeP99);
+        worstWake = std::max(worstWake, wakeMax);
         worstGap = std::max(worstGap, gap);
         worstArrivalGap = std::max(worstArrivalGap, arrivalGap);
         const auto [sentGap, transit] = shared.stats.SendingWorst();
