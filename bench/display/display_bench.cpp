@@ -794,6 +794,10 @@ struct EmulatorProcess {
         pid = fork();
         if (pid == 0) {
             sched_setaffinity(0, sizeof g_allCores, &g_allCores);
+            // A session of its own: the recorder is another machine, and where
+            // the kernel groups sessions for scheduling it should not share one
+            // group's CPU time with the client and the load.
+            setsid();
             dup2(fds[1], STDOUT_FILENO);
             close(fds[0]);
             const std::string slice = std::to_string(shortSlice ? kEmulatorSliceUs : 0);
