@@ -54,6 +54,8 @@ bool DownloadSet::OpenFile(FileKind kind, const std::string& path)
         m_fd[kind] = -1;
         m_size[kind] = 0;
     }
+    if (kind == IDX)
+        m_segmentCount = -1;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -75,6 +77,7 @@ void DownloadSet::Close()
         m_fd[k] = -1;
         m_size[k] = 0;
     }
+    m_segmentCount = -1;
 }
 
 bool DownloadSet::ReadAt(FileKind kind, std::uint64_t off, std::size_t n, void* out) const
@@ -150,15 +153,17 @@ bool DownloadSet::ReadSummary(DownloadSummary* out) const
 
 int DownloadSet::SegmentCount() const
 {
+    if (m_segmentCount >= 0)
+        return m_segmentCount;
     DownloadSummary s;
     if (!ReadSummary(&s))
-        return 0;
+        return m_segmentCount = 0;
     std::uint64_t count = std::min<std::uint64_t>(s.count, kMaxSegments);
     // Only entries wholly inside the file count.
     const std::uint64_t size = m_size[IDX];
     const std::uint64_t fit = size > kSegmentTableOffset ? (size - kSegmentTableOffset) / kSegmentEntrySize : 0;
     count = std::min(count, fit);
-    return static_cast<int>(count);
+    return m_segmentCount = static_cast<int>(count);
 }
 
 bool DownloadSet::ReadSegment(int k, DownloadSegment* out) const

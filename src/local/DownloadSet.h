@@ -80,7 +80,8 @@ public:
     bool ReadClosingBlock(FileKind kind, DownloadHeadBlock* out) const;
     bool ReadSummary(DownloadSummary* out) const;
     // The number of segment entries that may be read: the stored count,
-    // clamped to the table (1024) and to the entries the file holds.
+    // clamped to the table (1024) and to the entries the file holds. Read
+    // from the summary once per opening of the `.idx`, like its size.
     int SegmentCount() const;
     bool ReadSegment(int k, DownloadSegment* out) const;
     // Index entries lie from the end of the segment table up to the closing
@@ -109,6 +110,9 @@ private:
 
     int m_fd[3] = {-1, -1, -1};
     std::uint64_t m_size[3] = {0, 0, 0};
+    // SegmentCount of the open `.idx`; -1 until it is first asked for. The
+    // catalogue asks for it before every segment entry it reads.
+    mutable int m_segmentCount = -1;
 };
 
 // What is wrong with a download set, as far as its files tell: its three

@@ -5,6 +5,16 @@
 
 #include <cstring>
 
+namespace {
+
+// The picture buffer handed to the verifier with every frame. The verifier
+// reconstructs nothing and never touches it, so every check of every playback
+// shares this one zeroed block: it costs no allocation and, never written, no
+// memory either.
+std::uint8_t g_verifierPicture[LocalIntegrityCheck::kPictureBufferBytes];
+
+} // namespace
+
 LocalIntegrityCheck::LocalIntegrityCheck() = default;
 
 LocalIntegrityCheck::~LocalIntegrityCheck()
@@ -16,7 +26,6 @@ void LocalIntegrityCheck::End()
 {
     for (Channel& c : m_channels)
         CloseVerifier(c);
-    m_picture.reset();
     m_bEnded = true;
 }
 
@@ -96,10 +105,7 @@ int LocalIntegrityCheck::CheckWatermark(Channel& c, const FrameInfo& info, const
     c.params.width = info.nWidth;
     c.params.height = info.nHeight;
     c.params.data = video;
-    // The verifier's picture memory, set aside with the first frame it checks.
-    if (!m_picture)
-        m_picture.reset(new std::uint8_t[kPictureBufferBytes]());
-    c.params.output = m_picture.get();
+    c.params.output = g_verifierPicture;
     c.params.context = &c.context;
     c.context.frame_ready = 0;
     c.context.enabled = 1;

@@ -15,7 +15,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 // The per-channel result shown on a tile during local playback.
 enum WatermarkStatus : int {
@@ -71,7 +70,6 @@ private:
     void CloseVerifier(Channel& c);
 
     std::array<Channel, 16> m_channels{};
-    std::unique_ptr<std::uint8_t[]> m_picture;
     bool m_bEnded = false; // End has run: nothing is checked any more
     int m_nOpened = 0;
 };

@@ -204,6 +204,33 @@ TEST_F(DownloadSetTest, DamagedFilesAreRefusedNotRead)
     }
 }
 
+// The segment count is taken from the summary once per opening of the index:
+// a summary rewritten behind an open set changes nothing until it is opened
+// again, as a whole set or its index alone.
+TEST_F(DownloadSetTest, SegmentCountIsTheOpeningsOwn)
+{
+    DownloadSet ds;
+    ASSERT_TRUE(ds.Open(sets[0].idx));
+    ASSERT_EQ(ds.SegmentCount(), 1);
+    dlgen::RawFile idx(sets[0].idx);
+    idx.PutLe32(96, 5);
+    ASSERT_TRUE(idx.Save());
+    EXPECT_EQ(ds.SegmentCount(), 1);
+    DownloadSegment s;
+    EXPECT_FALSE(ds.ReadSegment(1, &s));
+
+    ASSERT_TRUE(ds.OpenFile(DownloadSet::IDX, sets[0].idx));
+    EXPECT_EQ(ds.SegmentCount(), 5);
+    EXPECT_TRUE(ds.ReadSegment(4, &s));
+    idx.PutLe32(96, 2);
+    ASSERT_TRUE(idx.Save());
+    ASSERT_TRUE(ds.Open(sets[0].vid));
+    EXPECT_EQ(ds.SegmentCount(), 2);
+    EXPECT_FALSE(ds.ReadSegment(2, &s));
+    ds.Close();
+    EXPECT_EQ(ds.SegmentCount(), 0);
+}
+
 TEST_F(DownloadSetTest, DamageThatTheFilesTell)
 {
     // The set of the fixture: six records in one segment, three index entries.
