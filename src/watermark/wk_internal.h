@@ -1,6 +1,7 @@
 // Private records and routines of the watermark verifier's H.264 parser.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "watermark/watermark.h"
@@ -123,6 +124,8 @@ struct WkInternalBuffer {
     int32_t linesize[4];
     int32_t width, height;
     int32_t pix_fmt;
+    size_t plane_bytes;    // allocated bytes of each of the three planes
+    int32_t grey_pending;  // the planes still have to be filled with 128 (picture_samples_wk)
 };
 
 struct WkCodecContext;
@@ -330,6 +333,10 @@ int check_dimensions_wk(const void* ctx, unsigned width, unsigned height);
 bool wk_picture_size_allowed(unsigned mb_width, unsigned frame_mb_height, int level_idc);
 int avcodec_default_get_buffer_wk(WkCodecContext* avctx, WkPicture* pic);
 void release_buffer_wk(WkCodecContext* avctx, WkPicture* pic);
+// The planes of a picture the allocator handed out, grey (128) wherever
+// nothing was decoded into them. The parser itself never reads or writes the
+// samples, so they are filled on this first request, not at allocation.
+uint8_t* const* picture_samples_wk(WkCodecContext* avctx, WkPicture* pic);
 int setup_picture_stores_wk(WkParserContext* h);
 void free_picture_stores_wk(WkParserContext* h);
 int alloc_size_tables_wk(WkParserContext* h);

@@ -304,6 +304,65 @@ void init_block_ops_wk(WkBlockOps* ops, WkCodecContext*)
 
 // ---- buffers of the working picture --------------------------------------
 
+namespace {
+
+// The planes of the last picture record this thread let go of (a verifier
+// closed, or a picture size changed), kept for the next record of the same
+// size: a channel reopened for the same size takes them back instead of
+// allocating and touching about 1.4 MB again.
+struct SparePlanesWk {
+    uint8_t* base[3] = {};
+    size_t bytes = 0;
+    ~SparePlanesWk();
+};
+
+// Set once this thread's spare is gone (at thread exit, after which a
+// verifier closed by another object's destructor frees its planes itself).
+thread_local bool spare_planes_gone_wk = false;
+thread_local SparePlanesWk spare_planes_wk;
+
+SparePlanesWk::~SparePlanesWk()
+{
+    for (uint8_t*& p : base)
+        freep_wk(&p);
+    bytes = 0;
+    spare_planes_gone_wk = true;
+}
+
+bool take_spare_planes_wk(WkInternalBuffer* buf, size_t bytes)
+{
+    if (spare_planes_gone_wk || spare_planes_wk.bytes != bytes)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        buf->base[i] = spare_planes_wk.base[i];
+        spare_planes_wk.base[i] = nullptr;
+    }
+    spare_planes_wk.bytes = 0;
+    return true;
+}
+
+// Frees the record's planes, or keeps them as this thread's spare.
+void let_go_of_planes_wk(WkInternalBuffer* buf)
+{
+    if (buf->base[0] && !spare_planes_gone_wk) {
+        for (uint8_t*& p : spare_planes_wk.base)
+            freep_wk(&p);
+        for (int i = 0; i < 3; ++i) {
+            spare_planes_wk.base[i] = buf->base[i];
+            buf->base[i] = nullptr;
+        }
+        spare_planes_wk.bytes = buf->plane_bytes;
+    }
+    for (int i = 0; i < 4; ++i) {
+        freep_wk(&buf->base[i]);
+        buf->data[i] = nullptr;
+    }
+    buf->plane_bytes = 0;
+    buf->grey_pending = 0;
+}
+
+} // namespace
+
 int avcodec_default_get_buffer_wk(WkCodecContext* avctx, WkPicture* pic)
 {
     if (pic->data[0]) {
@@ -326,30 +385,32 @@ int avcodec_default_get_buffer_wk(WkCodecContext* avctx, WkPicture* pic)
     WkInternalBuffer* last = &avctx->internal_buffer[WK_INTERNAL_BUFFERS];
     last->last_pic_num++;
     WkInternalBuffer* buf = &avctx->internal_buffer[avctx->internal_buffer_count];
-    if (buf->base[0] && (buf->width != w || buf->height != hgt || buf->pix_fmt != avctx->pix_fmt)) {
-        for (int i = 0; i < 4; ++i) {
-            freep_wk(&buf->base[i]);
-            buf->data[i] = nullptr;
-        }
-    }
+    if (buf->base[0] && (buf->width != w || buf->height != hgt || buf->pix_fmt != avctx->pix_fmt))
+        let_go_of_planes_wk(buf);
     if (buf->base[0]) {
         pic->age = last->last_pic_num - buf->last_pic_num;
         buf->last_pic_num = last->last_pic_num;
     } else {
         // Planes with a 16-sample edge all round; nothing draws into them,
-        // they only keep the line-size bookkeeping of the picture start.
+        // they only keep the line-size bookkeeping of the picture start. They
+        // start grey, filled when their samples are first asked for.
         const int edge = 16;
         const int pw = w + 2 * edge, ph = hgt + 2 * edge;
-        for (int i = 0; i < 3; ++i) {
-            const int linesize = (pw + 7) & ~7;
-            const size_t size = static_cast<size_t>(linesize) * ph + 16;
-            buf->base[i] = static_cast<uint8_t*>(malloc_wk(size));
-            if (!buf->base[i]) {
-                for (int k = 0; k < i; ++k)
-                    freep_wk(&buf->base[k]);
-                return -1;
+        const int linesize = (pw + 7) & ~7;
+        const size_t size = static_cast<size_t>(linesize) * ph + 16;
+        if (!take_spare_planes_wk(buf, size)) {
+            for (int i = 0; i < 3; ++i) {
+                buf->base[i] = static_cast<uint8_t*>(malloc_wk(size));
+                if (!buf->base[i]) {
+                    for (int k = 0; k < i; ++k)
+                        freep_wk(&buf->base[k]);
+                    return -1;
+                }
             }
-            std::memset(buf->base[i], 128, size);
+        }
+        buf->plane_bytes = size;
+        buf->grey_pending = 1;
+        for (int i = 0; i < 3; ++i) {
             buf->linesize[i] = linesize;
             uint8_t* d = buf->base[i] + edge * linesize + edge;
             d += (8 - reinterpret_cast<uintptr_t>(d) % 8) % 8;
@@ -390,13 +451,30 @@ void release_buffer_wk(WkCodecContext* avctx, WkPicture* pic)
     }
 }
 
+uint8_t* const* picture_samples_wk(WkCodecContext* avctx, WkPicture* pic)
+{
+    if (!pic->data[0] || !avctx->internal_buffer)
+        return nullptr;
+    for (int i = 0; i < avctx->internal_buffer_count; ++i) {
+        WkInternalBuffer* b = &avctx->internal_buffer[i];
+        if (b->data[0] != pic->data[0])
+            continue;
+        if (b->grey_pending) {
+            for (int k = 0; k < 3; ++k)
+                std::memset(b->base[k], 128, b->plane_bytes);
+            b->grey_pending = 0;
+        }
+        return pic->data;
+    }
+    return nullptr;
+}
+
 static void free_internal_buffers_wk(WkCodecContext* avctx)
 {
     if (!avctx->internal_buffer)
         return;
     for (int i = 0; i <= WK_INTERNAL_BUFFERS; ++i)
-        for (int k = 0; k < 4; ++k)
-            freep_wk(&avctx->internal_buffer[i].base[k]);
+        let_go_of_planes_wk(&avctx->internal_buffer[i]);
     freep_wk(&avctx->internal_buffer);
     avctx->internal_buffer_count = 0;
 }

@@ -3,7 +3,9 @@
 // is allocated for them, and out-of-range fields are held without overflow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <vector>
 
 #include "watermark/wk_internal.h"
@@ -100,6 +102,43 @@ TEST(WkLimits, AHugePictureAllocatesNothing)
     EXPECT_EQ(h->slice_table, nullptr);
     EXPECT_EQ(h->avctx->internal_buffer, nullptr);
     EXPECT_EQ(h->current_slice, 0);
+}
+
+// The working picture starts grey wherever nothing was decoded into it, also
+// when its planes are memory that a verifier closed before had drawn into.
+TEST(WkLimits, PicturePlanesStartGrey)
+{
+    SpsParams sps;
+    sps.mb_width = 2;
+    sps.mb_height = 2;
+    std::vector<Macroblock> mbs(4);
+    for (size_t i = 0; i < mbs.size(); ++i)
+        mark_macroblock(mbs[i], kWkKeyWord, wk_key_expected_bit(kWkKeyWord, static_cast<int>(i)));
+    std::vector<uint8_t> au = sps_unit(sps);
+    append_nal(au, 3, 8, pps_rbsp(PpsParams{}));
+    Picture pic(2, 2);
+    append_nal(au, 3, 5, slice_rbsp(sps, PpsParams{}, SliceParams{}, mbs, pic));
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        Verifier v;
+        ASSERT_EQ(v.check(au), 0);
+        WkParserContext* h = wk_parser_context(v.handle());
+        WkPicture* working = h->current_picture_ptr;
+        ASSERT_NE(working, nullptr);
+        uint8_t* const* samples = picture_samples_wk(h->avctx, working);
+        ASSERT_EQ(samples, working->data);
+        for (int k = 0; k < 3; ++k) {
+            // The whole plane, its 16-sample edges included.
+            const size_t bytes = static_cast<size_t>(working->linesize[k]) * (h->height + 32);
+            const uint8_t* plane = working->base[k];
+            EXPECT_EQ(std::count(plane, plane + bytes, uint8_t{128}), static_cast<std::ptrdiff_t>(bytes)) << k;
+            // Whoever asked for the samples may draw into them.
+            std::fill(working->base[k], working->base[k] + bytes, static_cast<uint8_t>(round));
+        }
+        EXPECT_EQ(picture_samples_wk(h->avctx, working), working->data);
+        EXPECT_EQ(working->data[0][0], round);  // filled once, not at every request
+    }
 }
 
 TEST(WkLimits, OutOfRangeFieldsAreHeldWithoutOverflow)
