@@ -306,52 +306,76 @@ void init_block_ops_wk(WkBlockOps* ops, WkCodecContext*)
 
 namespace {
 
-// The planes of the last picture record this thread let go of (a verifier
-// closed, or a picture size changed), kept for the next record of the same
-// size: a channel reopened for the same size takes them back instead of
-// allocating and touching about 1.4 MB again.
+// The planes of the last picture records this thread let go of (a verifier
+// closed, or a picture size changed), kept for the next records: a picture
+// takes back planes at least as large as it needs instead of allocating and
+// touching up to 1.4 MB again. Two sets, as a picture start may need a grey
+// reference besides the working picture; at most 2 x 1.4 MB stay held.
 struct SparePlanesWk {
-    uint8_t* base[3] = {};
-    size_t bytes = 0;
+    struct Set {
+        uint8_t* base[3] = {};
+        size_t bytes = 0;  // 0: empty
+    };
+    Set sets[2];
     ~SparePlanesWk();
 };
 
-// Set once this thread's spare is gone (at thread exit, after which a
+// Set once this thread's spares are gone (at thread exit, after which a
 // verifier closed by another object's destructor frees its planes itself).
 thread_local bool spare_planes_gone_wk = false;
 thread_local SparePlanesWk spare_planes_wk;
 
+void free_set_wk(SparePlanesWk::Set& set)
+{
+    for (uint8_t*& p : set.base)
+        freep_wk(&p);
+    set.bytes = 0;
+}
+
 SparePlanesWk::~SparePlanesWk()
 {
-    for (uint8_t*& p : base)
-        freep_wk(&p);
-    bytes = 0;
+    for (Set& set : sets)
+        free_set_wk(set);
     spare_planes_gone_wk = true;
 }
 
+// The smallest spare set of at least `bytes` a plane, moved into the record.
 bool take_spare_planes_wk(WkInternalBuffer* buf, size_t bytes)
 {
-    if (spare_planes_gone_wk || spare_planes_wk.bytes != bytes)
+    if (spare_planes_gone_wk)
+        return false;
+    SparePlanesWk::Set* best = nullptr;
+    for (SparePlanesWk::Set& set : spare_planes_wk.sets)
+        if (set.bytes >= bytes && (!best || set.bytes < best->bytes))
+            best = &set;
+    if (!best)
         return false;
     for (int i = 0; i < 3; ++i) {
-        buf->base[i] = spare_planes_wk.base[i];
-        spare_planes_wk.base[i] = nullptr;
+        buf->base[i] = best->base[i];
+        best->base[i] = nullptr;
     }
-    spare_planes_wk.bytes = 0;
+    buf->plane_bytes = best->bytes;
+    best->bytes = 0;
     return true;
 }
 
-// Frees the record's planes, or keeps them as this thread's spare.
+// Frees the record's planes, or keeps them as a spare set in place of an
+// empty or smaller one.
 void let_go_of_planes_wk(WkInternalBuffer* buf)
 {
     if (buf->base[0] && !spare_planes_gone_wk) {
-        for (uint8_t*& p : spare_planes_wk.base)
-            freep_wk(&p);
-        for (int i = 0; i < 3; ++i) {
-            spare_planes_wk.base[i] = buf->base[i];
-            buf->base[i] = nullptr;
+        SparePlanesWk::Set* smallest = &spare_planes_wk.sets[0];
+        for (SparePlanesWk::Set& set : spare_planes_wk.sets)
+            if (set.bytes < smallest->bytes)
+                smallest = &set;
+        if (smallest->bytes < buf->plane_bytes) {
+            free_set_wk(*smallest);
+            for (int i = 0; i < 3; ++i) {
+                smallest->base[i] = buf->base[i];
+                buf->base[i] = nullptr;
+            }
+            smallest->bytes = buf->plane_bytes;
         }
-        spare_planes_wk.bytes = buf->plane_bytes;
     }
     for (int i = 0; i < 4; ++i) {
         freep_wk(&buf->base[i]);
@@ -407,8 +431,8 @@ int avcodec_default_get_buffer_wk(WkCodecContext* avctx, WkPicture* pic)
                     return -1;
                 }
             }
+            buf->plane_bytes = size;
         }
-        buf->plane_bytes = size;
         buf->grey_pending = 1;
         for (int i = 0; i < 3; ++i) {
             buf->linesize[i] = linesize;
