@@ -23,6 +23,24 @@ std::vector<uint8_t> sps_unit(const SpsParams& sps)
     return au;
 }
 
+// A key frame of 2 x 2 macroblocks, each marked with the bit the check
+// expects, after its parameter sets (the slice itself is written with the
+// default picture parameters).
+std::vector<uint8_t> marked_frame(const PpsParams& pps)
+{
+    SpsParams sps;
+    sps.mb_width = 2;
+    sps.mb_height = 2;
+    std::vector<Macroblock> mbs(4);
+    for (size_t i = 0; i < mbs.size(); ++i)
+        mark_macroblock(mbs[i], kWkKeyWord, wk_key_expected_bit(kWkKeyWord, static_cast<int>(i)));
+    std::vector<uint8_t> au = sps_unit(sps);
+    append_nal(au, 3, 8, pps_rbsp(pps));
+    Picture pic(2, 2);
+    append_nal(au, 3, 5, slice_rbsp(sps, PpsParams{}, SliceParams{}, mbs, pic));
+    return au;
+}
+
 TEST(WkLimits, PictureSizesBeyondTheDisplayOrTheLevelAreRefused)
 {
     struct Case {
@@ -108,16 +126,7 @@ TEST(WkLimits, AHugePictureAllocatesNothing)
 // when its planes are memory that a verifier closed before had drawn into.
 TEST(WkLimits, PicturePlanesStartGrey)
 {
-    SpsParams sps;
-    sps.mb_width = 2;
-    sps.mb_height = 2;
-    std::vector<Macroblock> mbs(4);
-    for (size_t i = 0; i < mbs.size(); ++i)
-        mark_macroblock(mbs[i], kWkKeyWord, wk_key_expected_bit(kWkKeyWord, static_cast<int>(i)));
-    std::vector<uint8_t> au = sps_unit(sps);
-    append_nal(au, 3, 8, pps_rbsp(PpsParams{}));
-    Picture pic(2, 2);
-    append_nal(au, 3, 5, slice_rbsp(sps, PpsParams{}, SliceParams{}, mbs, pic));
+    const std::vector<uint8_t> au = marked_frame(PpsParams{});
 
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
@@ -143,20 +152,6 @@ TEST(WkLimits, PicturePlanesStartGrey)
 
 TEST(WkLimits, OutOfRangeFieldsAreHeldWithoutOverflow)
 {
-    SpsParams sps;
-    sps.mb_width = 2;
-    sps.mb_height = 2;
-    std::vector<Macroblock> mbs(4);
-    for (size_t i = 0; i < mbs.size(); ++i)
-        mark_macroblock(mbs[i], kWkKeyWord, wk_key_expected_bit(kWkKeyWord, static_cast<int>(i)));
-    auto frame = [&](const PpsParams& pps) {
-        std::vector<uint8_t> au;
-        append_nal(au, 3, 7, sps_rbsp(sps));
-        append_nal(au, 3, 8, pps_rbsp(pps));
-        Picture pic(2, 2);
-        append_nal(au, 3, 5, slice_rbsp(sps, PpsParams{}, SliceParams{}, mbs, pic));
-        return au;
-    };
     // The list's first delta brings it to 238, the next adds INT_MAX: taken
     // modulo 256 that is 237, and the deltas after it keep it there.
     PpsParams base;
@@ -180,7 +175,7 @@ TEST(WkLimits, OutOfRangeFieldsAreHeldWithoutOverflow)
         PpsParams pps = base;
         pps.init_qp = 26 + c.qp_minus26;
         pps.init_qs = 26 + c.qs_minus26;
-        const int mismatches = v.check(frame(pps));
+        const int mismatches = v.check(marked_frame(pps));
         const WkParserContext* h = wk_parser_context(v.handle());
         ASSERT_NE(h->pps_buffers[0], nullptr) << c.name;
         EXPECT_EQ(h->pps_buffers[0]->init_qp, c.want_qp) << c.name;
