@@ -165,13 +165,24 @@ private:
     std::string m_large;
 };
 
-// One search whether the entry is found or made.
-SettingsStore::NamedKey& SettingsStore::KeyOf(KeyMap& keys, std::string_view name, std::string_view folded)
+SettingsStore::NamedKey* SettingsStore::KeyMap::Find(std::string_view folded) const
 {
-    auto at = keys.lower_bound(folded);
-    if (at == keys.end() || at->first != folded)
-        at = keys.emplace_hint(at, std::string(folded), NamedKey{std::string(name), {}});
+    const auto at = m_index.find(folded);
+    return at == m_index.end() ? nullptr : at->second;
+}
+
+SettingsStore::NamedKey& SettingsStore::KeyMap::Make(std::string_view name, std::string_view folded)
+{
+    if (NamedKey* key = Find(folded)) return *key;
+    const auto at = m_ordered.emplace(std::string(folded), NamedKey{std::string(name), {}}).first;
+    m_index.emplace(at->first, &at->second);
     return at->second;
+}
+
+void SettingsStore::KeyMap::Clear()
+{
+    m_index.clear();
+    m_ordered.clear();
 }
 
 SettingsStore::NamedValue& SettingsStore::ValueOf(ValueMap& values, std::string_view name)
@@ -235,17 +246,15 @@ std::string_view SettingsStore::NormalKey(std::string_view key, std::string& hol
     return holder;
 }
 
-bool SettingsStore::ReadFile(KeyMap& out, bool& readError) const
+bool SettingsStore::ReadText(QByteArray& text) const
 {
-    out.clear();
-    readError = false;
-    QByteArray all;
     bool exists = false;
-    if (!m_file || !m_file->Read(all, exists)) {
-        readError = true;
-        return false;
-    }
-    if (!exists) return true;
+    return m_file && m_file->Read(text, exists);
+}
+
+void SettingsStore::Parse(const QByteArray& all, KeyMap& out)
+{
+    out.Clear();
     ValueMap* current = nullptr;
     std::size_t start = 0;
     // Lines are looked at in place; only names and values are copied out.
@@ -265,7 +274,7 @@ bool SettingsStore::ReadFile(KeyMap& out, bool& readError) const
             std::string holder;
             const std::string_view key = NormalKey(line.substr(1, close - 1), holder);
             if (key.empty()) continue;
-            current = &KeyOf(out, key, Folded(key).View()).values;
+            current = &out.Make(key, Folded(key).View()).values;
             continue;
         }
         if (!current) continue;
@@ -313,7 +322,6 @@ bool SettingsStore::ReadFile(KeyMap& out, bool& readError) const
         }
         ValueOf(*current, name).value = std::move(value);
     }
-    return true;
 }
 
 QByteArray SettingsStore::Serialise(const KeyMap& keys)
@@ -358,27 +366,30 @@ QByteArray SettingsStore::Serialise(const KeyMap& keys)
 bool SettingsStore::Reload()
 {
     KeyMap keys;
-    bool readError = false;
-    ReadFile(keys, readError);
+    QByteArray text;
+    const bool read = ReadText(text);
+    if (!read) text.clear();
+    Parse(text, keys);
     std::lock_guard lock(m_mutex);
     m_keys = std::move(keys);
     m_pending.clear();
-    return !readError;
+    m_text = read ? std::optional<QByteArray>(std::move(text)) : std::nullopt;
+    return read;
 }
 
 void SettingsStore::Apply(KeyMap& keys, const Change& change)
 {
     const Folded folded(change.key);
     const std::string_view path = change.key, foldedPath = folded.View();
-    if (keys.find(foldedPath) == keys.end()) {
+    if (!keys.Find(foldedPath)) {
         // Creating a key creates its parents, as the registry does.
         std::size_t pos = 0;
         while ((pos = path.find('\\', pos)) != std::string_view::npos) {
-            KeyOf(keys, path.substr(0, pos), foldedPath.substr(0, pos));
+            keys.Make(path.substr(0, pos), foldedPath.substr(0, pos));
             ++pos;
         }
     }
-    ValueMap& values = KeyOf(keys, path, foldedPath).values;
+    ValueMap& values = keys.Make(path, foldedPath).values;
     if (change.createOnly) return;
     if (change.erase) {
         const auto value = values.find(Folded(change.name).View());
@@ -412,17 +423,17 @@ bool SettingsStore::KeyExists(const std::string& key) const
 {
     std::lock_guard lock(m_mutex);
     std::string holder;
-    return m_keys.count(Folded(NormalKey(key, holder)).View()) != 0;
+    return m_keys.Find(Folded(NormalKey(key, holder)).View()) != nullptr;
 }
 
 const std::vector<std::uint8_t>* SettingsStore::FindValue(const std::string& key, const std::string& name, Type type,
                                                          std::size_t maxBytes) const
 {
     std::string holder;
-    const auto k = m_keys.find(Folded(NormalKey(key, holder)).View());
-    if (k == m_keys.end()) return nullptr;
-    const auto v = k->second.values.find(Folded(name).View());
-    if (v == k->second.values.end()) return nullptr;
+    const NamedKey* k = m_keys.Find(Folded(NormalKey(key, holder)).View());
+    if (!k) return nullptr;
+    const auto v = k->values.find(Folded(name).View());
+    if (v == k->values.end()) return nullptr;
     const Value& value = v->second.value;
     if (value.type != type || value.data.size() > maxBytes) return nullptr;
     return &value.data;
@@ -508,15 +519,26 @@ bool SettingsStore::Flush()
     if (m_pending.empty()) return true;
 
     // Start from what is on disk now, so values another instance stored meanwhile survive.
+    QByteArray text;
+    if (!ReadText(text)) return false;
+    if (m_text && text == *m_text) {
+        // The file holds the text this store last read or wrote: the keys
+        // held here are already that text with the changes applied.
+        QByteArray written = Serialise(m_keys);
+        if (!m_file->Write(written)) return false;
+        m_text = std::move(written);
+        m_pending.clear();
+        return true;
+    }
     KeyMap onDisk;
-    bool readError = false;
-    ReadFile(onDisk, readError);
-    if (readError) return false;
+    Parse(text, onDisk);
     for (const Change& c : m_pending) Apply(onDisk, c);
 
-    if (!m_file->Write(Serialise(onDisk))) return false;
+    QByteArray written = Serialise(onDisk);
+    if (!m_file->Write(written)) return false;
 
     m_keys = std::move(onDisk);
+    m_text = std::move(written);
     m_pending.clear();
     return true;
 }

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -113,11 +114,30 @@ private:
         std::string name;
         ValueMap values;
     };
-    using KeyMap = std::map<std::string, NamedKey, std::less<>>;
+    // The keys in file order, and an index by folded name: a store of a few
+    // dozen keys under one long common prefix is searched many times at every
+    // start, and a search in the order alone compares that prefix at each step.
+    class KeyMap {
+    public:
+        KeyMap() = default;
+        KeyMap(KeyMap&&) = default;
+        KeyMap& operator=(KeyMap&&) = default;
+        // The index points into the ordered map's own names.
+        KeyMap(const KeyMap&) = delete;
+        KeyMap& operator=(const KeyMap&) = delete;
+
+        NamedKey* Find(std::string_view folded) const;
+        // The key of that folded name, made with `name` when missing.
+        NamedKey& Make(std::string_view name, std::string_view folded);
+        void Clear();
+        auto begin() const { return m_ordered.begin(); }
+        auto end() const { return m_ordered.end(); }
+
+    private:
+        std::map<std::string, NamedKey, std::less<>> m_ordered;
+        std::unordered_map<std::string_view, NamedKey*> m_index;
+    };
     class Folded;
-    // The key of that (normalised) name and its folded form, made when missing
-    // with its name as given.
-    static NamedKey& KeyOf(KeyMap& keys, std::string_view name, std::string_view folded);
     // The value of that name, made when missing with its name as given.
     static NamedValue& ValueOf(ValueMap& values, std::string_view name);
 
@@ -134,7 +154,11 @@ private:
     // The key in its normal form: the text itself when it is in that form
     // already, else a normalised copy kept in holder.
     static std::string_view NormalKey(std::string_view key, std::string& holder);
-    bool ReadFile(KeyMap& out, bool& readError) const;
+    // The file's whole text (empty when it is missing); false when it exists
+    // but cannot be read.
+    bool ReadText(QByteArray& text) const;
+    // The keys and values of a text; lines that cannot be parsed are left out.
+    static void Parse(const QByteArray& text, KeyMap& out);
     // The bytes of a value of that type and at most maxBytes, or null; m_mutex held.
     const std::vector<std::uint8_t>* FindValue(const std::string& key, const std::string& name, Type type,
                                                std::size_t maxBytes) const;
@@ -147,6 +171,9 @@ private:
     mutable std::mutex m_mutex;
     KeyMap m_keys;
     std::vector<Change> m_pending;
+    // The file's text as last read or written here, when it was: a flush that
+    // finds the file so has no need to read it again.
+    std::optional<QByteArray> m_text;
 };
 
 } // namespace platform

@@ -79,6 +79,27 @@ TEST_F(SettingsStoreTest, FlushKeepsValuesAnotherInstanceStored)
     EXPECT_EQ(c.QueryDword(kKey, "B"), 2u);
 }
 
+TEST_F(SettingsStoreTest, EveryFlushKeepsWhatAnotherInstanceWroteSinceTheLast)
+{
+    // a flushes twice with no other writer between (the second writes its
+    // own keys as they stand), then once after b has written the file.
+    SettingsStore a(path());
+    a.SetDword(kKey, "A", 1);
+    ASSERT_TRUE(a.Flush());
+    a.SetDword(kKey, "A", 2);
+    ASSERT_TRUE(a.Flush());
+    SettingsStore b(path());
+    b.SetDword(kKey, "B", 3);
+    ASSERT_TRUE(b.Flush());
+    a.SetDword(kKey + "\\Sub", "C", 4);
+    ASSERT_TRUE(a.Flush());
+    EXPECT_EQ(a.QueryDword(kKey, "B"), 3u);
+    SettingsStore c(path());
+    EXPECT_EQ(c.QueryDword(kKey, "A"), 2u);
+    EXPECT_EQ(c.QueryDword(kKey, "B"), 3u);
+    EXPECT_EQ(c.QueryDword(kKey + "\\Sub", "C"), 4u);
+}
+
 TEST_F(SettingsStoreTest, CreatedEmptyKeysSurviveAndGarbageLinesAreIgnored)
 {
     {
