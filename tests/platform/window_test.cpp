@@ -238,7 +238,8 @@ TEST(DialogKeys, EnterAndEscapeEndUnfilteredDialogs)
     for (auto [key, code] : {std::pair{Qt::Key_Return, IDOK}, std::pair{Qt::Key_Escape, IDCANCEL}}) {
         TestDialog dlg(&kTpl);
         QLineEdit* edit = nullptr;
-        dlg.onInit = [&](TestDialog& d) {
+        // A copy: clang before 16 lets no lambda refer to a structured binding.
+        dlg.onInit = [&, key = key](TestDialog& d) {
             edit = new QLineEdit(&d);
             QTimer::singleShot(0, &d, [&, k = key] { SendKey(edit, k); });
         };
