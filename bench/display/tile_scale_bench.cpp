@@ -2,15 +2,20 @@
 // (a 4 x 4 page: about 201 x 135 pixels), by way and by part:
 //  - Tile/<fields>: CTileScaler as the display runs it, for a picture shown
 //    as one field doubled (de-interlacing on) and as both fields woven;
-//  - Pass/<filter>: the first pass alone (one field, planar YUV, cropped) with
-//    libswscale's filters at the tile's exact size;
+//  - TileRgb: the same for a picture on the packed RGB path;
+//  - PlanePass: the first pass alone (one field, planar YUV, cropped) as the
+//    tile scaler runs it, our own bilinear plane by plane;
+//  - Pass/<filter>: the same pass with libswscale's filters at the tile's
+//    exact size, for comparison;
 //  - Convert: the second pass alone (tile-sized planar YUV to 32-bit pixels);
 //  - OnePass: libswscale scaling straight into 32-bit pixels.
 // The picture is a real decoded camera-like picture, decoded once. Run by
 // hand; the machine is shared, so compare ways within one run and use
 // --benchmark_repetitions with the minimum.
 #include "TestVideo.h"
+#include "media/ColorConvert.h"
 #include "video/DisplayPicture.h"
+#include "video/PlaneScaler.h"
 
 #include <benchmark/benchmark.h>
 
@@ -168,6 +173,41 @@ void BM_PassSized(benchmark::State& state, int srcW, int dstW, int dstH)
     sws_freeContext(ctx);
 }
 
+void BM_TileRgb(benchmark::State& state)
+{
+    if (!Picture().frame) {
+        state.SkipWithError("no H.264 encoder");
+        return;
+    }
+    const AVFrame* f = Picture().frame;
+    std::vector<std::uint8_t> bgr(RgbPictureBytes(kWidth, kHeight));
+    ConvertYV12ToBGR24(bgr.data(), kWidth, f->data[0], f->data[1], f->data[2], f->linesize[0], f->linesize[1], kWidth,
+                       kHeight);
+    const PictureView v = ViewOfBuffer(bgr.data(), kWidth, kHeight, PictureKind::Rgb);
+    CTileScaler scaler;
+    QImage out;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scaler.Scale(v, FieldShow::SecondFieldDoubled, kTileW, kTileH, QImage::Format_RGB32, out));
+}
+
+void BM_PlanePass(benchmark::State& state)
+{
+    if (!Picture().frame) {
+        state.SkipWithError("no H.264 encoder");
+        return;
+    }
+    const FieldSource s = FirstField();
+    TilePlanes t;
+    CPlaneScaler luma, chroma;
+    for (auto _ : state) {
+        luma.Scale(s.data[0], s.stride[0], s.w, s.h, t.data[0], t.stride[0], kTileW, kTileH);
+        for (int p = 1; p < 3; ++p)
+            chroma.Scale(s.data[p], s.stride[p], (s.w + 1) / 2, (s.h + 1) / 2, t.data[p], t.stride[p],
+                         (kTileW + 1) / 2, (kTileH + 1) / 2);
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_Convert(benchmark::State& state)
 {
     TilePlanes t;
@@ -204,6 +244,8 @@ void BM_OnePass(benchmark::State& state)
 
 BENCHMARK_CAPTURE(BM_Tile, field_doubled, FieldShow::FirstFieldDoubled)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Tile, woven, FieldShow::Woven)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TileRgb)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlanePass)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Pass, fast_bilinear, SWS_FAST_BILINEAR)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Pass, bilinear, SWS_BILINEAR)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Pass, area, SWS_AREA)->Unit(benchmark::kMicrosecond);

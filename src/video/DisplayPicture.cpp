@@ -163,8 +163,6 @@ QImage::Format TileImageFormat(QImage::Format wanted)
 
 CTileScaler::~CTileScaler()
 {
-    for (Pass& p : m_field)
-        sws_freeContext(p.ctx);
     sws_freeContext(m_convert.ctx);
 }
 
@@ -191,6 +189,16 @@ bool CTileScaler::Run(Pass& pass, const Planes& src, int srcW, int srcH, int src
                                         const_cast<std::uint8_t*>(dst.data[2]), nullptr};
     const int dstStrides[4] = {dst.stride[0], dst.stride[1], dst.stride[2], 0};
     return sws_scale(pass.ctx, planes, strides, 0, srcH, dstPlanes, dstStrides) == dstH;
+}
+
+void CTileScaler::ScalePlanes(const Planes& src, int srcW, int srcH, const Planes& dst, int dstW, int dstH)
+{
+    // 4:2:0: the chroma planes have half the columns and lines, rounded up.
+    m_luma.Scale(src.data[0], src.stride[0], srcW, srcH, const_cast<std::uint8_t*>(dst.data[0]), dst.stride[0], dstW,
+                 dstH);
+    for (int p = 1; p < 3; ++p)
+        m_chroma.Scale(src.data[p], src.stride[p], (srcW + 1) / 2, (srcH + 1) / 2,
+                       const_cast<std::uint8_t*>(dst.data[p]), dst.stride[p], (dstW + 1) / 2, (dstH + 1) / 2);
 }
 
 namespace {
@@ -352,18 +360,14 @@ bool CTileScaler::ScaleYuv(const PictureView& v, FieldShow fields, int tileWidth
         // lines 0, 2, 4 ..., the second into lines 1, 3, 5 ...
         const Planes even{{ty, tu, tv}, {2 * ys, 2 * cs, 2 * cs}};
         const Planes odd{{ty + ys, tu + cs, tv + cs}, {2 * ys, 2 * cs, 2 * cs}};
-        if (!Run(m_field[0], SourcePlanes(v, 0, area.top, crop.left), area.srcW, area.srcH, AV_PIX_FMT_YUV420P, even,
-                 tileWidth, (tileHeight + 1) / 2, AV_PIX_FMT_YUV420P))
-            return false;
-        if (tileHeight >= 2
-            && !Run(m_field[1], SourcePlanes(v, 1, area.top, crop.left), area.srcW, area.srcH, AV_PIX_FMT_YUV420P, odd,
-                    tileWidth, tileHeight / 2, AV_PIX_FMT_YUV420P))
-            return false;
+        ScalePlanes(SourcePlanes(v, 0, area.top, crop.left), area.srcW, area.srcH, even, tileWidth,
+                    (tileHeight + 1) / 2);
+        if (tileHeight >= 2)
+            ScalePlanes(SourcePlanes(v, 1, area.top, crop.left), area.srcW, area.srcH, odd, tileWidth,
+                        tileHeight / 2);
     } else {
         const int f = !stacked ? -1 : fields == FieldShow::SecondFieldDoubled ? 1 : 0;
-        if (!Run(m_field[0], SourcePlanes(v, f, area.top, crop.left), area.srcW, area.srcH, AV_PIX_FMT_YUV420P, tile,
-                 tileWidth, tileHeight, AV_PIX_FMT_YUV420P))
-            return false;
+        ScalePlanes(SourcePlanes(v, f, area.top, crop.left), area.srcW, area.srcH, tile, tileWidth, tileHeight);
     }
     if (evenHeight != tileHeight)
         std::memcpy(ty + std::size_t(ys) * tileHeight, ty + std::size_t(ys) * (tileHeight - 1), std::size_t(ys));

@@ -5,13 +5,15 @@
 // YUV 4:2:0 on the YUV path, packed 24-bit blue, green, red (top line first)
 // on the RGB path; a picture of 480 or 576 lines holds its two fields one
 // above the other. A tile shows it scaled straight from there into a picture
-// of the tile's size in the screen's 32-bit format: one libswscale pass per
+// of the tile's size in the screen's 32-bit format: one scaling pass per
 // field shown, the field lines addressed by stride, so no line is moved
 // before scaling. Painting the tile is then a plain copy.
 //
 // The preparation functions further down turn a decoded picture into the
 // woven (and, for RGB, bottom-up) picture the tile shows, for the users that
 // need it as a whole picture (snapshots).
+#include "video/PlaneScaler.h"
+
 #include <QImage>
 
 #include <cstddef>
@@ -102,11 +104,11 @@ int TileBytesPerLine(int tileWidth);
 // Scales decoded pictures into tile pictures. One per channel;
 // not thread-safe (its owner guards it).
 //
-// A planar picture is scaled with libswscale per field shown into planar YUV
-// of the tile's size, then turned into the tile's 32-bit pixels: libswscale
-// scales planar output with its vector code but packed RGB output with plain
-// C code, so the two passes cost a third of one scaling pass straight into
-// RGB. A packed RGB picture is scaled by our own bilinear code.
+// A planar picture is scaled plane by plane per field shown into planar YUV
+// of the tile's size (CPlaneScaler: bilinear, as libswscale's fast bilinear
+// scales, at about a third of its cost), then turned into the tile's 32-bit
+// pixels by libswscale's vector code. A packed RGB picture is scaled by our
+// own bilinear code.
 class CTileScaler {
 public:
     CTileScaler() = default;
@@ -141,6 +143,8 @@ private:
     bool Run(Pass& pass, const Planes& src, int srcW, int srcH, int srcFormat, const Planes& dst, int dstW, int dstH,
              int dstFormat);
     static Planes SourcePlanes(const PictureView& v, int field, int top, int left);
+    // The three planes of srcW x srcH planar 4:2:0 into dstW x dstH.
+    void ScalePlanes(const Planes& src, int srcW, int srcH, const Planes& dst, int dstW, int dstH);
     bool ScaleYuv(const PictureView& picture, FieldShow fields, int tileWidth, int tileHeight, QImage& out);
     bool ScaleRgb(const PictureView& picture, FieldShow fields, int tileWidth, int tileHeight, QImage& out);
 
@@ -152,8 +156,8 @@ private:
         std::uint32_t weight; // of the right one, in 1/256
     };
 
-    Pass m_field[2];  // one per field of a woven picture (or the one picture)
-    Pass m_convert;   // tile-sized planar YUV to the tile's pixels
+    CPlaneScaler m_luma, m_chroma;    // the picture's planes to the tile's size
+    Pass m_convert;                   // tile-sized planar YUV to the tile's pixels
     std::vector<std::uint8_t> m_tile; // the tile-sized planar YUV
     std::vector<Column> m_column;     // the source columns of each tile column (packed RGB)
     int m_columnSource = 0;
