@@ -1,68 +1,10 @@
 #include "watermark/wk_bitstream.h"
 
-#include <array>
 #include <climits>
 #include <cstdlib>
 
 #include "watermark/watermark.h"
 #include "watermark/wk_cavlc_tables.h"
-
-namespace {
-
-// Exp-Golomb lookups for codes of at most 9 bits (at most four leading zeros),
-// indexed by the next 9 bits.
-struct GolombTables {
-    std::array<uint8_t, 512> ue_len{};
-    std::array<uint8_t, 512> ue_code{};
-    std::array<int8_t, 512> se_code{};
-};
-
-constexpr GolombTables make_golomb_tables()
-{
-    GolombTables t{};
-    for (int i = 0; i < 512; ++i) {
-        int lz = 0;
-        while (lz < 9 && !(i & (256 >> lz)))
-            ++lz;
-        if (lz > 4)
-            continue;  // longer than 9 bits: counting path
-        const int len = 2 * lz + 1;
-        const int value = (i >> (9 - len)) - 1;
-        t.ue_len[i] = static_cast<uint8_t>(len);
-        t.ue_code[i] = static_cast<uint8_t>(value);
-        t.se_code[i] = static_cast<int8_t>((value & 1) ? (value + 1) / 2 : -(value / 2));
-    }
-    return t;
-}
-
-constexpr GolombTables kGolomb = make_golomb_tables();
-
-constexpr std::array<uint8_t, 256> make_log2_table()
-{
-    std::array<uint8_t, 256> t{};
-    for (int i = 1; i < 256; ++i) {
-        int l = 0;
-        while ((i >> (l + 1)) != 0)
-            ++l;
-        t[i] = static_cast<uint8_t>(l);
-    }
-    return t;
-}
-
-constexpr std::array<uint8_t, 256> kLog2 = make_log2_table();
-
-inline int highest_bit(uint32_t v)
-{
-    if (v >> 24)
-        return 24 + kLog2[v >> 24];
-    if (v >> 16)
-        return 16 + kLog2[v >> 16];
-    if (v >> 8)
-        return 8 + kLog2[v >> 8];
-    return kLog2[v];
-}
-
-}  // namespace
 
 void init_bit_reader_wk(WkBitReader* r, const uint8_t* buffer, int bit_count)
 {
@@ -94,68 +36,81 @@ unsigned read_bits_long_wk(WkBitReader* r, int n)
     return hi | read_bits_wk(r, n - 16);
 }
 
-// Number of leading zero bits before the next 1 bit, up to 64 bits counted.
-static int count_leading_zeros_wk(WkBitReader* r, uint32_t window)
+uint64_t wk_load_tail(const uint8_t* buffer, uint64_t at, uint64_t avail, int bytes)
 {
-    if (window)
-        return 31 - highest_bit(window);
-    int lz = 0;
-    while (lz < 64 && !read_bit_wk(r))
-        ++lz;
-    // The reads above consumed the zeros; undo the count of the window part
-    // by reporting the total with the bits already skipped.
-    return -1 - lz;
+    if (at >= avail)
+        return 0;
+    const uint64_t left = avail - at;  // 1 .. bytes - 1
+    uint64_t v;
+    if (avail >= 8) {
+        // The payload's last eight bytes, moved up so that the byte at `at`
+        // comes first and zeros follow the last one.
+        std::memcpy(&v, buffer + avail - 8, 8);
+        v = __builtin_bswap64(v) << (8 * (8 - left));
+    } else {
+        v = 0;
+        for (uint64_t i = 0; i < left; ++i)
+            v |= uint64_t(buffer[at + i]) << (56 - 8 * i);
+    }
+    return bytes == 8 ? v : (v >> 32) & 0xFFFFFFFFu;
 }
+
+namespace {
+
+// ue(v) with 29 or more leading zeros, or none in the bits a fetch holds
+// (the reads past the payload's end mostly): the zeros are counted a fetch
+// at a time, at most 64 of them. All zeros leave the reader 64 bits on and
+// read as 0xFFFFFFFF, and so do codes with more than 31 zeros, which are
+// skipped whole.
+unsigned read_long_ue_wk(WkBitReader* r)
+{
+    int zeros = 0;
+    for (;;) {
+        const uint32_t word = wk_fetch32(r);
+        const int real = 32 - (r->index & 7);  // bits of `word` that are the stream's
+        if (word) {
+            const int z = __builtin_clz(word);
+            if (zeros + z >= 64) {
+                wk_advance(r, 64 - zeros);
+                return 0xFFFFFFFFu;
+            }
+            zeros += z;
+            wk_advance(r, z + 1);
+            break;
+        }
+        const int step = real < 64 - zeros ? real : 64 - zeros;
+        wk_advance(r, step);
+        zeros += step;
+        if (zeros >= 64)
+            return 0xFFFFFFFFu;
+    }
+    if (zeros > 31)
+        return (skip_bits_wk(r, zeros), 0xFFFFFFFFu);
+    const uint64_t v = (uint64_t(1) << zeros) - 1 + read_bits_long_wk(r, zeros);
+    return v > 0xFFFFFFFEu ? 0xFFFFFFFFu : static_cast<unsigned>(v);
+}
+
+}  // namespace
 
 unsigned read_ue_wk(WkBitReader* r)
 {
-    const uint32_t window = wk_fetch32(r);
-    if (window >= (1u << 27)) {
-        const unsigned idx = window >> 23;
-        wk_advance(r, kGolomb.ue_len[idx]);
-        return kGolomb.ue_code[idx];
+    // One fetch holds 57 bits or more: every code of up to 28 leading zeros
+    // (57 bits) is read from it whole.
+    const uint64_t window = wk_fetch64(r);
+    const int zeros = __builtin_clzll(window | 1u);
+    if (__builtin_expect(zeros <= 28, 1)) {
+        const int length = 2 * zeros + 1;
+        wk_advance(r, length);
+        return static_cast<unsigned>(window >> (64 - length)) - 1u;
     }
-    if (window >= (1u << 16)) {
-        // Up to 15 leading zeros: the code lies in the window when its last
-        // bit does, that is above the low bits the position's offset in its
-        // byte leaves empty.
-        const int L = highest_bit(window);
-        const int s = 2 * L - 31;
-        if (s >= (r->index & 7)) {
-            wk_advance(r, 32 - s);
-            return (window >> s) - 1;
-        }
-    }
-    // 16 or more leading zeros, or a code past the window: read in parts.
-    int lz = count_leading_zeros_wk(r, window);
-    if (lz >= 0) {
-        skip_bits_wk(r, lz + 1);
-    } else {
-        lz = -1 - lz;
-        if (lz >= 64)
-            return 0xFFFFFFFFu;
-    }
-    if (lz > 31)
-        return (skip_bits_wk(r, lz), 0xFFFFFFFFu);
-    const uint64_t v = (uint64_t(1) << lz) - 1 + read_bits_long_wk(r, lz);
-    return v > 0xFFFFFFFEu ? 0xFFFFFFFFu : static_cast<unsigned>(v);
+    return read_long_ue_wk(r);
 }
 
 int read_se_wk(WkBitReader* r)
 {
-    const uint32_t window = wk_fetch32(r);
-    if (window >= (1u << 27)) {
-        const unsigned idx = window >> 23;
-        wk_advance(r, kGolomb.ue_len[idx]);
-        return kGolomb.se_code[idx];
-    }
     const uint64_t k = read_ue_wk(r);
     const int64_t v = (k & 1) ? static_cast<int64_t>((k + 1) / 2) : -static_cast<int64_t>((k + 1) / 2);
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(v);
+    return v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
 
 // ---- code tables -------------------------------------------------------

@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
+// The reader's steps are forced inline: in an instrumented build the
+// compiler would otherwise call them, and every call checks its pointer
+// argument anew.
+#define WK_INLINE __attribute__((always_inline)) static inline
+
 struct WkBitReader {
     const uint8_t* buffer;
     const uint8_t* buffer_end;  // first byte after the payload
@@ -23,62 +28,81 @@ struct WkVlc {
 
 void init_bit_reader_wk(WkBitReader* r, const uint8_t* buffer, int bit_count);
 
-static inline uint32_t wk_fetch32(const WkBitReader* r)
+// The big-endian word of `bytes` (4 or 8) bytes at `at` of a payload of
+// `avail` bytes, zero bytes standing in for those past its end. Taken out of
+// line: only the last few bytes of a payload, and reads past it, come here.
+uint64_t wk_load_tail(const uint8_t* buffer, uint64_t at, uint64_t avail, int bytes);
+
+WK_INLINE uint32_t wk_fetch32(const WkBitReader* r)
 {
+    // The position is at most INT_MAX bits, so the sum cannot wrap.
     const uint32_t byte = static_cast<uint32_t>(r->index) >> 3;
     const uint32_t avail = static_cast<uint32_t>(r->buffer_end - r->buffer);
     uint32_t w;
-    if (byte + 4 <= avail && byte < avail) {
+    if (__builtin_expect(byte + 4 <= avail, 1)) {
         std::memcpy(&w, r->buffer + byte, 4);
         w = __builtin_bswap32(w);
     } else {
-        w = 0;
-        for (uint32_t i = 0; i < 4; ++i)
-            if (byte + i < avail)
-                w |= uint32_t(r->buffer[byte + i]) << (24 - 8 * i);
+        w = static_cast<uint32_t>(wk_load_tail(r->buffer, byte, avail, 4));
     }
     return w << (r->index & 7);
 }
 
-static inline void wk_advance(WkBitReader* r, int n)
+// The next 57 bits or more, most significant first (the low bits below
+// them are zero).
+WK_INLINE uint64_t wk_fetch64(const WkBitReader* r)
+{
+    const uint32_t byte = static_cast<uint32_t>(r->index) >> 3;
+    const uint32_t avail = static_cast<uint32_t>(r->buffer_end - r->buffer);
+    uint64_t w;
+    if (__builtin_expect(byte + 8 <= avail, 1)) {
+        std::memcpy(&w, r->buffer + byte, 8);
+        w = __builtin_bswap64(w);
+    } else {
+        w = wk_load_tail(r->buffer, byte, avail, 8);
+    }
+    return w << (r->index & 7);
+}
+
+WK_INLINE void wk_advance(WkBitReader* r, int n)
 {
     r->index = (n > r->index_limit - r->index) ? r->index_limit : r->index + n;
 }
 
-static inline unsigned show_bits_wk(const WkBitReader* r, int n)
+WK_INLINE unsigned show_bits_wk(const WkBitReader* r, int n)
 {
     return wk_fetch32(r) >> (32 - n);
 }
 
-static inline unsigned read_bits_wk(WkBitReader* r, int n)
+WK_INLINE unsigned read_bits_wk(WkBitReader* r, int n)
 {
     const unsigned v = wk_fetch32(r) >> (32 - n);
     wk_advance(r, n);
     return v;
 }
 
-static inline unsigned read_bit_wk(WkBitReader* r)
+WK_INLINE unsigned read_bit_wk(WkBitReader* r)
 {
     return read_bits_wk(r, 1);
 }
 
-static inline void skip_bits_wk(WkBitReader* r, int n)
+WK_INLINE void skip_bits_wk(WkBitReader* r, int n)
 {
     if (n > 0)
         wk_advance(r, n);
 }
 
-static inline int bits_read_wk(const WkBitReader* r)
+WK_INLINE int bits_read_wk(const WkBitReader* r)
 {
     return r->index;
 }
 
-static inline int bits_left_wk(const WkBitReader* r)
+WK_INLINE int bits_left_wk(const WkBitReader* r)
 {
     return r->size_in_bits - r->index;
 }
 
-static inline void align_bits_wk(WkBitReader* r)
+WK_INLINE void align_bits_wk(WkBitReader* r)
 {
     const int n = (-r->index) & 7;
     if (n)
@@ -121,21 +145,17 @@ struct WkBitWindow {
     const uint8_t* buffer;
 };
 
-static inline uint64_t wk_window_load(const WkBitWindow* w, uint64_t at)
+WK_INLINE uint64_t wk_window_load(const WkBitWindow* w, uint64_t at)
 {
     uint64_t v;
     if (__builtin_expect(at + 8 <= w->avail, 1)) {
         std::memcpy(&v, w->buffer + at, 8);
         return __builtin_bswap64(v);
     }
-    v = 0;  // the payload's last bytes, zero bits behind them
-    for (uint64_t i = 0; i < 8; ++i)
-        if (at + i < w->avail)
-            v |= uint64_t(w->buffer[at + i]) << (56 - 8 * i);
-    return v;
+    return wk_load_tail(w->buffer, at, w->avail, 8);  // the payload's last bytes, zero bits behind them
 }
 
-static inline void wk_window_refill(WkBitWindow* w)
+WK_INLINE void wk_window_refill(WkBitWindow* w)
 {
     w->bits |= wk_window_load(w, w->next) >> w->count;
     w->next += (63 - w->count) >> 3;
@@ -143,18 +163,18 @@ static inline void wk_window_refill(WkBitWindow* w)
 }
 
 // The next n bits, 1 <= n <= 32; they must be real.
-static inline unsigned wk_window_show(const WkBitWindow* w, int n)
+WK_INLINE unsigned wk_window_show(const WkBitWindow* w, int n)
 {
     return static_cast<unsigned>(w->bits >> (64 - n));
 }
 
-static inline void wk_window_skip(WkBitWindow* w, int n)
+WK_INLINE void wk_window_skip(WkBitWindow* w, int n)
 {
     w->bits <<= n;
     w->count -= static_cast<uint32_t>(n);
 }
 
-static inline void wk_window_begin(WkBitWindow* w, const WkBitReader* r)
+WK_INLINE void wk_window_begin(WkBitWindow* w, const WkBitReader* r)
 {
     w->buffer = r->buffer;
     w->avail = static_cast<uint32_t>(r->buffer_end - r->buffer);
@@ -165,7 +185,7 @@ static inline void wk_window_begin(WkBitWindow* w, const WkBitReader* r)
     wk_window_skip(w, r->index & 7);
 }
 
-static inline void wk_window_end(const WkBitWindow* w, WkBitReader* r)
+WK_INLINE void wk_window_end(const WkBitWindow* w, WkBitReader* r)
 {
     const int64_t index = static_cast<int64_t>(8 * w->next) - w->count;
     r->index = index < r->index_limit ? static_cast<int32_t>(index) : r->index_limit;

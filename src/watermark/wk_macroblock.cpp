@@ -225,11 +225,34 @@ inline void take_top(WkParserContext* h, int xy)
     }
 }
 
-// Every block of the macroblock gets the same count.
+// 0xFF in the cells of the macroblock's own blocks, 0 in the border cells.
+struct BlockCellMask {
+    uint8_t byte[48];
+};
+
+constexpr BlockCellMask make_block_cell_mask()
+{
+    BlockCellMask m{};
+    for (uint8_t cell : kWkRasterCell)
+        m.byte[cell] = 0xFF;
+    return m;
+}
+
+constexpr BlockCellMask kBlockCellMask = make_block_cell_mask();
+static_assert(sizeof(WkParserContext::count_cache) == sizeof(kBlockCellMask.byte));
+
+// Every block of the macroblock gets the same count; the border cells keep
+// theirs. Eight cells at a time, merged under the mask.
 inline void set_block_counts(WkParserContext* h, uint8_t count)
 {
-    for (uint8_t cell : kWkRasterCell)
-        h->count_cache[cell] = count;
+    const uint64_t fill = 0x0101010101010101ull * count;
+    for (size_t at = 8; at < sizeof(kBlockCellMask.byte); at += 8) {  // row 0 holds no block
+        uint64_t cells, mask;
+        std::memcpy(&cells, h->count_cache + at, 8);
+        std::memcpy(&mask, kBlockCellMask.byte + at, 8);
+        cells = (cells & ~mask) | (fill & mask);
+        std::memcpy(h->count_cache + at, &cells, 8);
+    }
 }
 
 // Neighbour derivation of clause 6.4.12 for the left (A) and upper (B)
@@ -336,10 +359,18 @@ void store_macroblock(WkParserContext* h, int mb_xy, uint32_t type)
     h->current_picture_ptr->mb_type[mb_xy] = type | MB_CODED;
     // Four luma rows of four cells and two chroma rows of two per component.
     uint8_t* nz = h->non_zero_count[mb_xy];
-    for (int row = 0; row < 4; ++row)
-        std::memcpy(nz + 4 * row, h->count_cache + kWkRasterCell[4 * row], 4);
-    for (int row = 0; row < 4; ++row)
-        std::memcpy(nz + 16 + 2 * row, h->count_cache + kWkRasterCell[16 + 2 * row], 2);
+    const uint8_t* cache = h->count_cache;
+    static_assert(kWkRasterCell[0] == 9 && kWkRasterCell[4] == 17 && kWkRasterCell[8] == 25 &&
+                  kWkRasterCell[12] == 33 && kWkRasterCell[16] == 14 && kWkRasterCell[18] == 22 &&
+                  kWkRasterCell[20] == 38 && kWkRasterCell[22] == 46);
+    std::memcpy(nz + 0, cache + 9, 4);
+    std::memcpy(nz + 4, cache + 17, 4);
+    std::memcpy(nz + 8, cache + 25, 4);
+    std::memcpy(nz + 12, cache + 33, 4);
+    std::memcpy(nz + 16, cache + 14, 2);
+    std::memcpy(nz + 18, cache + 22, 2);
+    std::memcpy(nz + 20, cache + 38, 2);
+    std::memcpy(nz + 22, cache + 46, 2);
 }
 
 // The field decoding flag of a pair whose flag is not in the stream.
@@ -569,8 +600,9 @@ int parse_residual_block_wk(WkParserContext* h, WkBitReader* gb, int n, const ui
 // The residual of one macroblock through one bit window: the luma blocks,
 // the end-of-macroblock test, then the chroma blocks. `scan8x8` is set for
 // the 8x8 transform.
-static int parse_mb_residual(WkParserContext* h, WkBitWindow& w, int cbp, bool i16x16, const uint8_t* scan8x8,
-                             const uint8_t* scan)
+__attribute__((always_inline)) static inline int parse_mb_residual_in(WkParserContext* h, WkBitWindow& w, int cbp,
+                                                                      bool i16x16, const uint8_t* scan8x8,
+                                                                      const uint8_t* scan)
 {
     // block_is_carrier is set before every luma block that can carry, and
     // cleared before the DC and the chroma blocks.
@@ -618,6 +650,17 @@ static int parse_mb_residual(WkParserContext* h, WkBitWindow& w, int cbp, bool i
                     return -1;
     }
     return 0;
+}
+
+// The blocks are read through a copy of the caller's window that lives in
+// registers, and the caller's window takes the position back at the end.
+static int parse_mb_residual(WkParserContext* h, WkBitWindow& caller, int cbp, bool i16x16,
+                             const uint8_t* scan8x8, const uint8_t* scan)
+{
+    WkBitWindow w = caller;
+    const int r = parse_mb_residual_in(h, w, cbp, i16x16, scan8x8, scan);
+    caller = w;
+    return r;
 }
 
 int parse_macroblock_wk(WkParserContext* h)

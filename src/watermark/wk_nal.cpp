@@ -42,6 +42,23 @@ int find_zero_pair_wk(const uint8_t* src, int from, int length)
 
 namespace {
 
+// The first place p >= from with 00 00 01 at p and a byte after it
+// (p + 3 < size), or -1. The 01 bytes are looked for with memchr.
+int find_start_code(const uint8_t* buf, int from, int size)
+{
+    int one = from + 2;  // where the 01 of a code at `from` stands
+    while (one + 1 < size) {
+        const void* hit = std::memchr(buf + one, 1, static_cast<size_t>(size - 1 - one));
+        if (!hit)
+            return -1;
+        one = static_cast<int>(static_cast<const uint8_t*>(hit) - buf);
+        if (buf[one - 1] == 0 && buf[one - 2] == 0)
+            return one - 2;
+        ++one;
+    }
+    return -1;
+}
+
 // Finds the unit's end: the first 00 00 0x (x <= 3) after the header. Sets
 // *escaped when that place is an emulation prevention sequence.
 int find_unit_end(const uint8_t* src, int length, bool* escaped)
@@ -118,16 +135,12 @@ int split_nal_units_wk(WkParserContext* h, const uint8_t* buf, int buf_size)
     int pos = 0;
 
     for (;;) {
-        int start_code_length = 3;
-        while (pos + 3 < buf_size && !(buf[pos] == 0 && buf[pos + 1] == 0 && buf[pos + 2] == 1)) {
-            ++pos;
-            ++start_code_length;
-        }
-        if (start_code_length > 4)
-            start_code_length = 4;
-        if (pos + 3 >= buf_size)
+        // A start code counts as four bytes when anything stands before it.
+        const int found = find_start_code(buf, pos, buf_size);
+        if (found < 0)
             break;
-        pos += 3;
+        const int start_code_length = found > pos ? 4 : 3;
+        pos = found + 3;
         if (wk)
             wk->start_code_length = start_code_length;
 

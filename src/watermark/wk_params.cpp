@@ -76,6 +76,21 @@ int plus_26(int value)
     return value > INT_MAX - 26 ? INT_MAX : value + 26;
 }
 
+// QPc of qPi = q + offset (clipped to 0..51) for q = 0..254, and 0 at 255:
+// the entries below the table's start repeat its first value and those
+// beyond its end its last, so the table is laid down in three runs.
+void fill_chroma_qp_table(uint8_t* table, int offset)
+{
+    offset = clip_wk(offset, -1000, 1000);
+    const int low = clip_wk(-offset, 0, 255);       // entries whose qPi clips to 0
+    const int high = clip_wk(52 - offset, low, 255);  // first entry whose qPi clips to 51
+    std::memset(table, kChromaQp[0], static_cast<size_t>(low));
+    if (high > low)
+        std::memcpy(table + low, kChromaQp + (low + offset), static_cast<size_t>(high - low));
+    std::memset(table + high, kChromaQp[51], static_cast<size_t>(255 - high));
+    table[255] = 0;
+}
+
 template <typename T>
 T* alloc_slot(WkParserContext* h, T** slots, unsigned id, unsigned count, const char* name)
 {
@@ -366,12 +381,8 @@ int decode_pps_wk(WkParserContext* h, int bit_length)
     } else {
         pps->chroma_qp_index_offset[1] = pps->chroma_qp_index_offset[0];
     }
-    for (int t = 0; t < 2; ++t) {
-        const int offset = clip_wk(pps->chroma_qp_index_offset[t], -1000, 1000);
-        for (int q = 0; q < 255; ++q)
-            pps->chroma_qp_table[t][q] = kChromaQp[clip_wk(q + offset, 0, 51)];
-        pps->chroma_qp_table[t][255] = 0;
-    }
+    for (int t = 0; t < 2; ++t)
+        fill_chroma_qp_table(pps->chroma_qp_table[t], pps->chroma_qp_index_offset[t]);
     return 0;
 }
 
@@ -381,15 +392,28 @@ static int decode_unregistered_user_data_wk(WkParserContext* h, int size)
     if (size < 16)
         return -1;
     uint8_t user_data[16 + 256];
-    int i = 0;
-    for (; i < static_cast<int>(sizeof(user_data)) - 1 && i < size; ++i)
-        user_data[i] = static_cast<uint8_t>(read_bits_wk(gb, 8));
-    user_data[i] = 0;
+    const int kept = size < static_cast<int>(sizeof(user_data)) - 1 ? size : static_cast<int>(sizeof(user_data)) - 1;
+    if ((bits_read_wk(gb) & 7) == 0) {
+        // On a byte boundary (as the SEI syntax has it): the bytes as they
+        // stand, zeros past the payload's end.
+        const int64_t at = bits_read_wk(gb) / 8;
+        const int64_t avail = gb->buffer_end - gb->buffer;
+        const int64_t have = at < avail ? (avail - at < kept ? avail - at : kept) : 0;
+        if (have > 0)
+            std::memcpy(user_data, gb->buffer + at, static_cast<size_t>(have));
+        std::memset(user_data + have, 0, static_cast<size_t>(kept - have));
+        skip_bits_wk(gb, 8 * kept);
+    } else {
+        for (int i = 0; i < kept; ++i)
+            user_data[i] = static_cast<uint8_t>(read_bits_wk(gb, 8));
+    }
+    user_data[kept] = 0;
     int build = 0;
     if (std::sscanf(reinterpret_cast<const char*>(user_data) + 16, "x264 - core %d", &build) == 1 && build >= 0)
         h->x264_build = build;
-    for (; i < size; ++i)
-        skip_bits_wk(gb, 8);
+    // The rest is skipped in one step (the position stops at the reader's cap).
+    const int64_t rest = 8 * (int64_t(size) - kept);
+    skip_bits_wk(gb, rest > INT_MAX ? INT_MAX : static_cast<int>(rest));
     return 0;
 }
 
