@@ -145,14 +145,22 @@ static void wk_hash_bytes(WatermarkContext* wk, const uint8_t* p, int length)
         uint32_t reg = wk->hash_register;
         uint32_t select = (reg >> kWkHashSelectShift) & 31u;
         uint32_t word = 0;
-        for (; length - i >= 4; i += 4) {
-            std::memcpy(&word, p + i, 4);
+        const auto step = [&](const uint8_t* at) {
+            std::memcpy(&word, at, 4);
             word = __builtin_bswap32(word);  // the four bytes in stream order
             const uint32_t fold = kWkHashPolynomial & static_cast<uint32_t>(static_cast<int32_t>(reg) >> 31);
             const uint32_t next_select = ((reg >> (kWkHashSelectShift - 1)) ^ (fold >> kWkHashSelectShift)) & 31u;
             reg = ((reg << 1) | ((word >> select) & 1u)) ^ fold;
             select = next_select;
+        };
+        for (; length - i >= 16; i += 16) {  // four steps to a test of the length
+            step(p + i);
+            step(p + i + 4);
+            step(p + i + 8);
+            step(p + i + 12);
         }
+        for (; length - i >= 4; i += 4)
+            step(p + i);
         wk->hash_register = reg;
         wk->hash_group[3] = static_cast<int32_t>(word >> 24);
         wk->hash_group[2] = static_cast<int32_t>((word >> 16) & 255);

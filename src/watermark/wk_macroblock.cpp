@@ -339,17 +339,16 @@ void fill_neighbour_counts(WkParserContext* h)
 }
 
 // nC for the block in `cell` of the count cache.
+// Counts are 0 to 16, so the unavailable mark is the only one with bit 6
+// set: an unavailable side counts 0, the mean of two available ones is
+// rounded up, and one alone is taken as it stands (no branch on the data).
+static_assert(kUnavailable == 64, "no count reaches bit 6");
 inline int predict_count(const WkParserContext* h, int cell)
 {
     const int left = h->count_cache[cell - 1];
     const int top = h->count_cache[cell - 8];
-    if (left != kUnavailable && top != kUnavailable)
-        return (left + top + 1) >> 1;
-    if (left != kUnavailable)
-        return left;
-    if (top != kUnavailable)
-        return top;
-    return 0;
+    const int both = ((left | top) >> 6) ^ 1;
+    return ((left & 63) + (top & 63) + both) >> both;
 }
 
 void store_macroblock(WkParserContext* h, int mb_xy, uint32_t type)

@@ -1,11 +1,13 @@
 // The verifier instance and the support layer under its parser: codec
 // context, memory and log routines, picture pool and per-size stores.
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "watermark/wk_cavlc_tables.h"
 #include "watermark/wk_internal.h"
@@ -40,16 +42,21 @@ void* realloc_wk(void* ptr, size_t size)
     return std::realloc(ptr, size ? size : 1);
 }
 
+// Empty slots are passed over here: closing an instance goes through
+// hundreds of them, and under a sanitizer every free call costs.
 void free_wk(void* ptr)
 {
-    std::free(ptr);
+    if (ptr)
+        std::free(ptr);
 }
 
 void freep_wk(void* pptr)
 {
     void** p = static_cast<void**>(pptr);
-    std::free(*p);
-    *p = nullptr;
+    if (*p) {
+        std::free(*p);
+        *p = nullptr;
+    }
 }
 
 void* fast_realloc_wk(void* ptr, unsigned int* size, size_t min_size)
@@ -117,22 +124,31 @@ bool wk_picture_size_allowed(unsigned mb_width, unsigned frame_mb_height, int le
         return false;
     // The largest frame of each level, in macroblocks. A level_idc the table
     // does not know limits nothing beyond the display size.
+    // Neither side may pass the square root of eight frames' worth.
     struct Level {
         int idc;
         unsigned max_frame_mbs;
+        unsigned max_side = 0;
     };
-    constexpr Level kLevels[] = {{9, 99},    {10, 99},   {11, 396},  {12, 396},   {13, 396},   {20, 396},
-                                 {21, 792},  {22, 1620}, {30, 1620}, {31, 3600},  {32, 5120},  {40, 8192},
-                                 {41, 8192}, {42, 8704}, {50, 22080}, {51, 36864}, {52, 36864}};
-    for (const Level& l : kLevels) {
-        if (l.idc != level_idc)
-            continue;
-        // Neither side may pass the square root of eight frames' worth.
-        unsigned side = 0;
-        while ((side + 1) * (side + 1) <= 8 * l.max_frame_mbs)
-            ++side;
-        return mb_width * frame_mb_height <= l.max_frame_mbs && mb_width <= side && frame_mb_height <= side;
-    }
+    constexpr auto with_sides = [](std::initializer_list<Level> levels) {
+        std::array<Level, 17> out{};
+        size_t i = 0;
+        for (Level l : levels) {
+            while ((l.max_side + 1) * (l.max_side + 1) <= 8 * l.max_frame_mbs)
+                ++l.max_side;
+            out[i++] = l;
+        }
+        return out;
+    };
+    constexpr std::array<Level, 17> kLevels =
+        with_sides({{9, 99},    {10, 99},   {11, 396},  {12, 396},   {13, 396},   {20, 396},
+                    {21, 792},  {22, 1620}, {30, 1620}, {31, 3600},  {32, 5120},  {40, 8192},
+                    {41, 8192}, {42, 8704}, {50, 22080}, {51, 36864}, {52, 36864}});
+    static_assert(kLevels[0].max_side == 28 && kLevels[16].max_side == 543);
+    for (const Level& l : kLevels)
+        if (l.idc == level_idc)
+            return mb_width * frame_mb_height <= l.max_frame_mbs && mb_width <= l.max_side &&
+                   frame_mb_height <= l.max_side;
     return true;
 }
 
