@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <cstring>
 
-// The reader's steps are forced inline: in an instrumented build the
-// compiler would otherwise call them, and every call checks its pointer
-// argument anew.
+// The bit window's steps are forced inline, so that the residual parser's
+// window stays in registers even in an instrumented build, where the
+// compiler would otherwise call them (and check the window's address at
+// every call). The reader's steps, called from many more places, are left
+// to the compiler.
 #define WK_INLINE __attribute__((always_inline)) static inline
 
 struct WkBitReader {
@@ -33,7 +35,7 @@ void init_bit_reader_wk(WkBitReader* r, const uint8_t* buffer, int bit_count);
 // line: only the last few bytes of a payload, and reads past it, come here.
 uint64_t wk_load_tail(const uint8_t* buffer, uint64_t at, uint64_t avail, int bytes);
 
-WK_INLINE uint32_t wk_fetch32(const WkBitReader* r)
+static inline uint32_t wk_fetch32(const WkBitReader* r)
 {
     // The position is at most INT_MAX bits, so the sum cannot wrap.
     const uint32_t byte = static_cast<uint32_t>(r->index) >> 3;
@@ -50,7 +52,7 @@ WK_INLINE uint32_t wk_fetch32(const WkBitReader* r)
 
 // The next 57 bits or more, most significant first (the low bits below
 // them are zero).
-WK_INLINE uint64_t wk_fetch64(const WkBitReader* r)
+static inline uint64_t wk_fetch64(const WkBitReader* r)
 {
     const uint32_t byte = static_cast<uint32_t>(r->index) >> 3;
     const uint32_t avail = static_cast<uint32_t>(r->buffer_end - r->buffer);
@@ -64,45 +66,45 @@ WK_INLINE uint64_t wk_fetch64(const WkBitReader* r)
     return w << (r->index & 7);
 }
 
-WK_INLINE void wk_advance(WkBitReader* r, int n)
+static inline void wk_advance(WkBitReader* r, int n)
 {
     r->index = (n > r->index_limit - r->index) ? r->index_limit : r->index + n;
 }
 
-WK_INLINE unsigned show_bits_wk(const WkBitReader* r, int n)
+static inline unsigned show_bits_wk(const WkBitReader* r, int n)
 {
     return wk_fetch32(r) >> (32 - n);
 }
 
-WK_INLINE unsigned read_bits_wk(WkBitReader* r, int n)
+static inline unsigned read_bits_wk(WkBitReader* r, int n)
 {
     const unsigned v = wk_fetch32(r) >> (32 - n);
     wk_advance(r, n);
     return v;
 }
 
-WK_INLINE unsigned read_bit_wk(WkBitReader* r)
+static inline unsigned read_bit_wk(WkBitReader* r)
 {
     return read_bits_wk(r, 1);
 }
 
-WK_INLINE void skip_bits_wk(WkBitReader* r, int n)
+static inline void skip_bits_wk(WkBitReader* r, int n)
 {
     if (n > 0)
         wk_advance(r, n);
 }
 
-WK_INLINE int bits_read_wk(const WkBitReader* r)
+static inline int bits_read_wk(const WkBitReader* r)
 {
     return r->index;
 }
 
-WK_INLINE int bits_left_wk(const WkBitReader* r)
+static inline int bits_left_wk(const WkBitReader* r)
 {
     return r->size_in_bits - r->index;
 }
 
-WK_INLINE void align_bits_wk(WkBitReader* r)
+static inline void align_bits_wk(WkBitReader* r)
 {
     const int n = (-r->index) & 7;
     if (n)
