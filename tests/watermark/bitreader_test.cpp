@@ -79,6 +79,49 @@ TEST(WkBitReader, LongExpGolombCodesAtEveryOffset)
         }
 }
 
+// Codes read up to and past the end of short payloads, at every bit offset,
+// against the definition read one bit at a time: the last bytes of a payload
+// are fetched on a path of their own, and zero bits follow them. A run of 64
+// zeros is no code (0xFFFFFFFF, the 64 bits consumed), and so is a code of
+// more than 31 zeros (consumed whole).
+TEST(WkBitReader, CodesNearAndPastThePayloadEnd)
+{
+    std::vector<uint8_t> bytes = {0x00, 0x01, 0x5A, 0x00, 0x00, 0x00, 0x3C, 0x80, 0x00, 0x00,
+                                  0x00, 0x00, 0x00, 0x01, 0xFF, 0x07, 0x00, 0x00, 0x00, 0x00};
+    for (size_t length = 1; length <= bytes.size(); ++length) {
+        const int bit_count = static_cast<int>(8 * length);
+        // Bit i of the payload, zero past its end.
+        const auto bit = [&](int i) { return i < bit_count ? (bytes[size_t(i) / 8] >> (7 - i % 8)) & 1 : 0; };
+        for (int offset = 0; offset < bit_count; ++offset) {
+            int at = offset, zeros = 0;
+            while (zeros < 64 && !bit(at)) {
+                ++zeros;
+                ++at;
+            }
+            unsigned ue = 0xFFFFFFFFu;
+            if (zeros < 64) {
+                ++at;  // the one
+                uint64_t suffix = 0;
+                for (int k = 0; k < zeros; ++k)
+                    suffix = (suffix << 1) | unsigned(bit(at++));
+                if (zeros <= 31)
+                    ue = static_cast<unsigned>((uint64_t(1) << zeros) - 1 + suffix);
+            }
+            WkBitReader r;
+            init_bit_reader_wk(&r, bytes.data(), bit_count);
+            skip_bits_wk(&r, offset);
+            EXPECT_EQ(read_ue_wk(&r), ue) << length << " bytes, offset " << offset;
+            EXPECT_EQ(bits_read_wk(&r), at) << length << " bytes, offset " << offset;
+            unsigned word = 0;
+            for (int k = 0; k < 25; ++k)
+                word = (word << 1) | unsigned(bit(offset + k));
+            init_bit_reader_wk(&r, bytes.data(), bit_count);
+            skip_bits_wk(&r, offset);
+            EXPECT_EQ(read_bits_wk(&r, 25), word) << length << " bytes, offset " << offset;
+        }
+    }
+}
+
 TEST(WkBitReader, FixedFieldsAlignmentAndEnd)
 {
     const std::vector<uint8_t> data = {0xDE, 0xAD, 0xBE, 0xEF, 0x81};
