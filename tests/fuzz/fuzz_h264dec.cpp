@@ -46,6 +46,26 @@ std::size_t PictureBytes(int width, int height, bool rgb)
     return rgb ? pixels * 3 : pixels * 3 / 2;
 }
 
+// Whether n bytes are all the untouched pattern. Run over most of the buffer
+// after every picture, so a plain word loop: not traced for coverage, whose
+// call at every step cost more than the reading, nor checked by the sanitizer
+// (it reads only inside the buffer it is given).
+__attribute__((no_sanitize("address", "undefined", "coverage"))) bool AllUntouched(
+    const std::uint8_t* p, std::size_t n)
+{
+    constexpr std::uint64_t kWord = 0x0101010101010101ull * kUntouched;
+    std::uint64_t diff = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        diff |= w ^ kWord;
+    }
+    for (; i < n; ++i)
+        diff |= p[i] ^ kUntouched;
+    return diff == 0;
+}
+
 // The display's buffer, exactly as large as the library may write. Only what
 // a picture wrote is put back to the untouched pattern before the next call,
 // and the rest of the buffer is compared after every picture and at the end
@@ -65,11 +85,9 @@ public:
     // rest is untouched.
     bool UntouchedFrom(std::size_t written)
     {
-        static const std::vector<std::uint8_t> untouched(H264DEC_OUTPUT_BYTES, kUntouched);
         const std::size_t from = std::max(written, m_dirty);
         m_dirty = std::max(m_dirty, std::min(written, std::size_t(H264DEC_OUTPUT_BYTES)));
-        return from >= H264DEC_OUTPUT_BYTES
-               || std::memcmp(m_bytes.get() + from, untouched.data(), H264DEC_OUTPUT_BYTES - from) == 0;
+        return from >= H264DEC_OUTPUT_BYTES || AllUntouched(m_bytes.get() + from, H264DEC_OUTPUT_BYTES - from);
     }
 
 private:
