@@ -14,9 +14,10 @@
 // that calls free directly) the pair matches, and overflows and leaks are
 // caught as before. A block waiting here for reuse is poisoned: a use after it
 // was given back is reported until it is handed out again, and a second give-back
-// is reported as a double free. Small blocks, and every allocation of our own
-// code (the decoder wrapper's input buffer is never this large), go straight to
-// the sanitizer's allocator.
+// is reported as a double free. Small blocks go straight to the sanitizer's
+// allocator, and so does every allocation of our own code: the decoder wrapper
+// calls none of these functions (its input buffer comes from av_buffer_alloc,
+// which is left to the library).
 #include <sanitizer/allocator_interface.h>
 #include <sanitizer/asan_interface.h>
 
@@ -37,7 +38,6 @@ namespace {
 
 // Blocks above this are kept: from about 126 KB the sanitizer maps each block
 // on its own (past its largest size class, with the block's guard zones). The
-// decoder wrapper's own input buffer (a unit of at most 64 KB) stays below.
 constexpr std::size_t kLarge = 128 * 1024 - 4096;
 // The library's alignment for every block.
 constexpr std::size_t kAlign = 64;
@@ -217,11 +217,6 @@ void av_freep(void* arg)
     std::memcpy(&p, arg, sizeof p);
     std::memset(arg, 0, sizeof p);
     Release(p);
-}
-
-AVBufferRef* av_buffer_alloc(std::size_t size)
-{
-    return BufferOf(static_cast<std::uint8_t*>(av_malloc(size)), size);
 }
 
 AVBufferRef* av_buffer_allocz(std::size_t size)

@@ -50,8 +50,12 @@ std::size_t PictureBytes(int width, int height, bool rgb)
 // after every picture, so a plain word loop: not traced for coverage, whose
 // call at every step cost more than the reading, nor checked by the sanitizer
 // (it reads only inside the buffer it is given).
-__attribute__((no_sanitize("address", "undefined", "coverage"))) bool AllUntouched(
-    const std::uint8_t* p, std::size_t n)
+#if defined(__clang__)
+#define KELM_PLAIN_LOOP __attribute__((no_sanitize("address", "undefined", "coverage")))
+#else
+#define KELM_PLAIN_LOOP __attribute__((no_sanitize("address", "undefined")))
+#endif
+KELM_PLAIN_LOOP bool AllUntouched(const std::uint8_t* p, std::size_t n)
 {
     constexpr std::uint64_t kWord = 0x0101010101010101ull * kUntouched;
     std::uint64_t diff = 0;
