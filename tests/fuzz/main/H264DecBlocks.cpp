@@ -37,7 +37,7 @@ extern "C" {
 namespace {
 
 // Blocks above this are kept: from about 126 KB the sanitizer maps each block
-// on its own (past its largest size class, with the block's guard zones). The
+// on its own (past its largest size class, with the block's guard zones).
 constexpr std::size_t kLarge = 128 * 1024 - 4096;
 // The library's alignment for every block.
 constexpr std::size_t kAlign = 64;
