@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -22,18 +23,50 @@ namespace platform {
 
 namespace {
 
-// ASCII only, whatever the locale: key and value names are compared as the
-// registry compares them. A table, so folding a name takes no decisions.
-struct LowerTable {
-    char lower[256];
-    constexpr LowerTable() : lower()
-    {
-        for (int c = 0; c < 256; ++c) lower[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-};
-constexpr LowerTable kLower;
+// Names are scanned eight bytes at a time: a key is some fifty characters
+// and is looked at on every search. The tests below take a few arithmetic
+// steps a word and no decision per byte, so a scan costs a handful of
+// operations instead of a test (and a branch) for every character.
+using Word = std::uint64_t;
+constexpr Word kOnes = 0x0101010101010101u;
+constexpr Word kHighs = 0x8080808080808080u;  // the top bit of every byte
+constexpr Word kLows = ~kHighs;               // the other seven bits
 
-char Lower(char c) { return kLower.lower[static_cast<unsigned char>(c)]; }
+// The eight bytes at p, or the `size` (< 8) bytes there followed by zeros.
+Word LoadWord(const char* p)
+{
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+Word LoadPartWord(const char* p, std::size_t size)
+{
+    Word w = 0;
+    std::memcpy(&w, p, size);
+    return w;
+}
+
+// The top bit set in every byte of w that equals c, and no other bit. Each
+// byte is worked on apart: the sum of two seven-bit parts never carries into
+// the next byte.
+Word BytesEqual(Word w, unsigned char c)
+{
+    const Word x = w ^ (kOnes * c); // zero where the byte is c
+    return ~(((x & kLows) + kLows) | x) & kHighs;
+}
+
+// w with every ASCII capital made small, whatever the locale: key and value
+// names compare as the registry compares them. A byte's seven low bits plus
+// 0x80 - 'A' reach the top bit from 'A' on, plus 0x80 - 'Z' - 1 from past
+// 'Z' on; bytes from 0x80 up are left as they are.
+Word LowerWord(Word w)
+{
+    const Word low = w & kLows;
+    const Word fromA = low + kOnes * (0x80 - 'A');
+    const Word pastZ = low + kOnes * (0x80 - 'Z' - 1);
+    const Word capitals = fromA & ~pastZ & ~w & kHighs;
+    return w | (capitals >> 2); // 0x80 >> 2 is the 0x20 between 'A' and 'a'
+}
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -148,49 +181,88 @@ QByteArray MemorySettingsFile::Text() const
     return m_text;
 }
 
-// A name folded to lower case, in place on the stack when it is short (as
-// every name the program uses is).
-class SettingsStore::Folded {
-public:
-    explicit Folded(std::string_view name) : m_size(name.size())
-    {
-        char* out = m_size <= sizeof m_small ? m_small : (m_large.resize(m_size), m_large.data());
-        for (std::size_t i = 0; i < m_size; ++i) out[i] = Lower(name[i]);
-    }
-    std::string_view View() const { return {m_size <= sizeof m_small ? m_small : m_large.data(), m_size}; }
-
-private:
-    char m_small[128];
-    std::size_t m_size;
-    std::string m_large;
-};
-
-SettingsStore::NamedKey* SettingsStore::KeyMap::Find(std::string_view folded) const
+// The eight bytes of a word in the order they stand in memory, first byte
+// most significant, so that words compare as their bytes do one by one.
+Word InReadingOrder(Word w)
 {
-    const auto at = m_index.find(folded);
-    return at == m_index.end() ? nullptr : at->second;
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(w);
+    return w;
 }
 
-SettingsStore::NamedKey& SettingsStore::KeyMap::Make(std::string_view name, std::string_view folded)
+bool SettingsStore::FoldedLess::operator()(std::string_view a, std::string_view b) const
 {
-    if (NamedKey* key = Find(folded)) return *key;
-    const auto at = m_ordered.emplace(std::string(folded), NamedKey{std::string(name), {}}).first;
-    m_index.emplace(at->first, &at->second);
+    // The first word that differs once folded decides; when one name begins
+    // the other, the shorter comes first: the order of folded copies compared
+    // as strings.
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t at = 0;
+    for (; at + sizeof(Word) <= common; at += sizeof(Word)) {
+        const Word x = LowerWord(LoadWord(a.data() + at)), y = LowerWord(LoadWord(b.data() + at));
+        if (x != y) return InReadingOrder(x) < InReadingOrder(y);
+    }
+    if (at < common) {
+        const Word x = LowerWord(LoadPartWord(a.data() + at, common - at));
+        const Word y = LowerWord(LoadPartWord(b.data() + at, common - at));
+        if (x != y) return InReadingOrder(x) < InReadingOrder(y);
+    }
+    return a.size() < b.size();
+}
+
+SettingsStore::KeyMap::Slot& SettingsStore::KeyMap::SlotOf(std::string_view name) const
+{
+    const std::size_t mask = m_byName.size() - 1;
+    std::size_t at = std::hash<std::string_view>()(name) & mask;
+    while (m_byName[at].values && m_byName[at].name != name) at = (at + 1) & mask;
+    return m_byName[at];
+}
+
+void SettingsStore::KeyMap::Index(std::string_view name, ValueMap* values)
+{
+    if (2 * m_ordered.size() > m_byName.size()) {
+        // Grown to four times the keys, every key placed again.
+        m_byName.assign(std::bit_ceil(std::max<std::size_t>(16, 4 * m_ordered.size())), Slot());
+        for (auto& [key, keyValues] : m_ordered) SlotOf(key) = Slot{key, &keyValues};
+    }
+    SlotOf(name) = Slot{name, values};
+}
+
+SettingsStore::ValueMap* SettingsStore::KeyMap::Find(std::string_view key) const
+{
+    // A name held here is in normal form, so a key that equals it as written
+    // is that key.
+    if (!m_byName.empty())
+        if (ValueMap* exact = SlotOf(key).values) return exact;
+    std::string holder;
+    const auto at = m_ordered.find(NormalKey(key, holder));
+    // The map's own node: a const store only reads through it.
+    return at == m_ordered.end() ? nullptr : const_cast<ValueMap*>(&at->second);
+}
+
+SettingsStore::ValueMap& SettingsStore::KeyMap::Make(std::string_view name)
+{
+    // A parent made again for a new key is nearly always there as written.
+    if (!m_byName.empty())
+        if (ValueMap* exact = SlotOf(name).values) return *exact;
+    // A file this program wrote lists its keys in order, so a key read from
+    // it is nearly always placed at the end after one comparison; a key
+    // there in another spelling is found and kept.
+    const std::size_t before = m_ordered.size();
+    const auto at = m_ordered.emplace_hint(m_ordered.end(), std::string(name), ValueMap());
+    if (m_ordered.size() != before) Index(at->first, &at->second);
     return at->second;
 }
 
-void SettingsStore::KeyMap::Clear()
+void SettingsStore::KeyMap::Clear(std::size_t room)
 {
-    m_index.clear();
     m_ordered.clear();
+    m_byName.clear();
+    if (room) m_byName.resize(std::bit_ceil(4 * room));
 }
 
-SettingsStore::NamedValue& SettingsStore::ValueOf(ValueMap& values, std::string_view name)
+SettingsStore::Value& SettingsStore::ValueOf(ValueMap& values, std::string_view name)
 {
-    const Folded folded(name);
-    auto at = values.lower_bound(folded.View());
-    if (at == values.end() || at->first != folded.View())
-        at = values.emplace_hint(at, std::string(folded.View()), NamedValue{std::string(name), {}});
+    auto at = values.lower_bound(name);
+    if (at == values.end() || FoldedLess()(name, at->first)) at = values.emplace_hint(at, std::string(name), Value());
     return at->second;
 }
 
@@ -213,14 +285,23 @@ SettingsStore::SettingsStore(std::shared_ptr<SettingsFile> file) : m_file(std::m
 
 bool SettingsStore::IsNormalKey(std::string_view key)
 {
-    // No slash, no doubled backslash and none at either end, in one pass: every look-up asks.
-    if (!key.empty() && (key.front() == '\\' || key.back() == '\\')) return false;
-    char last = 0;
-    for (const char c : key) {
-        if (c == '/' || (c == '\\' && last == '\\')) return false;
-        last = c;
-    }
-    return true;
+    // No slash, no doubled backslash and none at either end: every look-up
+    // that misses the name as written asks. Words start seven bytes apart, so
+    // every two neighbouring bytes lie within one word, whatever the byte order.
+    if (key.empty()) return true;
+    if (key.front() == '\\' || key.back() == '\\') return false;
+    const char* p = key.data();
+    const std::size_t size = key.size();
+    Word found = 0;
+    const auto look = [&found](Word w) {
+        const Word backslashes = BytesEqual(w, '\\');
+        found |= BytesEqual(w, '/') | (backslashes & (backslashes >> 8));
+    };
+    std::size_t at = 0;
+    for (; at + sizeof(Word) <= size; at += sizeof(Word) - 1) look(LoadWord(p + at));
+    // The rest, zero-padded (a zero is neither).
+    if (at < size) look(LoadPartWord(p + at, size - at));
+    return found == 0;
 }
 
 std::string SettingsStore::NormaliseKey(std::string_view key)
@@ -254,11 +335,16 @@ bool SettingsStore::ReadText(QByteArray& text) const
 
 void SettingsStore::Parse(const QByteArray& all, KeyMap& out)
 {
-    out.Clear();
     ValueMap* current = nullptr;
     std::size_t start = 0;
     // Lines are looked at in place; only names and values are copied out.
     const std::string_view text(all.constData(), static_cast<std::size_t>(all.size()));
+    // At most one key for each '[' in the text: the index is made that large at once.
+    std::size_t brackets = 0;
+    for (const char *p = text.data(), *end = p + text.size();
+         (p = static_cast<const char*>(std::memchr(p, '[', std::size_t(end - p)))) != nullptr; ++p)
+        ++brackets;
+    out.Clear(brackets);
     std::string name;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -274,7 +360,7 @@ void SettingsStore::Parse(const QByteArray& all, KeyMap& out)
             std::string holder;
             const std::string_view key = NormalKey(line.substr(1, close - 1), holder);
             if (key.empty()) continue;
-            current = &out.Make(key, Folded(key).View()).values;
+            current = &out.Make(key);
             continue;
         }
         if (!current) continue;
@@ -294,8 +380,7 @@ void SettingsStore::Parse(const QByteArray& all, KeyMap& out)
             }
             if (!ok) continue;
             value.type = Type::Dword;
-            value.data.reserve(4);
-            for (int i = 0; i < 4; ++i) value.data.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+            for (int i = 0; i < 4; ++i) value.data.push_back(static_cast<char>(v >> (8 * i)));
         } else if (line.compare(pos, 4, "hex:") == 0) {
             value.type = Type::Binary;
             std::size_t p = pos + 4;
@@ -304,7 +389,7 @@ void SettingsStore::Parse(const QByteArray& all, KeyMap& out)
                 if (p + 2 > line.size()) { ok = false; break; }
                 const int hi = HexDigit(line[p]), lo = HexDigit(line[p + 1]);
                 if (hi < 0 || lo < 0) { ok = false; break; }
-                value.data.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+                value.data.push_back(static_cast<char>(hi * 16 + lo));
                 p += 2;
                 if (p < line.size()) {
                     if (line[p] != ',') { ok = false; break; }
@@ -313,46 +398,51 @@ void SettingsStore::Parse(const QByteArray& all, KeyMap& out)
             }
             if (!ok) continue;
         } else if (pos < line.size() && line[pos] == '"') {
-            std::string s;
-            if (!ParseQuoted(line, pos, s) || pos != line.size()) continue;
+            if (!ParseQuoted(line, pos, value.data) || pos != line.size()) continue;
             value.type = Type::String;
-            value.data.assign(s.begin(), s.end());
         } else {
             continue;
         }
-        ValueOf(*current, name).value = std::move(value);
+        ValueOf(*current, name) = std::move(value);
     }
 }
 
 QByteArray SettingsStore::Serialise(const KeyMap& keys)
 {
     QByteArray out("; KELM1000 settings. Each [key] holds \"name\"=value lines.\n");
-    for (const auto& [folded, key] : keys) {
+    // Room for the whole text (short only by the escapes in strings), so it
+    // is not grown byte by byte.
+    std::size_t room = std::size_t(out.size());
+    for (const auto& [key, values] : keys) {
+        room += key.size() + 4;
+        for (const auto& [name, value] : values) room += name.size() + 3 * value.data.size() + 16;
+    }
+    out.reserve(qsizetype(room));
+    for (const auto& [key, values] : keys) {
         out += '\n';
         out += '[';
-        out += QByteArray::fromStdString(key.name);
+        out.append(key.data(), qsizetype(key.size()));
         out += "]\n";
-        for (const auto& [foldedName, named] : key.values) {
-            const Value& value = named.value;
-            AppendQuoted(out, named.name);
+        for (const auto& [name, value] : values) {
+            AppendQuoted(out, name);
             out += '=';
             switch (value.type) {
             case Type::Dword: {
                 // Little-endian bytes, most significant digit first.
                 out += "dword:";
                 for (int i = 3; i >= 0; --i)
-                    AppendHex(out, std::size_t(i) < value.data.size() ? value.data[std::size_t(i)] : 0);
+                    AppendHex(out, std::size_t(i) < value.data.size() ? std::uint8_t(value.data[std::size_t(i)]) : 0);
                 break;
             }
             case Type::String:
-                AppendQuoted(out, std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size()));
+                AppendQuoted(out, value.data);
                 break;
             case Type::Binary:
             default: {
                 out += "hex:";
                 for (std::size_t i = 0; i < value.data.size(); ++i) {
                     if (i) out += ',';
-                    AppendHex(out, value.data[i]);
+                    AppendHex(out, std::uint8_t(value.data[i]));
                 }
                 break;
             }
@@ -379,24 +469,25 @@ bool SettingsStore::Reload()
 
 void SettingsStore::Apply(KeyMap& keys, const Change& change)
 {
-    const Folded folded(change.key);
-    const std::string_view path = change.key, foldedPath = folded.View();
-    if (!keys.Find(foldedPath)) {
+    ValueMap* key = keys.Find(change.key);
+    if (!key) {
         // Creating a key creates its parents, as the registry does.
+        const std::string_view path = change.key;
         std::size_t pos = 0;
         while ((pos = path.find('\\', pos)) != std::string_view::npos) {
-            keys.Make(path.substr(0, pos), foldedPath.substr(0, pos));
+            keys.Make(path.substr(0, pos));
             ++pos;
         }
+        key = &keys.Make(path);
     }
-    ValueMap& values = keys.Make(path, foldedPath).values;
+    ValueMap& values = *key;
     if (change.createOnly) return;
     if (change.erase) {
-        const auto value = values.find(Folded(change.name).View());
+        const auto value = values.find(change.name);
         if (value != values.end()) values.erase(value);
         return;
     }
-    ValueOf(values, change.name).value = change.value;
+    ValueOf(values, change.name) = change.value;
 }
 
 void SettingsStore::Record(Change change)
@@ -405,6 +496,8 @@ void SettingsStore::Record(Change change)
     if (change.key.empty()) return;
     std::lock_guard lock(m_mutex);
     Apply(m_keys, change);
+    // A start or a save records some seventy changes in a row.
+    if (m_pending.empty()) m_pending.reserve(128);
     m_pending.push_back(std::move(change));
 }
 
@@ -422,19 +515,17 @@ void SettingsStore::CreateKey(const std::string& key)
 bool SettingsStore::KeyExists(const std::string& key) const
 {
     std::lock_guard lock(m_mutex);
-    std::string holder;
-    return m_keys.Find(Folded(NormalKey(key, holder)).View()) != nullptr;
+    return m_keys.Find(key) != nullptr;
 }
 
-const std::vector<std::uint8_t>* SettingsStore::FindValue(const std::string& key, const std::string& name, Type type,
+const std::string* SettingsStore::FindValue(const std::string& key, const std::string& name, Type type,
                                                          std::size_t maxBytes) const
 {
-    std::string holder;
-    const NamedKey* k = m_keys.Find(Folded(NormalKey(key, holder)).View());
-    if (!k) return nullptr;
-    const auto v = k->values.find(Folded(name).View());
-    if (v == k->values.end()) return nullptr;
-    const Value& value = v->second.value;
+    const ValueMap* values = m_keys.Find(key);
+    if (!values) return nullptr;
+    const auto v = values->find(name);
+    if (v == values->end()) return nullptr;
+    const Value& value = v->second;
     if (value.type != type || value.data.size() > maxBytes) return nullptr;
     return &value.data;
 }
@@ -444,18 +535,18 @@ std::optional<std::vector<std::uint8_t>> SettingsStore::QueryValue(const std::st
                                                                    std::size_t maxBytes) const
 {
     std::lock_guard lock(m_mutex);
-    const std::vector<std::uint8_t>* data = FindValue(key, name, type, maxBytes);
+    const std::string* data = FindValue(key, name, type, maxBytes);
     if (!data) return std::nullopt;
-    return *data;
+    return std::vector<std::uint8_t>(data->begin(), data->end());
 }
 
 std::optional<std::uint32_t> SettingsStore::QueryDword(const std::string& key, const std::string& name) const
 {
     std::lock_guard lock(m_mutex);
-    const std::vector<std::uint8_t>* data = FindValue(key, name, Type::Dword, 4);
+    const std::string* data = FindValue(key, name, Type::Dword, 4);
     if (!data || data->size() != 4) return std::nullopt;
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= std::uint32_t((*data)[std::size_t(i)]) << (8 * i);
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t(std::uint8_t((*data)[std::size_t(i)])) << (8 * i);
     return v;
 }
 
@@ -463,11 +554,10 @@ std::optional<std::string> SettingsStore::QueryString(const std::string& key, co
                                                       std::size_t maxBytes) const
 {
     std::lock_guard lock(m_mutex);
-    const std::vector<std::uint8_t>* data = FindValue(key, name, Type::String, maxBytes);
+    const std::string* data = FindValue(key, name, Type::String, maxBytes);
     if (!data) return std::nullopt;
     // The text ends at a zero stored with it.
-    const auto end = std::find(data->begin(), data->end(), std::uint8_t(0));
-    return std::string(data->begin(), end);
+    return data->substr(0, data->find('\0'));
 }
 
 void SettingsStore::SetDword(const std::string& key, const std::string& name, std::uint32_t value)
@@ -476,7 +566,7 @@ void SettingsStore::SetDword(const std::string& key, const std::string& name, st
     c.key = key;
     c.name = name;
     c.value.type = Type::Dword;
-    for (int i = 0; i < 4; ++i) c.value.data.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < 4; ++i) c.value.data.push_back(static_cast<char>(value >> (8 * i)));
     Record(std::move(c));
 }
 
@@ -486,7 +576,7 @@ void SettingsStore::SetString(const std::string& key, const std::string& name, c
     c.key = key;
     c.name = name;
     c.value.type = Type::String;
-    c.value.data.assign(value.begin(), value.end());
+    c.value.data = value;
     Record(std::move(c));
 }
 
@@ -498,8 +588,7 @@ void SettingsStore::SetBinary(const std::string& key, const std::string& name, c
     c.name = name;
     c.value.type = Type::Binary;
     if (data && size) {
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        c.value.data.assign(p, p + size);
+        c.value.data.assign(static_cast<const char*>(data), size);
     }
     Record(std::move(c));
 }
@@ -521,7 +610,7 @@ bool SettingsStore::Flush()
     // Start from what is on disk now, so values another instance stored meanwhile survive.
     QByteArray text;
     if (!ReadText(text)) return false;
-    if (m_text && text == *m_text) {
+    if (m_text && (text.isSharedWith(*m_text) || text == *m_text)) {
         // The file holds the text this store last read or wrote: the keys
         // held here are already that text with the changes applied.
         QByteArray written = Serialise(m_keys);

@@ -20,7 +20,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -99,24 +98,23 @@ public:
 private:
     struct Value {
         Type type = Type::Binary;
-        std::vector<std::uint8_t> data;
+        // The bytes, in a string so that the small values nearly every
+        // setting holds (a DWORD, a byte, a short text) need no allocation.
+        std::string data;
     };
     // Key and value names compare without regard to ASCII case, as the
     // registry compares them: the maps are ordered by the folded name and keep
-    // the name as first written. They are searched by a folded copy on the
-    // stack, so a look-up allocates nothing.
-    struct NamedValue {
-        std::string name;
-        Value value;
+    // the name as first written. The comparison folds as it goes, eight bytes
+    // at a time, so neither an entry nor a search needs a folded copy.
+    struct FoldedLess {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
     };
-    using ValueMap = std::map<std::string, NamedValue, std::less<>>;
-    struct NamedKey {
-        std::string name;
-        ValueMap values;
-    };
-    // The keys in file order, and an index by folded name: a store of a few
-    // dozen keys under one long common prefix is searched many times at every
-    // start, and a search in the order alone compares that prefix at each step.
+    using ValueMap = std::map<std::string, Value, FoldedLess>;
+    // The keys in the order of the file (by folded name), and an index by the
+    // name as written: the usual look-up, a key asked for in the spelling it
+    // was written in, is answered by a hash of the name, without comparing
+    // the long prefix the keys share at every step of a search.
     class KeyMap {
     public:
         KeyMap() = default;
@@ -126,20 +124,31 @@ private:
         KeyMap(const KeyMap&) = delete;
         KeyMap& operator=(const KeyMap&) = delete;
 
-        NamedKey* Find(std::string_view folded) const;
-        // The key of that folded name, made with `name` when missing.
-        NamedKey& Make(std::string_view name, std::string_view folded);
-        void Clear();
+        // The values of the key a caller names, in any spelling, or null.
+        ValueMap* Find(std::string_view key) const;
+        // The key of that name (in normal form), made with it when missing.
+        ValueMap& Make(std::string_view name);
+        // Empties it; the index is made ready for `room` keys.
+        void Clear(std::size_t room = 0);
         auto begin() const { return m_ordered.begin(); }
         auto end() const { return m_ordered.end(); }
 
     private:
-        std::map<std::string, NamedKey, std::less<>> m_ordered;
-        std::unordered_map<std::string_view, NamedKey*> m_index;
+        struct Slot {
+            std::string_view name;
+            ValueMap* values = nullptr; // null: a free slot
+        };
+        // The slot of that name, or the free slot where it would go.
+        Slot& SlotOf(std::string_view name) const;
+        void Index(std::string_view name, ValueMap* values);
+
+        std::map<std::string, ValueMap, FoldedLess> m_ordered;
+        // Open addressing in one block (a power of two in size, at most half
+        // full): the index of every key costs no allocation of its own.
+        mutable std::vector<Slot> m_byName;
     };
-    class Folded;
     // The value of that name, made when missing with its name as given.
-    static NamedValue& ValueOf(ValueMap& values, std::string_view name);
+    static Value& ValueOf(ValueMap& values, std::string_view name);
 
     struct Change {
         std::string key;
@@ -160,7 +169,7 @@ private:
     // The keys and values of a text; lines that cannot be parsed are left out.
     static void Parse(const QByteArray& text, KeyMap& out);
     // The bytes of a value of that type and at most maxBytes, or null; m_mutex held.
-    const std::vector<std::uint8_t>* FindValue(const std::string& key, const std::string& name, Type type,
+    const std::string* FindValue(const std::string& key, const std::string& name, Type type,
                                                std::size_t maxBytes) const;
     static QByteArray Serialise(const KeyMap& keys);
     static void Apply(KeyMap& keys, const Change& change);

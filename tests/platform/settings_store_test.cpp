@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using platform::SettingsStore;
 
 namespace {
@@ -160,4 +162,66 @@ TEST_F(SettingsStoreTest, NamesKeepTheirFirstSpellingAndKeysThatExistAreNotWritt
     EXPECT_EQ(again.QueryDword(kKey, "dw"), 2u);
     EXPECT_TRUE(again.KeyExists("software\\varn"));
     EXPECT_TRUE(again.FilePath().isEmpty());
+}
+
+TEST_F(SettingsStoreTest, EveryKeyIsFoundInAnySpellingAndWrittenInFoldedOrder)
+{
+    // Names of every length around eight-byte steps, capitals, bytes above
+    // 0x7F and names that begin others, set in no particular order and more
+    // of them than a small index holds, in a store that already has keys.
+    auto file = std::make_shared<platform::MemorySettingsFile>(
+        QByteArray("[zeta]\n\"v\"=dword:00000063\n[Alpha\\Beta]\n[ALPHA]\n\"V\"=dword:00000062\n"));
+    SettingsStore store(file);
+    std::vector<std::string> keys = {"zeta", "ALPHA", "Alpha\\Beta"};
+    const char* const words[] = {"B", "a", "Ab", "aBcDeFg", "ABCDEFGH", "abcdefghI", "Abcdefghijklmnop",
+                                 "abcdefghijklmnopQ", "\xc3\x84pfel", "\xc3\xa4pfel", "Z", "_under", "[x]"};
+    std::uint32_t n = 0;
+    for (const char* parent : {"Software\\Varn\\KELM1000\\LocalSetup", "software\\x"}) {
+        for (const char* word : words) {
+            const std::string key = std::string(parent) + "\\" + word;
+            store.SetDword(key, "V", ++n);
+            keys.push_back(key);
+        }
+    }
+    ASSERT_TRUE(store.Flush());
+    const auto spellings = [](const std::string& key) {
+        std::string upper = key, lower = key, slashed = "/" + key + "\\\\";
+        for (char& c : upper) c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        for (char& c : lower) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        for (char& c : slashed) c = c == '\\' ? '/' : c;
+        return std::vector<std::string>{key, upper, lower, slashed};
+    };
+    SettingsStore again(file);
+    for (const SettingsStore* s : {&store, &again}) {
+        for (const std::string& key : keys)
+            for (const std::string& spelling : spellings(key))
+                EXPECT_TRUE(s->KeyExists(spelling)) << spelling;
+        EXPECT_EQ(s->QueryDword("ZETA", "V"), 0x63u);
+        EXPECT_EQ(s->QueryDword("alpha", "v"), 0x62u);
+        for (std::uint32_t i = 0; i < n; ++i)
+            for (const std::string& spelling : spellings(keys[3 + i]))
+                EXPECT_EQ(s->QueryDword(spelling, "v"), i + 1) << spelling;
+        EXPECT_FALSE(s->KeyExists("Software\\Varn\\KELM1000\\LocalSetup\\abcdefghij"));
+        EXPECT_FALSE(s->KeyExists("Software\\Varn\\KELM1000\\LocalSetup\\Abcdefghijklmno"));
+    }
+
+    // The [key] lines stand in the order of their folded names compared byte
+    // by byte, each key once, as first written.
+    std::vector<std::string> written;
+    for (const QByteArray& line : file->Text().split('\n'))
+        if (line.startsWith('[')) written.push_back(line.mid(1, line.size() - 2).toStdString());
+    const auto folded = [](std::string s) {
+        for (char& c : s) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        return s;
+    };
+    std::vector<std::string> expected = written;
+    std::sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+        return folded(a) < folded(b);
+    });
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(std::adjacent_find(expected.begin(), expected.end(),
+                                 [&](const std::string& a, const std::string& b) { return folded(a) == folded(b); }),
+              expected.end());
+    for (const char* first : {"ALPHA", "Alpha\\Beta", "Software", "software\\x", "Software\\Varn\\KELM1000\\LocalSetup\\B"})
+        EXPECT_NE(std::find(written.begin(), written.end(), first), written.end()) << first;
 }
