@@ -208,12 +208,12 @@ bool SettingsStore::FoldedLess::operator()(std::string_view a, std::string_view 
     return a.size() < b.size();
 }
 
-SettingsStore::KeyMap::Slot& SettingsStore::KeyMap::SlotOf(std::string_view name) const
+std::size_t SettingsStore::KeyMap::SlotOf(std::string_view name) const
 {
     const std::size_t mask = m_byName.size() - 1;
     std::size_t at = std::hash<std::string_view>()(name) & mask;
     while (m_byName[at].values && m_byName[at].name != name) at = (at + 1) & mask;
-    return m_byName[at];
+    return at;
 }
 
 void SettingsStore::KeyMap::Index(std::string_view name, ValueMap* values)
@@ -221,9 +221,9 @@ void SettingsStore::KeyMap::Index(std::string_view name, ValueMap* values)
     if (2 * m_ordered.size() > m_byName.size()) {
         // Grown to four times the keys, every key placed again.
         m_byName.assign(std::bit_ceil(std::max<std::size_t>(16, 4 * m_ordered.size())), Slot());
-        for (auto& [key, keyValues] : m_ordered) SlotOf(key) = Slot{key, &keyValues};
+        for (auto& [key, keyValues] : m_ordered) m_byName[SlotOf(key)] = Slot{key, &keyValues};
     }
-    SlotOf(name) = Slot{name, values};
+    m_byName[SlotOf(name)] = Slot{name, values};
 }
 
 SettingsStore::ValueMap* SettingsStore::KeyMap::Find(std::string_view key) const
@@ -231,7 +231,7 @@ SettingsStore::ValueMap* SettingsStore::KeyMap::Find(std::string_view key) const
     // A name held here is in normal form, so a key that equals it as written
     // is that key.
     if (!m_byName.empty())
-        if (ValueMap* exact = SlotOf(key).values) return exact;
+        if (ValueMap* exact = m_byName[SlotOf(key)].values) return exact;
     std::string holder;
     const auto at = m_ordered.find(NormalKey(key, holder));
     // The map's own node: a const store only reads through it.
@@ -242,7 +242,7 @@ SettingsStore::ValueMap& SettingsStore::KeyMap::Make(std::string_view name)
 {
     // A parent made again for a new key is nearly always there as written.
     if (!m_byName.empty())
-        if (ValueMap* exact = SlotOf(name).values) return *exact;
+        if (ValueMap* exact = m_byName[SlotOf(name)].values) return *exact;
     // A file this program wrote lists its keys in order, so a key read from
     // it is nearly always placed at the end after one comparison; a key
     // there in another spelling is found and kept.

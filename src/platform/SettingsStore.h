@@ -138,14 +138,14 @@ private:
             std::string_view name;
             ValueMap* values = nullptr; // null: a free slot
         };
-        // The slot of that name, or the free slot where it would go.
-        Slot& SlotOf(std::string_view name) const;
+        // The place of that name in the index, or of the free slot where it would go.
+        std::size_t SlotOf(std::string_view name) const;
         void Index(std::string_view name, ValueMap* values);
 
         std::map<std::string, ValueMap, FoldedLess> m_ordered;
         // Open addressing in one block (a power of two in size, at most half
         // full): the index of every key costs no allocation of its own.
-        mutable std::vector<Slot> m_byName;
+        std::vector<Slot> m_byName;
     };
     // The value of that name, made when missing with its name as given.
     static Value& ValueOf(ValueMap& values, std::string_view name);
@@ -170,7 +170,7 @@ private:
     static void Parse(const QByteArray& text, KeyMap& out);
     // The bytes of a value of that type and at most maxBytes, or null; m_mutex held.
     const std::string* FindValue(const std::string& key, const std::string& name, Type type,
-                                               std::size_t maxBytes) const;
+                                 std::size_t maxBytes) const;
     static QByteArray Serialise(const KeyMap& keys);
     static void Apply(KeyMap& keys, const Change& change);
     void Record(Change change);
