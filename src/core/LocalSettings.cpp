@@ -99,8 +99,9 @@ std::uint8_t LoadByte(SettingsStore& store, const std::string& key, const std::s
                       std::size_t accepted, std::uint8_t def)
 {
     store.CreateKey(key);
-    const auto v = store.QueryValue(key, name, SettingsStore::Type::Binary, accepted);
-    return (v && !v->empty()) ? (*v)[0] : def;
+    std::uint8_t bytes[kSmallBinaryAccepted];
+    const auto size = store.QueryBinary(key, name, bytes, std::min(accepted, sizeof bytes));
+    return (size && *size > 0) ? bytes[0] : def;
 }
 
 } // namespace

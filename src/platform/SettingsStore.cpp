@@ -208,11 +208,44 @@ bool SettingsStore::FoldedLess::operator()(std::string_view a, std::string_view 
     return a.size() < b.size();
 }
 
+namespace {
+
+// A hash of the name as folded, a word at a time.
+std::size_t FoldedHash(std::string_view name)
+{
+    Word h = name.size() * 0x9E3779B97F4A7C15u;
+    std::size_t at = 0;
+    for (; at + sizeof(Word) <= name.size(); at += sizeof(Word)) {
+        h = (h ^ LowerWord(LoadWord(name.data() + at))) * 0x9E3779B97F4A7C15u;
+        h ^= h >> 29;
+    }
+    if (at < name.size()) {
+        h = (h ^ LowerWord(LoadPartWord(name.data() + at, name.size() - at))) * 0x9E3779B97F4A7C15u;
+        h ^= h >> 29;
+    }
+    return std::size_t(h ^ (h >> 32));
+}
+
+bool FoldedEqual(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    Word differ = 0;
+    std::size_t at = 0;
+    for (; at + sizeof(Word) <= a.size(); at += sizeof(Word))
+        differ |= LowerWord(LoadWord(a.data() + at)) ^ LowerWord(LoadWord(b.data() + at));
+    if (at < a.size())
+        differ |= LowerWord(LoadPartWord(a.data() + at, a.size() - at))
+                  ^ LowerWord(LoadPartWord(b.data() + at, b.size() - at));
+    return differ == 0;
+}
+
+} // namespace
+
 std::size_t SettingsStore::KeyMap::SlotOf(std::string_view name) const
 {
     const std::size_t mask = m_byName.size() - 1;
-    std::size_t at = std::hash<std::string_view>()(name) & mask;
-    while (m_byName[at].values && m_byName[at].name != name) at = (at + 1) & mask;
+    std::size_t at = FoldedHash(name) & mask;
+    while (m_byName[at].values && !FoldedEqual(m_byName[at].name, name)) at = (at + 1) & mask;
     return at;
 }
 
@@ -228,24 +261,19 @@ void SettingsStore::KeyMap::Index(std::string_view name, ValueMap* values)
 
 SettingsStore::ValueMap* SettingsStore::KeyMap::Find(std::string_view key) const
 {
-    // A name held here is in normal form, so a key that equals it as written
-    // is that key.
-    if (!m_byName.empty())
-        if (ValueMap* exact = m_byName[SlotOf(key)].values) return exact;
+    // Every key held is in the index (by its normal form, in any spelling),
+    // so a key missing there is missing.
+    if (m_byName.empty()) return nullptr;
     std::string holder;
-    const auto at = m_ordered.find(NormalKey(key, holder));
-    // The map's own node: a const store only reads through it.
-    return at == m_ordered.end() ? nullptr : const_cast<ValueMap*>(&at->second);
+    return m_byName[SlotOf(NormalKey(key, holder))].values;
 }
 
 SettingsStore::ValueMap& SettingsStore::KeyMap::Make(std::string_view name)
 {
-    // A parent made again for a new key is nearly always there as written.
     if (!m_byName.empty())
-        if (ValueMap* exact = m_byName[SlotOf(name)].values) return *exact;
+        if (ValueMap* held = m_byName[SlotOf(name)].values) return *held;
     // A file this program wrote lists its keys in order, so a key read from
-    // it is nearly always placed at the end after one comparison; a key
-    // there in another spelling is found and kept.
+    // it is nearly always placed at the end after one comparison.
     const std::size_t before = m_ordered.size();
     const auto at = m_ordered.emplace_hint(m_ordered.end(), std::string(name), ValueMap());
     if (m_ordered.size() != before) Index(at->first, &at->second);
@@ -538,6 +566,16 @@ std::optional<std::vector<std::uint8_t>> SettingsStore::QueryValue(const std::st
     const std::string* data = FindValue(key, name, type, maxBytes);
     if (!data) return std::nullopt;
     return std::vector<std::uint8_t>(data->begin(), data->end());
+}
+
+std::optional<std::size_t> SettingsStore::QueryBinary(const std::string& key, const std::string& name, void* out,
+                                                      std::size_t capacity) const
+{
+    std::lock_guard lock(m_mutex);
+    const std::string* data = FindValue(key, name, Type::Binary, capacity);
+    if (!data || (!out && !data->empty())) return std::nullopt;
+    if (!data->empty()) std::memcpy(out, data->data(), data->size());
+    return data->size();
 }
 
 std::optional<std::uint32_t> SettingsStore::QueryDword(const std::string& key, const std::string& name) const

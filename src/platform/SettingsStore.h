@@ -78,6 +78,9 @@ public:
     // Raw query: the value when it exists, has type `type` and at most `maxBytes` bytes.
     std::optional<std::vector<std::uint8_t>> QueryValue(const std::string& key, const std::string& name,
                                                         Type type, std::size_t maxBytes) const;
+    // A binary value of at most `capacity` bytes copied to `out`: its size, else nothing.
+    std::optional<std::size_t> QueryBinary(const std::string& key, const std::string& name, void* out,
+                                           std::size_t capacity) const;
     // A DWORD of exactly four bytes, else nothing.
     std::optional<std::uint32_t> QueryDword(const std::string& key, const std::string& name) const;
     // A string of at most `maxBytes` bytes, else nothing. A terminating zero stored with the
@@ -112,9 +115,10 @@ private:
     };
     using ValueMap = std::map<std::string, Value, FoldedLess>;
     // The keys in the order of the file (by folded name), and an index by the
-    // name as written: the usual look-up, a key asked for in the spelling it
-    // was written in, is answered by a hash of the name, without comparing
-    // the long prefix the keys share at every step of a search.
+    // folded name: a look-up is answered by a hash of the name, without
+    // comparing the long prefix the keys share at every step of a search,
+    // and so is a look-up of a missing key (as most are while a store is
+    // first filled).
     class KeyMap {
     public:
         KeyMap() = default;

@@ -63,6 +63,15 @@ TEST_F(SettingsStoreTest, WrongTypeOrSizeCountsAsMissing)
     EXPECT_FALSE(store.QueryDword(kKey, "Bin"));                                // binary read as DWORD
     EXPECT_FALSE(store.QueryValue(kKey, "Bin", SettingsStore::Type::Binary, 1)); // too large
     EXPECT_TRUE(store.QueryValue(kKey, "Bin", SettingsStore::Type::Binary, 2));
+    // The same into the caller's bytes: nothing is written when it is refused.
+    std::uint8_t bytes[4] = {9, 9, 9, 9};
+    EXPECT_FALSE(store.QueryBinary(kKey, "Dw", bytes, 4));
+    EXPECT_FALSE(store.QueryBinary(kKey, "Bin", bytes, 1));
+    EXPECT_EQ(bytes[0], 9);
+    EXPECT_EQ(store.QueryBinary(kKey, "Bin", bytes, 4), std::size_t(2));
+    EXPECT_EQ(bytes[0], 1);
+    EXPECT_EQ(bytes[1], 2);
+    EXPECT_EQ(bytes[2], 9);
     EXPECT_FALSE(store.QueryString(kKey, "Str", 260));
     EXPECT_FALSE(store.QueryDword(kKey, "Missing"));
     EXPECT_FALSE(store.QueryDword("No\\Such\\Key", "Dw"));
