@@ -11,6 +11,8 @@
 #include "tools/ConnectHistory.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 namespace {
 
@@ -66,7 +68,16 @@ void CheckSavedBook(const ConnectHistoryBook& book, const fs::path& file)
         FUZZ_CHECK(std::all_of(bytes.begin() + std::ptrdiff_t(off), bytes.begin() + std::ptrdiff_t(off + 16),
                                [](std::uint8_t b) { return b == 0; }));
     ConnectHistoryBook again;
-    FUZZ_CHECK(again.LoadHistory(file) == ConnectHistoryBook::LoadResult::Loaded);
+    const ConnectHistoryBook::LoadResult loaded = again.LoadHistory(file);
+    if (loaded != ConnectHistoryBook::LoadResult::Loaded) {
+        // Seen once in a long run and not again from the same input: say why.
+        const int error = errno;
+        std::error_code ec;
+        std::fprintf(stderr, "saved history did not load: result %d, errno %d (%s), file %s, %ju bytes\n", int(loaded),
+                     error, std::strerror(error), fs::exists(file, ec) ? "there" : "missing",
+                     std::uintmax_t(fs::file_size(file, ec)));
+    }
+    FUZZ_CHECK(loaded == ConnectHistoryBook::LoadResult::Loaded);
     FUZZ_CHECK(again.Count() == book.Count());
     for (int i = 0; i < again.Count() && i < book.Count(); ++i)
         FUZZ_CHECK(SameEntry(again.Entry(i), book.Entry(i)));
