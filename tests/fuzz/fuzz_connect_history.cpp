@@ -73,9 +73,13 @@ void CheckSavedBook(const ConnectHistoryBook& book, const fs::path& file)
         // Seen once in a long run and not again from the same input: say why.
         const int error = errno;
         std::error_code ec;
-        std::fprintf(stderr, "saved history did not load: result %d, errno %d (%s), file %s, %ju bytes\n", int(loaded),
-                     error, std::strerror(error), fs::exists(file, ec) ? "there" : "missing",
-                     std::uintmax_t(fs::file_size(file, ec)));
+        const std::uintmax_t bytes = fs::file_size(file, ec); // fails when the file is missing, say
+        if (ec)
+            std::fprintf(stderr, "saved history did not load: result %d, errno %d (%s), no file size (%s)\n",
+                         int(loaded), error, std::strerror(error), ec.message().c_str());
+        else
+            std::fprintf(stderr, "saved history did not load: result %d, errno %d (%s), file there, %ju bytes\n",
+                         int(loaded), error, std::strerror(error), bytes);
     }
     FUZZ_CHECK(loaded == ConnectHistoryBook::LoadResult::Loaded);
     FUZZ_CHECK(again.Count() == book.Count());
