@@ -33,7 +33,9 @@
 //                   switches_<role> by thread: ui, decoders, receive, other;
 //  cpu_<role>_ms_per_s, runqueue_<role>_ms_per_s  each role's CPU, and its time
 //                   spent ready but waiting for a CPU;
-//  allocs_per_picture  heap allocations of the process per picture shown;
+//  allocs_per_picture  heap allocations of the process per picture shown
+//                   (the paced runs carry the same for libavcodec alone,
+//                   which the client's decoders make too);
 //  update_us        CPU microseconds per picture in the display's tile update
 //                   (scaling, mostly).
 // Frames are followed by identity, so a frame the decoder drops never shifts
@@ -82,6 +84,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
@@ -437,6 +440,7 @@ void BM_PlainDecodePaced(benchmark::State& state, emu::ClipTexture texture, int 
     }
     const int seconds = std::max(g_seconds, 10);
     double cpu = 0;
+    long allocations = 0; // libavcodec's own (the packets are copied into buffers it keeps)
     for (auto _ : state) {
         const auto start = Clock::now() + std::chrono::milliseconds(100);
         const auto measureFrom = start + std::chrono::seconds(1); // after start-up
@@ -478,15 +482,19 @@ void BM_PlainDecodePaced(benchmark::State& state, emu::ClipTexture texture, int 
             });
         std::this_thread::sleep_until(measureFrom);
         c0 = CpuSeconds();
+        const long a0 = g_allocations.load();
         for (auto& t : workers)
             t.join();
         cpu += CpuSeconds() - c0;
+        allocations += g_allocations.load() - a0;
     }
     Result r;
     r.cpuMsPerS = cpu * 1000.0 / seconds;
+    r.allocationsPerPicture = double(allocations) / double(seconds * kFps * kChannels);
     r.valid = true;
     g_results[std::string(threads == 1 ? "paced1/" : "paced/") + TextureName(texture)].push_back(r);
     state.counters["cpu_ms_per_s"] = r.cpuMsPerS;
+    state.counters["allocs_per_picture"] = r.allocationsPerPicture;
 }
 
 // ---- end to end
@@ -546,6 +554,11 @@ struct Stats {
             c.worstGapMs = c.worstArrivalGapMs = 0;
             c.lastSentMs = 0;
             c.worstSentGapMs = c.worstTransitMs = 0;
+            // Room for the window's measurements, so the bench's own
+            // bookkeeping is not among the allocations counted.
+            const std::size_t room = c.latencyMs.size() + std::size_t(2 * g_seconds * kFps);
+            for (std::vector<double>* v : {&c.latencyMs, &c.queueMs, &c.decodeMs, &c.displayMs})
+                v->reserve(room);
         }
         recording = true;
     }
@@ -709,6 +722,13 @@ public:
     {
         if (channel >= 0 && channel < kChannels)
             m_s.Updated(channel); // before the update: its paint may come before this call returns
+        // A thread's CPU clock is a system call (some microseconds on a
+        // virtual machine), so one update in sixteen is timed: timing every
+        // one would add a few percent to the client's measured CPU.
+        if (m_sample.fetch_add(1, std::memory_order_relaxed) % 16 != 0) {
+            CDisplayDlg::UpdateTile(channel, update, std::move(frame));
+            return;
+        }
         timespec t0{}, t1{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
         CDisplayDlg::UpdateTile(channel, update, std::move(frame));
@@ -727,6 +747,7 @@ protected:
 
 private:
     Stats& m_s;
+    std::atomic<unsigned> m_sample{0};
 };
 
 struct Shared {
@@ -1089,7 +1110,8 @@ void PrintReport()
                 "paced  = the same, each picture when it falls due (as live video comes), one thread per channel (as the client);\n"
                 "paced1 = the same paced decoding in one thread taking every channel's picture in turn;\n"
                 "/plain, /paced: client over the baseline of the same round, median over the rounds;\n"
-                "client, p50, sw/pic (context switches), al/pic (allocations): medians; lost: summed;\n"
+                "client, p50, sw/pic (context switches), al/pic (heap allocations of the process): medians;\n"
+                "al dec: the same for the paced decoding alone (libavcodec's own); lost: summed;\n"
                 "p99, gap (longest time a tile went without a new picture) and in gap (the same for frames\n"
                 "reaching a decoder's queue): the worst run; sent gap: the same by the emulator's stamps (what its\n"
                 "sending left), transit: longest from the emulator's stamp to the decoder's queue; wake p99/max:\n"
@@ -1111,14 +1133,16 @@ void PrintReport()
         std::printf(";");
     }
     std::printf("\n");
-    std::printf("%-7s %-12s %8s %7s %7s %7s %7s %7s %5s %6s %6s %7s %7s %7s %8s %7s %6s %6s %6s %6s\n", "texture",
+    std::printf("%-7s %-12s %8s %7s %7s %7s %7s %7s %5s %6s %6s %7s %7s %7s %8s %7s %6s %6s %6s %6s %6s\n", "texture",
                 "path", "client", "plain", "paced", "paced1", "/plain", "/paced", "lost", "unpnt", "p50ms", "p99ms",
-                "gap ms", "in gap", "sent gap", "transit", "wake99", "wakemx", "sw/pic", "al/pic");
+                "gap ms", "in gap", "sent gap", "transit", "wake99", "wakemx", "sw/pic", "al/pic", "al dec");
     auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
     for (const char* texture : {"clean", "camera"}) {
         const double plain = Median(std::string("plain/") + texture).cpuMsPerS;
         const double paced = Median(std::string("paced/") + texture).cpuMsPerS;
         const double paced1 = Median(std::string("paced1/") + texture).cpuMsPerS;
+        const double pacedAllocations = MedianOf(
+            Each(std::string("paced/") + texture, [](const Result& r) { return r.allocationsPerPicture; }));
         for (const SliceVariant& variant : g_variants) {
             for (const char* kind : {"yuv", "rgb"}) {
             const std::string path = kind + (variant.name.empty() ? "" : "/" + variant.name);
@@ -1129,7 +1153,7 @@ void PrintReport()
             for (const Result& run : g_results[key])
                 lost += run.lost;
             std::printf("%-7s %-12s %8.1f %7.1f %7.1f %7.1f %7.2f %7.2f %5ld %6.0f %6.1f %7.1f %7.1f %7.1f %8.1f %7.1f "
-                        "%6.1f %6.1f %6.2f %6.2f\n",
+                        "%6.1f %6.1f %6.2f %6.2f %6.2f\n",
                         texture,
                         path.c_str(), MedianOf(Each(key, [](const Result& r) { return r.cpuMsPerS; })), plain, paced, paced1,
                         MedianOf(Each(key, [](const Result& r) { return r.perPlain; })),
@@ -1144,7 +1168,8 @@ void PrintReport()
                         worst(Each(key, [](const Result& r) { return r.wakeP99Ms; })),
                         worst(Each(key, [](const Result& r) { return r.wakeMaxMs; })),
                         MedianOf(Each(key, [](const Result& r) { return r.switchesPerPicture; })),
-                        MedianOf(Each(key, [](const Result& r) { return r.allocationsPerPicture; })));
+                        MedianOf(Each(key, [](const Result& r) { return r.allocationsPerPicture; })),
+                        pacedAllocations);
             }
         }
     }

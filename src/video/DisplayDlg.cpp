@@ -724,15 +724,17 @@ bool CDisplayDlg::OnEraseBkgnd(platform::Dc& dc)
 
 const QRegion& CDisplayDlg::Gaps(const CDisplayLayout& layout)
 {
-    std::vector<QRect> tiles;
-    tiles.reserve(kDisplayChannels);
+    // Unused places hold null rectangles, which take nothing away.
+    std::array<QRect, kDisplayChannels> tiles{};
+    std::size_t n = 0;
     for (const CDisplayLayout::PaintStep& step : layout.PaintSteps())
-        tiles.push_back(ToQRect(layout.PositionRect(step.position)));
+        tiles[n++] = ToQRect(layout.PositionRect(step.position));
     if (tiles != m_gapsTiles || size() != m_gapsSize) {
         m_gaps = QRegion(rect());
         for (const QRect& r : tiles)
-            m_gaps -= r;
-        m_gapsTiles = std::move(tiles);
+            if (!r.isEmpty())
+                m_gaps -= r;
+        m_gapsTiles = tiles;
         m_gapsSize = size();
     }
     return m_gaps;

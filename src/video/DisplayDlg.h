@@ -348,7 +348,7 @@ private:
     std::chrono::steady_clock::time_point m_lastTick{};
     QRegion m_paintRegion;
     QRegion m_gaps;                       // see Gaps
-    std::vector<QRect> m_gapsTiles;       // the tiles m_gaps was worked out for
+    std::array<QRect, kDisplayChannels> m_gapsTiles{}; // the tiles m_gaps was worked out for
     QSize m_gapsSize;
 
     // ---- the operator's handling (DisplayInteraction.cpp; UI thread only)

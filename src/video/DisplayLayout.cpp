@@ -375,9 +375,9 @@ bool CDisplayLayout::IsSingleViewChannel(int channel, std::uint32_t mask) const
     return m_mode == 0 && m_page >= 0 && m_page < kDisplayChannels && m_positions[m_page] == channel;
 }
 
-std::vector<CDisplayLayout::PaintStep> CDisplayLayout::PaintSteps() const
+CDisplayLayout::PaintStepList CDisplayLayout::PaintSteps() const
 {
-    std::vector<PaintStep> steps;
+    PaintStepList steps;
     auto range = [&](int first, int last) {
         for (int k = first; k <= last; ++k)
             steps.push_back({k, false});

@@ -139,8 +139,25 @@ public:
         int position;
         bool emptyPlace; // a place the partial last page leaves free: always the idle picture
     };
+    // At most one step per place, so a repaint needs no heap.
+    class PaintStepList {
+    public:
+        void push_back(PaintStep s)
+        {
+            if (m_count < m_steps.size())
+                m_steps[m_count++] = s;
+        }
+        const PaintStep* begin() const { return m_steps.data(); }
+        const PaintStep* end() const { return m_steps.data() + m_count; }
+        std::size_t size() const { return m_count; }
+        const PaintStep& front() const { return m_steps[0]; }
+
+    private:
+        std::array<PaintStep, kDisplayChannels> m_steps{};
+        std::size_t m_count = 0;
+    };
     // The places a full repaint of the current page visits, in order.
-    std::vector<PaintStep> PaintSteps() const;
+    PaintStepList PaintSteps() const;
     // Which picture the tile of position `pos` shows when it is repainted.
     TilePicture DecidePicture(int pos, bool hidden, const DisplayLinkState& link) const;
     static TilePicture DecidePicture(bool onPage, bool inPaintMask, bool drawn, bool hidden, bool videoLoss,
