@@ -166,6 +166,7 @@ struct Result {
     double perPlain = 0, perPaced = 0, worstGapMs = 0, switchesPerPicture = 0, allocationsPerPicture = 0;
     double worstArrivalGapMs = 0, worstSentGapMs = 0, worstTransitMs = 0;
     double wakeP99Ms = 0, wakeMaxMs = 0; // the machine's wake-up lateness in the window
+    double stallMaxMs = 0;               // the same for a real-time thread (-1: unknown)
     bool valid = false;
 };
 // Every run's result by "plain/clean", "yuv/camera" ...
@@ -850,9 +851,13 @@ struct EmulatorProcess {
 // child process (its CPU is not the client's) sleeps 5 ms at a time through
 // each measured window with the default time slice and notes how late each
 // wake-up ran. What the client's own hand-offs (receive thread, decoder,
-// display tick) can reach is bounded by this. It is started once, before the
-// process grows: a child forked later would share the client's memory copy
-// on write and make every page the client writes a fault.
+// display tick) can reach is bounded by this. Beside it a real-time thread
+// of the same process does the same: no ordinary thread can keep it waiting,
+// so when it runs late the whole machine stood still (a virtual machine whose
+// host ran something else), and no thread of the client could have run then
+// either. It is started once, before the process grows: a child forked later
+// would share the client's memory copy on write and make every page the
+// client writes a fault.
 struct WakeProbe {
     pid_t pid = -1;
     int go = -1, result = -1;
@@ -873,16 +878,29 @@ struct WakeProbe {
             close(fromChild[0]);
             char c;
             while (read(toChild[0], &c, 1) == 1) {
-                std::vector<double> late;
                 const auto end = Clock::now() + std::chrono::seconds(g_seconds);
-                while (Clock::now() < end) {
-                    const auto t0 = Clock::now();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                    late.push_back(std::max(0.0, Ms(Clock::now() - t0) - 5.0));
-                }
+                auto sample = [end](std::vector<double>& late) {
+                    while (Clock::now() < end) {
+                        const auto t0 = Clock::now();
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                        late.push_back(std::max(0.0, Ms(Clock::now() - t0) - 5.0));
+                    }
+                };
+                std::vector<double> late, rtLate;
+                bool realTime = false;
+                std::thread rt([&] {
+                    sched_param p{};
+                    p.sched_priority = 1;
+                    realTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
+                    if (realTime)
+                        sample(rtLate);
+                });
+                sample(late);
+                rt.join();
                 std::sort(late.begin(), late.end());
-                const double out[2] = {late.empty() ? 0 : late[std::size_t(0.99 * double(late.size()))],
-                                       late.empty() ? 0 : late.back()};
+                const double out[3] = {late.empty() ? 0 : late[std::size_t(0.99 * double(late.size()))],
+                                       late.empty() ? 0 : late.back(),
+                                       !realTime ? -1 : rtLate.empty() ? 0 : *std::max_element(rtLate.begin(), rtLate.end())};
                 if (write(fromChild[1], out, sizeof out) != sizeof out)
                     break;
             }
@@ -899,13 +917,14 @@ struct WakeProbe {
         if (go >= 0 && write(go, "g", 1) != 1)
             go = -1;
     }
-    // The 99th percentile and the worst lateness of the window, in ms.
-    std::pair<double, double> Lateness()
+    // The 99th percentile and the worst lateness of the window, and the
+    // real-time thread's worst (-1: not allowed to run in real time), in ms.
+    std::array<double, 3> Lateness()
     {
-        double out[2] = {0, 0};
-        if (go < 0 || result < 0 || read(result, out, sizeof out) != sizeof out)
-            out[0] = out[1] = 0;
-        return {out[0], out[1]};
+        std::array<double, 3> out{0, 0, -1};
+        if (go < 0 || result < 0 || read(result, out.data(), sizeof(double) * out.size()) != sizeof(double) * out.size())
+            out = {0, 0, -1};
+        return out;
     }
     ~WakeProbe()
     {
@@ -980,7 +999,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
 
     Result r;
     double cpu = 0, wall = 0, worstGap = 0, worstArrivalGap = 0, worstSentGap = 0, worstTransit = 0;
-    double worstWakeP99 = 0, worstWake = 0;
+    double worstWakeP99 = 0, worstWake = 0, worstStall = 0;
     long fed = 0, allocations = 0;
     ThreadTimes times;
     const auto& switches = times.switches;
@@ -1010,9 +1029,10 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
         }
         cpu += CpuSeconds() - c0;
         wall += std::chrono::duration<double>(Clock::now() - w0).count();
-        const auto [wakeP99, wakeMax] = g_probe.Lateness();
+        const auto [wakeP99, wakeMax, stall] = g_probe.Lateness();
         worstWakeP99 = std::max(worstWakeP99, wakeP99);
         worstWake = std::max(worstWake, wakeMax);
+        worstStall = stall < 0 || worstStall < 0 ? -1 : std::max(worstStall, stall);
         worstGap = std::max(worstGap, gap);
         worstArrivalGap = std::max(worstArrivalGap, arrivalGap);
         const auto [sentGap, transit] = shared.stats.SendingWorst();
@@ -1054,6 +1074,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
     r.worstTransitMs = worstTransit;
     r.wakeP99Ms = worstWakeP99;
     r.wakeMaxMs = worstWake;
+    r.stallMaxMs = worstStall;
     r.switchesPerPicture = pictures > 0 ? double(switches[0] + switches[1] + switches[2] + switches[3]) / double(pictures) : 0;
     r.allocationsPerPicture = pictures > 0 ? double(allocations) / double(pictures) : 0;
     const std::string key = std::string(yuv ? "yuv/" : "rgb/") + TextureName(texture)
@@ -1075,6 +1096,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
     state.counters["worst_transit_ms"] = worstTransit;
     state.counters["wake_late_p99_ms"] = worstWakeP99;
     state.counters["wake_late_max_ms"] = worstWake;
+    state.counters["machine_stall_max_ms"] = worstStall;
     state.counters["switches_per_picture"] = r.switchesPerPicture;
     state.counters["allocs_per_picture"] = r.allocationsPerPicture;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -1115,8 +1137,9 @@ void PrintReport()
                 "p99, gap (longest time a tile went without a new picture) and in gap (the same for frames\n"
                 "reaching a decoder's queue): the worst run; sent gap: the same by the emulator's stamps (what its\n"
                 "sending left), transit: longest from the emulator's stamp to the decoder's queue; wake p99/max:\n"
-                "how late a thread of another process on the client's cores, sleeping 5 ms at a time, got a CPU\n"
-                "(all: the worst run)\n");
+                "how late a thread of another process on the client's cores, sleeping 5 ms at a time, got a CPU;\n"
+                "stall: the worst of the same for a real-time thread, which waits only when the machine itself\n"
+                "stands still (-1: not allowed) (all: the worst run)\n");
     std::printf("The emulator runs on every core; its live sending thread asks for a %d us time slice where emu is\n"
                 "among the slices. Slices: ",
                 kEmulatorSliceUs);
@@ -1133,9 +1156,9 @@ void PrintReport()
         std::printf(";");
     }
     std::printf("\n");
-    std::printf("%-7s %-12s %8s %7s %7s %7s %7s %7s %5s %6s %6s %7s %7s %7s %8s %7s %6s %6s %6s %6s %6s\n", "texture",
+    std::printf("%-7s %-12s %8s %7s %7s %7s %7s %7s %5s %6s %6s %7s %7s %7s %8s %7s %6s %6s %6s %6s %6s %6s\n", "texture",
                 "path", "client", "plain", "paced", "paced1", "/plain", "/paced", "lost", "unpnt", "p50ms", "p99ms",
-                "gap ms", "in gap", "sent gap", "transit", "wake99", "wakemx", "sw/pic", "al/pic", "al dec");
+                "gap ms", "in gap", "sent gap", "transit", "wake99", "wakemx", "stall", "sw/pic", "al/pic", "al dec");
     auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
     for (const char* texture : {"clean", "camera"}) {
         const double plain = Median(std::string("plain/") + texture).cpuMsPerS;
@@ -1153,7 +1176,7 @@ void PrintReport()
             for (const Result& run : g_results[key])
                 lost += run.lost;
             std::printf("%-7s %-12s %8.1f %7.1f %7.1f %7.1f %7.2f %7.2f %5ld %6.0f %6.1f %7.1f %7.1f %7.1f %8.1f %7.1f "
-                        "%6.1f %6.1f %6.2f %6.2f %6.2f\n",
+                        "%6.1f %6.1f %6.1f %6.2f %6.2f %6.2f\n",
                         texture,
                         path.c_str(), MedianOf(Each(key, [](const Result& r) { return r.cpuMsPerS; })), plain, paced, paced1,
                         MedianOf(Each(key, [](const Result& r) { return r.perPlain; })),
@@ -1167,6 +1190,7 @@ void PrintReport()
                         worst(Each(key, [](const Result& r) { return r.worstTransitMs; })),
                         worst(Each(key, [](const Result& r) { return r.wakeP99Ms; })),
                         worst(Each(key, [](const Result& r) { return r.wakeMaxMs; })),
+                        worst(Each(key, [](const Result& r) { return r.stallMaxMs; })),
                         MedianOf(Each(key, [](const Result& r) { return r.switchesPerPicture; })),
                         MedianOf(Each(key, [](const Result& r) { return r.allocationsPerPicture; })),
                         pacedAllocations);

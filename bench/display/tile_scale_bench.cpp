@@ -2,6 +2,7 @@
 // (a 4 x 4 page: about 201 x 135 pixels), by way and by part:
 //  - Tile/<fields>: CTileScaler as the display runs it, for a picture shown
 //    as one field doubled (de-interlacing on) and as both fields woven;
+//  - TileCold: field_doubled with the picture out of the caches;
 //  - TileRgb: the same for a picture on the packed RGB path;
 //  - PlanePass: the first pass alone (one field, planar YUV, cropped) as the
 //    tile scaler runs it, our own bilinear plane by plane;
@@ -89,6 +90,42 @@ void BM_Tile(benchmark::State& state, FieldShow fields)
     const PictureView v = Picture().View();
     for (auto _ : state)
         benchmark::DoNotOptimize(scaler.Scale(v, fields, kTileW, kTileH, QImage::Format_RGB32, out));
+}
+
+// The same with the picture out of the caches, as the live view meets it
+// (sixteen decoders' pictures and references pass through them between two
+// pictures of one channel): copies of it, more than the caches hold, taken
+// in turn.
+void BM_TileCold(benchmark::State& state)
+{
+    if (!Picture().frame) {
+        state.SkipWithError("no H.264 encoder");
+        return;
+    }
+    const AVFrame* f = Picture().frame;
+    constexpr int kCopies = 64;
+    const std::size_t luma = std::size_t(f->linesize[0]) * kHeight, chroma = std::size_t(f->linesize[1]) * kHeight / 2;
+    std::vector<std::vector<std::uint8_t>> copies(kCopies);
+    std::vector<PictureView> views;
+    for (auto& c : copies) {
+        c.resize(luma + 2 * chroma);
+        std::memcpy(c.data(), f->data[0], luma);
+        std::memcpy(c.data() + luma, f->data[1], chroma);
+        std::memcpy(c.data() + luma + chroma, f->data[2], chroma);
+        const std::uint8_t* planes[3] = {c.data(), c.data() + luma, c.data() + luma + chroma};
+        const int strides[3] = {f->linesize[0], f->linesize[1], f->linesize[2]};
+        PictureView v = ViewOfInterleaved(planes, strides, kWidth, kHeight, 0);
+        v.path = PictureKind::Yuv;
+        views.push_back(v);
+    }
+    CTileScaler scaler;
+    QImage out;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            scaler.Scale(views[i], FieldShow::FirstFieldDoubled, kTileW, kTileH, QImage::Format_RGB32, out));
+        i = (i + 1) % views.size();
+    }
 }
 
 // One field of the picture, cropped as the tile shows it.
@@ -244,6 +281,7 @@ void BM_OnePass(benchmark::State& state)
 
 BENCHMARK_CAPTURE(BM_Tile, field_doubled, FieldShow::FirstFieldDoubled)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Tile, woven, FieldShow::Woven)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TileCold)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TileRgb)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlanePass)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Pass, fast_bilinear, SWS_FAST_BILINEAR)->Unit(benchmark::kMicrosecond);
