@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 
@@ -53,6 +56,14 @@ class TestDisplay : public CDisplayDlg {
 public:
     using CDisplayDlg::CDisplayDlg;
     using CDisplayDlg::OnTimer;
+    std::array<std::atomic<int>, 16> painted{}; // paints of a tile with a picture, by channel
+
+protected:
+    void OnTilePainted(int channel) override
+    {
+        if (channel >= 0 && channel < 16)
+            ++painted[std::size_t(channel)];
+    }
 };
 
 const QRgb kIdle = qRgb(40, 80, 200);
@@ -707,4 +718,28 @@ TEST_F(DisplayDlgTest, DecoderThreadDrawsAndTheWindowRepaints)
     }
     stop = true;
     busy.join();
+}
+
+TEST_F(DisplayDlgTest, TicksPaintEachPictureAlsoAfterAQuietSpell)
+{
+    Make(true);
+    dlg->show();
+    FeedKey(3, 352, 240);
+    auto pump = [](std::chrono::milliseconds d, const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + d;
+        while (!done() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        return done();
+    };
+    // Pictures one after the other, then after a spell with nothing to show:
+    // every one reaches the screen, whatever state the tick was left in.
+    for (int round = 0; round < 4; ++round) {
+        for (int k = 0; k < 3; ++k) {
+            const int before = dlg->painted[3];
+            std::thread([&] { Feed(3, 352, 240, qRgb(0, 255, 0)); }).join();
+            EXPECT_TRUE(pump(std::chrono::seconds(5), [&] { return dlg->painted[3] > before; })) << round << " " << k;
+        }
+        pump(std::chrono::milliseconds(100), [] { return false; }); // quiet
+    }
+    EXPECT_TRUE(Near(Render().pixel(Centre(TileOf(3))), qRgb(0, 255, 0)));
 }
