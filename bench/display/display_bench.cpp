@@ -17,8 +17,10 @@
 //  cpu_ms_per_s     this process's CPU milliseconds per second of video;
 //  per_plain, per_paced  that over the plain and the paced baseline measured
 //                   just before in the same round (so both see the same load);
-//  lat_p50_ms, lat_p99_ms  from a frame's arrival at its decoder's queue to
-//                   the paint of its tile; queue_, decode_, display_p99_ms the
+//  lat_p50_ms, lat_p99_ms, lat_max_ms  from a frame's arrival at its
+//                   decoder's queue to the paint of its tile (the most the
+//                   decoders and the display add to any gap between arrivals);
+//                   queue_, decode_, display_p99_ms the
 //                   same split by stage (in the queue; decoding and scaling;
 //                   waiting for the display tick and paint);
 //  worst_gap_ms     the longest time any tile went without a new picture;
@@ -158,7 +160,7 @@ int g_cores = 0; // 0: every allowed core
 cpu_set_t g_allCores;
 
 struct Result {
-    double cpuMsPerS = 0, latP50 = 0, latP99 = 0;
+    double cpuMsPerS = 0, latP50 = 0, latP99 = 0, latMax = 0;
     long lost = 0, unpainted = 0;
     // End-to-end runs: against the baselines measured just before in the same
     // round (0 when there were none), the longest time a tile went without a
@@ -1067,6 +1069,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
     r.cpuMsPerS = wall > 0 ? cpu * 1000.0 / wall : 0;
     r.latP50 = pct(0.5);
     r.latP99 = pct(0.99);
+    r.latMax = lat.empty() ? 0.0 : lat.back();
     r.valid = wall > 0;
     r.worstGapMs = worstGap;
     r.worstArrivalGapMs = worstArrivalGap;
@@ -1090,6 +1093,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
     state.counters["per_paced"] = r.perPaced;
     state.counters["lat_p50_ms"] = r.latP50;
     state.counters["lat_p99_ms"] = r.latP99;
+    state.counters["lat_max_ms"] = r.latMax;
     state.counters["worst_gap_ms"] = worstGap;
     state.counters["worst_arrival_gap_ms"] = worstArrivalGap;
     state.counters["worst_sent_gap_ms"] = worstSentGap;
@@ -1134,7 +1138,8 @@ void PrintReport()
                 "/plain, /paced: client over the baseline of the same round, median over the rounds;\n"
                 "client, p50, sw/pic (context switches), al/pic (heap allocations of the process): medians;\n"
                 "al dec: the same for the paced decoding alone (libavcodec's own); lost: summed;\n"
-                "p99, gap (longest time a tile went without a new picture) and in gap (the same for frames\n"
+                "p99, max (from a frame's arrival at its decoder to its paint: what decoding and display add to\n"
+                "any gap), gap (longest time a tile went without a new picture) and in gap (the same for frames\n"
                 "reaching a decoder's queue): the worst run; sent gap: the same by the emulator's stamps (what its\n"
                 "sending left), transit: longest from the emulator's stamp to the decoder's queue; wake p99/max:\n"
                 "how late a thread of another process on the client's cores, sleeping 5 ms at a time, got a CPU;\n"
@@ -1156,8 +1161,8 @@ void PrintReport()
         std::printf(";");
     }
     std::printf("\n");
-    std::printf("%-7s %-12s %8s %7s %7s %7s %7s %7s %5s %6s %6s %7s %7s %7s %8s %7s %6s %6s %6s %6s %6s %6s\n", "texture",
-                "path", "client", "plain", "paced", "paced1", "/plain", "/paced", "lost", "unpnt", "p50ms", "p99ms",
+    std::printf("%-7s %-12s %8s %7s %7s %7s %7s %7s %5s %6s %6s %7s %7s %7s %7s %8s %7s %6s %6s %6s %6s %6s %6s\n", "texture",
+                "path", "client", "plain", "paced", "paced1", "/plain", "/paced", "lost", "unpnt", "p50ms", "p99ms", "max ms",
                 "gap ms", "in gap", "sent gap", "transit", "wake99", "wakemx", "stall", "sw/pic", "al/pic", "al dec");
     auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
     for (const char* texture : {"clean", "camera"}) {
@@ -1175,7 +1180,7 @@ void PrintReport()
             long lost = 0;
             for (const Result& run : g_results[key])
                 lost += run.lost;
-            std::printf("%-7s %-12s %8.1f %7.1f %7.1f %7.1f %7.2f %7.2f %5ld %6.0f %6.1f %7.1f %7.1f %7.1f %8.1f %7.1f "
+            std::printf("%-7s %-12s %8.1f %7.1f %7.1f %7.1f %7.2f %7.2f %5ld %6.0f %6.1f %7.1f %7.1f %7.1f %7.1f %8.1f %7.1f "
                         "%6.1f %6.1f %6.1f %6.2f %6.2f %6.2f\n",
                         texture,
                         path.c_str(), MedianOf(Each(key, [](const Result& r) { return r.cpuMsPerS; })), plain, paced, paced1,
@@ -1184,6 +1189,7 @@ void PrintReport()
                         MedianOf(Each(key, [](const Result& r) { return double(r.unpainted); })),
                         MedianOf(Each(key, [](const Result& r) { return r.latP50; })),
                         worst(Each(key, [](const Result& r) { return r.latP99; })),
+                        worst(Each(key, [](const Result& r) { return r.latMax; })),
                         worst(Each(key, [](const Result& r) { return r.worstGapMs; })),
                         worst(Each(key, [](const Result& r) { return r.worstArrivalGapMs; })),
                         worst(Each(key, [](const Result& r) { return r.worstSentGapMs; })),

@@ -563,9 +563,25 @@ void CDisplayDlg::UpdateTile(int channel, const TileUpdate& u, CDecodedFrame fra
     }
     t.pictureRefused = false; // pictures come: whatever was refused before is past
     // Texts and icon places: the status line is measured in characters.
+    // "<label>  <frame rate, two digits>", made for every picture: the usual
+    // rates are written out by hand, which costs a fraction of a format call.
     char status[96];
-    std::snprintf(status, sizeof status, "%s  %02d", u.label.c_str(), t.fps.load());
-    const int textWidth = int(std::strlen(status)) * m_nCharWidth;
+    const int fps = t.fps.load();
+    std::size_t length;
+    const std::size_t label = std::strlen(u.label.c_str()); // as far as %s would go
+    if (fps >= 0 && fps <= 99 && label < sizeof status - 4) {
+        length = label;
+        std::memcpy(status, u.label.data(), length);
+        status[length++] = ' ';
+        status[length++] = ' ';
+        status[length++] = char('0' + fps / 10);
+        status[length++] = char('0' + fps % 10);
+        status[length] = '\0';
+    } else {
+        std::snprintf(status, sizeof status, "%s  %02d", u.label.c_str(), fps);
+        length = std::strlen(status);
+    }
+    const int textWidth = int(length) * m_nCharWidth;
     const int overlay = m_nOverlayMode;
     {
         std::lock_guard<std::mutex> lock(t.lock);
