@@ -1014,8 +1014,10 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
         Pump(std::chrono::seconds(1)); // settle
         g_probe.Go();
         shared.stats.StartRecording();
-        const double c0 = CpuSeconds();
+        // Reading every thread's times takes the bench some milliseconds:
+        // outside the client's CPU and wall time.
         const ThreadTimes tt0 = ReadThreadTimes();
+        const double c0 = CpuSeconds();
         const long a0 = g_allocations.load();
         const auto w0 = Clock::now();
         Pump(std::chrono::seconds(g_seconds));
@@ -1023,14 +1025,14 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
         // is painted, and that wait is the bench's, not the client's.
         const auto [gap, arrivalGap] = shared.stats.StopRecording();
         allocations += g_allocations.load() - a0;
+        cpu += CpuSeconds() - c0;
+        wall += std::chrono::duration<double>(Clock::now() - w0).count();
         const ThreadTimes tt1 = ReadThreadTimes();
         for (std::size_t i = 0; i < 4; ++i) {
             times.switches[i] += tt1.switches[i] - tt0.switches[i];
             times.cpuMs[i] += tt1.cpuMs[i] - tt0.cpuMs[i];
             times.waitMs[i] += tt1.waitMs[i] - tt0.waitMs[i];
         }
-        cpu += CpuSeconds() - c0;
-        wall += std::chrono::duration<double>(Clock::now() - w0).count();
         const auto [wakeP99, wakeMax, stall] = g_probe.Lateness();
         worstWakeP99 = std::max(worstWakeP99, wakeP99);
         worstWake = std::max(worstWake, wakeMax);
