@@ -568,9 +568,9 @@ void CDisplayDlg::UpdateTile(int channel, const TileUpdate& u, CDecodedFrame fra
     char status[96];
     const int fps = t.fps.load();
     std::size_t length;
-    const std::size_t label = std::strlen(u.label.c_str()); // as far as %s would go
-    if (fps >= 0 && fps <= 99 && label < sizeof status - 4) {
-        length = label;
+    const std::size_t labelLength = std::strlen(u.label.c_str()); // as far as %s would go
+    if (fps >= 0 && fps <= 99 && labelLength < sizeof status - 4) {
+        length = labelLength;
         std::memcpy(status, u.label.data(), length);
         status[length++] = ' ';
         status[length++] = ' ';
