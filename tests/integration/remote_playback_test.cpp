@@ -88,25 +88,42 @@ protected:
         EXPECT_TRUE(ran);
     }
     // Plays yesterday from the time bar, the cursor on the first minute at
-    // which most channels record; returns those channels.
-    std::uint32_t PlayYesterdayFromTheTimeBar()
+    // which most channels record (with those of `need` among them); returns
+    // those channels.
+    std::uint32_t PlayYesterdayFromTheTimeBar(std::uint32_t need = 0)
     {
         const emu::Archive& archive = rig.emulator.GetArchive();
         const std::time_t yesterday = std::time_t(archive.Now()) - 86400;
         std::tm day{};
         gmtime_r(&yesterday, &day); // the recorder's wall clock
         const std::uint32_t dayStart = emu::WallClockTime(day.tm_year + 1900, day.tm_mon, day.tm_mday);
-        std::uint32_t start = dayStart, mask = 0;
-        for (std::uint32_t t = dayStart; t < dayStart + 86400 && mask != 0xF; t += 60) {
+        auto recordingAt = [&](std::uint32_t t) {
             std::uint32_t m = 0;
             for (int ch = 0; ch < 4; ++ch)
                 if (!archive.Spans(1u << ch, t, t + 1).empty())
                     m |= 1u << ch;
-            if (std::popcount(m) > std::popcount(mask)) {
+            return m;
+        };
+        // The minute with the most channels recording, among those where the
+        // channels `need` names record; the archive differs from day to day,
+        // so where no whole minute has them, the start of one of their
+        // recordings.
+        std::uint32_t start = dayStart, mask = 0;
+        for (std::uint32_t t = dayStart; t < dayStart + 86400 && mask != 0xF; t += 60) {
+            const std::uint32_t m = recordingAt(t);
+            if ((m & need) == need && std::popcount(m) > std::popcount(mask)) {
                 mask = m;
                 start = t;
             }
         }
+        if (mask == 0)
+            for (const emu::ArchiveSpan& s : archive.Spans(0xF, dayStart, dayStart + 86400)) {
+                const std::uint32_t t = std::max(s.start, dayStart), m = recordingAt(t);
+                if ((m & need) == need && std::popcount(m) > std::popcount(mask)) {
+                    mask = m;
+                    start = t;
+                }
+            }
         WithSearchWindow([&](CRemoteSearchDlg& w) {
             w.OpenSearchTimeBarPage(day.tm_year + 1900, day.tm_mon, day.tm_mday - 1);
             auto* bar = dynamic_cast<CSearchTimeBarDlg*>(w.Page(PageSlot::SearchTimeBar));
@@ -260,7 +277,7 @@ TEST_F(RemotePlayback, PlayPauseStepReverseFastAndStop)
 // shows the key picture its group starts with.
 TEST_F(RemotePlayback, StepsMoveThePicture)
 {
-    ASSERT_NE(PlayYesterdayFromTheTimeBar() & 1u, 0u);
+    ASSERT_NE(PlayYesterdayFromTheTimeBar(1u) & 1u, 0u);
     ASSERT_TRUE(PumpUntil([&] { return (Display().LayoutSnapshot().DrawnMask() & 1u) != 0; }));
     // One tile, channel 1's: each step brings one picture of it.
     Click(Viewer(), CViewerDlg::IDC_LAYOUT1);
