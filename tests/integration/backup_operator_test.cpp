@@ -58,7 +58,7 @@ Bytes ReadAll(const QString& path)
 // ---------------------------------------------------------------------------
 // The download set's format
 
-constexpr std::size_t kBlock = 64, kRecord = 192, kFrameHeader = 40;
+constexpr std::size_t kBlock = 64, kRecord = 192;
 constexpr std::uint32_t kOpenTag = 0x20070516, kCloseTag = 0x19720505;
 constexpr std::uint32_t kSummaryTag = 0xCAFECAFE, kSegmentTag = 0xBC987302;
 constexpr std::size_t kSummaryAt = 64, kSegmentsAt = 192, kSegmentSize = 256, kSegmentSlots = 1024;

@@ -102,12 +102,12 @@ TEST(BackupStream, SizeFramesAndEnd)
 
     const auto sent = rig.emulator.BackupRecordsSent();
     const auto got = writer->Data();
-    ASSERT_GT(sent.size(), 1000u); // half an hour of channel 1 at two frames a second, and channel 3's
+    ASSERT_GT(sent.size(), 1000u); // half an hour of channel 1 at two frames a second (and channel 3's, where it records)
     ASSERT_EQ(got, sent);
 
     std::uint64_t bytes = 0;
     std::uint32_t lastTime = 0, firstKey = ReadLe32(sent.front().data() + 40);
-    bool keyChanged = false, channel3 = false;
+    bool keyChanged = false;
     for (const auto& r : sent) {
         bytes += r.size();
         const std::uint32_t time = ReadLe32(r.data() + 24);
@@ -116,7 +116,6 @@ TEST(BackupStream, SizeFramesAndEnd)
         EXPECT_LT(time, end);
         lastTime = time;
         keyChanged |= ReadLe32(r.data() + 40) != firstKey;
-        channel3 |= r[48] == 2;
         EXPECT_EQ(0, std::memcmp(r.data(), "kelm1040", 9));
     }
     EXPECT_TRUE(keyChanged);

@@ -74,7 +74,8 @@ public:
 
 class FakeDecoder : public MediaConsumer {
 public:
-    FakeDecoder(int channel, FrameLog& log, VirtualClock* clock) : m_channel(channel), m_log(log), m_clock(clock) {}
+    // (The channel comes with each record.)
+    FakeDecoder(int, FrameLog& log, VirtualClock* clock) : m_log(log), m_clock(clock) {}
     bool Feed(std::unique_ptr<MediaRecord> r) override
     {
         Fed f;
@@ -97,7 +98,6 @@ public:
     bool stopped = false;
 
 private:
-    int m_channel;
     FrameLog& m_log;
     VirtualClock* m_clock;
 };
