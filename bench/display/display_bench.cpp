@@ -86,6 +86,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -727,8 +728,12 @@ public:
             m_s.Updated(channel); // before the update: its paint may come before this call returns
         // A thread's CPU clock is a system call (some microseconds on a
         // virtual machine), so one update in sixteen is timed: timing every
-        // one would add a few percent to the client's measured CPU.
-        if (m_sample.fetch_add(1, std::memory_order_relaxed) % 16 != 0) {
+        // one would add a few percent to the client's measured CPU. Each
+        // channel counts its own, so every channel is timed alike (one count
+        // for all, with sixteen channels' pictures coming in turn, would time
+        // the same channel over and over).
+        if (channel < 0 || channel >= kChannels
+            || (m_sample[std::size_t(channel)].fetch_add(1, std::memory_order_relaxed) + unsigned(channel)) % 16 != 0) {
             CDisplayDlg::UpdateTile(channel, update, std::move(frame));
             return;
         }
@@ -750,7 +755,7 @@ protected:
 
 private:
     Stats& m_s;
-    std::atomic<unsigned> m_sample{0};
+    std::array<std::atomic<unsigned>, kChannels> m_sample{};
 };
 
 struct Shared {

@@ -40,6 +40,11 @@ inline std::uint8_t Mix(int a, int b, int weight)
 }
 
 constexpr int kGroupBytes = 48;
+// Source lines asked for ahead of the ones being read. A tile scales a
+// picture its decoder wrote a while ago, mostly out of the caches by then,
+// and its lines are too short for the processor to see a stream in them:
+// left alone, nearly every load waits for memory.
+constexpr int kLinesAhead = 8;
 
 #if KELM_PLANE_SCALER_SSSE3
 // Eight tile samples a group: each half of the group reads 16 bytes of each
@@ -155,8 +160,16 @@ void CPlaneScaler::Run(const std::uint8_t* src, int srcStride, int srcW, int src
     vector = false;
 #endif
     const int groups = vector ? m_groups : 0;
+    int fetched = 0; // source lines asked for so far
     for (int y = 0; y < dstH; ++y) {
         const Tap v = TapAt(y, dstH, srcH);
+        const int want = std::min(srcH, v.index + 2 + kLinesAhead);
+        for (; fetched < want; ++fetched) {
+            const std::uint8_t* line = src + std::ptrdiff_t(fetched) * srcStride;
+            for (int b = 0; b < srcW; b += 64)
+                __builtin_prefetch(line + b);
+            __builtin_prefetch(line + srcW - 1);
+        }
         const std::uint8_t* r0 = src + std::ptrdiff_t(v.index) * srcStride;
         const std::uint8_t* r1 = src + std::ptrdiff_t(std::min(v.index + 1, srcH - 1)) * srcStride;
         std::uint8_t* out = dst + std::ptrdiff_t(y) * dstStride;
