@@ -98,6 +98,7 @@ void CDisplayDlg::SetDisplayFont(int points, int weight, const char* face)
     m_nFontWeight = weight;
     m_nFontHeight = platform::FontHeightFromPoints(points);
     m_font.CreatePointFont(points, weight, QString::fromStdString(m_fontFace));
+    ++m_fontGeneration;
     // The status line is measured by characters, never by the font engine
     // (decoder threads compose it): a character is 0.85 of the point size.
     m_nCharWidth = int(PointSizeOf(m_nFontHeight) * 0.85);
@@ -921,20 +922,14 @@ void CDisplayDlg::DrawTileOverlays(QPainter& p, Tile& t, int channel, const Tile
             // Laid out again only when they change; the caption is fitted
             // before the text lock is taken.
             const QString title = TileTitle(t, channel, w);
-            if (t.titleText.text() != title)
-                t.titleText.setText(title);
             if (t.statusShown != t.status) {
-                t.statusText.setText(DecodeCaption(t.status.data(), t.status.size()));
+                t.statusString = DecodeCaption(t.status.data(), t.status.size());
                 t.statusShown = t.status;
             }
             std::lock_guard<std::mutex> lock(m_textLock);
-            auto penOf = [](QPen& pen, platform::COLORREF c) -> const QPen& {
-                if (pen.color().rgb() != ToRgb(c))
-                    pen = QPen(QColor(ToRgb(c)));
-                return pen;
-            };
-            DrawTileTexts(p, m_font.QtFont(), m_nFontHeight, x, y, h, overlay, t.titleText, penOf(t.titlePen, t.titleColour),
-                          t.statusText, penOf(t.statusPen, t.statusColour));
+            t.titleText.Update(m_font.QtFont(), m_fontGeneration, title, ToRgb(t.titleColour));
+            t.statusText.Update(m_font.QtFont(), m_fontGeneration, t.statusString, ToRgb(t.statusColour));
+            DrawTileTexts(p, m_nFontHeight, x, y, h, overlay, t.titleText, t.statusText);
         }
         if (overlay == 0) {
             const int audio = t.audioState;

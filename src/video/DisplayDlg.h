@@ -38,10 +38,8 @@
 #include "video/DisplayPicture.h"
 
 #include <QImage>
-#include <QPen>
 #include <QPointer>
 #include <QRegion>
-#include <QStaticText>
 #include <QTimer>
 
 #include <array>
@@ -255,9 +253,9 @@ private:
         TitleForm titleMadeForm = TitleForm::None;
         int titleMadeWidth = -1, titleMadeHeight = -1;
         bool titleValid = false;
-        std::string statusShown;                 // the status text statusText was made from
-        QStaticText titleText, statusText;       // laid out once per text (UI thread)
-        QPen titlePen, statusPen;                // made once per colour (UI thread)
+        std::string statusShown;                 // the status text statusString was made from
+        QString statusString;
+        TileTextImage titleText, statusText;     // drawn once per text, colour and font (UI thread)
 
         // ---- any thread
         std::atomic<std::uint32_t> time{0};
@@ -314,6 +312,7 @@ private:
     CDisplayLayout m_layout;
 
     std::mutex m_textLock;
+    int m_fontGeneration = 0; // counts the fonts made (under m_textLock)
     platform::Font m_font;
     int m_nFontHeight = -17;
     int m_nFontWeight = 700;

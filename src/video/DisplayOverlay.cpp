@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cstring>
@@ -120,28 +121,52 @@ void TextAt(QPainter& p, const QFont& font, int x, int top, const QString& text,
 void DrawTileTexts(QPainter& p, const QFont& font, int fontHeight, int x, int y, int tileHeight, int overlayMode,
                    const QString& title, QRgb titleColour, const QString& status, QRgb statusColour)
 {
-    DrawTileTexts(p, font, fontHeight, x, y, tileHeight, overlayMode, QStaticText(title), QPen(QColor::fromRgb(titleColour)),
-                  QStaticText(status), QPen(QColor::fromRgb(statusColour)));
+    TileTextImage t, s;
+    t.Update(font, 0, title, titleColour);
+    s.Update(font, 0, status, statusColour);
+    DrawTileTexts(p, fontHeight, x, y, tileHeight, overlayMode, t, s);
 }
 
-void DrawTileTexts(QPainter& p, const QFont& font, int fontHeight, int x, int y, int tileHeight, int overlayMode,
-                   const QStaticText& title, const QPen& titlePen, const QStaticText& status, const QPen& statusPen)
+void TileTextImage::Update(const QFont& font, int generation, const QString& newText, QRgb newColour)
 {
-    // A static text keeps its laid-out glyphs, so a repaint only draws them;
-    // it is placed by its top left, where a plain text goes by its baseline.
-    // Setting a font makes the painter resolve a copy of it: tiles painted
-    // one after the other keep the one they share.
-    if (p.font() != font)
-        p.setFont(font);
-    auto draw = [&](int left, int top, const QStaticText& text, const QPen& pen) {
-        if (text.text().isEmpty())
-            return;
-        p.setPen(pen);
-        p.drawStaticText(QPoint(left, top), text);
+    if (fontGeneration == generation && colour == newColour && text == newText)
+        return;
+    fontGeneration = generation;
+    colour = newColour;
+    text = newText;
+    image = QImage();
+    if (text.isEmpty())
+        return;
+    // Every pixel a glyph may touch, from the text's top left: its advance and
+    // line height, and the ink's bounds (from the baseline) where they reach
+    // further, with two pixels to spare on each side.
+    const QFontMetrics fm(font);
+    const QRect ink = fm.boundingRect(text).translated(0, fm.ascent());
+    const int left = std::min(0, ink.left()) - 2, top = std::min(0, ink.top()) - 2;
+    const int right = std::max(fm.horizontalAdvance(text), ink.right() + 1) + 2;
+    const int bottom = std::max(fm.height(), ink.bottom() + 1) + 2;
+    image = QImage(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return;
+    image.fill(Qt::transparent);
+    offset = QPoint(-left, -top);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(QColor::fromRgb(colour));
+    p.drawStaticText(offset, QStaticText(text));
+}
+
+void DrawTileTexts(QPainter& p, int fontHeight, int x, int y, int tileHeight, int overlayMode,
+                   const TileTextImage& title, const TileTextImage& status)
+{
+    // The text's top left at the place given, as a text is placed by its top left.
+    auto draw = [&](int left, int top, const TileTextImage& text) {
+        if (!text.image.isNull())
+            p.drawImage(QPoint(left, top) - text.offset, text.image);
     };
-    draw(x + 7, y + 3, title, titlePen);
+    draw(x + 7, y + 3, title);
     if (overlayMode == 0)
-        draw(x + 7, y + tileHeight + fontHeight - 5, status, statusPen);
+        draw(x + 7, y + tileHeight + fontHeight - 5, status);
 }
 
 namespace {

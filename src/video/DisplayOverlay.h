@@ -5,8 +5,6 @@
 // and the caption fitting the decoders ask for. No widget in here.
 #include <QFont>
 #include <QImage>
-#include <QPen>
-#include <QStaticText>
 #include <QString>
 
 #include <cstddef>
@@ -66,10 +64,23 @@ void DrawSpeedIcon(QPainter& p, const DisplayIcons& icons, int state, int x, int
 // less 5 pixels.
 void DrawTileTexts(QPainter& p, const QFont& font, int fontHeight, int x, int y, int tileHeight, int overlayMode,
                    const QString& title, QRgb titleColour, const QString& status, QRgb statusColour);
-// The same with texts laid out once and pens made once, kept by the tile it
-// repaints (so a repaint makes neither).
-void DrawTileTexts(QPainter& p, const QFont& font, int fontHeight, int x, int y, int tileHeight, int overlayMode,
-                   const QStaticText& title, const QPen& titlePen, const QStaticText& status, const QPen& statusPen);
+// A tile text drawn once, in its colour, onto a transparent picture with room
+// around its glyphs, kept by the tile it repaints: a repaint blends the
+// picture, which costs a fraction of laying the glyphs out and drawing them
+// again (and gives the same pixels but for an odd step of one in a colour
+// channel at the glyphs' blended edges).
+struct TileTextImage {
+    QImage image;     // null for an empty text
+    QPoint offset;    // where the text's top left lies in the picture
+    QString text;
+    QRgb colour = 0;
+    int fontGeneration = -1;
+    // Made again when the text, its colour or the font (by its generation) changed.
+    void Update(const QFont& font, int fontGeneration, const QString& text, QRgb colour);
+};
+// The same with texts kept as pictures by the tile (so a repaint makes none).
+void DrawTileTexts(QPainter& p, int fontHeight, int x, int y, int tileHeight, int overlayMode,
+                   const TileTextImage& title, const TileTextImage& status);
 // "CH%d  Video Loss" (mode 0) or "CH%d" (mode 1) in green at (x + 7, y + 3).
 void DrawVideoLossText(QPainter& p, const QFont& font, int x, int y, int channel, int overlayMode);
 // Over the idle picture of a channel whose pictures are refused for their size:

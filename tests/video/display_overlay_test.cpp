@@ -2,8 +2,11 @@
 #include "video/DisplayOverlay.h"
 
 #include <QPainter>
+#include <QStaticText>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -186,6 +189,67 @@ TEST(DisplayOverlay, TextsByOverlayMode)
         DrawVideoLossText(p, font, 0, 0, 4, 0);
     }
     EXPECT_GT(CountColour(img, QRect(7, 3, 190, 20), green), 20);
+}
+
+TEST(DisplayOverlay, TextPicturesGiveTheDrawnTextsPixels)
+{
+    // A tile keeps its texts as pictures; blended over a picture they must
+    // give what drawing the text there gives, ink reaching out of the text's
+    // advance and line (an italic's overhang, a descender) included.
+    struct Case {
+        const char* text;
+        bool italic;
+        int pixels;
+    } cases[] = {{"Door 720x480", false, 17}, {"jjf/Wg", true, 24}, {"Live  30", false, 11}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(c.pixels);
+        font.setBold(true);
+        font.setItalic(c.italic);
+        QImage drawn(160, 60, QImage::Format_RGB32);
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                drawn.setPixel(x, y, qRgb(x * 3 % 256, y * 7 % 256, (x ^ y) & 255));
+        QImage blended = drawn;
+        {
+            QPainter p(&drawn);
+            p.setFont(font);
+            p.setPen(QColor::fromRgb(qRgb(0, 255, 255)));
+            p.drawStaticText(QPoint(20, 15), QStaticText(QString::fromLatin1(c.text)));
+        }
+        TileTextImage text;
+        text.Update(font, 1, QString::fromLatin1(c.text), qRgb(0, 255, 255));
+        {
+            QPainter p(&blended);
+            DrawTileTexts(p, -17, 13, 12, 0, 1, text, TileTextImage{});
+        }
+        int inked = 0, worst = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = drawn.pixel(x, y), b = blended.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+                if (qRed(a) != x * 3 % 256 || qGreen(a) != y * 7 % 256)
+                    ++inked;
+            }
+        EXPECT_GT(inked, 50); // the text was drawn at all
+        EXPECT_LE(worst, 1);
+    }
+
+    // A new font (by its generation) draws the text again; the same one does not.
+    QFont small(QStringLiteral("Liberation Sans")), large = small;
+    small.setPixelSize(11);
+    large.setPixelSize(30);
+    TileTextImage text;
+    text.Update(small, 1, QStringLiteral("CH1"), qRgb(0, 255, 0));
+    const QSize before = text.image.size();
+    text.Update(large, 1, QStringLiteral("CH1"), qRgb(0, 255, 0));
+    EXPECT_EQ(text.image.size(), before);
+    text.Update(large, 2, QStringLiteral("CH1"), qRgb(0, 255, 0));
+    EXPECT_GT(text.image.height(), before.height());
+    text.Update(large, 2, QString(), qRgb(0, 255, 0));
+    EXPECT_TRUE(text.image.isNull());
 }
 
 TEST(DisplayOverlay, TamperWarningCentredInRed)
