@@ -65,8 +65,14 @@ public:
     enum { IDD = 104 };
     static constexpr unsigned TIMER_FPS = 1;
     static constexpr int kFpsPeriodMs = 2000;
-    // The display tick: changed tiles are painted at most this often.
-    static constexpr int kTickMs = 17;
+    // The display tick: changed tiles are painted at most this often. A
+    // picture replaced before a tick paints it is never seen: at 10 ms that
+    // takes two pictures of one channel decoded less than 10 ms apart (a late
+    // one caught up by the next), where at 60 a second (17 ms) a late decode
+    // on a loaded machine cost a picture now and then, and a tile went
+    // without a new one for three frame times. Paints follow the pictures,
+    // so the shorter tick costs no more CPU.
+    static constexpr int kTickMs = 10;
     // Icon places shared by all tiles, as they start.
     static constexpr int kPtzIconOffset = 100;
 
