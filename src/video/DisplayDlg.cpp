@@ -919,16 +919,17 @@ void CDisplayDlg::DrawTileOverlays(QPainter& p, Tile& t, int channel, const Tile
     // (The painter is clipped to the tile by the caller.)
     if (overlay == 0 || overlay == 1) {
         {
-            // Laid out again only when they change; the caption is fitted
+            // Drawn again only when they change; the caption is fitted
             // before the text lock is taken.
             const QString title = TileTitle(t, channel, w);
+            const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
             if (t.statusShown != t.status) {
                 t.statusString = DecodeCaption(t.status.data(), t.status.size());
                 t.statusShown = t.status;
             }
             std::lock_guard<std::mutex> lock(m_textLock);
-            t.titleText.Update(m_font.QtFont(), m_fontGeneration, title, ToRgb(t.titleColour));
-            t.statusText.Update(m_font.QtFont(), m_fontGeneration, t.statusString, ToRgb(t.statusColour));
+            t.titleText.Update(m_font.QtFont(), m_fontGeneration, ratio, title, ToRgb(t.titleColour));
+            t.statusText.Update(m_font.QtFont(), m_fontGeneration, ratio, t.statusString, ToRgb(t.statusColour));
             DrawTileTexts(p, m_nFontHeight, x, y, h, overlay, t.titleText, t.statusText);
         }
         if (overlay == 0) {

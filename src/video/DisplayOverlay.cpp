@@ -5,6 +5,7 @@
 #include <QStaticText>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -121,17 +122,19 @@ void TextAt(QPainter& p, const QFont& font, int x, int top, const QString& text,
 void DrawTileTexts(QPainter& p, const QFont& font, int fontHeight, int x, int y, int tileHeight, int overlayMode,
                    const QString& title, QRgb titleColour, const QString& status, QRgb statusColour)
 {
+    const qreal ratio = p.device() ? p.device()->devicePixelRatio() : 1.0;
     TileTextImage t, s;
-    t.Update(font, 0, title, titleColour);
-    s.Update(font, 0, status, statusColour);
+    t.Update(font, 0, ratio, title, titleColour);
+    s.Update(font, 0, ratio, status, statusColour);
     DrawTileTexts(p, fontHeight, x, y, tileHeight, overlayMode, t, s);
 }
 
-void TileTextImage::Update(const QFont& font, int generation, const QString& newText, QRgb newColour)
+void TileTextImage::Update(const QFont& font, int generation, qreal ratio, const QString& newText, QRgb newColour)
 {
-    if (fontGeneration == generation && colour == newColour && text == newText)
+    if (fontGeneration == generation && pixelRatio == ratio && colour == newColour && text == newText)
         return;
     fontGeneration = generation;
+    pixelRatio = ratio;
     colour = newColour;
     text = newText;
     image = QImage();
@@ -145,9 +148,14 @@ void TileTextImage::Update(const QFont& font, int generation, const QString& new
     const int left = std::min(0, ink.left()) - 2, top = std::min(0, ink.top()) - 2;
     const int right = std::max(fm.horizontalAdvance(text), ink.right() + 1) + 2;
     const int bottom = std::max(fm.height(), ink.bottom() + 1) + 2;
-    image = QImage(right - left, bottom - top, QImage::Format_ARGB32_Premultiplied);
+    // At the painting device's pixel ratio, so the glyphs keep the device's
+    // own pixels on a scaled screen rather than being scaled up.
+    const qreal r = ratio > 0 ? ratio : 1;
+    image = QImage(int(std::ceil((right - left) * r)), int(std::ceil((bottom - top) * r)),
+                   QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return;
+    image.setDevicePixelRatio(r);
     image.fill(Qt::transparent);
     offset = QPoint(-left, -top);
     QPainter p(&image);

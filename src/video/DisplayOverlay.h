@@ -75,8 +75,10 @@ struct TileTextImage {
     QString text;
     QRgb colour = 0;
     int fontGeneration = -1;
-    // Made again when the text, its colour or the font (by its generation) changed.
-    void Update(const QFont& font, int fontGeneration, const QString& text, QRgb colour);
+    qreal pixelRatio = 0;
+    // Made again when the text, its colour, the font (by its generation) or
+    // the pixel ratio of the device painted on changed.
+    void Update(const QFont& font, int fontGeneration, qreal pixelRatio, const QString& text, QRgb colour);
 };
 // The same with texts kept as pictures by the tile (so a repaint makes none).
 void DrawTileTexts(QPainter& p, int fontHeight, int x, int y, int tileHeight, int overlayMode,

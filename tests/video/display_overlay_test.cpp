@@ -195,22 +195,29 @@ TEST(DisplayOverlay, TextPicturesGiveTheDrawnTextsPixels)
 {
     // A tile keeps its texts as pictures; blended over a picture they must
     // give what drawing the text there gives, ink reaching out of the text's
-    // advance and line (an italic's overhang, a descender) included.
+    // advance and line (an italic's overhang, a descender) included, also on
+    // a device of twice the pixels (a scaled screen: the text keeps them).
     struct Case {
         const char* text;
         bool italic;
         int pixels;
-    } cases[] = {{"Door 720x480", false, 17}, {"jjf/Wg", true, 24}, {"Live  30", false, 11}};
+        qreal ratio;
+    } cases[] = {{"Door 720x480", false, 17, 1},
+                 {"jjf/Wg", true, 24, 1},
+                 {"Live  30", false, 11, 1},
+                 {"Door 720x480", false, 17, 2},
+                 {"jjf/Wg", true, 24, 2}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(testing::Message() << c.text << " x" << c.ratio);
         QFont font(QStringLiteral("Liberation Sans"));
         font.setPixelSize(c.pixels);
         font.setBold(true);
         font.setItalic(c.italic);
-        QImage drawn(160, 60, QImage::Format_RGB32);
+        QImage drawn(int(160 * c.ratio), int(60 * c.ratio), QImage::Format_RGB32);
         for (int y = 0; y < drawn.height(); ++y)
             for (int x = 0; x < drawn.width(); ++x)
                 drawn.setPixel(x, y, qRgb(x * 3 % 256, y * 7 % 256, (x ^ y) & 255));
+        drawn.setDevicePixelRatio(c.ratio);
         QImage blended = drawn;
         {
             QPainter p(&drawn);
@@ -219,7 +226,7 @@ TEST(DisplayOverlay, TextPicturesGiveTheDrawnTextsPixels)
             p.drawStaticText(QPoint(20, 15), QStaticText(QString::fromLatin1(c.text)));
         }
         TileTextImage text;
-        text.Update(font, 1, QString::fromLatin1(c.text), qRgb(0, 255, 255));
+        text.Update(font, 1, c.ratio, QString::fromLatin1(c.text), qRgb(0, 255, 255));
         {
             QPainter p(&blended);
             DrawTileTexts(p, -17, 13, 12, 0, 1, text, TileTextImage{});
@@ -237,18 +244,21 @@ TEST(DisplayOverlay, TextPicturesGiveTheDrawnTextsPixels)
         EXPECT_LE(worst, 1);
     }
 
-    // A new font (by its generation) draws the text again; the same one does not.
+    // A new font (by its generation) or pixel ratio draws the text again; the
+    // same ones do not.
     QFont small(QStringLiteral("Liberation Sans")), large = small;
     small.setPixelSize(11);
     large.setPixelSize(30);
     TileTextImage text;
-    text.Update(small, 1, QStringLiteral("CH1"), qRgb(0, 255, 0));
+    text.Update(small, 1, 1, QStringLiteral("CH1"), qRgb(0, 255, 0));
     const QSize before = text.image.size();
-    text.Update(large, 1, QStringLiteral("CH1"), qRgb(0, 255, 0));
+    text.Update(large, 1, 1, QStringLiteral("CH1"), qRgb(0, 255, 0));
     EXPECT_EQ(text.image.size(), before);
-    text.Update(large, 2, QStringLiteral("CH1"), qRgb(0, 255, 0));
+    text.Update(small, 1, 2, QStringLiteral("CH1"), qRgb(0, 255, 0));
+    EXPECT_EQ(text.image.size(), before * 2);
+    text.Update(large, 2, 1, QStringLiteral("CH1"), qRgb(0, 255, 0));
     EXPECT_GT(text.image.height(), before.height());
-    text.Update(large, 2, QString(), qRgb(0, 255, 0));
+    text.Update(large, 2, 1, QString(), qRgb(0, 255, 0));
     EXPECT_TRUE(text.image.isNull());
 }
 
