@@ -12,28 +12,36 @@ namespace emu {
 
 void RecorderEmulator::KillClient()
 {
-    auto session = Current();
-    if (!session)
-        return;
-    std::lock_guard<std::mutex> lock(session->sendLock);
-    session->killed = true;
-    session->closed = true;
+    if (auto session = Current())
+        KillSession(*session);
+}
+
+void RecorderEmulator::KillSession(Session& session)
+{
+    std::lock_guard<std::mutex> lock(session.sendLock);
+    session.killed = true;
+    session.closed = true;
     // Closed with a zero linger the connection is reset rather than ended in
     // order; the serving thread, woken by the end of its reading, closes it.
     const linger abort{1, 0};
-    setsockopt(session->socket.Fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-    ::shutdown(session->socket.Fd(), SHUT_RD);
+    setsockopt(session.socket.Fd(), SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    ::shutdown(session.socket.Fd(), SHUT_RD);
 }
 
 void RecorderEmulator::SayGoodbye(std::int32_t reason)
 {
-    auto session = Current();
-    if (!session)
-        return;
+    if (auto session = Current())
+        SayGoodbyeTo(*session, reason);
+}
+
+void RecorderEmulator::SayGoodbyeTo(Session& session, std::int32_t reason)
+{
     std::uint8_t payload[4];
     PutBe32(payload, static_cast<std::uint32_t>(reason));
-    SendTo(*session, kBye48, payload, sizeof payload);
-    CloseClient();
+    SendTo(session, kBye48, payload, sizeof payload);
+    session.closed = true;
+    std::lock_guard<std::mutex> lock(session.sendLock);
+    session.socket.ShutdownBoth();
 }
 
 void RecorderEmulator::CloseMidFrame()

@@ -1,7 +1,8 @@
 // Firmware upload: FW_UPDATE_REQ names the image (accepted, or refused on
 // demand), FW_DATA chunks are gathered until the one marked last, then
 // FW_DATA_RX_DONE; writing takes a while, then FW_UPDATE_DONE, and the next
-// login reports the new version. Receiving or writing fails on demand.
+// login reports the new version. Receiving or writing fails on demand, and a
+// write can be cut off with the uploader's connection.
 #include "RecorderEmulator.h"
 
 #include "EmuSession.h"
@@ -54,6 +55,9 @@ struct RecorderEmulator::FirmwareState {
     std::vector<ReceivedFirmwareImage> images;
     std::uint32_t writeFailReason = 0;
     int writeFailTimes = 0;
+    FirmwareCut cutHow = FirmwareCut::Kill;
+    std::int32_t cutByeReason = 0;
+    int cutTimes = 0;
     std::uint32_t receiveFailReason = 0;
     int receiveFailAfter = -1;
 
@@ -105,6 +109,14 @@ void RecorderEmulator::FailFirmwareReceive(std::uint32_t reason, int chunks)
     std::lock_guard<std::mutex> lock(m_stateLock);
     m_fw->receiveFailReason = reason;
     m_fw->receiveFailAfter = chunks;
+}
+
+void RecorderEmulator::CutFirmwareWrite(FirmwareCut how, std::int32_t byeReason, int times)
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_fw->cutHow = how;
+    m_fw->cutByeReason = byeReason;
+    m_fw->cutTimes = times;
 }
 
 void RecorderEmulator::SetFirmwareWriteMs(int ms)
@@ -232,8 +244,22 @@ bool RecorderEmulator::OnFwData(Session& s, const ReceivedMessage& m)
         {
             std::unique_lock<std::mutex> lock(m_stateLock);
             FirmwareState& fw = *m_fw;
-            if (fw.wake.wait_for(lock, std::chrono::milliseconds(fw.writeMs), [&] { return fw.stop; }))
+            const bool cut = fw.cutTimes > 0;
+            const int waitMs = cut ? fw.writeMs / 2 : fw.writeMs;
+            if (fw.wake.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return fw.stop; }))
                 return;
+            if (cut) {
+                // Halfway through the write the connection ends; the image is not written.
+                --fw.cutTimes;
+                const FirmwareCut how = fw.cutHow;
+                const std::int32_t reason = fw.cutByeReason;
+                lock.unlock();
+                if (how == FirmwareCut::Kill)
+                    KillSession(*session);
+                else
+                    SayGoodbyeTo(*session, reason);
+                return;
+            }
             if (fw.writeFailTimes > 0) {
                 --fw.writeFailTimes;
                 failReason = fw.writeFailReason;

@@ -115,8 +115,9 @@ void AddSettingChanges(std::vector<Entry>& log, std::uint32_t t, const std::stri
 
 } // namespace
 
-std::vector<std::uint8_t> BuildLogAnswer(const Archive& archive, const std::string& user, int channels)
+std::vector<std::uint8_t> BuildLogAnswer(const Archive& archive, const std::string& user, int channels, int records)
 {
+    records = std::clamp(records, 0, kLongestLog);
     channels = std::clamp(channels, 1, 16);
     const std::uint32_t now = archive.Now();
     const std::uint32_t first = archive.IsEmpty() ? now - 86400 : archive.FirstDay();
@@ -155,12 +156,25 @@ std::vector<std::uint8_t> BuildLogAnswer(const Archive& archive, const std::stri
     }
 
     std::stable_sort(log.begin(), log.end(), [](const Entry& a, const Entry& b) { return a.Time() < b.Time(); });
+    log.erase(std::remove_if(log.begin(), log.end(), [now](const Entry& e) { return e.Time() > now; }), log.end());
+    if (records > 0 && std::size_t(records) < log.size()) {
+        log.erase(log.begin(), log.end() - records); // the newest ones
+    } else if (records > 0) {
+        // Older routine entries before the history, oldest first.
+        const std::size_t older = std::size_t(records) - log.size();
+        const std::uint32_t firstTime = log.empty() ? now : log.front().Time();
+        std::vector<Entry> before;
+        before.reserve(older);
+        for (std::size_t i = older; i > 0; --i) {
+            const std::uint32_t back = std::uint32_t(std::min<std::size_t>(i * 600, firstTime));
+            before.emplace_back(kClient, int(i % 2 == 0), firstTime - back, 0, user, "192.168.1.20");
+        }
+        log.insert(log.begin(), before.begin(), before.end());
+    }
     std::vector<std::uint8_t> out;
     out.reserve(log.size() * kLogRecordBytes);
     std::uint32_t number = 1;
     for (Entry& e : log) {
-        if (e.Time() > now)
-            continue;
         PutBe32(e.bytes, number++);
         out.insert(out.end(), e.bytes, e.bytes + kLogRecordBytes);
     }

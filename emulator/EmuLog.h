@@ -10,6 +10,11 @@
 // archive's own events (so Play finds recordings there) with their channel
 // masks. Records are 200 bytes, numbers big-endian.
 //
+// A log of a given length (records > 0) is the seeded history's newest
+// entries, or, when it asks for more, that history after older routine
+// entries (logins and logouts, ten minutes apart, going back from the
+// history's first entry): a recorder whose log is longer than a client keeps.
+//
 // The status (STATUS_INFO_ACK) is the 28-byte long form with two storage
 // devices, or the 16-byte short form.
 //
@@ -23,8 +28,13 @@
 namespace emu {
 
 constexpr std::size_t kLogRecordBytes = 200;
+// The longest log the emulator makes (40 MB of answer).
+constexpr int kLongestLog = 200000;
 
-std::vector<std::uint8_t> BuildLogAnswer(const Archive& archive, const std::string& user, int channels);
+// records: the length of the log (0: the seeded history as it is; at most
+// kLongestLog).
+std::vector<std::uint8_t> BuildLogAnswer(const Archive& archive, const std::string& user, int channels,
+                                         int records = 0);
 std::vector<std::uint8_t> BuildStatusAnswer(int channels, bool longForm);
 
 } // namespace emu

@@ -131,7 +131,7 @@ std::vector<std::uint8_t> RecorderEmulator::DefaultAnswer(const ReceivedMessage&
                                       GetBe32(m.Payload() + 20));
         break;
     case kLogInfoReq:
-        out = BuildLogAnswer(archive, m_config.user, m_config.channels);
+        out = BuildLogAnswer(archive, m_config.user, m_config.channels, m_config.logRecords);
         break;
     case kStatusInfoReq:
         out = BuildStatusAnswer(m_config.channels, m_config.statusLong);

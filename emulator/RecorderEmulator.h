@@ -150,6 +150,9 @@ struct EmulatorConfig {
 
     // STATUS_INFO_ACK in its 28-byte form with storage devices, else 16 bytes.
     bool statusLong = true;
+    // The records of the log (LOG_INFO_DATA; 0: the seeded history as it is,
+    // see EmuLog.h).
+    int logRecords = 0;
 
     // Requests refused from the start (kelm-recorder-emu --refuse ID:REASON).
     std::vector<RefusalRule> refusals;
@@ -250,6 +253,8 @@ public:
     void KillClient();
     // The recorder says goodbye (BYE48 with the reason) and closes.
     void SayGoodbye(std::int32_t reason);
+    // How a connection ends in the middle of a firmware write.
+    enum class FirmwareCut { Kill, Bye };
     // The connection closes halfway through a message: a LIVE_DATA header and
     // half the payload it announces, then the close.
     void CloseMidFrame();
@@ -376,6 +381,12 @@ public:
     // FW_DATA_RX_FAIL with reason, and the rest of it is dropped.
     void FailFirmwareReceive(std::uint32_t reason, int chunks);
     void SetFirmwareWriteMs(int ms);
+    // The next `times` images are cut off while they are written: halfway
+    // through the write time the uploader's connection ends (Kill: torn down
+    // at once, as by a recorder that restarts; Bye: BYE48 with byeReason,
+    // then closed), no FW_UPDATE_DONE follows and the component keeps its
+    // version.
+    void CutFirmwareWrite(FirmwareCut how, std::int32_t byeReason = 0, int times = 1);
     // After the next FW_UPDATE_ACK the emulator stops reading (the client's
     // sends back up) until ReleaseFirmwareHold.
     void HoldAfterFirmwareAck();
@@ -504,6 +515,9 @@ private:
     bool OnFwUpdate(Session& s, const ReceivedMessage& m);
     bool OnFwData(Session& s, const ReceivedMessage& m);
     void StopFirmware();
+    // The faults of EmuFaults.cpp on one session.
+    void KillSession(Session& session);
+    void SayGoodbyeTo(Session& session, std::int32_t reason);
     struct FirmwareState;
     std::shared_ptr<FirmwareState> m_fw; // made by RegisterFirmware
 

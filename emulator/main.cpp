@@ -1,4 +1,5 @@
 // kelm-recorder-emu: a recorder emulator to try the client without a recorder.
+#include "EmuLog.h"
 #include "RecorderEmulator.h"
 
 #include <algorithm>
@@ -47,6 +48,9 @@ void Usage()
         "  --archive-days N  days with recordings up to today (default 7, at most 1000)\n"
         "  --no-archive      no recordings: searches find nothing\n"
         "  --status-short    the 16-byte status answer, without storage devices\n"
+        "  --log-records N   a log of N records (200 bytes each, at most 200000; default:\n"
+        "                    the seeded history of the archive's days, about 4 a day), e.g.\n"
+        "                    60000 for a log far longer than the client keeps\n"
         "  --refuse ID:REASON  refuse every request of message id ID with REASON\n"
         "                    (e.g. 16:1 refuses live view, 112:86 the setup record,\n"
         "                    115:81 its update)\n"
@@ -57,6 +61,10 @@ void Usage()
         "                    reports for component NAME (added when new)\n"
         "  --firmware-write-ms MS   time the recorder takes to write an image (default 2000)\n"
         "  --firmware-fail REASON   writing the first image received fails with REASON\n"
+        "  --firmware-cut C  writing the first image received is cut off halfway with the\n"
+        "                    connection: kill (the recorder drops it, as when it restarts)\n"
+        "                    or bye:REASON (it says goodbye and closes); the image is not\n"
+        "                    written\n"
         "  --make-image NAME=FILE   writes an image for component NAME, one day newer than\n"
         "                    the emulator's, to FILE and exits (put it into the Upgrade folder)\n"
         "  --login-refusal R answer every login with BYE48 of reason R\n"
@@ -240,6 +248,8 @@ int main(int argc, char** argv)
     emu::EmulatorConfig config;
     config.port = 2000;
     std::uint32_t firmwareFail = 0;
+    Fault firmwareCut = Fault::None;
+    std::int32_t firmwareCutReason = 0;
     std::string makeImage;
     Fault fault = Fault::None;
     std::int32_t faultReason = 0;
@@ -300,6 +310,13 @@ int main(int argc, char** argv)
         else if (a == "--archive-days") config.archiveDays = std::atoi(next());
         else if (a == "--no-archive") config.archive = false;
         else if (a == "--status-short") config.statusLong = false;
+        else if (a == "--log-records") {
+            config.logRecords = std::atoi(next());
+            if (config.logRecords < 0 || config.logRecords > emu::kLongestLog) {
+                std::fprintf(stderr, "--log-records must be 0..%d\n", emu::kLongestLog);
+                return 2;
+            }
+        }
         else if (a == "--setup-length") config.setupRecordLength = std::atoi(next());
         else if (a == "--setup-firmware") {
             unsigned major = 4, minor = 7;
@@ -341,6 +358,14 @@ int main(int argc, char** argv)
         }
         else if (a == "--firmware-write-ms") config.firmwareWriteMs = std::atoi(next());
         else if (a == "--firmware-fail") firmwareFail = static_cast<std::uint32_t>(std::strtoul(next(), nullptr, 10));
+        else if (a == "--firmware-cut") {
+            Fault kind = Fault::None;
+            if (!ParseFault(next(), &kind, &firmwareCutReason) || (kind != Fault::Kill && kind != Fault::Bye)) {
+                std::fprintf(stderr, "bad --firmware-cut: kill or bye:REASON\n");
+                return 2;
+            }
+            firmwareCut = kind;
+        }
         else if (a == "--make-image") makeImage = next();
         else if (a == "--hello-length") config.helloLength = std::atoi(next());
         else if (a == "--login-refusal") config.byeReasonForHello = std::atoi(next());
@@ -426,6 +451,10 @@ int main(int argc, char** argv)
     emu::RecorderEmulator emulator(config);
     if (firmwareFail != 0)
         emulator.FailFirmwareWrite(firmwareFail);
+    if (firmwareCut != Fault::None)
+        emulator.CutFirmwareWrite(firmwareCut == Fault::Kill ? emu::RecorderEmulator::FirmwareCut::Kill
+                                                             : emu::RecorderEmulator::FirmwareCut::Bye,
+                                  firmwareCutReason);
     emulator.SetQuietChannels(quietChannels);
     emulator.SetAccount(0, config.user, config.password, static_cast<std::uint8_t>(rights));
     emulator.SetLivePermission(0, static_cast<std::uint16_t>(liveChannels));

@@ -83,6 +83,14 @@ NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& ct
         c.buttonMode = buttons;
     };
     const bool sizes = ctx.connected && ctx.neededSize > 0 && ctx.availableSize > 0;
+    auto counted = [&](unsigned id, std::uint64_t n) {
+        c.lines.push_back({FillText(load(id), {std::to_string(n)}), false});
+    };
+    // The recorder may or may not have written the image it was given.
+    auto firmwareOpen = [&] {
+        text(IDS_FIRMWARE_MAY_NOT_BE_DONE);
+        text(IDS_FIRMWARE_CHECK_VERSION);
+    };
 
     switch (category) {
     case NOTIFY_SOCKET_ERROR:
@@ -111,6 +119,8 @@ NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& ct
     case NOTIFY_DISCONNECTED:
         if (code == 0) {
             text(5079);
+            if (ctx.firmwareWriting)
+                firmwareOpen();
             show(1);
         }
         break;
@@ -119,8 +129,13 @@ NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& ct
         static const unsigned kReasons[] = {5084, 5082, 5066, 5071, 5057, 5060, 5062, 5073,
                                             IDS_BYE_NO_PERMISSION, IDS_BYE_LOGIN_RIGHT};
         if (const unsigned id = TextOfCode(kReasons, code)) {
-            text(5079);
+            // During a firmware write the reason and what to do fill the
+            // lines: each of them says the session is over.
+            if (!ctx.firmwareWriting)
+                text(5079);
             text(id);
+            if (ctx.firmwareWriting)
+                firmwareOpen();
             show(1);
         }
         break;
@@ -261,6 +276,33 @@ NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& ct
             fixed(load(5077));
             show(0);
             c.action = NotifyAction::RebootWithPassword;
+        }
+        break;
+    case NOTIFY_SEARCH_ANSWER: {
+        const LogAnswerSummary& log = ctx.logAnswer;
+        if (code == SEARCH_ANSWER_TOO_LONG) {
+            text(IDS_ANSWER_TOO_LONG);
+            text(IDS_ANSWER_NOT_SHOWN);
+        } else if (code == SEARCH_ANSWER_LOG_SHORTENED && log.state == LogAnswerState::Shortened) {
+            counted(IDS_LOG_HOLDS, log.records);
+            counted(IDS_LOG_NEWEST_LISTED, log.kept);
+        } else if (code == SEARCH_ANSWER_LOG_RECORD_SIZE && log.state == LogAnswerState::BadRecordSize) {
+            text(IDS_LOG_UNREADABLE);
+            counted(IDS_LOG_RECORD_SIZE, log.recordSize);
+        } else if (code == SEARCH_ANSWER_LOG_SHORT && log.state == LogAnswerState::ShortOfARecord) {
+            text(IDS_LOG_UNREADABLE);
+            text(IDS_LOG_SHORT);
+        } else {
+            break; // the log it was about is no longer the last one
+        }
+        show(1);
+        break;
+    }
+    case NOTIFY_QUIT_REFUSED:
+        if (code == 0) {
+            text(IDS_QUIT_REFUSED_UPGRADING);
+            text(IDS_QUIT_AFTER_UPGRADE);
+            show(1);
         }
         break;
     case NOTIFY_PLAYBACK_ENDED:

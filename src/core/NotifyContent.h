@@ -3,6 +3,8 @@
 // of the message dialog, its buttons and what OK does, from the state the
 // notice depends on. Pure logic: the main window's dispatcher
 // (ViewerNotify.cpp) measures the lines, runs the dialog and acts.
+#include "net/LogRecord.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -47,6 +49,10 @@ struct NotifyContext {
     std::array<std::uint16_t, 4> version{};
     int quietSeconds = 10;      // the quiet limit of live pictures
     int readLimitSeconds = 180; // the silence that ends the connection
+    LogAnswerSummary logAnswer; // what the last log answer held
+    // The firmware dialog has handed the recorder an image whose write has
+    // not been answered: a connection lost now leaves the upgrade's outcome open.
+    bool firmwareWriting = false;
 };
 
 // Texts of a session that goes quiet or that the recorder ends for lack of a
@@ -56,6 +62,21 @@ enum : unsigned {
     IDS_RECORDER_QUIET_WAIT = 40103,
     IDS_BYE_NO_PERMISSION = 40104,
     IDS_BYE_LOGIN_RIGHT = 40105,
+};
+// Texts of a remote search answer that is not shown as it came ("%1": a
+// number), and of a connection lost while the recorder writes firmware.
+enum : unsigned {
+    IDS_LOG_HOLDS = 40300,
+    IDS_LOG_NEWEST_LISTED = 40301,
+    IDS_LOG_UNREADABLE = 40302,
+    IDS_LOG_RECORD_SIZE = 40303,
+    IDS_LOG_SHORT = 40304,
+    IDS_ANSWER_TOO_LONG = 40305,
+    IDS_ANSWER_NOT_SHOWN = 40306,
+    IDS_FIRMWARE_MAY_NOT_BE_DONE = 40310,
+    IDS_FIRMWARE_CHECK_VERSION = 40311,
+    IDS_QUIT_REFUSED_UPGRADING = 40312,
+    IDS_QUIT_AFTER_UPGRADE = 40313,
 };
 // The text with "%1" replaced by the number (a text of the resource library is
 // never used as a printf format).

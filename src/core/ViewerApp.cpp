@@ -1,5 +1,6 @@
 #include "core/ViewerApp.h"
 
+#include "platform/BlockedPress.h"
 #include "platform/System.h"
 
 #include <QMessageBox>
@@ -22,6 +23,8 @@ void CViewerApp::MessageBox(const QString& text)
 
 int CViewerApp::RunMainWindow()
 {
+    // A Quit pressed while a modal dialog runs reaches the main window.
+    platform::WatchBlockedPresses();
     CViewerDlg dlg(nullptr, m_env);
     return dlg.DoModal();
 }

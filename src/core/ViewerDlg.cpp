@@ -6,6 +6,7 @@
 #include "local/LocalPlayThread.h"
 #include "net/NetClient.h"
 #include "platform/AudioOut.h"
+#include "platform/BlockedPress.h"
 #include "platform/Paths.h"
 #include "platform/PostCall.h"
 #include "platform/Resources.h"
@@ -698,6 +699,14 @@ platform::LRESULT CViewerDlg::OnMessage(unsigned msg, platform::WPARAM w, platfo
         return 0;
     case WM_VIEWER_NOTIFY:
         return OnViewerNotify(w, l);
+    case platform::WM_BLOCKED_PRESS: {
+        // Quit pressed while a modal dialog holds the window: the firmware
+        // upgrade says why it stays; any other dialog keeps it as before.
+        const QPoint at(platform::LOWORD(std::uintptr_t(l)), platform::HIWORD(std::uintptr_t(l)));
+        if (m_btnQuit.isVisible() && QRect(m_btnQuit.mapTo(this, QPoint(0, 0)), m_btnQuit.size()).contains(at))
+            RefuseQuitWhileUpgrading();
+        return 0;
+    }
     case WM_ALARM_NOTICE:
         OnAlarmNotice();
         return 0;
@@ -919,6 +928,8 @@ void CViewerDlg::DoDisconnect()
 
 void CViewerDlg::OnQuit()
 {
+    if (RefuseQuitWhileUpgrading())
+        return;
     StopAll();
     EndDialog(platform::IDOK);
 }

@@ -254,6 +254,11 @@ public:
     void OnLocalSearch();
     void OnLocalSetup();
     void OnQuit();
+    // While the firmware dialog sends or the recorder writes an image, Quit
+    // is refused with a message that says why: true then.
+    bool RefuseQuitWhileUpgrading();
+    // The firmware dialog of the connection, if one exists.
+    CFwUpgradeDlg* FirmwareDialog() const;
     void OnSound();
     void OnMinimize();
     // PTZ (ViewerPtz.cpp): the Pan and Zoom commands and the panel's and

@@ -39,6 +39,25 @@ void CViewerDlg::ReleaseFirmwareDialog()
     delete dlg;
 }
 
+CFwUpgradeDlg* CViewerDlg::FirmwareDialog() const
+{
+    platform::Dialog* dlg = m_pFirmwareDlg;
+    if (!dlg && m_pNetClient)
+        dlg = dynamic_cast<platform::Dialog*>(m_pNetClient->GetWindowSlot(SLOT_FIRMWARE));
+    return dynamic_cast<CFwUpgradeDlg*>(dlg);
+}
+
+bool CViewerDlg::RefuseQuitWhileUpgrading()
+{
+    const CFwUpgradeDlg* firmware = FirmwareDialog();
+    if (!firmware || !firmware->IsUpgrading())
+        return false;
+    // The recorder is being given or is writing an image: the program stays,
+    // and says why.
+    DispatchNotify(this, NOTIFY_QUIT_REFUSED, 0);
+    return true;
+}
+
 QString CViewerDlg::FwUpgradeFolder()
 {
     return platform::MapPath(QString::fromStdString(m_settings.Location) + QStringLiteral("\\Upgrade\\"));

@@ -87,6 +87,10 @@ int CViewerDlg::RunRebootPrompt(QPointer<CMessageDlg> dlg)
 void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, int code)
 {
     const double factor = NotifyWidthFactor(m_env.languageId != 0 ? m_env.languageId : UserLanguageId());
+    // Read before the connection goes: the firmware dialog it ends was waiting
+    // for the recorder to write an image.
+    const CFwUpgradeDlg* firmware = FirmwareDialog();
+    const bool firmwareWriting = firmware && firmware->IsImageWithRecorder();
     if (category == NOTIFY_DISCONNECTED)
         DoDisconnect(); // whatever follows: a dead connection never stays
     if (m_pMessageDlg && !m_bStopping && YieldQuietNotice(sender, category, code))
@@ -110,7 +114,10 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
             context.searchWindow = true;
             context.spareMB = search->m_nSpareMB;
         }
+        std::lock_guard<std::mutex> lock(client->m_answerLock);
+        context.logAnswer = client->m_lastLogAnswer;
     }
+    context.firmwareWriting = firmwareWriting;
     context.version = m_wVersion;
     context.quietSeconds = (QuietLimitMs() + 999) / 1000;
     context.readLimitSeconds = (ReadLimitMs() + 999) / 1000;

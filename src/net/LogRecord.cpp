@@ -21,19 +21,73 @@ LogRecord ParseLogRecord(const std::uint8_t* wire, std::size_t size)
     return r;
 }
 
-std::vector<LogRecord> ParseLogAnswer(const std::uint8_t* data, std::size_t length)
+std::vector<LogRecord> ParseLogAnswer(const std::uint8_t* data, std::size_t length, std::size_t stride)
 {
     std::vector<LogRecord> out;
     if (data == nullptr || length < kMinLogRecordSize)
         return out;
-    const std::size_t stride = ReadBe32(data + 4);
+    if (stride == 0)
+        stride = ReadBe32(data + 4);
     if (stride < kMinLogRecordSize)
         return out;
-    const std::size_t count = std::min<std::size_t>(length / stride, kMaxLogRecords);
+    const std::size_t whole = length / stride;
+    const std::size_t count = std::min<std::size_t>(whole, kMaxLogRecords);
     out.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = whole - count; i < whole; ++i)
         out.push_back(ParseLogRecord(data + i * stride, stride));
     return out;
+}
+
+bool AppendLogAnswerFragment(std::uint8_t* buffer, std::size_t capacity, std::size_t& used, LogAnswerTail& tail,
+                             const std::uint8_t* data, std::size_t length)
+{
+    if (buffer == nullptr || used > capacity || tail.cut)
+        return false;
+    while (length > 0 && data != nullptr) {
+        const std::size_t take = std::min(capacity - used, length);
+        std::memcpy(buffer + used, data, take);
+        used += take;
+        data += take;
+        length -= take;
+        if (length == 0)
+            break;
+        // Full: the buffer starts at a record, so whole records go from its front.
+        if (tail.stride == 0)
+            tail.stride = used >= 8 ? ReadBe32(buffer + 4) : 0;
+        const std::size_t stride = tail.stride;
+        if (stride < kMinLogRecordSize || stride > capacity / 2) {
+            tail.cut = true;
+            return false;
+        }
+        const std::size_t keep = std::min<std::size_t>(kMaxLogRecords, capacity / 2 / stride);
+        const std::size_t drop = (used / stride - keep) * stride;
+        std::memmove(buffer, buffer + drop, used - drop);
+        used -= drop;
+        tail.dropped += drop;
+    }
+    return true;
+}
+
+LogAnswerSummary SummariseLogAnswer(const std::uint8_t* data, std::size_t length, const LogAnswerTail& tail)
+{
+    LogAnswerSummary s;
+    if (data == nullptr || (length == 0 && tail.dropped == 0))
+        return s;
+    // The first record's size: what the answer began with.
+    s.recordSize = tail.dropped > 0 ? tail.stride : length >= 8 ? ReadBe32(data + 4) : 0;
+    if (tail.cut || (length >= 8 && s.recordSize < kMinLogRecordSize)) {
+        s.state = LogAnswerState::BadRecordSize;
+        return s;
+    }
+    const std::uint64_t total = tail.dropped + length;
+    if (length < kMinLogRecordSize || total < s.recordSize) {
+        s.state = LogAnswerState::ShortOfARecord;
+        return s;
+    }
+    s.records = total / s.recordSize;
+    s.kept = std::size_t(std::min<std::uint64_t>(length / s.recordSize, kMaxLogRecords));
+    s.state = s.kept < s.records ? LogAnswerState::Shortened : LogAnswerState::Whole;
+    return s;
 }
 
 void FreeLogTable(LogRecord* (&table)[kMaxLogRecords], int& count)

@@ -46,8 +46,45 @@ LogRecord ParseLogRecord(const std::uint8_t* wire, std::size_t size);
 // The records of a whole answer of `length` bytes. The stride is the size
 // field of the first record; a remainder shorter than a record is ignored.
 // A stride below kMinLogRecordSize gives no records (a zero stride would have
-// no count at all), and at most kMaxLogRecords records are kept, the first ones.
-std::vector<LogRecord> ParseLogAnswer(const std::uint8_t* data, std::size_t length);
+// no count at all), and at most kMaxLogRecords records are kept: the last
+// ones, the newest (the recorder sends its log oldest first). A `stride`
+// other than 0 is the record size instead (the first record's size in an
+// answer whose front was dropped, see LogAnswerTail).
+std::vector<LogRecord> ParseLogAnswer(const std::uint8_t* data, std::size_t length, std::size_t stride = 0);
+
+// A log answer may be longer than the buffer it is gathered in. Its fragments
+// are appended behind the bytes held; when one does not fit, the oldest whole
+// records are dropped from the front, so the buffer keeps the newest
+// kMaxLogRecords records (fewer when so many do not fit into half the buffer)
+// and what has come of the record behind them. The record size is the first
+// record's. An answer whose records cannot be kept that way (a size below
+// kMinLogRecordSize, or a record larger than half the buffer) is cut at the
+// buffer's end, and the rest of it is dropped.
+struct LogAnswerTail {
+    std::uint64_t dropped = 0; // bytes dropped from the front (whole records)
+    std::uint32_t stride = 0;  // the record size, once the buffer was full
+    bool cut = false;          // it did not fit and could not be kept
+};
+// Appends one fragment; false once the answer is cut.
+bool AppendLogAnswerFragment(std::uint8_t* buffer, std::size_t capacity, std::size_t& used, LogAnswerTail& tail,
+                             const std::uint8_t* data, std::size_t length);
+
+// What a whole log answer held, as the All page tells the operator.
+enum class LogAnswerState {
+    Empty,         // no bytes: an empty log
+    Whole,         // every record is listed
+    Shortened,     // more records than are kept: the newest are listed
+    BadRecordSize, // its first record gives a size below kMinLogRecordSize, or too large to be kept
+    ShortOfARecord // it ends inside its first record
+};
+struct LogAnswerSummary {
+    LogAnswerState state = LogAnswerState::Empty;
+    std::uint64_t records = 0;    // whole records in the whole answer
+    std::size_t kept = 0;         // of them listed (at most kMaxLogRecords)
+    std::uint32_t recordSize = 0; // the first record's size field (0 when the answer ends before it)
+};
+// The answer as the buffer holds it (`length` bytes) after `tail`.
+LogAnswerSummary SummariseLogAnswer(const std::uint8_t* data, std::size_t length, const LogAnswerTail& tail);
 
 // A table of heap records as the search window and the connection keep them.
 // Fill frees what the table held and takes copies of at most kMaxLogRecords

@@ -226,6 +226,8 @@ public:
     SearchAnswerCopies m_answerCopies;
     LogRecord* m_pKeptLogRecords[kMaxLogRecords] = {};
     int m_nKeptLogRecords = 0;
+    // What the last log answer held (its notice reads it).
+    LogAnswerSummary m_lastLogAnswer;
 
     // Object slots. Media slots (0..17) hold shared consumers; the receive thread
     // takes its own reference under the slot lock, so a consumer the UI thread

@@ -54,6 +54,17 @@ constexpr int NOTIFY_BYE_LOGIN_RIGHT = 9;   // the account may no longer stay lo
 // code within NOTIFY_REQUEST_REFUSED, or NOTIFY_NO_REASON for a reason it does
 // not list.
 constexpr int NOTIFY_PLAYBACK_ENDED = 40;
+// A remote search answer that is not shown as it came, and why (the code).
+// The log's codes are posted by the All log page; its numbers are those the
+// connection keeps of the last log answer (CNetClient::m_lastLogAnswer).
+constexpr int NOTIFY_SEARCH_ANSWER = 41;
+constexpr int SEARCH_ANSWER_TOO_LONG = 0;        // longer than the answer buffer: dropped
+constexpr int SEARCH_ANSWER_LOG_SHORTENED = 1;   // more log records than are kept: the newest are listed
+constexpr int SEARCH_ANSWER_LOG_RECORD_SIZE = 2; // the log's records give a size that cannot be read
+constexpr int SEARCH_ANSWER_LOG_SHORT = 3;       // the log ends inside its first record
+// Quit pressed while the recorder is given or writes a firmware image: the
+// program stays (posted by the main window itself).
+constexpr int NOTIFY_QUIT_REFUSED = 42;
 constexpr int NOTIFY_NO_REASON = 0xFF;
 
 constexpr std::intptr_t MakeNotify(int category, int code)

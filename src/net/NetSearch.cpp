@@ -7,7 +7,8 @@
 // window that closes meanwhile is never written after its slot was emptied.
 // Only the answer the window handed its buffer over for is appended; one
 // nobody asked for, and one longer than the window's buffer, are read to
-// their end and dropped.
+// their end and dropped; but of a log longer than the buffer the window
+// keeps the newest records (its All page tells the operator what it lists).
 #include "net/NetClient.h"
 
 #include "net/NetRefusal.h"
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -68,19 +70,23 @@ bool CNetClient::RecvFn_SearchAnswer(const MsgHeader& h)
             DebugTrace("Search answer 0x%x... not asked for, dropped\n", h.nCode);
         return true;
     }
-    if (!m_bSearchOverflow && !window->AppendAnswer(m_pScratch.get(), len)) {
-        DebugTrace("Search answer 0x%x... longer than the answer buffer, dropped\n", h.nCode);
+    const bool log = MsgId(h) == LOG_INFO_DATA;
+    if (!m_bSearchOverflow
+        && !(log ? window->AppendLogAnswer(m_pScratch.get(), len) : window->AppendAnswer(m_pScratch.get(), len))) {
+        DebugTrace("Search answer 0x%x... longer than the answer buffer, %s\n", h.nCode, log ? "cut" : "dropped");
         m_bSearchOverflow = true;
     }
     if (!last)
         return true;
-    if (m_bSearchOverflow) {
-        m_bSearchOverflow = false;
+    const bool overflow = std::exchange(m_bSearchOverflow, false);
+    if (overflow && !log) {
+        // Nothing was refused: the answer came, and is too long to be kept.
         window->EndAnswer(false);
         window->m_bBusy = false;
-        PostNotify(NOTIFY_REQUEST_REFUSED, 0);
+        PostNotify(NOTIFY_SEARCH_ANSWER, SEARCH_ANSWER_TOO_LONG);
         return true;
     }
+    // A log cut at the buffer's end is still handed over: the page says it cannot be read.
     FinishSearchAnswer(MsgId(h), window);
     return true;
 }

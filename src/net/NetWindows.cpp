@@ -56,6 +56,7 @@ void RemoteSearchWindow::Zero()
     std::memset(m_pRecvBuffer.get(), 0, m_nWritten);
     m_nWritten = 0;
     m_nRecvLength = 0;
+    m_logTail = LogAnswerTail();
 }
 
 void RemoteSearchWindow::BeginRequest()
@@ -88,10 +89,29 @@ bool RemoteSearchWindow::AppendAnswer(const std::uint8_t* data, std::size_t n)
     return whole;
 }
 
+bool RemoteSearchWindow::AppendLogAnswer(const std::uint8_t* data, std::size_t n)
+{
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    if (!m_bAnswerAwaited)
+        return false;
+    const bool kept =
+        AppendLogAnswerFragment(m_pRecvBuffer.get(), kSearchAnswerBufferSize, m_nRecvLength, m_logTail, data, n);
+    m_nWritten = std::max(m_nWritten, m_logTail.dropped > 0 || m_logTail.cut ? kSearchAnswerBufferSize : m_nRecvLength);
+    return kept;
+}
+
+LogAnswerTail RemoteSearchWindow::LogTail() const
+{
+    std::lock_guard<std::mutex> lock(m_bufferLock);
+    return m_bAnswerAwaited ? LogAnswerTail() : m_logTail;
+}
+
 void RemoteSearchWindow::EndAnswer(bool keep)
 {
     std::lock_guard<std::mutex> lock(m_bufferLock);
-    if (!keep)
+    if (!keep) {
         m_nRecvLength = 0;
+        m_logTail = LogAnswerTail();
+    }
     m_bAnswerAwaited = false;
 }

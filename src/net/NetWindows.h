@@ -14,6 +14,7 @@
 // the receive thread has let go of the window. Implementations must therefore
 // be quick, must never touch a widget (post to the UI thread instead), and must
 // never wait for the UI thread or call back into the connection's slot methods.
+#include "net/LogRecord.h"
 #include "net/SearchRecords.h"
 
 #include <atomic>
@@ -99,6 +100,10 @@ public:
     // connection does not hold the buffer, or when the fragment does not fit
     // (the answer is then too long to be kept).
     bool AppendAnswer(const std::uint8_t* data, std::size_t n);
+    // The same for a log answer, which may be longer than the buffer: the
+    // buffer keeps its newest records (LogAnswerTail). False when the
+    // connection does not hold the buffer, or once the answer is cut.
+    bool AppendLogAnswer(const std::uint8_t* data, std::size_t n);
     // Hands the buffer back to the window, with the answer in it (keep) or
     // emptied. A request the recorder refused ends here too.
     void EndAnswer(bool keep);
@@ -114,6 +119,10 @@ public:
         } handBack{*this};
         return read(static_cast<const std::uint8_t*>(m_pRecvBuffer.get()), m_bAnswerAwaited ? m_nRecvLength : 0);
     }
+
+    // What was dropped of the last log answer to keep its newest records
+    // (window side, like ReadAnswer).
+    LogAnswerTail LogTail() const;
 
     // A request is outstanding.
     std::atomic<bool> m_bBusy{false};
@@ -135,6 +144,7 @@ private:
     const std::unique_ptr<std::uint8_t[]> m_pRecvBuffer;
     std::size_t m_nRecvLength = 0;
     std::size_t m_nWritten = 0; // bytes from the start that may not be zero
+    LogAnswerTail m_logTail;    // of a log answer longer than the buffer
     // Zeroes the buffer and its length.
     void Zero();
     // The connection holds the buffer.

@@ -4,6 +4,7 @@
 #include "platform/Resources.h"
 #include "search/LogPageHost.h"
 #include "search/RemoteSearchDlg.h"
+#include "search/SearchPageEnv.h"
 
 #include <cstring>
 #include <thread>
@@ -62,6 +63,17 @@ void SetupButton(CTextImageButton& b, unsigned caption, int x)
 {
     SetupFrameTextButton(b, kButtonBitmap, caption);
     b.MoveWindow(x, 396, 97, 22);
+}
+
+// The notice that tells what a log answer's list leaves out (-1: none).
+int LogAnswerNotice(LogAnswerState state)
+{
+    switch (state) {
+    case LogAnswerState::Shortened: return SEARCH_ANSWER_LOG_SHORTENED;
+    case LogAnswerState::BadRecordSize: return SEARCH_ANSWER_LOG_RECORD_SIZE;
+    case LogAnswerState::ShortOfARecord: return SEARCH_ANSWER_LOG_SHORT;
+    default: return -1;
+    }
 }
 
 } // namespace
@@ -129,6 +141,7 @@ void CLogListPage::ParseAnswer()
         return;
     CRemoteSearchDlg& w = *m_pWindow;
     FreeLogTable(w.m_pLogRecords, w.m_nLogRecords);
+    int notice = -1;
     if (CNetClient* client = w.Client()) {
         std::lock_guard<std::mutex> lock(client->m_answerLock);
         if (client->m_searchResume.valid) {
@@ -138,12 +151,27 @@ void CLogListPage::ParseAnswer()
                 if (client->m_pKeptLogRecords[i])
                     kept.push_back(*client->m_pKeptLogRecords[i]);
             FillLogTable(w.m_pLogRecords, w.m_nLogRecords, kept.data(), kept.size());
-        } else if (const std::vector<LogRecord> records = w.ReadAnswer(ParseLogAnswer); !records.empty()) {
-            FillLogTable(w.m_pLogRecords, w.m_nLogRecords, records.data(), records.size());
-            FillLogTable(client->m_pKeptLogRecords, client->m_nKeptLogRecords, records.data(), records.size());
+        } else {
+            // A log longer than the buffer arrived without its oldest records.
+            const LogAnswerTail tail = w.LogTail();
+            LogAnswerSummary summary;
+            const std::vector<LogRecord> records = w.ReadAnswer([&](const std::uint8_t* data, std::size_t length) {
+                summary = SummariseLogAnswer(data, length, tail);
+                const bool readable = summary.state == LogAnswerState::Whole || summary.state == LogAnswerState::Shortened;
+                return readable ? ParseLogAnswer(data, length, tail.dropped > 0 ? tail.stride : 0)
+                                : std::vector<LogRecord>();
+            });
+            client->m_lastLogAnswer = summary;
+            notice = LogAnswerNotice(summary.state);
+            if (!records.empty()) {
+                FillLogTable(w.m_pLogRecords, w.m_nLogRecords, records.data(), records.size());
+                FillLogTable(client->m_pKeptLogRecords, client->m_nKeptLogRecords, records.data(), records.size());
+            }
         }
     }
     w.ClearAnswer(); // the answer is consumed
+    if (notice >= 0)
+        PostMainWindowNotice(w, NOTIFY_SEARCH_ANSWER, notice);
 }
 
 void CLogListPage::TakeKeptRecords()

@@ -244,6 +244,7 @@ void CFwUpgradeDlg::OnStart()
 
 void CFwUpgradeDlg::StartNextComponent()
 {
+    m_bImageSent = false; // the last row has its answer
     int row = m_nCurrentRow;
     while (row < kFwRowCount && !(m_slots[std::size_t(row)].selected && IsChecked(row)))
         ++row;
@@ -411,6 +412,8 @@ void CFwUpgradeDlg::OnSendEnd(int outcome)
     if (outcome == FW_SEND_NOT_OPENED)
         return; // nothing went out; the recorder decides what follows
     m_btnStop.SetState(3);
+    if (outcome == FW_SEND_SENT)
+        m_bImageSent = true;
     if (outcome == FW_SEND_FAILED) {
         // The image ended before its size: stopped as by Stop, and said so.
         m_btnClose.Enable(true);

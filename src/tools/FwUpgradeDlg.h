@@ -73,6 +73,11 @@ public:
     int UpdatedCount() const { return m_nUpdated; }
     int GetStripState() const { return m_nStripState; }
     bool HasSender() const { return m_sender.HasThread(); }
+    // The recorder has, or may have, the whole current image and has not said
+    // whether it wrote it: a connection lost now leaves the upgrade's outcome open.
+    bool IsImageWithRecorder() const { return m_nStripState == STRIP_WRITING || m_bImageSent; }
+    // An image is being sent or written.
+    bool IsUpgrading() const { return m_sender.HasThread() || IsImageWithRecorder(); }
     CTextImageButton& Button(int id);
     CImageCheckBox& CheckBox(int row) { return m_chkRow[row]; }
     CBitmapProgress& Progress(int row) { return m_progress[row]; }
@@ -128,5 +133,6 @@ private:
     platform::Bitmap m_bmpStrip;
     platform::Rect m_rcStrip{19, 155, 361, 177};
     int m_nStripState = STRIP_EMPTY;
+    bool m_bImageSent = false; // the current image went out whole; no answer to it yet
     CSkinHelper m_skin;
 };

@@ -113,6 +113,57 @@ TEST(NotifyContent, CategoryTable)
     }
 }
 
+TEST(NotifyContent, LogAnswersNotShownAsTheyCameAndTheOpenFirmwareWrite)
+{
+    auto load = [](unsigned id) { return "T" + std::to_string(id) + (id == 40300 || id == 40301 || id == 40303 ? " %1" : ""); };
+    auto summary = [](LogAnswerState state, std::uint64_t records, std::size_t kept, std::uint32_t size) {
+        LogAnswerSummary s;
+        s.state = state;
+        s.records = records;
+        s.kept = kept;
+        s.recordSize = size;
+        return s;
+    };
+    struct Case {
+        int category, code;
+        LogAnswerSummary log;
+        bool firmwareWriting;
+        const char* lines; // nullptr: not shown
+    };
+    const Case cases[] = {
+        {NOTIFY_SEARCH_ANSWER, SEARCH_ANSWER_TOO_LONG, {}, false, "T40305|T40306"},
+        {NOTIFY_SEARCH_ANSWER, SEARCH_ANSWER_LOG_SHORTENED, summary(LogAnswerState::Shortened, 60000, 2500, 200),
+         false, "T40300 60000|T40301 2500"},
+        {NOTIFY_SEARCH_ANSWER, SEARCH_ANSWER_LOG_RECORD_SIZE, summary(LogAnswerState::BadRecordSize, 0, 0, 0), false,
+         "T40302|T40303 0"},
+        {NOTIFY_SEARCH_ANSWER, SEARCH_ANSWER_LOG_SHORT, summary(LogAnswerState::ShortOfARecord, 0, 0, 400), false,
+         "T40302|T40304"},
+        // The log the notice was about is no longer the last one: nothing to tell.
+        {NOTIFY_SEARCH_ANSWER, SEARCH_ANSWER_LOG_SHORTENED, summary(LogAnswerState::Whole, 20, 20, 200), false,
+         nullptr},
+        {NOTIFY_SEARCH_ANSWER, 9, {}, false, nullptr},
+        // A connection lost while the recorder writes an image: the outcome is open.
+        {NOTIFY_DISCONNECTED, 0, {}, true, "T5079|T40310|T40311"},
+        {NOTIFY_BYE, 4, {}, true, "T5057|T40310|T40311"},
+        {NOTIFY_BYE, 10, {}, true, nullptr},
+        {NOTIFY_QUIT_REFUSED, 0, {}, true, "T40312|T40313"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "category " << k.category << " code " << k.code);
+        NotifyContext ctx;
+        ctx.connected = ctx.loggedIn = true;
+        ctx.logAnswer = k.log;
+        ctx.firmwareWriting = k.firmwareWriting;
+        const NotifyContent c = BuildNotifyContent(k.category, k.code, ctx, load);
+        EXPECT_EQ(c.shown, k.lines != nullptr);
+        if (!k.lines)
+            continue;
+        EXPECT_EQ(Lines(c), k.lines);
+        EXPECT_EQ(c.buttonMode, OK);
+        EXPECT_EQ(c.action, NotifyAction::None);
+    }
+}
+
 TEST(NotifyContent, RecorderQuietSaysTheLimitAndWhatEndsTheConnection)
 {
     NotifyContext ctx;

@@ -174,7 +174,9 @@ TEST(Answers, OversizeAnswerIsDroppedAndTheStreamGoesOn)
     rig.emulator.SetAnswer(EVENT_INFO_REQ, huge);
     rig.search.BeginRequest();
     rig.Send(EVENT_INFO_REQ);
-    ASSERT_TRUE(rig.owner.WaitNotify(NOTIFY_REQUEST_REFUSED, 0));
+    // Told as too long, not as a refusal: the recorder refused nothing.
+    ASSERT_TRUE(rig.owner.WaitNotify(NOTIFY_SEARCH_ANSWER, SEARCH_ANSWER_TOO_LONG));
+    EXPECT_EQ(rig.owner.CountNotify(NOTIFY_REQUEST_REFUSED, 0), 0);
     EXPECT_FALSE(rig.search.m_bBusy);
     EXPECT_EQ(rig.search.AnswerLength(), 0u);
     EXPECT_EQ(rig.search.Count(WM_EVENT_LIST_READY), 0);

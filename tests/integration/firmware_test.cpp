@@ -7,6 +7,8 @@
 #include "support/FwImageFiles.h"
 
 #include "media/TimeHelpers.h"
+#include "core/NotifyContent.h"
+#include "platform/BlockedPress.h"
 #include "platform/Resources.h"
 #include "platform/TestUtil.h"
 #include "tools/FwUpgradeDlg.h"
@@ -16,6 +18,9 @@
 #include <QPointer>
 #include <QTimer>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
 
 using namespace nettest;
 using namespace fwtest;
@@ -337,6 +342,128 @@ TEST(FirmwareOperator, FirmwareCommandToDoneThenTheRebootOffer)
     EXPECT_TRUE(op.Shown(5064)); // upgraded: reboot?
     EXPECT_EQ(op.rig.emulator.ReceivedFirmware().size(), 1u);
     EXPECT_EQ(viewer.m_pNetClient->GetWindowSlot(SLOT_FIRMWARE), nullptr) << "the dialog went after it ran";
+}
+
+// The operator's hands on the modal firmware dialog: Start once; `whileWritten`
+// once the recorder holds the image and writes it; Close once the row is done.
+struct FirmwareHands {
+    explicit FirmwareHands(std::function<void(CFwUpgradeDlg&)> whileWritten = nullptr)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this, whileWritten] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* fw = qobject_cast<CFwUpgradeDlg*>(w);
+                if (!fw || !fw->IsModal())
+                    continue;
+                auto click = [fw](int id) {
+                    fw->SendMessage(platform::WM_COMMAND,
+                                    platform::MAKELONG(std::uint16_t(id), std::uint16_t(platform::BN_CLICKED)));
+                };
+                if (!started) {
+                    started = true;
+                    click(CFwUpgradeDlg::IDC_START);
+                } else if (!written && fw->GetStripState() == CFwUpgradeDlg::STRIP_WRITING) {
+                    written = true;
+                    if (whileWritten)
+                        whileWritten(*fw);
+                } else if (!closed && fw->StatusLabel(1).GetWindowText() == Text(5194)) {
+                    closed = true;
+                    click(CFwUpgradeDlg::IDC_CLOSE);
+                }
+            }
+        });
+        timer.start(1);
+    }
+    QTimer timer;
+    bool started = false, written = false, closed = false;
+};
+
+void RunFirmwareCommand(CViewerDlg& viewer)
+{
+    ASSERT_TRUE(QDir().mkpath(viewer.FwUpgradeFolder()));
+    ASSERT_TRUE(WriteFile(QDir(viewer.FwUpgradeFolder()).filePath("kernel.bin"),
+                          HeaderImage("Kernel", kRunning + 86400, 20000)));
+    viewer.SendMessage(platform::WM_COMMAND,
+                       platform::MAKELONG(std::uint16_t(CViewerDlg::IDC_FIRMUP), std::uint16_t(platform::BN_CLICKED)));
+}
+
+std::vector<QString> Texts(std::initializer_list<unsigned> ids)
+{
+    std::vector<QString> out;
+    for (unsigned id : ids)
+        out.push_back(Text(id));
+    return out;
+}
+
+TEST(FirmwareOperator, ConnectionLostWhileTheRecorderWritesLeavesTheOutcomeOpen)
+{
+    using Cut = emu::RecorderEmulator::FirmwareCut;
+    const struct {
+        Cut how;
+        std::int32_t reason;
+        unsigned firstLine;
+    } cases[] = {
+        {Cut::Kill, 0, 5079}, // "Disconnected from the recorder."
+        {Cut::Bye, 34, 5057}, // "The recorder is restarting."
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstLine);
+        Operator op;
+        op.rig.emulator.SetFirmwareWriteMs(400);
+        op.rig.emulator.CutFirmwareWrite(c.how, c.reason);
+        ASSERT_TRUE(op.rig.StartLive());
+        CViewerDlg& viewer = *op.rig.viewer;
+        FirmwareHands hands;
+        RunFirmwareCommand(viewer);
+        // The firmware window goes with the connection.
+        EXPECT_TRUE(PumpUntil([&] { return viewer.m_pNetClient == nullptr && !viewer.FirmwareDialog(); }));
+        hands.timer.stop();
+        EXPECT_TRUE(hands.written) << "the recorder had the image and wrote it";
+        EXPECT_FALSE(hands.closed) << "the row never reached Done";
+        ASSERT_GE(op.shown.size(), 2u);
+        EXPECT_EQ(op.shown[0], Texts({5067})); // newer firmware found
+        EXPECT_EQ(op.shown[1], Texts({c.firstLine, IDS_FIRMWARE_MAY_NOT_BE_DONE, IDS_FIRMWARE_CHECK_VERSION}));
+        EXPECT_EQ(op.shown[1][1], "The firmware upgrade may not have completed.");
+        EXPECT_EQ(op.shown[1][2], "Check the recorder's version after it restarts.");
+        EXPECT_EQ(op.rig.emulator.FirmwareComponents()[2].version, kRunning) << "the write was cut off";
+    }
+}
+
+TEST(FirmwareOperator, QuitWhileTheImageIsWrittenSaysWhyTheProgramStays)
+{
+    Operator op;
+    op.rig.emulator.SetFirmwareWriteMs(300);
+    ASSERT_TRUE(op.rig.StartLive());
+    CViewerDlg& viewer = *op.rig.viewer;
+    const QRect quit(viewer.Button(CViewerDlg::IDC_QUIT)->mapTo(&viewer, QPoint(0, 0)),
+                     viewer.Button(CViewerDlg::IDC_QUIT)->size());
+    const auto pressQuit = [&] {
+        // As the platform reports a press on the main window that the modal dialog blocks.
+        viewer.SendMessage(platform::WM_BLOCKED_PRESS, 0,
+                           platform::LPARAM(platform::MAKELONG(std::uint16_t(quit.center().x()),
+                                                               std::uint16_t(quit.center().y()))));
+    };
+    bool stayed = false;
+    FirmwareHands hands([&](CFwUpgradeDlg&) {
+        pressQuit();
+        viewer.OnQuit(); // the command itself, however it is reached
+        stayed = viewer.m_pNetClient != nullptr && viewer.FirmwareDialog() != nullptr;
+    });
+    RunFirmwareCommand(viewer);
+    // The upgrade ends as it would have: done, and the reboot offer answered.
+    EXPECT_TRUE(PumpUntil([&] { return op.rig.emulator.CountReceived(REBOOT_REQ) == 1; }));
+    hands.timer.stop();
+    EXPECT_TRUE(hands.written && hands.closed);
+    EXPECT_TRUE(stayed);
+    const std::vector<QString> refused = Texts({IDS_QUIT_REFUSED_UPGRADING, IDS_QUIT_AFTER_UPGRADE});
+    EXPECT_EQ(std::count(op.shown.begin(), op.shown.end(), refused), 2);
+    EXPECT_EQ(refused[0], "The program cannot quit while the firmware upgrade runs.");
+    EXPECT_EQ(op.rig.emulator.FirmwareComponents()[2].version, kRunning + 86400);
+
+    // With no upgrade running a press on the blocked Quit changes nothing.
+    const std::size_t before = op.shown.size();
+    pressQuit();
+    EXPECT_EQ(op.shown.size(), before);
+    EXPECT_NE(viewer.m_pNetClient, nullptr);
 }
 
 TEST(FirmwareOperator, OnlyTheFirstAccountAndOnlyWithNewerImages)
