@@ -589,9 +589,10 @@ private:
     void StartQuietCheck();
     void StopQuietCheck();
     void OnQuietCheck();
-    // A notice arriving while the quiet notice shows: the quiet notice gives
-    // way (it is ended and the other notice posted again). True when it did.
-    bool YieldQuietNotice(platform::MessageTarget* sender, int category, int code);
+    // A notice arriving while a notice that only informs shows (the quiet
+    // notice, a refused Quit): that one gives way (it is ended and the other
+    // notice posted again). True when it did.
+    bool YieldPassingNotice(platform::MessageTarget* sender, int category, int code);
     void OnPtzCommand(int mode);
     // The video area for the pop-ups' placement rule (ViewerPtz.cpp).
     void InstallDisplayArea();
@@ -666,4 +667,7 @@ private:
     void ReleaseFirmwareDialog();
     LiveQuietWatch m_quietWatch{std::chrono::milliseconds(kQuietMs)};
     int m_nShownCategory = -1; // the category of the notice m_pMessageDlg shows
+    // The connection went while the recorder wrote a firmware image, and no
+    // notice has said so yet (one posted again after giving way still does).
+    bool m_bUpgradeOutcomeOpen = false;
 };

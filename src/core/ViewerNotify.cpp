@@ -89,11 +89,13 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
     const double factor = NotifyWidthFactor(m_env.languageId != 0 ? m_env.languageId : UserLanguageId());
     // Read before the connection goes: the firmware dialog it ends was waiting
     // for the recorder to write an image.
+    const bool lost = category == NOTIFY_DISCONNECTED || category == NOTIFY_BYE;
     const CFwUpgradeDlg* firmware = FirmwareDialog();
-    const bool firmwareWriting = firmware && firmware->IsImageWithRecorder();
+    if (lost && firmware && firmware->IsImageWithRecorder())
+        m_bUpgradeOutcomeOpen = true;
     if (category == NOTIFY_DISCONNECTED)
         DoDisconnect(); // whatever follows: a dead connection never stays
-    if (m_pMessageDlg && !m_bStopping && YieldQuietNotice(sender, category, code))
+    if (m_pMessageDlg && !m_bStopping && YieldPassingNotice(sender, category, code))
         return;
     if (m_pMessageDlg || m_bStopping) {
         // A refused update whose notice is not shown will not be sent again.
@@ -117,7 +119,7 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
         std::lock_guard<std::mutex> lock(client->m_answerLock);
         context.logAnswer = client->m_lastLogAnswer;
     }
-    context.firmwareWriting = firmwareWriting;
+    context.firmwareWriting = lost && m_bUpgradeOutcomeOpen;
     context.version = m_wVersion;
     context.quietSeconds = (QuietLimitMs() + 999) / 1000;
     context.readLimitSeconds = (ReadLimitMs() + 999) / 1000;
@@ -130,6 +132,8 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
     }
     if (!content.shown)
         return;
+    if (context.firmwareWriting)
+        m_bUpgradeOutcomeOpen = false; // said now
 
     // The sender owns the dialog while it shows, and may go meanwhile: the
     // dialog is then gone with it, which the guard tells.

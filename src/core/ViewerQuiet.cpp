@@ -66,12 +66,13 @@ void CViewerDlg::OnQuietCheck()
         PostNotice(NOTIFY_RECORDER_QUIET, 0);
 }
 
-bool CViewerDlg::YieldQuietNotice(platform::MessageTarget* sender, int category, int code)
+bool CViewerDlg::YieldPassingNotice(platform::MessageTarget* sender, int category, int code)
 {
-    if (!m_pMessageDlg || m_nShownCategory != NOTIFY_RECORDER_QUIET || category == NOTIFY_RECORDER_QUIET)
+    const auto passing = [](int c) { return c == NOTIFY_RECORDER_QUIET || c == NOTIFY_QUIT_REFUSED; };
+    if (!m_pMessageDlg || !passing(m_nShownCategory) || passing(category))
         return false;
-    // What follows a quiet spell (the connection's end, a farewell) matters
-    // more than the spell: it is shown once the quiet notice is gone.
+    // What follows a quiet spell or a refused Quit (the connection's end, a
+    // farewell) matters more: it is shown once the passing notice is gone.
     m_pMessageDlg->EndDialog(platform::IDCANCEL);
     PostMessage(WM_VIEWER_NOTIFY, reinterpret_cast<platform::WPARAM>(sender), MakeNotify(category, code));
     return true;

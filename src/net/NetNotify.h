@@ -63,7 +63,7 @@ constexpr int SEARCH_ANSWER_LOG_SHORTENED = 1;   // more log records than are ke
 constexpr int SEARCH_ANSWER_LOG_RECORD_SIZE = 2; // the log's records give a size that cannot be read
 constexpr int SEARCH_ANSWER_LOG_SHORT = 3;       // the log ends inside its first record
 // Quit pressed while the recorder is given or writes a firmware image: the
-// program stays (posted by the main window itself).
+// program stays (the main window's own notice).
 constexpr int NOTIFY_QUIT_REFUSED = 42;
 constexpr int NOTIFY_NO_REASON = 0xFF;
 

@@ -456,7 +456,7 @@ TEST(FirmwareOperator, QuitWhileTheImageIsWrittenSaysWhyTheProgramStays)
     EXPECT_TRUE(stayed);
     const std::vector<QString> refused = Texts({IDS_QUIT_REFUSED_UPGRADING, IDS_QUIT_AFTER_UPGRADE});
     EXPECT_EQ(std::count(op.shown.begin(), op.shown.end(), refused), 2);
-    EXPECT_EQ(refused[0], "The program cannot quit while the firmware upgrade runs.");
+    EXPECT_EQ(refused[0], "The firmware upgrade is still running.");
     EXPECT_EQ(op.rig.emulator.FirmwareComponents()[2].version, kRunning + 86400);
 
     // With no upgrade running a press on the blocked Quit changes nothing.
@@ -464,6 +464,36 @@ TEST(FirmwareOperator, QuitWhileTheImageIsWrittenSaysWhyTheProgramStays)
     pressQuit();
     EXPECT_EQ(op.shown.size(), before);
     EXPECT_NE(viewer.m_pNetClient, nullptr);
+}
+
+TEST(FirmwareOperator, ConnectionLostWhileAQuitRefusalShowsIsStillTold)
+{
+    Operator op;
+    const std::vector<QString> refused = Texts({IDS_QUIT_REFUSED_UPGRADING, IDS_QUIT_AFTER_UPGRADE});
+    CViewerDlg* viewer = nullptr;
+    // The recorder is lost while the operator reads why Quit did nothing.
+    op.rig.env.messageDialog = [&](CMessageDlg& dlg) {
+        std::vector<QString> lines;
+        for (int i = 0; i < dlg.m_nLineCount; ++i)
+            lines.push_back(QString::fromUtf8(dlg.m_szLines[i]));
+        op.shown.push_back(lines);
+        if (lines == refused) {
+            op.rig.emulator.KillClient();
+            EXPECT_TRUE(PumpUntil([&] { return viewer->m_pNetClient == nullptr; }));
+        }
+        return platform::IDOK;
+    };
+    op.rig.emulator.SetFirmwareWriteMs(2000);
+    ASSERT_TRUE(op.rig.StartLive());
+    viewer = op.rig.viewer.get();
+    FirmwareHands hands([&](CFwUpgradeDlg&) { viewer->OnQuit(); });
+    RunFirmwareCommand(*viewer);
+    EXPECT_TRUE(PumpUntil([&] { return !viewer->FirmwareDialog() && op.shown.size() >= 3; }));
+    hands.timer.stop();
+    ASSERT_EQ(op.shown.size(), 3u);
+    EXPECT_EQ(op.shown[1], refused);
+    // The refusal gave way to what matters more.
+    EXPECT_EQ(op.shown[2], Texts({5079, IDS_FIRMWARE_MAY_NOT_BE_DONE, IDS_FIRMWARE_CHECK_VERSION}));
 }
 
 TEST(FirmwareOperator, OnlyTheFirstAccountAndOnlyWithNewerImages)
