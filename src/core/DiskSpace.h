@@ -5,6 +5,9 @@
 // A megabyte is 1,024,000 bytes throughout the program's disk-space checks.
 constexpr double kDiskSpaceMegabyte = 1024000.0;
 
+// The megabytes a backup must leave free on the download drive.
+constexpr int kBackupReserveMB = 100;
+
 // Free space (available to this user) and total size, in megabytes, of the file
 // system holding `path`, or of its nearest existing parent folder when `path` does
 // not exist yet. False, with both outputs untouched, when nothing could be queried

@@ -1,5 +1,6 @@
 #include "core/NotifyContent.h"
 
+#include "core/DiskSpace.h"
 #include "net/NetNotify.h"
 
 #include <cstdarg>
@@ -11,6 +12,7 @@ namespace {
 const unsigned kRequestTexts[] = {5083, 5081, 0, 5054, 5055, 5052, 5092, 5074};
 constexpr unsigned kTextNoRecorderAnswers = 40000;
 constexpr unsigned kTextPlaybackEnded = 40001;
+constexpr unsigned kTextKeptFree = 40018; // "%1": the reserve in megabytes
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...)
@@ -228,10 +230,13 @@ NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& ct
             break;
         text(5061);
         // The needed size is told whenever it is known, also when nothing at
-        // all is available.
+        // all is available; the available size is the free space less the
+        // reserve that a backup leaves, and says so.
         if (ctx.connected && ctx.neededSize > 0) {
             c.lines.push_back({SizeLine(load(5840), ctx.neededSize), false});
-            c.lines.push_back({SizeLine(load(5841), ctx.availableSize), false});
+            c.lines.push_back({SizeLine(load(5841), ctx.availableSize) + " "
+                                   + FillText(load(kTextKeptFree), {std::to_string(kBackupReserveMB)}),
+                               false});
             c.clearSizes = true;
         } else if (ctx.loggedIn && ctx.searchWindow) {
             c.lines.push_back({Format("%d MByte", ctx.spareMB), false});

@@ -14,6 +14,7 @@
 //
 // Threads: the UI thread. The size answer arrives on the connection's receive
 // thread and is posted to the search window, which hands it to the open page.
+#include "core/DiskSpace.h"
 #include "net/SearchRecords.h"
 
 #include <cstdint>
@@ -42,7 +43,6 @@ struct BackupSizeVerdict {
     std::uint32_t availableMB = 0;
     int spareMB = 0;
 };
-constexpr int kBackupReserveMB = 100;
 // freeMB counts only when diskKnown.
 BackupSizeVerdict JudgeBackupSize(std::uint32_t sizeKB, bool diskKnown, int freeMB, bool transferRunning);
 

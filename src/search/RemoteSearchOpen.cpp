@@ -37,8 +37,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<platform::Dialog> MakeRemoteSearchWindow(CViewerDlg& mainWnd, NetSocketPtr socket,
-                                                         unsigned char opacity)
+RemoteSearchEnv MainWindowSearchEnv(CViewerDlg& mainWnd, NetSocketPtr socket)
 {
     CViewerDlg* main = &mainWnd;
     auto host = std::make_shared<MainWindowSearchHost>(mainWnd);
@@ -50,5 +49,11 @@ std::unique_ptr<platform::Dialog> MakeRemoteSearchWindow(CViewerDlg& mainWnd, Ne
     env.socket = std::move(socket);
     env.promptOpacity = main->m_settings.Opacity[OPACITY_CONNECT];
     env.logHost = host;
-    return std::make_unique<CRemoteSearchDlg>(main, std::move(env), opacity);
+    return env;
+}
+
+std::unique_ptr<platform::Dialog> MakeRemoteSearchWindow(CViewerDlg& mainWnd, NetSocketPtr socket,
+                                                         unsigned char opacity)
+{
+    return std::make_unique<CRemoteSearchDlg>(&mainWnd, MainWindowSearchEnv(mainWnd, std::move(socket)), opacity);
 }

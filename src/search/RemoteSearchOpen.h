@@ -7,6 +7,11 @@
 #include <memory>
 
 class CViewerDlg;
+struct RemoteSearchEnv;
+
+// What the window takes from the main window: its connection, display,
+// save location and notices, the prompts' opacity; requests on `socket`.
+RemoteSearchEnv MainWindowSearchEnv(CViewerDlg& mainWnd, NetSocketPtr socket);
 
 // The window over the main window's connection (its requests go out on
 // `socket`, the connection's) and display, with its opacity.

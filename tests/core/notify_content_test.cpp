@@ -183,11 +183,14 @@ TEST(NotifyContent, SizeLinesOfARefusedTransferAndOfTheDiskSpace)
     ctx.connected = ctx.loggedIn = true;
     ctx.neededSize = 3072;
     ctx.availableSize = 1024;
-    NotifyContent c = BuildNotifyContent(NOTIFY_REQUEST_REFUSED, 5, ctx, Text);
-    EXPECT_EQ(Lines(c), "T5052|T5840 : 3 GByte|T5841 : 1 GByte");
+    // The disk-space notice's available size is what is free beyond the
+    // reserve a backup leaves, and it says how much that reserve is.
+    const auto load = [](unsigned id) { return id == 40018 ? std::string("(%1 MByte are kept free)") : Text(id); };
+    NotifyContent c = BuildNotifyContent(NOTIFY_REQUEST_REFUSED, 5, ctx, load);
+    EXPECT_EQ(Lines(c), "T5052|T5840 : 3 GByte|T5841 : 1 GByte") << "the recorder's sizes: no reserve of ours";
     EXPECT_TRUE(c.clearSizes);
-    c = BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, Text);
-    EXPECT_EQ(Lines(c), "T5061|T5840 :    3.0 GByte|T5841 :    1.0 GByte");
+    c = BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, load);
+    EXPECT_EQ(Lines(c), "T5061|T5840 :    3.0 GByte|T5841 :    1.0 GByte (100 MByte are kept free)");
     EXPECT_TRUE(c.clearSizes);
 
     // Nothing available: the refused transfer shows no sizes; the disk-space
@@ -195,12 +198,12 @@ TEST(NotifyContent, SizeLinesOfARefusedTransferAndOfTheDiskSpace)
     ctx.availableSize = 0;
     ctx.searchWindow = true;
     ctx.spareMB = -37;
-    EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_REQUEST_REFUSED, 5, ctx, Text)), "T5052");
-    EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, Text)),
-              "T5061|T5840 :    3.0 GByte|T5841 :      0 MByte");
+    EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_REQUEST_REFUSED, 5, ctx, load)), "T5052");
+    EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, load)),
+              "T5061|T5840 :    3.0 GByte|T5841 :      0 MByte (100 MByte are kept free)");
     ctx.neededSize = 37;
-    EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, Text)),
-              "T5061|T5840 :     37 MByte|T5841 :      0 MByte");
+    EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, load)),
+              "T5061|T5840 :     37 MByte|T5841 :      0 MByte (100 MByte are kept free)");
     // No size known: the spare megabytes of an open search window while logged in.
     ctx.neededSize = 0;
     EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, Text)), "T5061|-37 MByte");

@@ -64,6 +64,20 @@ struct BackupRig : ViewerRig {
         env.windows.remoteSearch = MakeRemoteSearchWindow;
     }
 
+    // The backup pages see `freeMB` free on the download drive (before StartLive).
+    void SetDiskFree(int freeMB)
+    {
+        env.windows.remoteSearch = [freeMB](CViewerDlg& main, NetSocketPtr socket, unsigned char opacity) {
+            RemoteSearchEnv search = MainWindowSearchEnv(main, std::move(socket));
+            search.diskSpace = [freeMB](int* free, int* total) {
+                *free = freeMB;
+                *total = 500000;
+                return true;
+            };
+            return std::unique_ptr<platform::Dialog>(std::make_unique<CRemoteSearchDlg>(&main, std::move(search), opacity));
+        };
+    }
+
     // Runs the Remote Search command; `operate` gets the window once it runs
     // and returns true when it started a backup (the window then closes by
     // itself), false when the window is to be closed.
@@ -82,6 +96,33 @@ struct BackupRig : ViewerRig {
         viewer->OnRemoteSearch();
     }
 
+    // The Backup tab's event list page of the window, with an event selected:
+    // the shortest event, or the longest (*chosen). Null when there is none.
+    static CBackupEventDlg* SelectEvent(CRemoteSearchDlg& w, bool longest, EventListItem* chosen)
+    {
+        w.OnBackupTab();
+        if (!PumpUntil([&] { return !w.IsBusy() && BackupMenu(w); }))
+            return nullptr;
+        BackupMenu(w)->OnButton(CBackupMenuDlg::BTN_EVENT);
+        if (!PumpUntil([&] { return w.Page(PageSlot::BackupEvent) != nullptr; }))
+            return nullptr;
+        auto* page = dynamic_cast<CBackupEventDlg*>(w.Page(PageSlot::BackupEvent));
+        int row = -1;
+        for (int i = 0; i < page->List().GetItemCount(); ++i) {
+            const EventListItem* item = page->Events().Find(page->Kind(), i);
+            const auto span = [](const EventListItem& e) { return e.end - e.start; };
+            if (item && (row < 0 || (longest ? span(*item) > span(*chosen) : span(*item) < span(*chosen)))) {
+                row = i;
+                *chosen = *item;
+            }
+        }
+        if (row < 0)
+            return nullptr;
+        page->List().SetItemState(row, platform::LVIS_SELECTED | platform::LVIS_FOCUSED,
+                                  platform::LVIS_SELECTED | platform::LVIS_FOCUSED);
+        return page;
+    }
+
     // Backs up an event of the Backup tab's event list under `name` (empty:
     // named by the time): the shortest event, or the longest. True when the
     // download began; *chosen is the event.
@@ -89,26 +130,9 @@ struct BackupRig : ViewerRig {
     {
         bool prompted = false, backedUp = false;
         RunSearchWindow([&](CRemoteSearchDlg& w) {
-            w.OnBackupTab();
-            if (!PumpUntil([&] { return !w.IsBusy() && BackupMenu(w); }))
+            CBackupEventDlg* page = SelectEvent(w, longest, chosen);
+            if (!page)
                 return false;
-            BackupMenu(w)->OnButton(CBackupMenuDlg::BTN_EVENT);
-            if (!PumpUntil([&] { return w.Page(PageSlot::BackupEvent) != nullptr; }))
-                return false;
-            auto* page = dynamic_cast<CBackupEventDlg*>(w.Page(PageSlot::BackupEvent));
-            int row = -1;
-            for (int i = 0; i < page->List().GetItemCount(); ++i) {
-                const EventListItem* item = page->Events().Find(page->Kind(), i);
-                const auto span = [](const EventListItem& e) { return e.end - e.start; };
-                if (item && (row < 0 || (longest ? span(*item) > span(*chosen) : span(*item) < span(*chosen)))) {
-                    row = i;
-                    *chosen = *item;
-                }
-            }
-            if (row < 0)
-                return false;
-            page->List().SetItemState(row, platform::LVIS_SELECTED | platform::LVIS_FOCUSED,
-                                      platform::LVIS_SELECTED | platform::LVIS_FOCUSED);
             page->OnCalculate();
             if (!PumpUntil([&] { return page->BackupButton().IsButtonEnabled(); }))
                 return false;

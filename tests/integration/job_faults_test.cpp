@@ -142,6 +142,34 @@ TEST(JobFaults, BackupsThatDoNotEndWhole)
     }
 }
 
+TEST(JobFaults, TooLittleRoomForABackupSaysWhatIsKeptFree)
+{
+    ScopedTimeZone utc("UTC");
+    emu::EmulatorConfig config = BackupRecorder(kNow);
+    config.backupSizeKB = 37 * 1024;
+    BackupRig rig(config);
+    rig.SetDiskFree(40);
+    ASSERT_TRUE(rig.StartLive());
+    bool answered = false;
+    rig.RunSearchWindow([&](CRemoteSearchDlg& w) {
+        EventListItem event;
+        CBackupEventDlg* page = BackupRig::SelectEvent(w, false, &event);
+        if (!page)
+            return false;
+        page->OnCalculate();
+        answered = PumpUntil([&] { return !rig.messages.empty(); });
+        EXPECT_FALSE(page->BackupButton().IsButtonEnabled());
+        EXPECT_TRUE(page->SizeField().GetWindowText().isEmpty());
+        return false;
+    });
+    ASSERT_TRUE(answered);
+    // 40 MB free, of which 100 stay free: none available, and it says why.
+    EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{
+                                {Res(5061), Res(5840) + " :     37 MByte",
+                                 Res(5841) + " :      0 MByte " + Fill(40018, {"100"})}}));
+    EXPECT_EQ(Fill(40018, {"100"}), "(100 MByte are kept free)");
+}
+
 TEST(JobFaults, SnapshotIntoASavedFolderThatCannotBeWritten)
 {
     emu::EmulatorConfig config;

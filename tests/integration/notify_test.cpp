@@ -3,6 +3,7 @@
 // test), one at a time, with the measured widths, and acts on the answers.
 #include "NetFixture.h"
 
+#include "core/NotifyContent.h"
 #include "core/ViewerDlg.h"
 #include "net/NetClient.h"
 #include "platform/Mixer.h"
@@ -244,7 +245,8 @@ TEST(Notify, SizeLinesOfARefusedTransfer)
     rig.Notify(NOTIFY_DISK_SPACE, 0);
     ASSERT_TRUE(rig.WaitShown(2));
     EXPECT_EQ(rig.shown[1].lines,
-              (std::vector<std::string>{Res(5061), Res(5840) + " :    3.0 GByte", Res(5841) + " :    1.0 GByte"}));
+              (std::vector<std::string>{Res(5061), Res(5840) + " :    3.0 GByte",
+                                        Res(5841) + " :    1.0 GByte " + FillText(Res(40018), {"100"})}));
     EXPECT_EQ(rig.Client().m_dwNeededSize.load(), 0u);
 }
 
