@@ -190,6 +190,7 @@ bool RecorderEmulator::OnTransData(Session& s, const ReceivedMessage& m)
     {
         std::lock_guard<std::mutex> lock(m_backupLock);
         m_backupSent.clear();
+        m_backupReleased = false;
     }
     std::shared_ptr<Session> session = s.shared_from_this();
     s.transferStop = false;
@@ -205,8 +206,21 @@ void RecorderEmulator::StreamBackup(std::shared_ptr<Session> session, std::vecto
     std::uint32_t sequence = 0;
     std::uint32_t tonePhase[16] = {};
     bool failed = false;
+    const auto ended = [&] { return session->transferStop.load() || session->closed.load() || m_stop.load(); };
+    const auto hold = [&] {
+        if (m_config.backupHoldAfter < 0 || sequence != std::uint32_t(m_config.backupHoldAfter))
+            return;
+        std::unique_lock<std::mutex> lock(m_backupLock);
+        m_backupHeld = true;
+        m_backupHoldChanged.notify_all();
+        // The release wakes it; the transfer's end is looked for now and then.
+        while (!m_backupReleased && !ended())
+            m_backupHoldChanged.wait_for(lock, std::chrono::milliseconds(10));
+        m_backupHeld = false;
+    };
     for (const BackupFrame& f : frames) {
-        if (session->transferStop.load() || session->closed.load() || m_stop.load())
+        hold();
+        if (ended())
             break;
         if (m_config.backupFailAfter >= 0 && sequence == std::uint32_t(m_config.backupFailAfter)) {
             failed = true;
@@ -228,7 +242,11 @@ void RecorderEmulator::StreamBackup(std::shared_ptr<Session> session, std::vecto
             std::lock_guard<std::mutex> lock(m_backupLock);
             m_backupSent.push_back(std::move(record));
         }
+        if (m_config.backupFrameGapMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_config.backupFrameGapMs));
     }
+    if (!failed)
+        hold();
     // A stream stopped by TRANS_OFF_REQ, or failed, ends without TRANS_ON_DONE.
     if (!session->transferStop.load() && !failed)
         SendTo(*session, kTransOnDone, nullptr, 0);
@@ -247,6 +265,21 @@ bool RecorderEmulator::OnTransOff(Session& s, const ReceivedMessage&)
     EndTransfer(s);
     SendTo(s, kTransOffAck, nullptr, 0);
     return true;
+}
+
+bool RecorderEmulator::WaitBackupHeld(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_backupLock);
+    return m_backupHoldChanged.wait_for(lock, timeout, [&] { return m_backupHeld; });
+}
+
+void RecorderEmulator::ReleaseBackupHold()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_backupLock);
+        m_backupReleased = true;
+    }
+    m_backupHoldChanged.notify_all();
 }
 
 std::vector<std::vector<std::uint8_t>> RecorderEmulator::BackupRecordsSent() const

@@ -175,6 +175,12 @@ struct EmulatorConfig {
     int backupFailAfter = -1;
     std::uint32_t backupFailReason = 86;
     bool backupFailKills = false;
+    // A backup held midway: once backupHoldAfter frames went out (-1: never)
+    // the stream waits, before its next frame or its TRANS_ON_DONE, until
+    // ReleaseBackupHold or the transfer's end. backupFrameGapMs paces the
+    // frames for a person to watch (0: as fast as the connection takes them).
+    int backupHoldAfter = -1;
+    int backupFrameGapMs = 0;
     // The recorder's clock in DVR_TIME_ACK (0: the PC's clock).
     std::uint32_t dvrTime = 0;
     // Length of the configuration record (CRC excluded) at start: the 8176
@@ -302,6 +308,10 @@ public:
     std::vector<std::vector<std::uint8_t>> BackupRecordsSent() const;
     // A transfer is being streamed (to any client).
     bool IsTransferring() const { return m_transfers.load() > 0; }
+    // Waits until the backup stream is held (backupHoldAfter); false when not within the timeout.
+    bool WaitBackupHeld(std::chrono::milliseconds timeout) const;
+    // The held stream goes on.
+    void ReleaseBackupHold();
 
     // ---- remote playback of the archive (EmuPlayback.cpp) ----
     // PLAY_ON_REQ plays the archive from the time it names, for the channels
@@ -563,6 +573,9 @@ private:
     std::atomic<int> m_transfers{0};
     mutable std::mutex m_backupLock;
     std::vector<std::vector<std::uint8_t>> m_backupSent;
+    mutable std::condition_variable m_backupHoldChanged;
+    bool m_backupHeld = false;     // a stream waits at its hold
+    bool m_backupReleased = false; // the stream's hold was released
 };
 
 } // namespace emu

@@ -79,6 +79,8 @@ void Usage()
         "                    on as before (default: it lasts)\n"
         "  --backup-fail N[:REASON|:kill]  a backup fails after N frames: TRANS_ON_FAIL\n"
         "                    with REASON (default 86), or the connection closed\n"
+        "  --backup-pace MS  waits MS milliseconds after each backup frame (a backup slow\n"
+        "                    enough to watch, or to do something to while it runs)\n"
         "  --sub-product X.Y sub-product number major.minor in the login reply (default 1.0)\n"
         "  --sub52           sub-product 5.2: the serial port page instead of the PTZ menu buttons\n"
         "  --camera-protocols SLOT:BAUDS,...   the camera protocol map of SYS_ETC_INFO: protocol k\n"
@@ -385,6 +387,7 @@ int main(int argc, char** argv)
             else if (colon != std::string::npos)
                 config.backupFailReason = static_cast<std::uint32_t>(std::strtoul(v.c_str() + colon + 1, nullptr, 10));
         }
+        else if (a == "--backup-pace") config.backupFrameGapMs = std::max(0, std::atoi(next()));
         else if (a == "--fault-after") faultAfterMs = static_cast<int>(std::atof(next()) * 1000);
         else if (a == "--fault-for") faultForMs = static_cast<int>(std::atof(next()) * 1000);
         else if (a == "--sub-product") {

@@ -17,6 +17,11 @@ enum : unsigned {
     kTextKeptPercent = 40010, // %1 percent, %2 time
     kTextKeptUpTo = 40011,    // %1 time
     kTextNothingSaved = 40012,
+    kTextTheFolder = 40013,   // the folder, then its path, then how it went
+    kTextFolderGone = 40014,
+    kTextTheFiles = 40015,
+    kTextFilesGone = 40016,
+    kTextSomeRemoved = 40017, // frames kept
     kTextSnapshotTo = 40020,
     kTextDamaged = 40030,     // %1 the set's name
     kTextFileMissing = 40031, // %1 the extension
@@ -55,7 +60,14 @@ std::vector<std::string> BackupEndLines(const BackupOutcome& o, const TextLoader
 {
     const bool kept = o.frames > 0 && !o.sets.empty();
     std::vector<std::string> lines;
-    if (o.error != BACKUP_OK) {
+    if (o.error == BACKUP_FOLDER_REMOVED || o.error == BACKUP_FILES_REMOVED) {
+        const bool folder = o.error == BACKUP_FOLDER_REMOVED || o.lostSet.empty();
+        // One sentence over three lines: "The backup folder", its path, "was removed ...".
+        if (!kept)
+            return {load(folder ? kTextTheFolder : kTextTheFiles), folder ? o.folder : o.folder + "/" + o.lostSet,
+                    load(folder ? kTextFolderGone : kTextFilesGone)};
+        lines.push_back(load(kTextSomeRemoved));
+    } else if (o.error != BACKUP_OK) {
         static const unsigned kNothing[] = {0, kTextCreateIn, kTextWriteTo, kTextCloseIn};
         static const unsigned kSome[] = {0, kTextCreateBut, kTextWriteBut, kTextCloseBut};
         const int e = o.error >= BACKUP_CREATE_FAILED && o.error <= BACKUP_CLOSE_FAILED ? o.error : BACKUP_WRITE_FAILED;

@@ -471,8 +471,10 @@ void CViewerDlg::OnBackupEnd(const BackupOutcome& outcome)
 {
     if (outcome.error != BACKUP_OK) {
         // The writer has given up: the recorder stops sending, as at a Stop,
-        // and the progress window goes now, not as after a good backup.
-        if (CNetClient* client = m_pNetClient; client && client->m_bTransfer)
+        // and the progress window goes now, not as after a good backup. A
+        // stop under way (the recorder's end, which took the writer out of
+        // its slot and waits for it) is not asked for twice.
+        if (CNetClient* client = m_pNetClient; client && client->m_bTransfer && client->GetMediaSlot(SLOT_BACKUP))
             client->StopTransfer(StreamEnd::Stopped);
         OnTransferEnd();
     }

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -45,6 +46,25 @@ std::array<std::uint8_t, kHeadBlockSize> HeadBlock(std::uint32_t tag, std::uint3
 }
 
 } // namespace
+
+bool CBackupFileWriter::File::Linked() const
+{
+    struct stat st {};
+    // A file that cannot be asked is not taken for gone.
+    return fd < 0 || ::fstat(fd, &st) != 0 || st.st_nlink > 0;
+}
+
+bool CBackupFileWriter::File::Named() const
+{
+    if (fd < 0)
+        return true;
+    if (!Linked())
+        return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno != ENOENT && errno != ENOTDIR;
+    return st.st_dev == dev && st.st_ino == ino;
+}
 
 bool CBackupFileWriter::File::Write(const void* data, std::size_t n)
 {
@@ -217,10 +237,18 @@ void CBackupFileWriter::WriterProc()
 void CBackupFileWriter::Finish(const RecordHeader& current)
 {
     // The open set is closed even after a failure: what was written before it
-    // stays a set a reader can use.
-    if (AnyFileOpen()) {
+    // stays a set a reader can use. Not when it lost its names.
+    if (AnyFileOpen() && NamesHeld(true)) {
         m_nSetTime = 0;
         MakeFileClose(m_bFrameInSet ? current : RecordHeader{});
+    }
+    if (m_bNamesLost) {
+        DropLostSet();
+        // Removing a folder takes its files first: a loss seen between the two
+        // is the folder's.
+        int files = BACKUP_FILES_REMOVED;
+        if (!FolderNamed())
+            m_nError.compare_exchange_strong(files, BACKUP_FOLDER_REMOVED);
     }
     CloseFilesOnly();
     m_queue.Clear();
@@ -250,20 +278,76 @@ void CBackupFileWriter::Finish(const RecordHeader& current)
 void CBackupFileWriter::KeepAsPartial()
 {
     static const char* const kExt[3] = {".idx", ".vih", ".vid"};
+    std::uint64_t frames = 0, droppedBytes = 0;
+    std::uint32_t lastTime = 0;
     for (std::size_t i = 0; i < m_setStems.size(); ++i) {
         const std::string& stem = m_setStems[i];
-        if (m_setFrames[i] == 0) {
-            // A set without a frame holds nothing to keep.
-            for (const char* ext : kExt)
-                ::unlink((m_folder + stem + ext).c_str());
+        const SetTally& tally = m_setTallies[i];
+        const bool lost = m_bNamesLost && i + 1 == m_setStems.size();
+        if (lost || tally.frames == 0) {
+            // A set without a frame holds nothing to keep (what is left of a
+            // lost one went already).
+            if (!lost)
+                for (const char* ext : kExt)
+                    ::unlink((m_folder + stem + ext).c_str());
+            droppedBytes += tally.bytes;
             continue;
         }
         const std::string partial = PartialSetName(stem, m_baseName);
         bool renamed = true;
         for (const char* ext : kExt)
             renamed = ::rename((m_folder + stem + ext).c_str(), (m_folder + partial + ext).c_str()) == 0 && renamed;
-        m_outcome.sets.push_back(renamed ? partial : stem);
+        const std::string kept = renamed ? partial : stem;
+        // A set closed before the folder went, went with it.
+        bool whole = true;
+        for (const char* ext : kExt)
+            whole = whole && ::access((m_folder + kept + ext).c_str(), F_OK) == 0;
+        if (!whole) {
+            droppedBytes += tally.bytes;
+            continue;
+        }
+        m_outcome.sets.push_back(kept);
+        frames += tally.frames;
+        lastTime = tally.lastTime;
     }
+    m_outcome.frames = frames;
+    m_outcome.lastTime = lastTime;
+    m_outcome.bytes = m_nBytesReceived - std::min(droppedBytes, m_nBytesReceived);
+}
+
+bool CBackupFileWriter::FolderNamed() const
+{
+    struct stat st {};
+    if (::stat(m_folder.c_str(), &st) != 0)
+        return errno != ENOENT && errno != ENOTDIR;
+    return st.st_dev == m_folderDev && st.st_ino == m_folderIno;
+}
+
+bool CBackupFileWriter::NamesHeld(bool paths)
+{
+    if (m_bNamesLost)
+        return false;
+    if (!AnyFileOpen())
+        return true;
+    const bool folder = FolderNamed();
+    bool files = true;
+    for (const File* f : {&m_idx, &m_vih, &m_vid})
+        files = files && (paths ? f->Named() : f->Linked());
+    if (folder && files)
+        return true;
+    m_bNamesLost = true;
+    m_outcome.lostSet = m_setStems.empty() ? std::string() : m_setStems.back();
+    Fail(folder ? BACKUP_FILES_REMOVED : BACKUP_FOLDER_REMOVED, ENOENT);
+    return false;
+}
+
+void CBackupFileWriter::DropLostSet()
+{
+    // What still carries the set's names is of no use without the rest; a
+    // file that went elsewhere with its folder stays there, unclosed.
+    for (const File* f : {&m_idx, &m_vih, &m_vid})
+        if (f->fd >= 0 && f->Named())
+            ::unlink(f->path.c_str());
 }
 
 void CBackupFileWriter::OpenSegment(const RecordHeader& h)
@@ -278,6 +362,10 @@ void CBackupFileWriter::OpenSegment(const RecordHeader& h)
 
 bool CBackupFileWriter::RollOver(const RecordHeader& last)
 {
+    // A set that lost its names is not closed, and no new one is begun (that
+    // would make the folder anew).
+    if (!NamesHeld(true))
+        return false;
     m_nSetBytes = 0;
     m_nSetTime = Now();
     if (!MakeFileClose(last) || !MakeFileOpen())
@@ -289,6 +377,8 @@ bool CBackupFileWriter::RollOver(const RecordHeader& last)
 
 bool CBackupFileWriter::WriteRecord(MediaRecord& record)
 {
+    if (!NamesHeld(false))
+        return false;
     // The frame size comes from the descriptor, but never reaches past the record.
     std::uint64_t n = RECORD_HEADER_SIZE + FRAME_HEADER_SIZE + std::uint64_t(record.info.nVideoBytes)
                       + record.info.nAudioBytes;
@@ -381,7 +471,10 @@ bool CBackupFileWriter::WriteRecord(MediaRecord& record)
     m_previous = h;
     m_bFrameInSet = true;
     ++m_nFrames;
-    ++m_setFrames.back();
+    SetTally& tally = m_setTallies.back();
+    ++tally.frames;
+    tally.bytes += counted;
+    tally.lastTime = t;
     m_nLastFrameTime = t;
 
     if (m_nSetBytes > m_options.setSizeLimit) {
@@ -451,6 +544,13 @@ bool CBackupFileWriter::MakeFileOpen()
         Fail(BACKUP_CREATE_FAILED, ec.value());
         return false;
     }
+    struct stat folder {};
+    if (::stat(m_folder.c_str(), &folder) != 0) {
+        Fail(BACKUP_CREATE_FAILED, errno);
+        return false;
+    }
+    m_folderDev = folder.st_dev;
+    m_folderIno = folder.st_ino;
 
     std::string stem;
     if (!m_baseName.empty()) {
@@ -473,7 +573,7 @@ bool CBackupFileWriter::MakeFileOpen()
     }
     m_usedStems.insert(stem);
     m_setStems.push_back(stem);
-    m_setFrames.push_back(0);
+    m_setTallies.push_back({});
     m_bFrameInSet = false;
 
     const std::string base = m_folder + stem;
@@ -484,10 +584,14 @@ bool CBackupFileWriter::MakeFileOpen()
         const std::string path = base + ext[i];
         files[i]->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         files[i]->pos = 0;
-        if (files[i]->fd < 0) {
+        struct stat st {};
+        if (files[i]->fd < 0 || ::fstat(files[i]->fd, &st) != 0) {
             Fail(BACKUP_CREATE_FAILED, errno);
             return false;
         }
+        files[i]->path = path;
+        files[i]->dev = st.st_dev;
+        files[i]->ino = st.st_ino;
     }
 
     const auto head = HeadBlock(kOpenTag, m_nSetTime, 0);

@@ -13,6 +13,14 @@
 // stop, the recorder breaking it off, the connection ending) keeps what was
 // written under names that say so ("_partial" after the base name); one that
 // wrote no frame leaves no set at all.
+//
+// The files can lose their names while they are written (the Download folder
+// or the set's files removed or renamed by another program): every frame
+// looks whether the folder still stands and the files are still linked, and
+// every set switch and the end whether each path still names its open file.
+// That ends the backup as a failed write; the set that lost its names is not
+// closed (wherever it went it does not look finished), what is left of it
+// under its own names goes, and the owner learns which folder or set it was.
 #include "media/MediaConsumer.h"
 #include "media/WorkQueue.h"
 #include "platform/Message.h"
@@ -24,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sys/types.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +48,8 @@ enum BackupError : int {
     BACKUP_CREATE_FAILED = 1, // the folder or a file of a set could not be created
     BACKUP_WRITE_FAILED = 2,  // a write failed (disk full, device gone, ...)
     BACKUP_CLOSE_FAILED = 3,  // a file would not close (its last data may be lost)
+    BACKUP_FOLDER_REMOVED = 4, // the Download folder was removed or renamed while the backup ran
+    BACKUP_FILES_REMOVED = 5,  // files of the open set were removed or renamed while written
 };
 
 // What a backup left behind, as the writer reports it when its thread ends.
@@ -47,9 +58,10 @@ struct BackupOutcome {
     BackupError error = BACKUP_OK;
     int sysError = 0;                 // the system's error number of the failed call
     std::string folder;               // the Download folder, without its last '/'
+    std::string lostSet;              // the set whose files lost their names (no folder, no extension)
     std::uint64_t frames = 0;         // frames written into the sets kept
-    std::uint32_t lastTime = 0;       // time of the last frame written
-    std::uint64_t bytes = 0;          // bytes received
+    std::uint32_t lastTime = 0;       // time of the last frame written into them
+    std::uint64_t bytes = 0;          // bytes received, less those of sets not kept
     std::int32_t totalKB = 0;         // the size the recorder announced
     std::vector<std::string> sets;    // the kept sets' names (no folder, no extension), in order
     // Not whole: the sets carry the partial name (when any was kept).
@@ -138,6 +150,13 @@ private:
         int fd = -1;
         std::uint64_t pos = 0;
         int err = 0; // errno of the last call that failed
+        std::string path;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        // The file has a name still (none once it is removed).
+        bool Linked() const;
+        // Its path names this very file.
+        bool Named() const;
         bool Write(const void* data, std::size_t n);
         bool WriteAt(std::uint64_t offset, const void* data, std::size_t n);
         // Cuts the file back to pos (what a failed write may have added).
@@ -165,6 +184,11 @@ private:
     bool WriteRecord(MediaRecord& record);
     void OpenSegment(const RecordHeader& h);
     bool RollOver(const RecordHeader& last);
+    // Whether the folder and the open set keep their names (paths: also each
+    // file's path, not only its link count). When not, the backup fails.
+    bool NamesHeld(bool paths);
+    bool FolderNamed() const;
+    void DropLostSet();
     void Fail(BackupError error, int sysError);
     void FailOn(BackupError error, const File& file) { Fail(error, file.err); }
     void CloseFilesOnly();
@@ -195,7 +219,15 @@ private:
     std::string m_folder;
     std::set<std::string> m_usedStems; // names of the sets of this backup, without extension
     std::vector<std::string> m_setStems; // the same, in the order the sets were opened
-    std::vector<std::uint64_t> m_setFrames; // frames written into each of them
+    struct SetTally {
+        std::uint64_t frames = 0; // frames written into the set
+        std::uint64_t bytes = 0;  // their bytes as received
+        std::uint32_t lastTime = 0;
+    };
+    std::vector<SetTally> m_setTallies; // per set, in the same order
+    dev_t m_folderDev = 0;
+    ino_t m_folderIno = 0;
+    bool m_bNamesLost = false; // the open set lost its names: it is not closed
     Options m_options;
     BackupOutcome m_outcome;
 

@@ -20,6 +20,9 @@ std::string Load(unsigned id)
         {40020, "Cannot save the snapshot to"}, {40030, "This recording is damaged: %1"},
         {40031, "Its %1 file is missing."}, {40033, "Its index points past the recorded data."},
         {40035, "Its .vid file is cut short."},
+        {40013, "The backup folder"}, {40014, "was removed or renamed; nothing kept."},
+        {40015, "The backup files"}, {40016, "were removed or renamed; nothing kept."},
+        {40017, "Backup files were removed or renamed."},
     };
     const auto it = kTexts.find(id);
     return it == kTexts.end() ? "T" + std::to_string(id) : it->second;
@@ -39,6 +42,7 @@ TEST(FaultReports, BackupEndLines)
     kept.bytes = 270 * 1024;
     kept.totalKB = 1000;
     kept.sets = {"bk_partial"};
+    kept.lostSet = "bk_001";
     const std::string where = "/home/op/H264/Download/bk_partial";
 
     struct Case {
@@ -65,6 +69,13 @@ TEST(FaultReports, BackupEndLines)
          {std::string("Cannot write the backup: ") + std::strerror(ENOSPC), "Kept 27 %, up to 10:04:59, as", where}},
         {"close failed", StreamEnd::Stopped, BACKUP_CLOSE_FAILED, EIO, true,
          {std::string("Cannot close the backup: ") + std::strerror(EIO), "Kept 27 %, up to 10:04:59, as", where}},
+        // Names lost: which folder or set, and what is left.
+        {"folder removed", StreamEnd::Whole, BACKUP_FOLDER_REMOVED, ENOENT, false,
+         {"The backup folder", "/home/op/H264/Download", "was removed or renamed; nothing kept."}},
+        {"the set's files removed", StreamEnd::Stopped, BACKUP_FILES_REMOVED, ENOENT, false,
+         {"The backup files", "/home/op/H264/Download/bk_001", "were removed or renamed; nothing kept."}},
+        {"the last set's files removed", StreamEnd::Whole, BACKUP_FILES_REMOVED, ENOENT, true,
+         {"Backup files were removed or renamed.", "Kept 27 %, up to 10:04:59, as", where}},
     };
     for (const Case& c : cases) {
         BackupOutcome o = kept;

@@ -142,6 +142,61 @@ TEST(JobFaults, BackupsThatDoNotEndWhole)
     }
 }
 
+TEST(JobFaults, BackupWhoseFilesAreRemovedWhileItRunsNeverLooksDone)
+{
+    ScopedTimeZone utc("UTC");
+    struct Case {
+        const char* name;
+        int holdAfter;     // frames the recorder sends before it waits for the removal
+        bool atTheEnd;     // they are all it has: the recorder ends the backup next
+        bool wholeFolder;  // else the set's three files
+    };
+    const Case cases[] = {
+        {"the Download folder removed midway", 20, false, true},
+        {"the Download folder removed after the last frame", 30, true, true},
+        {"the set's files removed midway", 20, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        emu::EmulatorConfig config = BackupRecorder(kNow);
+        config.backupHoldAfter = c.holdAfter;
+        if (c.atTheEnd)
+            config.backupFrames = c.holdAfter;
+        BackupRig rig(config);
+        ASSERT_TRUE(rig.StartLive());
+        const QString folder = rig.DownloadFolder();
+        const std::string where = QDir::cleanPath(folder).toStdString();
+        EventListItem event;
+        ASSERT_TRUE(rig.BackUpEvent(QStringLiteral("bk"), true, &event));
+
+        // The recorder waits after its frames; the writer has stored them all.
+        ASSERT_TRUE(rig.emulator.WaitBackupHeld(std::chrono::seconds(20)));
+        ASSERT_TRUE(PumpUntil([&] { return QFileInfo(folder + "bk.vih").size() == 64 + 192 * c.holdAfter; }));
+        ASSERT_NE(rig.viewer->ProgressWindow(), nullptr);
+        if (c.wholeFolder) {
+            ASSERT_TRUE(QDir(folder).removeRecursively());
+        } else {
+            for (const char* ext : {".idx", ".vih", ".vid"})
+                ASSERT_TRUE(QFile::remove(folder + "bk" + ext));
+        }
+        rig.emulator.ReleaseBackupHold();
+
+        // The transfer ends as at a Stop, the progress window goes, and the
+        // operator reads what happened and where: nothing is taken for done.
+        ASSERT_TRUE(rig.WaitDownloadEnd());
+        ASSERT_TRUE(PumpUntil([&] { return !rig.messages.empty(); }));
+        const std::vector<std::string> told =
+            c.wholeFolder ? std::vector<std::string>{Res(40013), Fit(where), Res(40014)}
+                          : std::vector<std::string>{Res(40015), Fit(where + "/bk"), Res(40016)};
+        EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{told}));
+        // No set was begun anew, and nothing is left that looks like one.
+        if (c.wholeFolder)
+            EXPECT_FALSE(QFileInfo::exists(folder)) << "the folder was not made again";
+        else
+            EXPECT_TRUE(SetsIn(folder).isEmpty()) << SetsIn(folder).join(' ').toStdString();
+    }
+}
+
 TEST(JobFaults, TooLittleRoomForABackupSaysWhatIsKeptFree)
 {
     ScopedTimeZone utc("UTC");

@@ -4,10 +4,13 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sys/resource.h>
 #include <thread>
@@ -543,6 +546,101 @@ TEST_F(BackupWriterTest, FullDiskKeepsTheFramesWrittenAsAClosedPartialSet)
     EXPECT_EQ(idx.count, 1u);
     EXPECT_EQ(idx.latest, T + kept - 1);
     EXPECT_EQ(idx.entries.size(), kept);
+}
+
+// The bytes end with a closing block: the file looks finished.
+bool EndsClosed(const std::vector<std::uint8_t>& b)
+{
+    return b.size() >= 128 && std::memcmp(&b[b.size() - 64], "kelm1040", 8) == 0 && Le32(b, b.size() - 48) == 0x19720505;
+}
+
+TEST_F(BackupWriterTest, FilesThatLoseTheirNamesEndTheBackupAndNothingLooksFinished)
+{
+    namespace fs = std::filesystem;
+    // Three frames of 432 bytes a set: the third switches to the next set.
+    struct Case {
+        const char* name;
+        int before;                     // frames written before the names go
+        const char* written;            // the .vih that then holds the last of them
+        std::function<void(const std::string& location)> act;
+        int after;                      // frames sent afterwards
+        BackupError error;
+        std::vector<std::string> sets;  // kept
+        std::uint64_t frames;           // in them
+        std::vector<std::string> left;  // every file left below the save location, its end closed or open
+    };
+    const auto mv = [](const char* from, const char* to) {
+        return [from, to](const std::string& l) { fs::rename(l + "/Download/" + from, l + "/Download/" + to); };
+    };
+    const Case cases[] = {
+        // Caught at the next frame, before the switch could make the folder anew.
+        {"folder removed midway", 2, "a.vih", [](const std::string& l) { fs::remove_all(l + "/Download"); }, 3,
+         BACKUP_FOLDER_REMOVED, {}, 0, {}},
+        // The set went with its folder: it stays there, not closed.
+        {"folder renamed midway", 2, "b.vih", [](const std::string& l) { fs::rename(l + "/Download", l + "/Moved"); }, 3,
+         BACKUP_FOLDER_REMOVED, {}, 0, {"Moved/b.idx open", "Moved/b.vid open", "Moved/b.vih open"}},
+        // An earlier set stays, as partial; the lost one's files are gone.
+        {"the open set's files removed after a switch", 4, "c_001.vih",
+         [](const std::string& l) {
+             for (const char* ext : {".idx", ".vih", ".vid"})
+                 fs::remove(l + "/Download/c_001" + ext);
+         },
+         0, BACKUP_FILES_REMOVED, {"c_partial"}, 3,
+         {"Download/c_partial.idx closed", "Download/c_partial.vid closed", "Download/c_partial.vih closed"}},
+        // Still linked, but the path names no longer it: seen at the end; the
+        // others of its set, under their own names, go.
+        {"one file renamed", 2, "d.vih", mv("d.vid", "x.vid"), 0, BACKUP_FILES_REMOVED, {}, 0,
+         {"Download/x.vid open"}},
+        // Seen at the switch: the set is not closed and no next one begun.
+        {"one file renamed before a switch", 2, "e.vih", mv("e.vih", "y.vih"), 2, BACKUP_FILES_REMOVED, {}, 0,
+         {"Download/y.vih open"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir location;
+        const std::string download = location.path().toStdString() + "/Download/";
+        const std::string stem(c.written, std::strchr(c.written, '_') ? std::strchr(c.written, '_')
+                                                                      : std::strchr(c.written, '.'));
+        BackupOutcome seen;
+        CBackupFileWriter::Options opt;
+        opt.setSizeLimit = 1000;
+        opt.onEnd = [&seen](const BackupOutcome& o) { seen = o; };
+        Recorder target;
+        CBackupFileWriter w(&target, 1234, stem, location.path().toStdString(), opt);
+        int serial = 0;
+        const auto send = [&](int n) {
+            for (int i = 0; i < n; ++i, ++serial)
+                w.AppendRecord(MakeRecord({T + std::uint32_t(serial), 9, 0, 0, 200, 0}, serial));
+        };
+        send(c.before);
+        const auto frames = std::uintmax_t(c.before - 1) % 3 + 1;
+        WaitFor([&] {
+            std::error_code ec;
+            return fs::file_size(download + c.written, ec) == 64 + 192 * frames;
+        });
+        c.act(location.path().toStdString());
+        send(c.after);
+        WaitFor([&] { return w.GetQueueCount() <= WorkQueue::kFixedEntries || !w.IsThreadRunning(); });
+        w.SetStreamEnd(StreamEnd::Whole);
+        w.SetStop();
+        WaitFor([&] { return !w.IsThreadRunning(); });
+
+        EXPECT_EQ(w.GetError(), c.error);
+        EXPECT_EQ(target.Messages().back(), std::make_pair(WM_TRANSFER_END, platform::WPARAM(c.error)));
+        EXPECT_EQ(seen.error, c.error);
+        EXPECT_EQ(seen.folder, location.path().toStdString() + "/Download");
+        EXPECT_EQ(seen.sets, c.sets);
+        EXPECT_EQ(seen.frames, c.frames);
+        EXPECT_EQ(seen.lastTime, c.frames > 0 ? T + std::uint32_t(c.frames) - 1 : 0u);
+        EXPECT_EQ(seen.lostSet, c.before > 3 ? stem + "_001" : stem);
+        std::vector<std::string> left;
+        for (const auto& e : fs::recursive_directory_iterator(location.path().toStdString()))
+            if (e.is_regular_file())
+                left.push_back(fs::relative(e.path(), location.path().toStdString()).string()
+                               + (EndsClosed(ReadFile(e.path())) ? " closed" : " open"));
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left);
+    }
 }
 
 TEST_F(BackupWriterTest, OnlyAWholeStreamKeepsItsNamesAndEmptyPartialSetsGo)
