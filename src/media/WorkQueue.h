@@ -52,6 +52,16 @@ public:
 
     // Data entries plus the two fixed entries.
     int GetCount() const;
+    // Whether any entry waiting satisfies f (called under the queue's lock
+    // with each entry, oldest first; it must not call back into the queue).
+    template <class F> bool AnyEntry(F f) const
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        for (const std::unique_ptr<MediaRecord>& r : m_list)
+            if (r && f(*r))
+                return true;
+        return false;
+    }
     bool IsEmpty() const { return GetCount() <= kFixedEntries; }
     // Removes and frees every data entry.
     void Clear();

@@ -175,6 +175,12 @@ void CChannelDecoder::Handle(StreamState& st, const MediaRecord& rec, int count,
     try {
         if (!Decode(st, rec, display, lib))
             return;
+        if (FallenBehind()) {
+            // Decoded for the references of the pictures behind it, which
+            // are newer: not shown.
+            st.frame.Reset();
+            return;
+        }
         BuildTileStatus(st, rec);
         Present(st, display);
     } catch (...) {
@@ -210,6 +216,14 @@ bool CChannelDecoder::Admit(StreamState& st, const MediaRecord& rec, int count, 
         m_bWaitKey = true;
         return false;
     }
+    // Behind the present with a key picture waiting: everything before it
+    // is dropped (the key picture needs none of it), key pictures included.
+    const int waiting = count - WorkQueue::kFixedEntries - 1;
+    if (waiting > kShowBehind
+        && m_queue.AnyEntry([](const MediaRecord& r) { return r.info.nPicKind == 1 && FitsBuffers(r); })) {
+        m_bWaitKey = true;
+        return false;
+    }
     if (!AdmitStream(st, rec.info, display))
         return false;
     // A long queue means this channel fell behind: skip to the next key
@@ -228,6 +242,11 @@ bool CChannelDecoder::Admit(StreamState& st, const MediaRecord& rec, int count, 
     default:
         return false;
     }
+}
+
+bool CChannelDecoder::FallenBehind() const
+{
+    return m_queue.GetCount() - WorkQueue::kFixedEntries > kShowBehind;
 }
 
 // Reads the program's state for this record; drops the records of channels

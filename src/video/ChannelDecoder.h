@@ -41,6 +41,15 @@ public:
     // until its queue first drains, above twice that.
     static constexpr int kSkipQueueLength = 30;
     static constexpr int kStartSkipQueueLength = 2 * kSkipQueueLength;
+    // After a stall or a burst the queue holds pictures that are already
+    // behind the present, and showing them one by one would replay the past.
+    // A decoded picture is shown only while at most this many records wait
+    // behind it (the one before the newest is still within a frame time of
+    // the present); the older ones are decoded, so that the pictures after
+    // them have their references, but not shown. While more than this many
+    // wait and a key picture is among them, nothing before that key picture
+    // is even decoded: the tile goes straight to the newest picture it can.
+    static constexpr int kShowBehind = 1;
     // A library that keeps asking to be called again, or to be reset, gets
     // this many more calls for one frame; then the frame is dropped.
     static constexpr int kMaxCallAgain = 8;
@@ -123,6 +132,8 @@ private:
     bool PassChannelFilter(StreamState& st, const MediaRecord& rec, DecoderDisplay& display);
     bool AdmitStream(StreamState& st, const FrameInfo& info, DecoderDisplay& display);
     bool Decode(StreamState& st, const MediaRecord& rec, DecoderDisplay& display, const DecoderFunctions* lib);
+    // More records wait behind the one in hand than a shown picture may have.
+    bool FallenBehind() const;
     void BuildTileStatus(StreamState& st, const MediaRecord& rec);
     void Present(StreamState& st, DecoderDisplay& display);
 

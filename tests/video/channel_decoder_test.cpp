@@ -264,6 +264,13 @@ protected:
         dec->DestroyWindow();
         dec.reset();
     }
+    // Feeds a record once the decoder has taken every record before it: no
+    // backlog builds up (one would be caught up, not shown picture by picture).
+    void FeedInTurn(std::unique_ptr<MediaRecord> r)
+    {
+        ASSERT_TRUE(WaitFor([&] { return dec->IsQueueEmpty(); }));
+        ASSERT_TRUE(dec->Feed(std::move(r)));
+    }
     // Feeds a key picture of the current stream and waits until it was handled.
     void Settle(int w = 352, int h = 240, int seq = 1)
     {
@@ -285,12 +292,12 @@ using Ids = std::vector<int>;
 TEST_F(ChannelDecoderTest, NothingBeforeTheFirstKeyPictureThenEveryKind0And2ButNever3)
 {
     Start();
-    dec->Feed(Frame(1, 0));
-    dec->Feed(Frame(2, 2));
-    dec->Feed(Frame(3, 1));
-    dec->Feed(Frame(4, 0));
-    dec->Feed(Frame(5, 3));
-    dec->Feed(Frame(6, 2));
+    FeedInTurn(Frame(1, 0));
+    FeedInTurn(Frame(2, 2));
+    FeedInTurn(Frame(3, 1));
+    FeedInTurn(Frame(4, 0));
+    FeedInTurn(Frame(5, 3));
+    FeedInTurn(Frame(6, 2));
     Settle();
     EXPECT_EQ(g_lib.Decoded(), (Ids{3, 4, 6, kSentinel}));
     EXPECT_EQ(display.Get(display.drawnIds), (Ids{3, 4, 6, kSentinel}));
@@ -311,15 +318,15 @@ TEST_F(ChannelDecoderTest, SizeAndSequenceChangesWaitForAKeyPictureOfTheNewStrea
     FakeDisplay dd(true);
     host.display = &dd;
     Start();
-    dec->Feed(Frame(1, 1, 352, 240, 7));
-    dec->Feed(Frame(2, 0, 352, 240, 7));
-    dec->Feed(Frame(3, 0, 704, 480, 7)); // new size: dropped
-    dec->Feed(Frame(4, 1, 704, 480, 7));
-    dec->Feed(Frame(5, 0, 704, 480, 7)); // the stream of the new size goes on
-    dec->Feed(Frame(6, 0, 704, 480, 8)); // new sequence: dropped
-    dec->Feed(Frame(7, 1, 704, 480, 8));
-    dec->Feed(Frame(8, 2, 704, 480, 8));
-    dec->Feed(Frame(kSentinel, 1, 704, 480, 8));
+    FeedInTurn(Frame(1, 1, 352, 240, 7));
+    FeedInTurn(Frame(2, 0, 352, 240, 7));
+    FeedInTurn(Frame(3, 0, 704, 480, 7)); // new size: dropped
+    FeedInTurn(Frame(4, 1, 704, 480, 7));
+    FeedInTurn(Frame(5, 0, 704, 480, 7)); // the stream of the new size goes on
+    FeedInTurn(Frame(6, 0, 704, 480, 8)); // new sequence: dropped
+    FeedInTurn(Frame(7, 1, 704, 480, 8));
+    FeedInTurn(Frame(8, 2, 704, 480, 8));
+    FeedInTurn(Frame(kSentinel, 1, 704, 480, 8));
     ASSERT_TRUE(WaitFor([&] { return g_lib.Calls(kSentinel) > 0 && dd.Draws() == 7; }));
     EXPECT_EQ(g_lib.Decoded(), (Ids{1, 2, 4, 5, 7, 8, kSentinel}));
     // Each key picture of a new stream starts it (and clears its buffer).
@@ -334,29 +341,30 @@ TEST_F(ChannelDecoderTest, SizeAndSequenceChangesWaitForAKeyPictureOfTheNewStrea
 
 TEST_F(ChannelDecoderTest, LongQueueSkipsToTheNextKeyPictureButNotBehindAStreamsFirstPicture)
 {
-    // waiting = records queued behind the one in the library; above 28 the
-    // queue length (two fixed entries included) passes 30. Mid-stream that
-    // means the channel fell behind; behind a stream's first picture (which
-    // costs the library's and the scaler's set-up) it takes twice as many,
-    // and what queued up meanwhile is decoded.
+    // waiting = records queued behind the one in the library, none of them a
+    // key picture; above 28 the queue length (two fixed entries included)
+    // passes 30. Mid-stream that means the channel fell behind; behind a
+    // stream's first picture (which costs the library's and the scaler's
+    // set-up) it takes twice as many, and what queued up meanwhile is
+    // decoded. Either way only the newest two pictures are shown.
     struct Case { bool streamStart; int waiting; bool skips; };
     for (Case c : {Case{false, 29, true}, Case{false, 28, false}, Case{true, 58, false}, Case{true, 59, true}}) {
         SCOPED_TRACE(testing::Message() << c.streamStart << " " << c.waiting);
         g_lib.Reset();
         display.Note([&] { display.drawnIds.clear(); });
         Start();
-        Ids all;
+        Ids all, shown;
         if (!c.streamStart) {
             Settle();
             all.push_back(kSentinel);
+            shown.push_back(kSentinel);
         }
         g_lib.blockId = 0;
         dec->Feed(Frame(0, c.streamStart ? 1 : 0));
         all.push_back(0);
         ASSERT_TRUE(WaitFor([] { std::lock_guard<std::mutex> l(g_lib.m); return g_lib.blocked; }));
         for (int i = 1; i <= c.waiting; ++i) {
-            const int kind = i == c.waiting - 1 ? 1 : 0;
-            dec->Feed(Frame(i, kind));
+            dec->Feed(Frame(i, 0));
             all.push_back(i);
         }
         ASSERT_EQ(dec->GetQueueCount(), c.waiting + 2);
@@ -368,12 +376,67 @@ TEST_F(ChannelDecoderTest, LongQueueSkipsToTheNextKeyPictureButNotBehindAStreams
         ASSERT_TRUE(WaitFor([&] { return dec->IsQueueEmpty(); })); // the sentinel must not lengthen the queue
         Settle();
         all.push_back(kSentinel);
-        if (c.skips && c.streamStart)
-            EXPECT_EQ(g_lib.Decoded(), (Ids{0, c.waiting - 1, c.waiting, kSentinel}));
-        else if (c.skips)
-            EXPECT_EQ(g_lib.Decoded(), (Ids{kSentinel, 0, c.waiting - 1, c.waiting, kSentinel}));
-        else
+        if (c.skips) {
+            EXPECT_EQ(g_lib.Decoded(), c.streamStart ? (Ids{0, kSentinel}) : (Ids{kSentinel, 0, kSentinel}));
+        } else {
             EXPECT_EQ(g_lib.Decoded(), all);
+            shown.push_back(c.waiting - 1);
+            shown.push_back(c.waiting);
+        }
+        shown.push_back(kSentinel);
+        EXPECT_EQ(display.Get(display.drawnIds), shown);
+        Stop();
+    }
+}
+
+// A backlog behind the present (a stall, then a burst): the tile goes to the
+// newest picture the decoder can make. With key pictures waiting, nothing
+// before the newest of them is decoded; without, the backlog is decoded (the
+// newest pictures need their references) but only the newest two are shown.
+// Every picture decoded follows a key picture or the picture before it.
+TEST_F(ChannelDecoderTest, BacklogIsCaughtUpToTheNewestPictureWithoutABrokenReference)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> keys; // key pictures among the backlog 1..last
+        int last;
+        Ids decoded, shown;    // after the picture in hand (0) and before the sentinel
+    };
+    const Case cases[] = {
+        {"a group and more, two key pictures", {10, 20}, 24, {0, 20, 21, 22, 23, 24}, {23, 24}},
+        {"the newest picture a key picture", {6, 12}, 12, {0, 12}, {12}},
+        {"no key picture", {}, 5, {0, 1, 2, 3, 4, 5}, {4, 5}},
+        {"one behind: nothing dropped", {1}, 1, {0, 1}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_lib.Reset();
+        display.Note([&] { display.drawnIds.clear(); });
+        Start();
+        Settle();
+        g_lib.blockId = 0;
+        dec->Feed(Frame(0, 0));
+        ASSERT_TRUE(WaitFor([] { std::lock_guard<std::mutex> l(g_lib.m); return g_lib.blocked; }));
+        std::set<int> keys(c.keys.begin(), c.keys.end());
+        for (int i = 1; i <= c.last; ++i)
+            dec->Feed(Frame(i, keys.count(i) ? 1 : 0));
+        {
+            std::lock_guard<std::mutex> l(g_lib.m);
+            g_lib.released = true;
+        }
+        g_lib.cv.notify_all();
+        ASSERT_TRUE(WaitFor([&] { return dec->IsQueueEmpty(); }));
+        Settle();
+        Ids decoded = c.decoded, shown = c.shown;
+        decoded.insert(decoded.begin(), kSentinel);
+        decoded.push_back(kSentinel);
+        shown.insert(shown.begin(), kSentinel);
+        shown.push_back(kSentinel);
+        const Ids got = g_lib.Decoded();
+        EXPECT_EQ(got, decoded);
+        EXPECT_EQ(display.Get(display.drawnIds), shown);
+        for (std::size_t i = 1; i + 1 < got.size(); ++i)
+            EXPECT_TRUE(keys.count(got[i]) || got[i] == 0 || got[i] == got[i - 1] + 1) << "picture " << got[i];
         Stop();
     }
 }
@@ -407,7 +470,7 @@ TEST_F(ChannelDecoderTest, CallAgainAndResetAnswersAreBounded)
     g_lib.script[5] = {2};          // no picture
     Start();
     for (int id = 1; id <= 5; ++id)
-        dec->Feed(Frame(id, 1));
+        FeedInTurn(Frame(id, 1));
     Settle();
     EXPECT_EQ(g_lib.Calls(1), 3);
     EXPECT_EQ(g_lib.Calls(2), 1 + CChannelDecoder::kMaxCallAgain);
@@ -658,6 +721,122 @@ TEST_F(ChannelDecoderTest, RealLibraryDecodesIntoTheTileBuffer)
         EXPECT_EQ(teststreams::Psnr(dd.Buffer().data(), want.yuv.data(), want.yuv.size()), 99.0);
         Stop(); // before the local display goes
     }
+}
+
+namespace {
+
+// The real library behind a gate: while the gate is closed, a call waits
+// until it opens (so a backlog can queue up behind the picture in hand).
+struct LibraryGate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool closed = false, waiting = false;
+    int calls = 0;
+    const DecoderFunctions* real = nullptr;
+};
+LibraryGate g_gate;
+
+int GatedGetOneFrameRef(void* ctx, const unsigned char* data, int length, H264DecFrame* out)
+{
+    {
+        std::unique_lock<std::mutex> l(g_gate.m);
+        ++g_gate.calls;
+        if (g_gate.closed) {
+            g_gate.waiting = true;
+            g_gate.cv.notify_all();
+            g_gate.cv.wait_for(l, 10s, [] { return !g_gate.closed; });
+        }
+    }
+    return g_gate.real->GetOneFrameRef(ctx, data, length, out);
+}
+
+void SetGate(bool closed)
+{
+    {
+        std::lock_guard<std::mutex> l(g_gate.m);
+        g_gate.closed = closed;
+        g_gate.waiting = false;
+    }
+    g_gate.cv.notify_all();
+}
+
+int GateCalls()
+{
+    std::lock_guard<std::mutex> l(g_gate.m);
+    return g_gate.calls;
+}
+
+} // namespace
+
+// The catch-up with real pictures: a backlog of three groups and more goes
+// straight to the newest key picture; a backlog of pictures that predict
+// from each other is decoded whole. Either way the tile ends on the newest
+// picture as encoded: a picture decoded without its reference would not be.
+TEST_F(ChannelDecoderTest, RealLibraryCatchesUpToTheNewestPictureAsEncoded)
+{
+    if (!teststreams::HaveX264())
+        GTEST_SKIP() << "no libx264 encoder";
+    DecoderLibrary lib;
+    ASSERT_TRUE(lib.Load());
+    ASSERT_TRUE(lib.Functions()->HasFrameRef());
+    std::vector<teststreams::Picture> pics;
+    for (int i = 0; i < 24; ++i)
+        pics.push_back(teststreams::MakePicture(352, 240, i));
+    const auto recs = teststreams::EncodeX264(pics, 6); // key pictures 0, 6, 12, 18
+    ASSERT_EQ(recs.size(), pics.size());
+    for (std::size_t i = 0; i < recs.size(); ++i)
+        ASSERT_EQ(recs[i].key, i % 6 == 0) << i;
+    g_gate.real = lib.Functions();
+    g_gate.calls = 0;
+    DecoderFunctions gated = *lib.Functions();
+    gated.GetOneFrameRef = GatedGetOneFrameRef;
+    FakeDisplay dd(true);
+    host.display = &dd;
+    host.library = &gated;
+    auto feed = [&](std::size_t i) {
+        auto r = std::make_unique<MediaRecord>();
+        r->info.nPicKind = recs[i].key ? 1 : 0;
+        r->info.nWidth = 352;
+        r->info.nHeight = 240;
+        r->info.nSequence = 1;
+        r->info.nFrameBytes = std::uint32_t(FRAME_HEADER_SIZE + recs[i].bytes.size());
+        r->data.assign(FRAME_HEADER_SIZE, 0);
+        r->data.insert(r->data.end(), recs[i].bytes.begin(), recs[i].bytes.end());
+        ASSERT_TRUE(dec->Feed(std::move(r)));
+    };
+    auto shows = [&](std::size_t i) {
+        std::lock_guard<std::mutex> l(dd.PictureLock(2)); // held while a picture is copied in
+        return teststreams::Psnr(dd.Buffer().data(), pics[i].Y(), std::size_t(352) * 240) > 35.0;
+    };
+    // A backlog from picture `from` to `to`, queued while `from` is in the library.
+    auto backlog = [&](std::size_t from, std::size_t to) {
+        SetGate(true);
+        feed(from);
+        ASSERT_TRUE(WaitFor([] { std::lock_guard<std::mutex> l(g_gate.m); return g_gate.waiting; }));
+        for (std::size_t i = from + 1; i <= to; ++i)
+            feed(i);
+        SetGate(false);
+        ASSERT_TRUE(WaitFor([&] { return dec->IsQueueEmpty() && shows(to); }));
+    };
+    Start();
+    feed(0);
+    ASSERT_TRUE(WaitFor([&] { return dd.Draws() == 1; }));
+    EXPECT_TRUE(shows(0));
+
+    // 1 in hand, 2..19 waiting: 2..17 are dropped, 18 (the newest key
+    // picture) and 19 decoded and shown.
+    backlog(1, 19);
+    EXPECT_EQ(GateCalls(), 4);
+    EXPECT_EQ(dd.Draws(), 3);
+
+    // 20 in hand, 21..23 waiting, no key picture among them: all decoded,
+    // the newest two shown.
+    backlog(20, 23);
+    EXPECT_EQ(GateCalls(), 8);
+    EXPECT_EQ(dd.Draws(), 5);
+    Stop(); // before the local display goes
+    EXPECT_TRUE(shows(23));
+    host.display = nullptr;
 }
 
 #include "video/DisplayDlg.h"
