@@ -175,7 +175,7 @@ void CChannelDecoder::Handle(StreamState& st, const MediaRecord& rec, int count,
     try {
         if (!Decode(st, rec, display, lib))
             return;
-        if (FallenBehind()) {
+        if (KeepHidden(st)) {
             // Decoded for the references of the pictures behind it, which
             // are newer: not shown.
             st.frame.Reset();
@@ -244,9 +244,17 @@ bool CChannelDecoder::Admit(StreamState& st, const MediaRecord& rec, int count, 
     }
 }
 
-bool CChannelDecoder::FallenBehind() const
+bool CChannelDecoder::KeepHidden(StreamState& st) const
 {
-    return m_queue.GetCount() - WorkQueue::kFixedEntries > kShowBehind;
+    const int behind = m_queue.GetCount() - WorkQueue::kFixedEntries;
+    const auto now = std::chrono::steady_clock::now();
+    const bool show = behind <= kShowBehind
+                      || (behind <= kStaleShowBehind && st.hiddenSince && now - *st.hiddenSince >= m_hiddenLimit);
+    if (show)
+        st.hiddenSince.reset();
+    else if (!st.hiddenSince)
+        st.hiddenSince = now;
+    return !show;
 }
 
 // Reads the program's state for this record; drops the records of channels

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -50,6 +51,14 @@ public:
     // wait and a key picture is among them, nothing before that key picture
     // is even decoded: the tile goes straight to the newest picture it can.
     static constexpr int kShowBehind = 1;
+    // A decoder that cannot keep up at all (starved of CPU) would then show
+    // nothing for as long as that lasts. After this long of pictures decoded
+    // and not shown, one is shown again if it is at most kStaleShowBehind
+    // pictures behind: the tile moves on a little behind the present rather
+    // than freeze. (A burst is caught up far sooner, and its pictures are
+    // further behind.)
+    static constexpr std::chrono::milliseconds kHiddenLimit{100};
+    static constexpr int kStaleShowBehind = 4;
     // A library that keeps asking to be called again, or to be reset, gets
     // this many more calls for one frame; then the frame is dropped.
     static constexpr int kMaxCallAgain = 8;
@@ -99,6 +108,9 @@ public:
     // to copy a consistent picture.
     std::mutex& GetDecodeLock() { return m_decodeLock; }
     bool IsWaitingForKey() const { return m_bWaitKey.load(); }
+    // How long pictures may be decoded and not shown (kHiddenLimit unless
+    // changed; tests set it long, or zero). Set before records are fed.
+    void SetHiddenLimit(std::chrono::milliseconds limit) { m_hiddenLimit = limit; }
 
 private:
     // What the thread keeps from one record to the next.
@@ -115,6 +127,9 @@ private:
         // skipped, unless the channel falls twice as far behind.
         bool starting = false;
         int lastResult = 0;      // the library's last answer (stands while it is missing)
+        // Since when the pictures decoded have not been shown (none: the
+        // last one was).
+        std::optional<std::chrono::steady_clock::time_point> hiddenSince;
         DecoderSnapshot host;    // this record's view of the program
         TileUpdate update;       // what the tile is told
         CDecodedFrame frame;     // the picture, when the library hands it out
@@ -132,8 +147,9 @@ private:
     bool PassChannelFilter(StreamState& st, const MediaRecord& rec, DecoderDisplay& display);
     bool AdmitStream(StreamState& st, const FrameInfo& info, DecoderDisplay& display);
     bool Decode(StreamState& st, const MediaRecord& rec, DecoderDisplay& display, const DecoderFunctions* lib);
-    // More records wait behind the one in hand than a shown picture may have.
-    bool FallenBehind() const;
+    // Whether the picture just decoded stays unshown: more records wait
+    // behind it than a shown picture may have.
+    bool KeepHidden(StreamState& st) const;
     void BuildTileStatus(StreamState& st, const MediaRecord& rec);
     void Present(StreamState& st, DecoderDisplay& display);
 
@@ -148,6 +164,7 @@ private:
     std::mutex m_decodeLock;
     // While set, only a key picture is decoded.
     std::atomic<bool> m_bWaitKey{true};
+    std::chrono::milliseconds m_hiddenLimit{kHiddenLimit};
 
     DecoderHost* m_pOwner;
     int m_nChannel;

@@ -249,7 +249,14 @@ protected:
     }
     void TearDown() override { Stop(); }
 
-    void Start() { dec = std::make_unique<CChannelDecoder>(&host, 2); }
+    // The decoder shows a picture behind the present only after pictures went
+    // unshown for a while: never, here, unless a test says otherwise (a test
+    // must not depend on how fast it runs).
+    void Start(std::chrono::milliseconds hiddenLimit = std::chrono::hours(1))
+    {
+        dec = std::make_unique<CChannelDecoder>(&host, 2);
+        dec->SetHiddenLimit(hiddenLimit);
+    }
     void Stop()
     {
         if (!dec)
@@ -392,7 +399,9 @@ TEST_F(ChannelDecoderTest, LongQueueSkipsToTheNextKeyPictureButNotBehindAStreams
 // A backlog behind the present (a stall, then a burst): the tile goes to the
 // newest picture the decoder can make. With key pictures waiting, nothing
 // before the newest of them is decoded; without, the backlog is decoded (the
-// newest pictures need their references) but only the newest two are shown.
+// newest pictures need their references) but only the newest two are shown,
+// unless pictures went unshown too long (a decoder that cannot keep up): then
+// one at most four behind is shown now and then (here: the limit is zero).
 // Every picture decoded follows a key picture or the picture before it.
 TEST_F(ChannelDecoderTest, BacklogIsCaughtUpToTheNewestPictureWithoutABrokenReference)
 {
@@ -401,18 +410,23 @@ TEST_F(ChannelDecoderTest, BacklogIsCaughtUpToTheNewestPictureWithoutABrokenRefe
         std::vector<int> keys; // key pictures among the backlog 1..last
         int last;
         Ids decoded, shown;    // after the picture in hand (0) and before the sentinel
+        bool noPatience = false;
     };
     const Case cases[] = {
         {"a group and more, two key pictures", {10, 20}, 24, {0, 20, 21, 22, 23, 24}, {23, 24}},
         {"the newest picture a key picture", {6, 12}, 12, {0, 12}, {12}},
         {"no key picture", {}, 5, {0, 1, 2, 3, 4, 5}, {4, 5}},
         {"one behind: nothing dropped", {1}, 1, {0, 1}, {0, 1}},
+        {"unshown too long", {}, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {5, 7, 8, 9}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_lib.Reset();
         display.Note([&] { display.drawnIds.clear(); });
-        Start();
+        if (c.noPatience)
+            Start(std::chrono::milliseconds(0));
+        else
+            Start();
         Settle();
         g_lib.blockId = 0;
         dec->Feed(Frame(0, 0));
