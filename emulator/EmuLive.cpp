@@ -9,10 +9,14 @@
 #include "EmuSession.h"
 #include "EmuWire.h"
 #include "TestVideo.h"
+#include "platform/ThreadId.h"
 #include "platform/ThreadSlice.h"
 
 #include <algorithm>
 #include <cstring>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 namespace emu {
 
@@ -70,8 +74,17 @@ std::vector<std::uint8_t> RecorderEmulator::MakeFrame(int channel, const std::ve
                                                       bool withAudio, std::uint32_t time, std::uint16_t millis,
                                                       std::uint32_t* phase) const
 {
+    std::vector<std::uint8_t> f;
+    MakeFrameInto(f, channel, video, key, withAudio, time, millis, phase);
+    return f;
+}
+
+void RecorderEmulator::MakeFrameInto(std::vector<std::uint8_t>& f, int channel, const std::vector<std::uint8_t>& video,
+                                     bool key, bool withAudio, std::uint32_t time, std::uint16_t millis,
+                                     std::uint32_t* phase) const
+{
     const std::size_t audioBytes = withAudio ? 2048 : 0;
-    std::vector<std::uint8_t> f(40 + video.size() + audioBytes, 0);
+    f.assign(40 + video.size() + audioBytes, 0);
     const unsigned sizeClass =
         m_config.sizeClass >= 0 ? unsigned(m_config.sizeClass) & 0xF : m_config.videoWidth >= 704 ? 1 : 0;
     const std::uint32_t ch = static_cast<std::uint32_t>(channel) & 0xF;
@@ -91,7 +104,6 @@ std::vector<std::uint8_t> RecorderEmulator::MakeFrame(int channel, const std::ve
         for (int k = 0; k < 4; ++k)
             std::memcpy(f.data() + 40 + video.size() + static_cast<std::size_t>(3 - k) * 512, block, 512);
     }
-    return f;
 }
 
 bool RecorderEmulator::SendLiveFrame(const std::vector<std::uint8_t>& frame, std::uint32_t time)
@@ -102,35 +114,101 @@ bool RecorderEmulator::SendLiveFrame(const std::vector<std::uint8_t>& frame, std
 
 bool RecorderEmulator::SendLiveFrameTo(Session& s, const std::vector<std::uint8_t>& frame, std::uint32_t time)
 {
-    const std::size_t step = static_cast<std::size_t>(m_config.fragmentSize);
-    for (std::size_t off = 0; off < frame.size(); off += step) {
-        const std::size_t n = std::min(step, frame.size() - off);
-        const bool last = off + n >= frame.size();
-        if (!SendTo(s, kLiveData, frame.data() + off, n, last ? kLastFragment : 0, time))
-            return false;
-    }
-    return true;
+    std::vector<std::uint8_t> wire;
+    return SendLiveFrameTo(s, frame, time, wire);
 }
+
+bool RecorderEmulator::SendLiveFrameTo(Session& s, const std::vector<std::uint8_t>& frame, std::uint32_t time,
+                                       std::vector<std::uint8_t>& wire)
+{
+    // Every fragment's message, one after the other, sent at once: a frame
+    // costs the sender one copy and one send rather than one of each per
+    // fragment.
+    const std::size_t step = static_cast<std::size_t>(std::max(1, m_config.fragmentSize));
+    const std::size_t fragments = std::max<std::size_t>(1, (frame.size() + step - 1) / step);
+    wire.resize(frame.size() + 16 * fragments);
+    const std::uint32_t word0 = (static_cast<std::uint32_t>(kLiveData & 0x1FF) << 7) | (s.audioOn.load() ? kAudioFlag : 0u);
+    std::uint8_t* out = wire.data();
+    for (std::size_t off = 0, i = 0; i < fragments; ++i, off += step) {
+        const std::size_t n = std::min(step, frame.size() - off);
+        const bool last = i + 1 == fragments;
+        PutBe32(out, word0);
+        PutBe32(out + 4, static_cast<std::uint32_t>(n & 0xFFFF) | (last ? kLastFragment : 0u));
+        PutBe32(out + 8, 0);
+        PutBe32(out + 12, time);
+        if (n > 0)
+            std::memcpy(out + 16, frame.data() + off, n);
+        out += 16 + n;
+    }
+    std::lock_guard<std::mutex> lock(s.sendLock);
+    if (s.closed.load() && !s.socket.IsValid())
+        return false;
+    if (s.stalled.load())
+        return true; // a silent recorder: taken and never sent
+    return s.socket.SendAll(wire.data(), wire.size(), 5000);
+}
+
+namespace {
+
+std::int64_t SteadyNs(std::chrono::steady_clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+// Asks for the lowest real-time priority for the calling thread; false when
+// the system refuses (an ordinary user, a container without the right).
+bool AskRealTime()
+{
+    sched_param p{};
+    p.sched_priority = 1;
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
+}
+
+} // namespace
 
 void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
 {
     if (!m_config.media)
         return;
+    platform::SetCurrentThreadName("emu-media");
     if (m_config.mediaSliceUs > 0)
         platform::SetCurrentThreadSlice(std::chrono::microseconds(m_config.mediaSliceUs));
     std::vector<std::shared_ptr<const EncodedClip>> clips;
     for (int ch = 0; ch < m_config.channels; ++ch)
         clips.push_back(GetChannelClip(ch, m_config.videoWidth, m_config.videoHeight, m_config.fps, m_config.clipFrames, m_config.texture));
+    // Only now: the clips are encoded first, which takes a while.
+    const bool realTime = m_config.mediaRealTime && AskRealTime();
     std::size_t position[16] = {};
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     auto sinceStart = [&] {
         return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
     };
+    // Kept from frame to frame: building and sending a frame allocates nothing.
+    std::vector<std::uint8_t> frame, wire;
     MediaSchedule schedule(m_config.fps, m_config.audio, 0);
+    const auto stallEvery = std::chrono::milliseconds(std::max(1, m_config.mediaStallEveryMs));
+    auto nextStall = start + stallEvery;
+    int burst = 0; // picture times still to send at once after a stall
     while (!m_stop.load() && !session->closed.load()) {
-        std::this_thread::sleep_until(start + std::chrono::microseconds(schedule.NextWakeUs()));
-        const MediaSchedule::Due due = schedule.Take(sinceStart());
+        if (burst == 0)
+            std::this_thread::sleep_until(start + std::chrono::microseconds(schedule.NextWakeUs()));
+        if (m_config.mediaStallMs > 0 && Clock::now() >= nextStall) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_config.mediaStallMs));
+            burst = m_config.mediaStallMs * std::max(1, m_config.fps) / 1000;
+            nextStall = Clock::now() + stallEvery;
+        }
+        MediaTick tick;
+        tick.dueNs = SteadyNs(start + std::chrono::microseconds(schedule.NextVideoUs()));
+        tick.startNs = SteadyNs(Clock::now());
+        tick.realTime = realTime ? 1 : 0;
+        MediaSchedule::Due due;
+        if (burst > 0) {
+            --burst;
+            due.video = true;
+        } else {
+            due = schedule.Take(sinceStart());
+        }
         const std::uint32_t mask = session->streamMask.load() & ~static_cast<std::uint32_t>(m_videoLoss.load())
                                    & ~static_cast<std::uint32_t>(m_quietMask.load());
         if (session->restartClips.exchange(false))
@@ -144,21 +222,27 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
         for (int ch = 0; ch < m_config.channels; ++ch) {
             if (!(mask & (1u << ch)) || !clips[static_cast<std::size_t>(ch)])
                 continue;
-            std::vector<std::uint8_t> frame;
             if (due.video) {
                 const EncodedClip& clip = *clips[static_cast<std::size_t>(ch)];
                 const EncodedFrame& ef = clip.frames[position[ch] % clip.frames.size()];
                 position[ch] = (position[ch] + 1) % clip.frames.size();
-                frame = MakeFrame(ch, ef.bytes, ef.key, due.audio, time, millis, &session->tonePhase[ch]);
+                MakeFrameInto(frame, ch, ef.bytes, ef.key, due.audio, time, millis, &session->tonePhase[ch]);
             } else if (due.audio) {
-                frame = MakeFrame(ch, {}, false, true, time, millis, &session->tonePhase[ch]); // sound alone
+                MakeFrameInto(frame, ch, {}, false, true, time, millis, &session->tonePhase[ch]); // sound alone
             } else {
                 continue;
             }
-            if (!SendLiveFrameTo(*session, frame, time))
+            if (!SendLiveFrameTo(*session, frame, time, wire))
                 return;
-            if (due.video)
+            if (due.video) {
                 ++m_framesSent[ch];
+                ++tick.frames;
+            }
+        }
+        if (due.video && m_config.scheduleFd >= 0) {
+            tick.endNs = SteadyNs(Clock::now());
+            // Never waits: a reader that falls behind loses ticks, not the schedule.
+            [[maybe_unused]] const auto written = write(m_config.scheduleFd, &tick, sizeof tick);
         }
     }
 }

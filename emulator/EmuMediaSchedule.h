@@ -50,11 +50,27 @@ public:
         return due;
     }
 
+    // When the next picture is due (microseconds of the schedule's clock).
+    std::int64_t NextVideoUs() const { return m_nextVideo; }
+
 private:
     const std::int64_t m_videoPeriod;
     const bool m_audio;
     std::int64_t m_nextVideo;
     std::int64_t m_nextAudio;
+};
+
+// What the live media thread reports for each picture time it sent, as
+// nanoseconds of the machine's monotonic clock (the one std::chrono::
+// steady_clock reads, the same in every process): when the pictures were due,
+// when the thread set about sending them, and when the last byte was handed
+// to the socket. start - due is the sender's own lateness (it did not get a
+// CPU, or slept too long); end - start the time it took to send, which a
+// client that does not read makes long.
+struct MediaTick {
+    std::int64_t dueNs = 0, startNs = 0, endNs = 0;
+    std::uint32_t frames = 0; // pictures sent at this time (one per channel)
+    std::uint32_t realTime = 0; // 1 when the thread runs real-time
 };
 
 } // namespace emu

@@ -131,6 +131,21 @@ struct EmulatorConfig {
     // A recorder is a machine of its own: on a busy test machine a short slice
     // keeps the sending from waiting behind other work.
     int mediaSliceUs = 0;
+    // The live media thread runs real-time (first-in-first-out, the lowest
+    // priority) where the system allows it: on a test machine whose other
+    // cores are busy, the recorder's sending then keeps its schedule.
+    bool mediaRealTime = false;
+    // A descriptor the live media thread writes one MediaTick (below) to per
+    // picture time sent, without ever waiting (-1: none): how the sending kept
+    // its schedule, for a benchmark that must tell the recorder's lateness
+    // from the client's.
+    int scheduleFd = -1;
+    // A recorder whose sending stalls now and then: every mediaStallEveryMs
+    // the live media thread stops for mediaStallMs, then sends every picture
+    // time it missed at once (a burst, as a network that held the frames
+    // delivers them). 0: never.
+    int mediaStallMs = 0;
+    int mediaStallEveryMs = 3000;
     // The size class live frames declare (bits 8 to 11 of their third word):
     // -1 the class of the picture size, another value that class as it is.
     int sizeClass = -1;
@@ -453,11 +468,18 @@ private:
     void SendChannelInfo(Session& s);
     void MediaLoop(std::shared_ptr<Session> session);
     bool SendLiveFrameTo(Session& s, const std::vector<std::uint8_t>& frame, std::uint32_t time);
+    // The same with the messages built in `wire` (kept by the caller, so a
+    // stream's frames reuse its room) and sent in one piece.
+    bool SendLiveFrameTo(Session& s, const std::vector<std::uint8_t>& frame, std::uint32_t time,
+                         std::vector<std::uint8_t>& wire);
     // A frame as BuildLiveFrame makes it; the tone goes on from *phase (its
     // channel's sample position; null: from the start).
     std::vector<std::uint8_t> MakeFrame(int channel, const std::vector<std::uint8_t>& video, bool key,
                                         bool withAudio, std::uint32_t time, std::uint16_t millis,
                                         std::uint32_t* phase) const;
+    // The same into f (its room kept).
+    void MakeFrameInto(std::vector<std::uint8_t>& f, int channel, const std::vector<std::uint8_t>& video, bool key,
+                       bool withAudio, std::uint32_t time, std::uint16_t millis, std::uint32_t* phase) const;
 
     // Recording and PTZ control (EmuControl.cpp).
     void RegisterControl();

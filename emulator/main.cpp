@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,6 +37,11 @@ void Usage()
         "  --fps N           frames per second per channel (default 15)\n"
         "  --fragment N      bytes per media fragment (default 8192)\n"
         "  --media-slice US  the live media thread asks for a time slice of US microseconds\n"
+        "  --media-realtime  the live media thread runs real-time where the system allows it\n"
+        "  --schedule-fd FD  the live media thread writes how it kept its schedule to descriptor FD\n"
+        "                    (one record per picture time: when due, started, sent; for benchmarks)\n"
+        "  --media-stall MS[:EVERY]  the live media thread stops for MS milliseconds every EVERY\n"
+        "                    (default 3000), then sends the picture times it missed at once\n"
         "  --no-audio        frames without audio\n"
         "  --camera          pictures with a camera's sensor noise (about 1.5 Mbit/s per D1 channel)\n"
         "  --video-loss MASK channels (hex mask) that report video loss\n"
@@ -294,6 +300,21 @@ int main(int argc, char** argv)
         else if (a == "--fps") config.fps = std::atoi(next());
         else if (a == "--fragment") config.fragmentSize = std::atoi(next());
         else if (a == "--media-slice") config.mediaSliceUs = std::max(0, std::atoi(next()));
+        else if (a == "--media-realtime") config.mediaRealTime = true;
+        else if (a == "--media-stall") {
+            const std::string v = next();
+            config.mediaStallMs = std::max(0, std::atoi(v.c_str()));
+            const std::size_t colon = v.find(':');
+            if (colon != std::string::npos)
+                config.mediaStallEveryMs = std::max(1, std::atoi(v.c_str() + colon + 1));
+        }
+        else if (a == "--schedule-fd") {
+            config.scheduleFd = std::atoi(next());
+            // Written without waiting: a full pipe loses records, never the schedule.
+            const int flags = config.scheduleFd >= 0 ? fcntl(config.scheduleFd, F_GETFL) : -1;
+            if (flags < 0 || fcntl(config.scheduleFd, F_SETFL, flags | O_NONBLOCK) != 0)
+                config.scheduleFd = -1;
+        }
         else if (a == "--no-audio") config.audio = false;
         else if (a == "--camera") config.texture = emu::ClipTexture::Camera;
         else if (a == "--video-loss") config.videoLossMask = static_cast<std::uint16_t>(std::strtoul(next(), nullptr, 16));

@@ -27,6 +27,28 @@
 //  worst_arrival_gap_ms  the longest time any channel's queue went without a
 //                   new frame (what the recorder, the network and the receive
 //                   thread left to the decoders and the display);
+//  worst_sent_gap_ms  the same by the emulator's stamps (its wall clock when
+//                   it sent a frame): what the emulator's sending left. Below
+//                   200 ms the emulator kept its schedule (sender_on_schedule
+//                   1) and the run's figures are the client's alone; above,
+//                   the run shows how the client recovers from a burst;
+//  sender_late_max_ms  how late the emulator's sending thread set about a
+//                   picture time (its own lateness: it had no CPU, or slept
+//                   too long); send_max_ms  the longest it took to send one
+//                   picture time (a client that does not read makes it long);
+//                   sender_realtime  1 when its thread ran real-time;
+//                   cpu_sender_ms_per_s, runqueue_sender_ms_per_s  its CPU
+//                   and its time waiting for a CPU; fps_sent  pictures it
+//                   sent a second (fps_in: those that reached the decoders);
+//  worst_transit_ms  the longest from the emulator's stamp to the decoder's
+//                   queue (loopback and the receive thread);
+//  catchup_ms       the longest time from any tile falling two pictures or
+//                   more behind its channel's newest arrival (its queue got
+//                   two newer frames than the tile shows) until every tile
+//                   was back within one frame interval of it;
+//  behind_max_ms    the most a painted picture was behind its channel's
+//                   newest arrival at the time of the paint (the newer frames
+//                   that had arrived, at the stream's frame interval);
 //  lost             frames that arrived but never reached their tile;
 //  lost_outside     the same before or after the measurement (the stream's start);
 //  unpainted        frames that reached their tile but were replaced before a
@@ -43,27 +65,12 @@
 // Frames are followed by identity, so a frame the decoder drops never shifts
 // the measurement of the frames after it.
 //
-// Run from the build's bin folder:
-//   kelm_bench_display [--seconds=N] [--cores=N] [--repeat=N] [--load=N] [--load-on=all|client|others]
-//                      [benchmark flags]
-// --seconds: seconds of video measured per run (default 5; 30 for the lost-frame target)
-// --cores:   run this process on its first N allowed cores (the emulator keeps all of them)
-// --repeat:  run everything N times and report the medians (the machine's load varies)
-// --slices:  the threads that ask for a short time slice: any of ui, recv, dec
-//            (the client's painting, receive and decoder threads) and emu (the
-//            emulator's live sending thread), joined by '+', or all, or none,
-//            or default (= ui+recv+emu: the client's own choice; the emulator
-//            stands for a recorder, another machine, so its sending should
-//            not wait behind the load)
-// --slice-variants=V1:V2:...  the end-to-end runs once per such set in every
-//            round, side by side under the same load (e.g. none:all:recv:ui)
-// --load:    N busy threads in a child process for the whole run, on every core
-//            (default), on the client's cores or on the others: a machine loaded
-//            reproducibly (8 cores loaded twice over: --load=16)
+// Run from the build's bin folder; the options are in kUsage below (--help).
 // At the end a report gives, per texture and path, the ratios client / plain
 // decode and client / paced decode, p99, the worst gap, context switches and
 // allocations per picture. --benchmark_format=json (or --benchmark_out=FILE)
 // carries the same per run as counters.
+#include "EmuMediaSchedule.h"
 #include "TestVideo.h"
 #include "core/MediaAdapters.h"
 #include "net/NetClient.h"
@@ -91,6 +98,7 @@ extern "C" {
 #include <cerrno>
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <cstdio>
 #include <cstring>
@@ -149,6 +157,45 @@ void free(void* p) { __libc_free(p); }
 
 namespace {
 
+constexpr const char* kUsage = R"(Run from the build's bin folder:
+  kelm_bench_display [--seconds=N] [--cores=N] [--repeat=N] [--slices=S] [--slice-variants=S1:S2:...]
+                     [--load=N] [--load-kind=busy|memory] [--load-on=all|client|others]
+                     [--sender=own|plain] [--sender-stall=MS] [benchmark flags]
+--seconds: seconds of video measured per run (default 5; 30 for the lost-frame target)
+--cores:   run this process on its first N allowed cores
+--repeat:  run everything N times and report the medians (the machine's load varies)
+--slices:  the threads that ask for a short time slice: any of ui, recv, dec
+           (the client's painting, receive and decoder threads) and emu (the
+           emulator's live sending thread), joined by '+', or all, or none,
+           or default (= ui+recv+emu: the client's own choice; the emulator
+           stands for a recorder, another machine, so its sending should
+           not wait behind the load)
+--slice-variants=V1:V2:...  the end-to-end runs once per such set in every
+           round, side by side under the same load (e.g. none:all:recv:ui)
+--load:    N loading threads in a child process for the whole run, on every
+           core (default), on the client's cores or on the others (--load-on):
+           a machine loaded reproducibly (8 cores loaded twice over: --load=16)
+--load-kind: what the loading threads do: busy (default) spin in the
+           registers; memory: each streams through a buffer of 64 MiB, far
+           larger than the caches, reading and writing back every cache line,
+           so the client finds its caches emptied and memory slow, as beside a
+           compiler (e.g. --load-kind=memory --load=4 --load-on=client)
+--load-on: where the loading threads run: all (default), client (the
+           client's cores), others (the cores the client does not use)
+--sender:  own (default): the emulator runs on the cores the client does not
+           use (all of them when the client uses every core) and its live
+           sending thread runs real-time where the system allows it, so it
+           keeps its schedule whatever load the client's cores carry; plain:
+           on every core as an ordinary thread (the rig's own stalls then
+           reach the client as gaps and bursts)
+--sender-stall: the emulator's live sending stops for MS milliseconds every
+           3 s and then sends every picture it missed at once: a burst after a
+           stall, reproducibly (the runs then report how the client caught up)
+A run whose emulator left a gap of 200 ms or more between two frames of a
+channel (worst_sent_gap_ms) is reported apart: its figures show how the
+client caught up, not how it keeps up.
+)";
+
 using Clock = std::chrono::steady_clock;
 constexpr int kChannels = 16, kFps = 30, kWidth = 704, kHeight = 480, kClipFrames = 30;
 
@@ -157,6 +204,9 @@ constexpr int kChannels = 16, kFps = 30, kWidth = 704, kHeight = 480, kClipFrame
 // Thread CPU spent in the display's tile updates (scaling, mostly).
 std::atomic<long> g_updateNs{0}, g_updates{0};
 int g_seconds = 5;
+// A run whose emulator left no gap this long between two frames of a channel
+// kept its schedule: what the client did in it is the client's alone.
+constexpr double kSenderOnScheduleMs = 200;
 int g_cores = 0; // 0: every allowed core
 cpu_set_t g_allCores;
 
@@ -168,6 +218,7 @@ struct Result {
     // new picture, context switches and allocations per picture.
     double perPlain = 0, perPaced = 0, worstGapMs = 0, switchesPerPicture = 0, allocationsPerPicture = 0;
     double worstArrivalGapMs = 0, worstSentGapMs = 0, worstTransitMs = 0;
+    double catchUpMs = 0, behindMaxMs = 0, senderLateMs = 0;
     double wakeP99Ms = 0, wakeMaxMs = 0; // the machine's wake-up lateness in the window
     double stallMaxMs = 0;               // the same for a real-time thread (-1: unknown)
     bool valid = false;
@@ -280,11 +331,20 @@ ThreadTimes ReadThreadTimes()
 
 // ---- load
 
-// Busy threads in a child process (their CPU is not the client's), started
-// before anything else so the measurements all run under the same load.
+// What each loading thread does: spin in the registers (busy), or stream
+// through a buffer of its own far larger than the caches, reading and
+// writing back every cache line (memory): the client's threads then find
+// the caches emptied and memory slow, as under a compiler or another program
+// that works through more data than the caches hold.
+enum class LoadKind { Busy, Memory };
+LoadKind g_loadKind = LoadKind::Busy;
+constexpr std::size_t kMemoryLoadBytes = std::size_t(64) << 20; // per thread: more than the last-level cache
+
+// The loading threads in a child process (their CPU is not the client's),
+// started before anything else so the measurements all run under the same load.
 struct LoadProcess {
     pid_t pid = -1;
-    void Start(int threads, const cpu_set_t& cores)
+    void Start(int threads, const cpu_set_t& cores, LoadKind kind)
     {
         if (threads <= 0)
             return;
@@ -293,12 +353,25 @@ struct LoadProcess {
             return;
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         sched_setaffinity(0, sizeof cores, &cores);
+        // A session of its own, as another program (a compiler started from a
+        // terminal) has: where the kernel groups sessions for scheduling, the
+        // load then shares the CPU with the client as another program would,
+        // not as more threads of the client's own group.
+        setsid();
         std::vector<std::thread> busy;
         for (int i = 0; i < threads; ++i)
-            busy.emplace_back([] {
-                volatile std::uint64_t x = 1;
+            busy.emplace_back([kind] {
+                if (kind == LoadKind::Busy) {
+                    volatile std::uint64_t x = 1;
+                    for (;;)
+                        x = x * 6364136223846793005ull + 1442695040888963407ull;
+                }
+                std::vector<std::uint64_t> buffer(kMemoryLoadBytes / sizeof(std::uint64_t), 1);
+                volatile std::uint64_t* words = buffer.data();
+                const std::size_t n = buffer.size(), line = 64 / sizeof(std::uint64_t);
                 for (;;)
-                    x = x * 6364136223846793005ull + 1442695040888963407ull;
+                    for (std::size_t i = 0; i < n; i += line)
+                        words[i] = words[i] + 1;
             });
         for (auto& t : busy)
             t.join();
@@ -509,7 +582,15 @@ struct Arrival {
     Clock::time_point at;
     bool measured = false;
     Clock::time_point taken{}, updated{};
+    long index = 0; // the channel's arrivals counted
 };
+
+// A tile is behind the present while its channel's newest arrival is two
+// pictures or more newer than the picture it shows. (Pictures are counted,
+// not stamped: the pictures of a burst are as old as their place in the
+// stream says, whenever they were sent.)
+constexpr long kBehindPictures = 2;
+constexpr double kFrameMs = 1000.0 / kFps;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -543,6 +624,14 @@ struct ChannelStats {
     // stamp to its decoder's queue (loopback and the receive thread).
     std::int64_t lastSentMs = 0;
     double worstSentGapMs = 0, worstTransitMs = 0;
+    // The present and the past: the count of frames that reached the queue
+    // and the place of the one the tile shows among them; since when the
+    // tile has been behind (kBehindPictures), and the spells it was; the
+    // most any painted picture was behind its channel's newest arrival.
+    long arrived = 0, shownIndex = 0;
+    std::optional<Clock::time_point> behindSince;
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> behindSpells;
+    double worstBehindMs = 0;
 };
 
 struct Stats {
@@ -558,16 +647,20 @@ struct Stats {
             c.worstGapMs = c.worstArrivalGapMs = 0;
             c.lastSentMs = 0;
             c.worstSentGapMs = c.worstTransitMs = 0;
+            c.behindSpells.clear();
+            c.worstBehindMs = 0;
             // Room for the window's measurements, so the bench's own
             // bookkeeping is not among the allocations counted.
             const std::size_t room = c.latencyMs.size() + std::size_t(2 * g_seconds * kFps);
             for (std::vector<double>* v : {&c.latencyMs, &c.queueMs, &c.decodeMs, &c.displayMs})
                 v->reserve(room);
+            c.behindSpells.reserve(std::size_t(g_seconds * kFps));
         }
         recording = true;
     }
     // Closes the gaps at the end, so a tile frozen at the end counts too:
-    // the worst gap between paints and the worst between arrivals.
+    // the worst gap between paints and the worst between arrivals. A tile
+    // still behind at the end counts as behind until then.
     std::pair<double, double> StopRecording()
     {
         recording = false;
@@ -577,8 +670,32 @@ struct Stats {
             std::lock_guard<std::mutex> lock(c.m);
             worst = std::max({worst, c.worstGapMs, Ms(now - c.lastPaint)});
             worstArrival = std::max({worstArrival, c.worstArrivalGapMs, Ms(now - c.lastArrival)});
+            if (c.behindSince)
+                c.behindSpells.emplace_back(*c.behindSince, now);
         }
         return {worst, worstArrival};
+    }
+    // The longest time from a tile falling behind the present until every
+    // tile was back within a frame interval of it (the spells of all tiles
+    // that overlap, joined), and the most a painted picture was behind.
+    std::pair<double, double> CatchUp()
+    {
+        std::vector<std::pair<Clock::time_point, Clock::time_point>> spells;
+        double behind = 0;
+        for (ChannelStats& c : ch) {
+            std::lock_guard<std::mutex> lock(c.m);
+            spells.insert(spells.end(), c.behindSpells.begin(), c.behindSpells.end());
+            behind = std::max(behind, c.worstBehindMs);
+        }
+        std::sort(spells.begin(), spells.end());
+        double longest = 0;
+        for (std::size_t i = 0; i < spells.size();) {
+            auto [from, to] = spells[i];
+            for (++i; i < spells.size() && spells[i].first <= to; ++i)
+                to = std::max(to, spells[i].second);
+            longest = std::max(longest, Ms(to - from));
+        }
+        return {longest, behind};
     }
     // Measured frames not yet shown in their tile (nor counted lost).
     long InFlight()
@@ -632,8 +749,10 @@ struct Stats {
                                         std::chrono::system_clock::now().time_since_epoch())
                                         .count();
         std::lock_guard<std::mutex> lock(c.m);
-        c.arrivals.push_back(Arrival{now, measured});
+        c.arrivals.push_back(Arrival{now, measured, {}, {}, ++c.arrived});
         c.fed += measured;
+        if (!c.behindSince && c.shownIndex != 0 && c.arrived - c.shownIndex >= kBehindPictures)
+            c.behindSince = now;
         if (measured) {
             c.worstArrivalGapMs = std::max(c.worstArrivalGapMs, Ms(now - c.lastArrival));
             c.lastArrival = now;
@@ -690,6 +809,14 @@ struct Stats {
         if (recording) {
             c.worstGapMs = std::max(c.worstGapMs, Ms(now - c.lastPaint));
             c.lastPaint = now;
+        }
+        c.shownIndex = a->index;
+        if (a->measured)
+            c.worstBehindMs = std::max(c.worstBehindMs, double(c.arrived - a->index) * kFrameMs);
+        if (c.behindSince && c.arrived - c.shownIndex < kBehindPictures) {
+            if (recording)
+                c.behindSpells.emplace_back(*c.behindSince, now);
+            c.behindSince.reset();
         }
         a.reset();
     }
@@ -810,32 +937,86 @@ public:
     platform::LRESULT SendMessage(unsigned, platform::WPARAM, platform::LPARAM) override { return 0; }
 };
 
-// The emulator as a child process on every core, so its CPU is neither
-// counted as the client's nor taken from the client's cores.
+// How the emulator's live sending is kept on its schedule: on cores of its
+// own (those the client does not run on, when there are any) with its
+// sending thread real-time where the system allows (own, the default), or
+// on every core as an ordinary thread (plain: as before, to see what the
+// rig's own stalls do to the client).
+enum class SenderMode { Own, Plain };
+SenderMode g_sender = SenderMode::Own;
+int g_senderStallMs = 0;
+cpu_set_t g_clientCores;
+
+cpu_set_t EmulatorCores()
+{
+    if (g_sender == SenderMode::Plain)
+        return g_allCores;
+    cpu_set_t out;
+    CPU_ZERO(&out);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &g_allCores) && !CPU_ISSET(cpu, &g_clientCores))
+            CPU_SET(cpu, &out);
+    return CPU_COUNT(&out) > 0 ? out : g_allCores;
+}
+
+// A thread's CPU time and time spent waiting for a CPU, in ms.
+std::pair<double, double> TaskTimes(const std::string& task)
+{
+    double run = 0, wait = 0;
+    std::ifstream(task + "/schedstat") >> run >> wait;
+    return {run / 1e6, wait / 1e6};
+}
+
+// The emulator as a child process, so its CPU is not counted as the client's.
+// Its live sending thread reports how it kept its schedule through a pipe.
 struct EmulatorProcess {
     pid_t pid = -1;
     int port = 0;
+    int ticks = -1; // the sending thread's records (emu::MediaTick)
     bool Start(emu::ClipTexture texture, bool shortSlice)
     {
-        int fds[2];
+        int fds[2], sched[2];
         if (pipe(fds) != 0)
             return false;
+        if (pipe(sched) != 0) {
+            close(fds[0]);
+            close(fds[1]);
+            return false;
+        }
+        // Room for minutes of records: they are read once per measured window.
+        fcntl(sched[0], F_SETPIPE_SZ, 1 << 20);
         pid = fork();
         if (pid == 0) {
-            sched_setaffinity(0, sizeof g_allCores, &g_allCores);
+            const cpu_set_t cores = EmulatorCores();
+            sched_setaffinity(0, sizeof cores, &cores);
             // A session of its own: the recorder is another machine, and where
             // the kernel groups sessions for scheduling it should not share one
             // group's CPU time with the client and the load.
             setsid();
             dup2(fds[1], STDOUT_FILENO);
             close(fds[0]);
+            close(sched[0]);
             const std::string slice = std::to_string(shortSlice ? kEmulatorSliceUs : 0);
-            const char* camera = texture == emu::ClipTexture::Camera ? "--camera" : nullptr;
-            execl("./kelm-recorder-emu", "kelm-recorder-emu", "--port", "0", "--d1", "--fps", "30", "--no-audio",
-                  "--media-slice", slice.c_str(), camera, static_cast<char*>(nullptr));
+            const std::string fd = std::to_string(sched[1]);
+            std::vector<const char*> args = {"kelm-recorder-emu", "--port", "0", "--d1", "--fps", "30", "--no-audio",
+                                             "--media-slice", slice.c_str(), "--schedule-fd", fd.c_str()};
+            if (texture == emu::ClipTexture::Camera)
+                args.push_back("--camera");
+            if (g_sender == SenderMode::Own)
+                args.push_back("--media-realtime");
+            const std::string stall = std::to_string(g_senderStallMs);
+            if (g_senderStallMs > 0) {
+                args.push_back("--media-stall");
+                args.push_back(stall.c_str());
+            }
+            args.push_back(nullptr);
+            execv("./kelm-recorder-emu", const_cast<char* const*>(args.data()));
             _exit(127);
         }
         close(fds[1]);
+        close(sched[1]);
+        ticks = sched[0];
+        fcntl(ticks, F_SETFL, fcntl(ticks, F_GETFL) | O_NONBLOCK);
         FILE* out = fdopen(fds[0], "r");
         char line[256] = {};
         const bool ok = out && std::fgets(line, sizeof line, out);
@@ -845,8 +1026,41 @@ struct EmulatorProcess {
         port = colon ? std::atoi(colon + 1) : 0;
         return port > 0;
     }
+    // Every record waiting (appended to out, or dropped without out).
+    void ReadTicks(std::vector<emu::MediaTick>* out)
+    {
+        emu::MediaTick buf[256];
+        for (;;) {
+            const long n = ticks >= 0 ? long(read(ticks, buf, sizeof buf)) : -1;
+            if (n <= 0)
+                return;
+            if (out)
+                out->insert(out->end(), buf, buf + std::size_t(n) / sizeof(emu::MediaTick));
+        }
+    }
+    // The /proc folder of the live sending thread (empty while there is none).
+    std::string SenderTask() const
+    {
+        const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+        DIR* dir = opendir(tasks.c_str());
+        if (!dir)
+            return {};
+        std::string found;
+        while (dirent* e = readdir(dir)) {
+            if (e->d_name[0] == '.')
+                continue;
+            std::string name;
+            std::getline(std::ifstream(tasks + "/" + e->d_name + "/comm"), name);
+            if (name == "emu-media")
+                found = tasks + "/" + e->d_name;
+        }
+        closedir(dir);
+        return found;
+    }
     ~EmulatorProcess()
     {
+        if (ticks >= 0)
+            close(ticks);
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
@@ -1007,6 +1221,14 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
     Result r;
     double cpu = 0, wall = 0, worstGap = 0, worstArrivalGap = 0, worstSentGap = 0, worstTransit = 0;
     double worstWakeP99 = 0, worstWake = 0, worstStall = 0;
+    double catchUp = 0, worstBehind = 0;
+    // The emulator's sending: its own lateness, the longest a picture time
+    // took to send, pictures sent, its thread's CPU and wait for a CPU.
+    double senderLate = 0, sendMax = 0, senderCpuMs = 0, senderWaitMs = 0;
+    long sent = 0;
+    bool senderRealTime = false;
+    std::vector<emu::MediaTick> ticks;
+    ticks.reserve(std::size_t(2 * g_seconds * kFps));
     long fed = 0, allocations = 0;
     ThreadTimes times;
     const auto& switches = times.switches;
@@ -1017,6 +1239,9 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
             break;
         }
         Pump(std::chrono::seconds(1)); // settle
+        const std::string senderTask = emu.SenderTask();
+        const auto [senderCpu0, senderWait0] = TaskTimes(senderTask);
+        emu.ReadTicks(nullptr); // what was sent before the window
         g_probe.Go();
         shared.stats.StartRecording();
         // Reading every thread's times takes the bench some milliseconds:
@@ -1031,7 +1256,23 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
         const auto [gap, arrivalGap] = shared.stats.StopRecording();
         allocations += g_allocations.load() - a0;
         cpu += CpuSeconds() - c0;
-        wall += std::chrono::duration<double>(Clock::now() - w0).count();
+        const auto w1 = Clock::now();
+        wall += std::chrono::duration<double>(w1 - w0).count();
+        const auto [senderCpu1, senderWait1] = TaskTimes(senderTask);
+        senderCpuMs += senderCpu1 - senderCpu0;
+        senderWaitMs += senderWait1 - senderWait0;
+        ticks.clear();
+        emu.ReadTicks(&ticks);
+        const std::int64_t from = std::chrono::duration_cast<std::chrono::nanoseconds>(w0.time_since_epoch()).count();
+        const std::int64_t to = std::chrono::duration_cast<std::chrono::nanoseconds>(w1.time_since_epoch()).count();
+        for (const emu::MediaTick& t : ticks) {
+            if (t.startNs < from || t.startNs > to)
+                continue;
+            senderLate = std::max(senderLate, double(t.startNs - t.dueNs) / 1e6);
+            sendMax = std::max(sendMax, double(t.endNs - t.startNs) / 1e6);
+            sent += t.frames;
+            senderRealTime = senderRealTime || t.realTime != 0;
+        }
         const ThreadTimes tt1 = ReadThreadTimes();
         for (std::size_t i = 0; i < 4; ++i) {
             times.switches[i] += tt1.switches[i] - tt0.switches[i];
@@ -1047,6 +1288,9 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
         const auto [sentGap, transit] = shared.stats.SendingWorst();
         worstSentGap = std::max(worstSentGap, sentGap);
         worstTransit = std::max(worstTransit, transit);
+        const auto [spell, behind] = shared.stats.CatchUp();
+        catchUp = std::max(catchUp, spell);
+        worstBehind = std::max(worstBehind, behind);
         // Frames still on their way when the window closed are not lost:
         // give them a moment to reach their tiles.
         PumpUntil(
@@ -1082,6 +1326,9 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
     r.worstArrivalGapMs = worstArrivalGap;
     r.worstSentGapMs = worstSentGap;
     r.worstTransitMs = worstTransit;
+    r.catchUpMs = catchUp;
+    r.behindMaxMs = worstBehind;
+    r.senderLateMs = senderLate;
     r.wakeP99Ms = worstWakeP99;
     r.wakeMaxMs = worstWake;
     r.stallMaxMs = worstStall;
@@ -1105,6 +1352,15 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
     state.counters["worst_arrival_gap_ms"] = worstArrivalGap;
     state.counters["worst_sent_gap_ms"] = worstSentGap;
     state.counters["worst_transit_ms"] = worstTransit;
+    state.counters["sender_on_schedule"] = worstSentGap < kSenderOnScheduleMs ? 1 : 0;
+    state.counters["sender_late_max_ms"] = senderLate;
+    state.counters["send_max_ms"] = sendMax;
+    state.counters["sender_realtime"] = senderRealTime ? 1 : 0;
+    state.counters["cpu_sender_ms_per_s"] = wall > 0 ? senderCpuMs / wall : 0;
+    state.counters["runqueue_sender_ms_per_s"] = wall > 0 ? senderWaitMs / wall : 0;
+    state.counters["fps_sent"] = wall > 0 ? double(sent) / wall : 0;
+    state.counters["catchup_ms"] = catchUp;
+    state.counters["behind_max_ms"] = worstBehind;
     state.counters["wake_late_p99_ms"] = worstWakeP99;
     state.counters["wake_late_max_ms"] = worstWake;
     state.counters["machine_stall_max_ms"] = worstStall;
@@ -1133,7 +1389,8 @@ void PrintReport()
 {
     std::printf("\nLive view, %d x D1 at %d fps, %d s measured per run, %s%s, %s\n", kChannels, kFps, g_seconds,
                 g_cores > 0 ? (std::to_string(g_cores) + " cores").c_str() : "all cores",
-                g_load > 0 ? (", " + std::to_string(g_load) + " busy threads on "
+                g_load > 0 ? (", " + std::to_string(g_load)
+                              + (g_loadKind == LoadKind::Memory ? " memory-streaming" : " busy") + " threads on "
                               + (g_loadWhere == LoadWhere::Client ? "the client's cores"
                                  : g_loadWhere == LoadWhere::Others ? "the other cores" : "every core"))
                                  .c_str()
@@ -1148,13 +1405,22 @@ void PrintReport()
                 "p99, max (from a frame's arrival at its decoder to its paint: what decoding and display add to\n"
                 "any gap), gap (longest time a tile went without a new picture) and in gap (the same for frames\n"
                 "reaching a decoder's queue): the worst run; sent gap: the same by the emulator's stamps (what its\n"
-                "sending left), transit: longest from the emulator's stamp to the decoder's queue; wake p99/max:\n"
-                "how late a thread of another process on the client's cores, sleeping 5 ms at a time, got a CPU;\n"
-                "stall: the worst of the same for a real-time thread, which waits only when the machine itself\n"
-                "stands still (-1: not allowed) (all: the worst run)\n");
-    std::printf("The emulator runs on every core; its live sending thread asks for a %d us time slice where emu is\n"
-                "among the slices. Slices: ",
-                kEmulatorSliceUs);
+                "sending left), snd late: how late the emulator's sending thread set about a picture time\n"
+                "(its own lateness), transit: longest from the emulator's stamp to the decoder's queue; catchup:\n"
+                "longest time from a tile falling two pictures behind its newest arrival until every tile was\n"
+                "back within one; behind: the most a painted picture was behind its channel's newest arrival\n"
+                "(frames newer, at the frame interval); wake p99/max: how late a thread of another process on the client's\n"
+                "cores, sleeping 5 ms at a time, got a CPU; stall: the worst of the same for a real-time thread,\n"
+                "which waits only when the machine itself stands still (-1: not allowed) (all: the worst run)\n");
+    std::printf("The emulator runs %s; its live sending thread %s, and asks for a %d us time\n"
+                "slice where emu is among the slices%s. Slices: ",
+                g_sender == SenderMode::Plain ? "on every core" : "on the cores the client does not use (every core when it uses all)",
+                g_sender == SenderMode::Plain ? "is an ordinary thread" : "runs real-time where the system allows it",
+                kEmulatorSliceUs,
+                g_senderStallMs > 0 ? ("; it stops for " + std::to_string(g_senderStallMs)
+                                       + " ms every 3 s, then sends what it missed at once")
+                                          .c_str()
+                                    : "");
     for (const SliceVariant& v : g_variants) {
         std::printf("%s%s =", v.name.empty() ? "" : " ", v.name.c_str());
         for (const auto& [bit, word] : {std::pair<unsigned, const char*>{unsigned(platform::SliceRole::Ui), "ui"},
@@ -1168,10 +1434,15 @@ void PrintReport()
         std::printf(";");
     }
     std::printf("\n");
-    std::printf("%-7s %-12s %8s %7s %7s %7s %7s %7s %5s %6s %6s %7s %7s %7s %7s %8s %7s %6s %6s %6s %6s %6s %6s\n", "texture",
-                "path", "client", "plain", "paced", "paced1", "/plain", "/paced", "lost", "unpnt", "p50ms", "p99ms", "max ms",
-                "gap ms", "in gap", "sent gap", "transit", "wake99", "wakemx", "stall", "sw/pic", "al/pic", "al dec");
+    std::printf("%-7s %-12s %8s %7s %7s %7s %7s %7s %5s %6s %6s %7s %7s %7s %7s %8s %8s %7s %7s %7s %6s %6s %6s %6s %6s %6s\n",
+                "texture", "path", "client", "plain", "paced", "paced1", "/plain", "/paced", "lost", "unpnt", "p50ms",
+                "p99ms", "max ms", "gap ms", "in gap", "sent gap", "snd late", "transit", "catchup", "behind", "wake99",
+                "wakemx", "stall", "sw/pic", "al/pic", "al dec");
     auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
+    // What the runs say of the client, apart by whether the emulator kept its schedule.
+    int onSchedule = 0, stalled = 0;
+    long onScheduleLost = 0;
+    double onScheduleP99 = 0, onScheduleGap = 0, stalledCatchUp = 0, stalledBehind = 0;
     for (const char* texture : {"clean", "camera"}) {
         const double plain = Median(std::string("plain/") + texture).cpuMsPerS;
         const double paced = Median(std::string("paced/") + texture).cpuMsPerS;
@@ -1185,10 +1456,23 @@ void PrintReport()
             if (Each(key, [](const Result& r) { return r.cpuMsPerS; }).empty())
                 continue;
             long lost = 0;
-            for (const Result& run : g_results[key])
+            for (const Result& run : g_results[key]) {
                 lost += run.lost;
-            std::printf("%-7s %-12s %8.1f %7.1f %7.1f %7.1f %7.2f %7.2f %5ld %6.0f %6.1f %7.1f %7.1f %7.1f %7.1f %8.1f %7.1f "
-                        "%6.1f %6.1f %6.1f %6.2f %6.2f %6.2f\n",
+                if (!run.valid)
+                    continue;
+                if (run.worstSentGapMs < kSenderOnScheduleMs) {
+                    ++onSchedule;
+                    onScheduleLost += run.lost;
+                    onScheduleP99 = std::max(onScheduleP99, run.latP99);
+                    onScheduleGap = std::max(onScheduleGap, run.worstGapMs);
+                } else {
+                    ++stalled;
+                    stalledCatchUp = std::max(stalledCatchUp, run.catchUpMs);
+                    stalledBehind = std::max(stalledBehind, run.behindMaxMs);
+                }
+            }
+            std::printf("%-7s %-12s %8.1f %7.1f %7.1f %7.1f %7.2f %7.2f %5ld %6.0f %6.1f %7.1f %7.1f %7.1f %7.1f %8.1f %8.1f "
+                        "%7.1f %7.1f %7.1f %6.1f %6.1f %6.1f %6.2f %6.2f %6.2f\n",
                         texture,
                         path.c_str(), MedianOf(Each(key, [](const Result& r) { return r.cpuMsPerS; })), plain, paced, paced1,
                         MedianOf(Each(key, [](const Result& r) { return r.perPlain; })),
@@ -1200,7 +1484,10 @@ void PrintReport()
                         worst(Each(key, [](const Result& r) { return r.worstGapMs; })),
                         worst(Each(key, [](const Result& r) { return r.worstArrivalGapMs; })),
                         worst(Each(key, [](const Result& r) { return r.worstSentGapMs; })),
+                        worst(Each(key, [](const Result& r) { return r.senderLateMs; })),
                         worst(Each(key, [](const Result& r) { return r.worstTransitMs; })),
+                        worst(Each(key, [](const Result& r) { return r.catchUpMs; })),
+                        worst(Each(key, [](const Result& r) { return r.behindMaxMs; })),
                         worst(Each(key, [](const Result& r) { return r.wakeP99Ms; })),
                         worst(Each(key, [](const Result& r) { return r.wakeMaxMs; })),
                         worst(Each(key, [](const Result& r) { return r.stallMaxMs; })),
@@ -1210,6 +1497,14 @@ void PrintReport()
             }
         }
     }
+    std::printf("\nRuns with the emulator on schedule (sent gap < %.0f ms): %d; in them lost %ld, worst p99 %.1f ms, "
+                "worst tile gap %.1f ms\n",
+                kSenderOnScheduleMs, onSchedule, onScheduleLost, onScheduleP99, onScheduleGap);
+    std::printf("Runs in which the emulator's sending fell behind: %d", stalled);
+    if (stalled > 0)
+        std::printf("; in them worst catchup %.1f ms, worst picture painted %.1f ms behind its channel's newest arrival",
+                    stalledCatchUp, stalledBehind);
+    std::printf("\n");
 }
 
 } // namespace
@@ -1219,7 +1514,10 @@ int main(int argc, char** argv)
     // Our own flags first; the rest go to the benchmark library.
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--seconds=", 10) == 0)
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::printf("%s\nThe benchmark library's own flags:\n", kUsage);
+            argv[kept++] = argv[i]; // and the library's
+        } else if (std::strncmp(argv[i], "--seconds=", 10) == 0)
             g_seconds = std::max(1, std::atoi(argv[i] + 10));
         else if (std::strncmp(argv[i], "--cores=", 8) == 0)
             g_cores = std::max(0, std::atoi(argv[i] + 8));
@@ -1243,6 +1541,19 @@ int main(int argc, char** argv)
                 g_variants.push_back(v);
                 from = to + 1;
             }
+        } else if (std::strcmp(argv[i], "--sender=own") == 0)
+            g_sender = SenderMode::Own;
+        else if (std::strcmp(argv[i], "--sender=plain") == 0)
+            g_sender = SenderMode::Plain;
+        else if (std::strncmp(argv[i], "--sender-stall=", 15) == 0)
+            g_senderStallMs = std::max(0, std::atoi(argv[i] + 15));
+        else if (std::strcmp(argv[i], "--load-kind=busy") == 0)
+            g_loadKind = LoadKind::Busy;
+        else if (std::strcmp(argv[i], "--load-kind=memory") == 0)
+            g_loadKind = LoadKind::Memory;
+        else if (std::strncmp(argv[i], "--load-kind=", 12) == 0) {
+            std::fprintf(stderr, "unknown %s (busy or memory)\n", argv[i]);
+            return 2;
         } else if (std::strcmp(argv[i], "--load-on=client") == 0)
             g_loadWhere = LoadWhere::Client;
         else if (std::strcmp(argv[i], "--load-on=others") == 0)
@@ -1254,10 +1565,9 @@ int main(int argc, char** argv)
     }
     argc = kept;
     PinToCores(g_cores);
-    cpu_set_t clientCores;
-    sched_getaffinity(0, sizeof clientCores, &clientCores);
+    sched_getaffinity(0, sizeof g_clientCores, &g_clientCores);
     LoadProcess load;
-    load.Start(g_load, LoadCores(g_allCores, clientCores));
+    load.Start(g_load, LoadCores(g_allCores, g_clientCores), g_loadKind);
     g_probe.Start();
 
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
