@@ -148,7 +148,8 @@ private:
     bool AdmitStream(StreamState& st, const FrameInfo& info, DecoderDisplay& display);
     bool Decode(StreamState& st, const MediaRecord& rec, DecoderDisplay& display, const DecoderFunctions* lib);
     // Whether the picture just decoded stays unshown: more records wait
-    // behind it than a shown picture may have.
+    // behind it than a shown picture may have, and pictures have not gone
+    // unshown long enough for one a little behind to be shown.
     bool KeepHidden(StreamState& st) const;
     void BuildTileStatus(StreamState& st, const MediaRecord& rec);
     void Present(StreamState& st, DecoderDisplay& display);
