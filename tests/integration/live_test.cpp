@@ -347,6 +347,9 @@ TEST(LiveView, RecordingSwitchRoundTrip)
     rig.client->RecordOn();
     ASSERT_TRUE(WaitUntil([&] { return rig.client->m_bRecording.load() && rig.host.Button(IDC_BTN_RECORD) == 1; }));
     EXPECT_TRUE(rig.emulator.IsRecording());
+    // The recorder follows its answer with a REC_STATUS of its own; it must be
+    // on its way before the one below, or it would undo it.
+    ASSERT_TRUE(rig.emulator.WaitForHandled(REC_ON_REQ, 1, 5s));
 
     // REC_STATUS: second word 5 records, 6 does not; another length is ignored.
     std::vector<std::uint8_t> status(16, 0);
