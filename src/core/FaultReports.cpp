@@ -1,5 +1,6 @@
 #include "core/FaultReports.h"
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -29,6 +30,17 @@ enum : unsigned {
     kTextIndexPastData = 40033,
     kTextVihCut = 40034,
     kTextVidCut = 40035,
+    kTextUnreadable = 40040,  // %1 the set's name
+    kTextFileReason = 40041,  // %1 the extension, %2 the reason
+    kTextFileEmpty = 40042,   // %1 the extension
+    kTextFileFolder = 40043,
+    kTextFileOdd = 40044,
+    kTextEntryInRecord = 40045,
+    kTextFrameSignature = 40046,
+    kTextFrameLength = 40047,
+    kTextFolderUnreadable = 40049,
+    kTextLogDamaged = 40050,  // %1 the log file's name
+    kTextLogBadRecords = 40051, // %1 the count
 };
 
 std::string Reason(int sysError) { return std::strerror(sysError != 0 ? sysError : EIO); }
@@ -102,10 +114,13 @@ std::vector<std::string> SnapshotFailureLines(const std::string& folder, int sys
     return {load(kTextSnapshotTo), folder + ":", Reason(sysError)};
 }
 
-std::vector<std::string> DamagedRecordingLines(const std::string& vidPath, SetDamage damage, const TextLoader& load)
+std::vector<std::string> DamagedRecordingLines(const std::string& vidPath, const SetCheck& check,
+                                               const TextLoader& load)
 {
+    static const char* const kExt[3] = {".idx", ".vih", ".vid"};
+    const char* ext = check.file >= 0 && check.file < 3 ? kExt[check.file] : ".vid";
     std::string what;
-    switch (damage) {
+    switch (check.damage) {
     case SetDamage::None: return {};
     case SetDamage::MissingIdx: what = FillText(load(kTextFileMissing), {".idx"}); break;
     case SetDamage::MissingVih: what = FillText(load(kTextFileMissing), {".vih"}); break;
@@ -114,6 +129,37 @@ std::vector<std::string> DamagedRecordingLines(const std::string& vidPath, SetDa
     case SetDamage::IndexPastData: what = load(kTextIndexPastData); break;
     case SetDamage::VihCut: what = load(kTextVihCut); break;
     case SetDamage::VidCut: what = load(kTextVidCut); break;
+    case SetDamage::Unreadable:
+        return {FillText(load(kTextUnreadable), {FileName(vidPath)}),
+                FillText(load(kTextFileReason), {ext, Reason(check.sysError)})};
+    case SetDamage::NotAFile:
+        what = FillText(load(check.sysError == EISDIR ? kTextFileFolder : kTextFileOdd), {ext});
+        break;
+    case SetDamage::EmptyFile: what = FillText(load(kTextFileEmpty), {ext}); break;
+    case SetDamage::EntryInRecord: what = load(kTextEntryInRecord); break;
+    case SetDamage::BadFrameSignature: what = load(kTextFrameSignature); break;
+    case SetDamage::BadFrameLength: what = load(kTextFrameLength); break;
     }
     return {FillText(load(kTextDamaged), {FileName(vidPath)}), what};
+}
+
+std::vector<std::string> DamagedRecordingLines(const std::string& vidPath, SetDamage damage, const TextLoader& load)
+{
+    SetCheck check;
+    check.damage = damage;
+    return DamagedRecordingLines(vidPath, check, load);
+}
+
+std::vector<std::string> UnreadableDownloadFolderLines(const std::string& folder, int sysError,
+                                                       const TextLoader& load)
+{
+    std::string shown = folder;
+    while (shown.size() > 1 && shown.back() == '/')
+        shown.pop_back();
+    return {load(kTextFolderUnreadable), shown, Reason(sysError)};
+}
+
+std::vector<std::string> DamagedLocalLogLines(const std::string& fileName, std::size_t bad, const TextLoader& load)
+{
+    return {FillText(load(kTextLogDamaged), {fileName}), FillText(load(kTextLogBadRecords), {std::to_string(bad)})};
 }

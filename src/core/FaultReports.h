@@ -18,5 +18,15 @@ std::vector<std::string> BackupEndLines(const BackupOutcome& outcome, const Text
 // The lines after a snapshot could not be saved into `folder`.
 std::vector<std::string> SnapshotFailureLines(const std::string& folder, int sysError, const TextLoader& load);
 
-// The lines when the set of `vidPath` is found damaged as it is played.
+// The lines when the set of `vidPath` is found damaged or cannot be read:
+// which set, and what is wrong with which of its files (none for a sound set).
+std::vector<std::string> DamagedRecordingLines(const std::string& vidPath, const SetCheck& check,
+                                               const TextLoader& load);
 std::vector<std::string> DamagedRecordingLines(const std::string& vidPath, SetDamage damage, const TextLoader& load);
+
+// The lines when the folder of the downloaded recordings cannot be read.
+std::vector<std::string> UnreadableDownloadFolderLines(const std::string& folder, int sysError,
+                                                       const TextLoader& load);
+
+// The lines when `bad` records of the local log `fileName` could not be read.
+std::vector<std::string> DamagedLocalLogLines(const std::string& fileName, std::size_t bad, const TextLoader& load);

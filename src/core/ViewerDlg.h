@@ -212,7 +212,9 @@ public:
     // download sets for [start, end] (range) or from start, stops live view
     // and starts the engine. When nothing is found, posts the no-data notice
     // (first parameter `sender`) and returns false.
-    bool StartLocalPlay(std::uint32_t start, std::uint32_t end, bool range, platform::WPARAM sender = 0) override;
+    bool StartLocalPlay(std::uint32_t start, std::uint32_t end, bool range, platform::WPARAM sender = 0,
+                        const std::string& chosenSet = std::string()) override;
+    void ShowMessageLater(const std::vector<std::string>& lines) override;
     // The download folder the catalogue searches.
     std::string LocalDownloadFolder() const override;
     // The playback buttons 340 .. 346 while local playback runs.
@@ -469,7 +471,7 @@ public:
     int GetLocalAudioBuf() override;
     void WriteEventLog(int category, int code) override { WriteEventLog(category, code, nullptr, nullptr); }
     void SetShownMask(std::uint32_t mask) override { m_nShownMask = mask; }
-    void ReportDamagedRecording(const std::string& vidPath, SetDamage damage) override;
+    void ReportDamagedRecording(const std::string& vidPath, const SetCheck& check) override;
     std::uint32_t GetShownMask() override { return m_nShownMask; }
     void SetBookmarkButtons(int reverseState, int forwardState) override;
     void SetSliderRange(int minimum, int maximum) override;

@@ -16,6 +16,7 @@
 #include "net/NetClient.h"
 #include "net/NetNotify.h"
 #include "platform/Paths.h"
+#include "platform/PostCall.h"
 #include "ui/ClockDisplay.h"
 #include "ui/ImageSlider.h"
 #include "video/AudioPlayThread.h"
@@ -48,14 +49,37 @@ std::string CViewerDlg::LocalDownloadFolder() const
     return base + "Download/";
 }
 
-bool CViewerDlg::StartLocalPlay(std::uint32_t start, std::uint32_t end, bool range, platform::WPARAM sender)
+bool CViewerDlg::StartLocalPlay(std::uint32_t start, std::uint32_t end, bool range, platform::WPARAM sender,
+                                const std::string& chosenSet)
 {
     // The pages stop a running playback before they ask; a second request
     // must not leave the first engine behind.
     StopLocalPlayback();
-    LocalCatalogue catalogue(LocalDownloadFolder());
-    if (!catalogue.Request(start, end, range)) {
-        PostMessage(WM_VIEWER_NOTIFY, sender, MakeNotify(NOTIFY_NO_DATA, 0));
+    const std::string folder = LocalDownloadFolder();
+    LocalCatalogue catalogue(folder);
+    const bool found = catalogue.Request(start, end, range);
+    // A chosen set that gives nothing to play is told as what is wrong with
+    // it, never played past; so is a request that finds nothing where a set
+    // that would have given something is damaged or cannot be read.
+    std::string damagedSet;
+    SetCheck check;
+    if (!chosenSet.empty() && !catalogue.Gave(chosenSet)) {
+        check = ExamineDownloadSet(chosenSet, SetCheckDepth::Entries);
+        damagedSet = chosenSet;
+    } else if (!found) {
+        catalogue.FindDamagedSet(&damagedSet, &check);
+    }
+    const auto load = [](unsigned id) { return LoadResString(id); };
+    if (check.Damaged()) {
+        catalogue.Playlist().Free();
+        ShowMessageLater(DamagedRecordingLines(ReplaceExtension3(damagedSet, "vid"), check, load));
+        return false;
+    }
+    if (!found) {
+        if (const int error = catalogue.FolderError(); error != 0)
+            ShowMessageLater(UnreadableDownloadFolderLines(folder, error, load));
+        else
+            PostMessage(WM_VIEWER_NOTIFY, sender, MakeNotify(NOTIFY_NO_DATA, 0));
         return false;
     }
     m_playlist.TakeFrom(catalogue.Playlist());
@@ -68,11 +92,16 @@ bool CViewerDlg::StartLocalPlay(std::uint32_t start, std::uint32_t end, bool ran
     return true;
 }
 
-void CViewerDlg::ReportDamagedRecording(const std::string& vidPath, SetDamage damage)
+void CViewerDlg::ShowMessageLater(const std::vector<std::string>& lines)
 {
-    // From the playback worker, which never waits for the UI thread.
-    RunOnUiThread([this, vidPath, damage] {
-        ShowMessageLines(DamagedRecordingLines(vidPath, damage, [](unsigned id) { return LoadResString(id); }));
+    platform::PostCall(*this, [this, lines] { ShowMessageLines(lines); });
+}
+
+void CViewerDlg::ReportDamagedRecording(const std::string& vidPath, const SetCheck& check)
+{
+    // From the playback worker's set checker, which never waits for the UI thread.
+    RunOnUiThread([this, vidPath, check] {
+        ShowMessageLines(DamagedRecordingLines(vidPath, check, [](unsigned id) { return LoadResString(id); }));
     });
 }
 

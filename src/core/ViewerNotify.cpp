@@ -8,7 +8,9 @@
 // NotifyContent.cpp.
 #include "core/ViewerDlg.h"
 
+#include "core/FaultReports.h"
 #include "core/NotifyContent.h"
+#include "local/LocalIndexScan.h"
 #include "net/NetClient.h"
 #include "platform/Resources.h"
 #include "ui/MessageDlg.h"
@@ -97,6 +99,15 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
         DoDisconnect(); // whatever follows: a dead connection never stays
     if (m_pMessageDlg && !m_bStopping && YieldPassingNotice(sender, category, code))
         return;
+    // No downloaded recordings because their folder cannot be read: that is
+    // what the operator is told.
+    if (category == NOTIFY_NO_LOCAL_DATA && code == 0 && !m_pMessageDlg && !m_bStopping) {
+        const std::string folder = LocalDownloadFolder();
+        if (const int error = FolderReadError(folder); error != 0) {
+            ShowMessageLines(UnreadableDownloadFolderLines(folder, error, [](unsigned id) { return LoadResString(id); }));
+            return;
+        }
+    }
     if (m_pMessageDlg || m_bStopping) {
         // A refused update whose notice is not shown will not be sent again.
         if (category == NOTIFY_SETUP_UPDATE_REFUSED)

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace backupfile;
 
@@ -56,14 +57,20 @@ bool DownloadSet::OpenFile(FileKind kind, const std::string& path)
     }
     if (kind == IDX)
         m_segmentCount = -1;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // Not blocking: a pipe of the name must not hold the caller until a
+    // writer comes (a regular file reads as ever).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        m_openError = errno;
         return false;
+    }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_openError = S_ISDIR(st.st_mode) ? EISDIR : kNotAFile;
         ::close(fd);
         return false;
     }
+    m_openError = 0;
     m_fd[kind] = fd;
     m_size[kind] = static_cast<std::uint64_t>(st.st_size);
     return true;
@@ -78,6 +85,8 @@ void DownloadSet::Close()
         m_size[k] = 0;
     }
     m_segmentCount = -1;
+    m_readError = 0;
+    m_readErrorFile = -1;
 }
 
 bool DownloadSet::ReadAt(FileKind kind, std::uint64_t off, std::size_t n, void* out) const
@@ -90,6 +99,10 @@ bool DownloadSet::ReadAt(FileKind kind, std::uint64_t off, std::size_t n, void* 
         const ssize_t r = ::pread(m_fd[kind], p + done, n - done, static_cast<off_t>(off + done));
         if (r < 0 && errno == EINTR)
             continue;
+        if (r < 0) {
+            m_readError = errno;
+            m_readErrorFile = kind;
+        }
         if (r <= 0)
             return false; // the file shrank or cannot be read: a short read is a failed read
         done += static_cast<std::size_t>(r);
@@ -237,6 +250,14 @@ bool DownloadSet::ReadRecord(std::uint64_t off, RecordHeader* out) const
     return ReadAt(VIH, off, RECORD_HEADER_SIZE, out->bytes);
 }
 
+bool DownloadSet::ReadRecords(std::uint64_t off, std::size_t n, std::uint8_t* out) const
+{
+    const std::uint64_t end = RecordAreaEnd();
+    if (!IsRecordOffset(off) || n > (end - off) / RECORD_HEADER_SIZE)
+        return false;
+    return ReadAt(VIH, off, n * RECORD_HEADER_SIZE, out);
+}
+
 bool DownloadSet::ReadFrameHeader(std::uint64_t off, FrameHeader* out, FrameFields* fields) const
 {
     if (off < kHeadBlockSize)
@@ -273,7 +294,9 @@ SetDamage CheckRecordOffset(const DownloadSet& set, std::uint64_t vih)
 {
     if (set.IsRecordOffset(vih))
         return SetDamage::None;
-    return vih >= set.RecordAreaEnd() ? SetDamage::IndexPastData : SetDamage::BadIndex;
+    if (vih >= set.RecordAreaEnd())
+        return SetDamage::IndexPastData;
+    return vih >= kHeadBlockSize ? SetDamage::EntryInRecord : SetDamage::BadIndex;
 }
 
 SetDamage CheckEntry(const DownloadSet& set, std::uint64_t entry)
@@ -284,41 +307,127 @@ SetDamage CheckEntry(const DownloadSet& set, std::uint64_t entry)
     return CheckRecordOffset(set, vih);
 }
 
-// Every entry of the entry area.
-SetDamage CheckEveryEntry(const DownloadSet& set)
+// Every entry of the entry area (the stop flag is read every 4096 entries).
+SetDamage CheckEveryEntry(const DownloadSet& set, const std::atomic<bool>* stop, bool* stopped)
 {
-    for (std::uint64_t off = set.EntryAreaBegin(); off < set.EntryAreaEnd(); off += kIndexEntrySize)
+    for (std::uint64_t off = set.EntryAreaBegin(); off < set.EntryAreaEnd(); off += kIndexEntrySize) {
+        if (stop && (off - set.EntryAreaBegin()) % (4096 * kIndexEntrySize) == 0 && stop->load()) {
+            *stopped = true;
+            return SetDamage::None;
+        }
         if (const SetDamage d = CheckEntry(set, off); d != SetDamage::None)
             return d;
+    }
     return SetDamage::None;
 }
 
-// The frame of the record at `vih` lies whole in the `.vid`, before its closing block.
-bool FrameInside(const DownloadSet& set, std::uint64_t vih)
+// Where the frames of the `.vid` end: its closing block.
+std::uint64_t FrameAreaEnd(const DownloadSet& set)
 {
-    RecordHeader rec;
-    FrameHeader header;
-    FrameFields fields;
-    if (!set.ReadRecord(vih, &rec))
-        return false;
-    const std::uint64_t at = rec.Word(RecordHeader::kVidOffset);
-    if (!set.ReadFrameHeader(at, &header, &fields))
-        return false;
-    const std::uint64_t end = at + FRAME_HEADER_SIZE + std::uint64_t(fields.nVideoBytes) + fields.nAudioBytes;
-    return end + kHeadBlockSize <= set.Size(DownloadSet::VID);
+    return set.Size(DownloadSet::VID) - kHeadBlockSize;
 }
 
-} // namespace
+// The frame that `rec` names: its signature, and that it lies in the
+// `.vid`'s frame area. `end` receives where it ends.
+SetDamage CheckFrame(const DownloadSet& set, const RecordHeader& rec, std::uint64_t* end)
+{
+    const std::uint64_t at = rec.Word(RecordHeader::kVidOffset);
+    const std::uint64_t area = FrameAreaEnd(set);
+    if (at < kHeadBlockSize || at >= area || FRAME_HEADER_SIZE > area - at)
+        return SetDamage::VidCut; // it names frame data the file does not hold
+    FrameHeader header;
+    if (!set.ReadFrameBytes(at, FRAME_HEADER_SIZE, header.bytes))
+        return SetDamage::VidCut;
+    if (header.Word(0) != FRAME_SIGNATURE)
+        return SetDamage::BadFrameSignature;
+    FrameFields f;
+    ParseFrameHeader(&header, &f);
+    const std::uint64_t total = FRAME_HEADER_SIZE + std::uint64_t(f.nVideoBytes) + f.nAudioBytes;
+    if (total > kLocalFrameBufferBytes)
+        return SetDamage::BadFrameLength;
+    if (total > area - at)
+        return SetDamage::VidCut;
+    *end = at + total;
+    return SetDamage::None;
+}
 
-SetDamage CheckDownloadSet(const std::string& path, bool everyEntry)
+// The frame of the record at `vih`.
+SetDamage CheckFrameOf(const DownloadSet& set, std::uint64_t vih)
+{
+    RecordHeader rec;
+    if (!set.ReadRecord(vih, &rec))
+        return SetDamage::VihCut;
+    std::uint64_t end = 0;
+    return CheckFrame(set, rec, &end);
+}
+
+// Every record's frame: frames follow one another from the start of the
+// `.vid` in record order, the last one ending at the closing block.
+SetDamage CheckEveryFrame(const DownloadSet& set, const std::atomic<bool>* stop, bool* stopped)
+{
+    constexpr std::size_t kBlockRecords = 1024;
+    std::vector<std::uint8_t> block(kBlockRecords * RECORD_HEADER_SIZE);
+    std::uint64_t expected = kHeadBlockSize;
+    const std::uint64_t recordEnd = set.RecordAreaEnd();
+    for (std::uint64_t off = kHeadBlockSize; off < recordEnd;) {
+        if (stop && stop->load()) {
+            *stopped = true;
+            return SetDamage::None;
+        }
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(kBlockRecords, (recordEnd - off) / RECORD_HEADER_SIZE));
+        if (!set.ReadRecords(off, n, block.data()))
+            return SetDamage::VihCut;
+        for (std::size_t i = 0; i < n; ++i) {
+            RecordHeader rec;
+            std::memcpy(rec.bytes, block.data() + i * RECORD_HEADER_SIZE, RECORD_HEADER_SIZE);
+            std::uint64_t end = 0;
+            if (const SetDamage d = CheckFrame(set, rec, &end); d != SetDamage::None)
+                return d;
+            // A frame that does not begin where the one before it ended: the
+            // one before tells a length that is not its own.
+            if (rec.Word(RecordHeader::kVidOffset) != expected)
+                return SetDamage::BadFrameLength;
+            expected = end;
+        }
+        off += n * RECORD_HEADER_SIZE;
+    }
+    if (expected != FrameAreaEnd(set))
+        return expected < FrameAreaEnd(set) ? SetDamage::BadFrameLength : SetDamage::VidCut;
+    return SetDamage::None;
+}
+
+SetCheck Damage(SetDamage d, int file = -1, int sysError = 0)
+{
+    SetCheck c;
+    c.damage = d;
+    c.file = file;
+    c.sysError = sysError;
+    return c;
+}
+
+SetCheck ExamineFiles(DownloadSet& set, const std::string& path)
 {
     static const char* const kExt[3] = {"idx", "vih", "vid"};
     static const SetDamage kMissing[3] = {SetDamage::MissingIdx, SetDamage::MissingVih, SetDamage::MissingVid};
-    DownloadSet set;
-    for (int k = 0; k < 3; ++k)
-        if (!set.OpenFile(static_cast<DownloadSet::FileKind>(k), ReplaceExtension3(path, kExt[k])))
-            return kMissing[k];
+    for (int k = 0; k < 3; ++k) {
+        const auto kind = static_cast<DownloadSet::FileKind>(k);
+        if (!set.OpenFile(kind, ReplaceExtension3(path, kExt[k]))) {
+            const int error = set.OpenError();
+            if (error == DownloadSet::kNotAFile || error == EISDIR)
+                return Damage(SetDamage::NotAFile, k, error == EISDIR ? EISDIR : 0);
+            if (error == ENOENT)
+                return Damage(kMissing[k], k);
+            return Damage(SetDamage::Unreadable, k, error != 0 ? error : EIO);
+        }
+        if (set.Size(kind) == 0)
+            return Damage(SetDamage::EmptyFile, k);
+    }
+    return SetCheck();
+}
 
+SetDamage ExamineContents(const DownloadSet& set, SetCheckDepth depth, const std::atomic<bool>* stop, bool* stopped)
+{
     DownloadHeadBlock open;
     DownloadSummary summary;
     if (!set.ReadOpenBlock(DownloadSet::IDX, &open) || !open.HasSignature() || open.tag != kOpenTag
@@ -344,11 +453,49 @@ SetDamage CheckDownloadSet(const std::string& path, bool everyEntry)
         if (const SetDamage d = CheckEntry(set, s.firstEntry); d != SetDamage::None)
             return d;
     }
-    const SetDamage entries =
-        everyEntry ? CheckEveryEntry(set) : CheckEntry(set, set.EntryAreaEnd() - kIndexEntrySize);
-    if (entries != SetDamage::None)
+    const SetDamage entries = depth == SetCheckDepth::Quick
+                                  ? CheckEntry(set, set.EntryAreaEnd() - kIndexEntrySize)
+                                  : CheckEveryEntry(set, stop, stopped);
+    if (entries != SetDamage::None || *stopped)
         return entries;
-    if (!FrameInside(set, kHeadBlockSize) || !FrameInside(set, set.RecordAreaEnd() - RECORD_HEADER_SIZE))
-        return SetDamage::VidCut;
+    if (depth == SetCheckDepth::Full)
+        return CheckEveryFrame(set, stop, stopped);
+    if (const SetDamage d = CheckFrameOf(set, kHeadBlockSize); d != SetDamage::None)
+        return d;
+    const std::uint64_t last = set.RecordAreaEnd() - RECORD_HEADER_SIZE;
+    RecordHeader rec;
+    std::uint64_t end = 0;
+    if (!set.ReadRecord(last, &rec))
+        return SetDamage::VihCut;
+    if (const SetDamage d = CheckFrame(set, rec, &end); d != SetDamage::None)
+        return d;
+    // The last frame ends where the closing block begins.
+    if (end != FrameAreaEnd(set))
+        return end < FrameAreaEnd(set) ? SetDamage::BadFrameLength : SetDamage::VidCut;
     return SetDamage::None;
+}
+
+} // namespace
+
+SetCheck ExamineDownloadSet(const std::string& path, SetCheckDepth depth, const std::atomic<bool>* stop)
+{
+    DownloadSet set;
+    if (SetCheck files = ExamineFiles(set, path); files.Damaged())
+        return files;
+    bool stopped = false;
+    const SetDamage d = ExamineContents(set, depth, stop, &stopped);
+    if (stopped) {
+        SetCheck c;
+        c.stopped = true;
+        return c;
+    }
+    // A read the system refused makes the set unreadable, not damaged.
+    if (d != SetDamage::None && set.ReadError() != 0)
+        return Damage(SetDamage::Unreadable, set.ReadErrorFile(), set.ReadError());
+    return Damage(d);
+}
+
+SetDamage CheckDownloadSet(const std::string& path, bool everyEntry)
+{
+    return ExamineDownloadSet(path, everyEntry ? SetCheckDepth::Entries : SetCheckDepth::Quick).damage;
 }

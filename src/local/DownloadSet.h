@@ -17,6 +17,7 @@
 // playback worker).
 #include "media/MediaRecord.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -65,8 +66,19 @@ public:
     // three: its last three characters are replaced), read-only. False, with
     // nothing open, when one of them cannot be opened.
     bool Open(const std::string& path);
-    // Opens one file of the set only (the others stay closed).
+    // Opens one file of the set only (the others stay closed). Only a regular
+    // file opens (a folder or a pipe of that name does not, and opening never
+    // waits for one).
     bool OpenFile(FileKind kind, const std::string& path);
+    // Why the last OpenFile failed: the system's error number, EISDIR for a
+    // folder, or kNotAFile for a name that is there but is no regular file.
+    int OpenError() const { return m_openError; }
+    static constexpr int kNotAFile = -1;
+    // The system's error number of the last read that failed with one (0 when
+    // none did): a read that fails for a reason other than the file's size.
+    int ReadError() const { return m_readError; }
+    // The file that read failed in (a FileKind).
+    int ReadErrorFile() const { return m_readErrorFile; }
     void Close();
     bool IsOpen(FileKind kind) const { return m_fd[kind] >= 0; }
     std::uint64_t Size(FileKind kind) const { return m_size[kind]; }
@@ -97,6 +109,8 @@ public:
     std::uint64_t RecordAreaEnd() const;
     bool IsRecordOffset(std::uint64_t off) const;
     bool ReadRecord(std::uint64_t off, RecordHeader* out) const;
+    // n consecutive records from `off` into out (n * 192 bytes).
+    bool ReadRecords(std::uint64_t off, std::size_t n, std::uint8_t* out) const;
     // A frame header at `off` of the `.vid` with the frame signature whose
     // header, video and audio lie inside the file and fit the frame buffer.
     bool ReadFrameHeader(std::uint64_t off, FrameHeader* out, FrameFields* fields = nullptr) const;
@@ -110,15 +124,19 @@ private:
 
     int m_fd[3] = {-1, -1, -1};
     std::uint64_t m_size[3] = {0, 0, 0};
+    int m_openError = 0;
+    mutable int m_readError = 0;
+    mutable int m_readErrorFile = -1;
     // SegmentCount of the open `.idx`; -1 until it is first asked for. The
     // catalogue asks for it before every segment entry it reads.
     mutable int m_segmentCount = -1;
 };
 
 // What is wrong with a download set, as far as its files tell: its three
-// files are there, each ends in its closing block (the writer adds them when
-// it closes the set), the segments and index entries name records that lie
-// in the `.vih`, and the last record's frame lies whole in the `.vid`.
+// files are there, can be read and are not empty, each ends in its closing
+// block (the writer adds them when it closes the set), the segments and index
+// entries name records that lie in the `.vih`, and every record's frame lies
+// in the `.vid` with its signature, right where the frame before it ends.
 enum class SetDamage : int {
     None = 0,
     MissingIdx,
@@ -127,11 +145,43 @@ enum class SetDamage : int {
     BadIndex,      // the index cannot be read as one (signature, tags, summary, entry area)
     IndexPastData, // an index entry names a record beyond the end of the `.vih`
     VihCut,        // the `.vih` ends without its closing block, or in the middle of a record
-    VidCut,        // the `.vid` ends without its closing block, or before the last frame's end
+    VidCut,        // the `.vid` ends without its closing block, or before a frame's end
+    Unreadable,    // a file cannot be opened or read (SetCheck: which, and why)
+    NotAFile,      // a file's name names a folder or something else that is no file
+    EmptyFile,     // a file is empty
+    EntryInRecord, // an index entry names a place inside a record, not its start
+    BadFrameSignature, // a record's frame does not begin with the frame signature
+    BadFrameLength,    // a frame's length does not match where the next frame begins
 };
 
-// Checks the set whose file `path` names (any of its three files).
-// everyEntry: every index entry is checked, not only the segments' first
-// ones and the last; the file list takes the quick check for each set it
-// lists, playback the whole one for each set it plays.
+// How far a check reads:
+// - Quick: the files, their head and closing blocks, the segments' first
+//   index entries, the last entry and the first and last records' frames (a
+//   few reads, whatever the size);
+// - Entries: also every index entry;
+// - Full: also every record and its frame header (reads the whole `.vih` and
+//   one frame header per record).
+enum class SetCheckDepth { Quick, Entries, Full };
+
+struct SetCheck {
+    SetDamage damage = SetDamage::None;
+    // The file the damage lies in (DownloadSet::FileKind) for a missing,
+    // unreadable, empty or non-file one; -1 otherwise.
+    int file = -1;
+    // Unreadable: the system's error number; NotAFile: EISDIR for a folder.
+    int sysError = 0;
+    // The check was stopped before it ended (damage is then None).
+    bool stopped = false;
+
+    bool Damaged() const { return damage != SetDamage::None; }
+    bool Unreadable() const { return damage == SetDamage::Unreadable; }
+};
+
+// Checks the set whose file `path` names (any of its three files). `stop`,
+// when given, is read between blocks of records: once it is set the check
+// ends at once with `stopped`.
+SetCheck ExamineDownloadSet(const std::string& path, SetCheckDepth depth,
+                            const std::atomic<bool>* stop = nullptr);
+
+// The damage alone: everyEntry chooses the Entries depth, else Quick.
 SetDamage CheckDownloadSet(const std::string& path, bool everyEntry);

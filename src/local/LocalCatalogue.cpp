@@ -15,6 +15,9 @@ LocalCatalogue::LocalCatalogue(std::string folder) : m_folder(std::move(folder))
 bool LocalCatalogue::Request(std::uint32_t start, std::uint32_t end, bool range)
 {
     m_playlist.Free();
+    m_start = start;
+    m_end = end;
+    m_range = range;
     FindSets();
     OrderSets();
 
@@ -44,12 +47,24 @@ bool LocalCatalogue::Request(std::uint32_t start, std::uint32_t end, bool range)
 void LocalCatalogue::FindSets()
 {
     m_sets.clear();
+    m_found.clear();
     // The names come in a fixed order, so equal start times always order alike.
-    for (const std::string& name : ListIndexFileNames(m_folder, kMaxSets)) {
+    for (const std::string& name : ListIndexFileNames(m_folder, kMaxSets, &m_folderError)) {
         SetInfo s;
         s.idxPath = m_folder + name;
         s.base = s.idxPath.substr(0, s.idxPath.size() - 4);
         DownloadSet ds;
+        Found found;
+        found.idxPath = s.idxPath;
+        if (ds.OpenFile(DownloadSet::IDX, s.idxPath)) {
+            DownloadSummary summary;
+            if (ds.ReadSummary(&summary)) {
+                found.spanKnown = true;
+                found.earliest = summary.earliest;
+                found.latest = summary.latest;
+            }
+        }
+        m_found.push_back(found);
         if (!ds.OpenFile(DownloadSet::VID, ReplaceExtension3(s.idxPath, "vid")))
             continue;
         std::uint8_t head[16] = {};
@@ -71,6 +86,33 @@ void LocalCatalogue::FindSets()
         }
         m_sets.push_back(std::move(s));
     }
+}
+
+bool LocalCatalogue::Gave(const std::string& path) const
+{
+    const std::string vid = ReplaceExtension3(path, "vid");
+    for (const LocalPlayItem* item = m_playlist.First(); item; item = item->pNext)
+        if (item->szVidPath == vid)
+            return true;
+    return false;
+}
+
+bool LocalCatalogue::FindDamagedSet(std::string* path, SetCheck* check) const
+{
+    for (const Found& f : m_found) {
+        // A set that meets the request: from the start on, or within the range.
+        if (f.spanKnown && (f.latest < m_start || (m_range && f.earliest > m_end)))
+            continue;
+        if (Gave(f.idxPath))
+            continue;
+        const SetCheck c = ExamineDownloadSet(f.idxPath, SetCheckDepth::Entries);
+        if (c.Damaged()) {
+            *path = f.idxPath;
+            *check = c;
+            return true;
+        }
+    }
+    return false;
 }
 
 void LocalCatalogue::OrderSets()

@@ -14,6 +14,7 @@
 //
 // Threads: runs on the UI thread; the playlist it builds is handed to the
 // main window before the playback engine starts.
+#include "local/DownloadSet.h"
 #include "local/LocalPlaylist.h"
 
 #include <cstdint>
@@ -21,8 +22,6 @@
 #include <string>
 #include <vector>
 
-class DownloadSet;
-struct DownloadSegment;
 
 class LocalCatalogue {
 public:
@@ -52,6 +51,19 @@ public:
     LocalPlaylist& Playlist() { return m_playlist; }
     // The sets of the last request, ordered and chained.
     const std::vector<SetInfo>& Sets() const { return m_sets; }
+
+    // ---- why a request gave nothing (or nothing of a chosen set)
+    // The system's error number when the folder is there but could not be
+    // read (0 otherwise).
+    int FolderError() const { return m_folderError; }
+    // Whether an item of the playlist built comes from the set whose file
+    // `path` names.
+    bool Gave(const std::string& path) const;
+    // The first set of the folder (in name order) that gave no item, whose
+    // index span meets the last request (or cannot be read), and that a
+    // check of its files and index entries finds damaged or unreadable:
+    // false when there is none.
+    bool FindDamagedSet(std::string* path, SetCheck* check) const;
 
 private:
     // The bounds of one segment inside its set.
@@ -86,7 +98,18 @@ private:
                 std::uint32_t mark, const SegmentPlace& place, std::uint32_t mask, std::uint8_t audio,
                 bool contPrev, bool contNext, int rangeKind);
 
+    // Every index file of the folder, as FindSets found it.
+    struct Found {
+        std::string idxPath;
+        std::uint32_t earliest = 0, latest = 0;
+        bool spanKnown = false; // the summary was read
+    };
+
     std::string m_folder;
     std::vector<SetInfo> m_sets;
+    std::vector<Found> m_found;
+    int m_folderError = 0;
+    std::uint32_t m_start = 0, m_end = 0;
+    bool m_range = false;
     LocalPlaylist m_playlist;
 };

@@ -1,7 +1,10 @@
 #include "local/LocalIndexScan.h"
 
+#include "video/BackupFileWriter.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 
 namespace {
@@ -32,13 +35,46 @@ bool OpenIndex(DownloadSet& ds, const std::string& path)
     return ds.ReadOpenBlock(DownloadSet::IDX, &head) && head.HasSignature();
 }
 
+// Why an index that OpenIndex refused cannot be read, or 0 when it was read
+// and names no download set (another program's file).
+int WhyUnreadable(const DownloadSet& ds)
+{
+    if (!ds.IsOpen(DownloadSet::IDX)) {
+        const int error = ds.OpenError();
+        // Gone meanwhile, or a folder or pipe of the name: not an index at all.
+        return error == ENOENT || error == EISDIR || error == DownloadSet::kNotAFile ? 0 : error;
+    }
+    std::uint8_t head[5] = {};
+    const long got = ds.ReadPrefix(DownloadSet::IDX, sizeof head, head);
+    if (got < 0)
+        return ds.ReadError() != 0 ? ds.ReadError() : EIO;
+    if (ds.Size(DownloadSet::IDX) >= backupfile::kHeadBlockSize)
+        return 0; // read whole: another signature
+    // Empty, or the signature's start and no more.
+    DownloadHeadBlock sig;
+    std::copy(head, head + got, sig.signature);
+    return got == 0 || (got == long(sizeof head) && sig.HasSignature()) ? -1 : 0;
+}
+
 } // namespace
 
-std::vector<std::string> ListIndexFileNames(const std::string& folder, std::size_t limit)
+int FolderReadError(const std::string& folder)
+{
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    return ec && ec != std::errc::no_such_file_or_directory ? ec.value() : 0;
+}
+
+std::vector<std::string> ListIndexFileNames(const std::string& folder, std::size_t limit, int* error)
 {
     std::vector<std::string> names;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (error)
+        *error = 0;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec && error && ec != std::errc::no_such_file_or_directory)
+        *error = ec.value();
+    for (std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (EndsWithIdx(name) && it->is_regular_file(ec))
             names.push_back(std::move(name));
@@ -50,7 +86,7 @@ std::vector<std::string> ListIndexFileNames(const std::string& folder, std::size
     return names;
 }
 
-std::vector<LocalIndexFile> ScanIndexFiles(const std::string& folder, std::size_t limit)
+std::vector<LocalIndexFile> ScanIndexFiles(const std::string& folder, std::size_t limit, IndexScan scan)
 {
     const std::string dir = WithSeparator(folder);
     std::vector<LocalIndexFile> files;
@@ -61,9 +97,12 @@ std::vector<LocalIndexFile> ScanIndexFiles(const std::string& folder, std::size_
         LocalIndexFile f;
         f.path = dir + name;
         DownloadSet ds;
-        if (!OpenIndex(ds, f.path))
-            continue;
         f.name = name.substr(0, name.size() - 4);
+        if (!OpenIndex(ds, f.path)) {
+            if (scan == IndexScan::WithUnreadable && (f.unreadable = WhyUnreadable(ds)) != 0)
+                files.push_back(std::move(f));
+            continue;
+        }
         DownloadSummary summary;
         if (ds.ReadSummary(&summary)) {
             f.earliest = summary.earliest;

@@ -29,15 +29,32 @@ struct LocalIndexFile {
     std::string path;           // the file as found (folder + name + extension in its own case)
     std::uint32_t earliest = 0; // summary: earliest segment start (0 when unreadable)
     std::uint32_t latest = 0;   // summary: latest segment end (0 when unreadable)
+    // Why its head block could not be read (a file listed WithUnreadable):
+    // the system's error number, or -1 for an empty or short file; 0 when it was.
+    int unreadable = 0;
 };
 
 // The names of the regular files of `folder` ending in ".idx" in any case,
-// sorted, at most `limit`. A missing folder gives none.
-std::vector<std::string> ListIndexFileNames(const std::string& folder, std::size_t limit = kLocalMaxIndexFiles);
+// sorted, at most `limit`. A missing folder gives none; `error`, when given,
+// receives the system's error number of a folder that is there but cannot
+// be read (0 otherwise).
+std::vector<std::string> ListIndexFileNames(const std::string& folder, std::size_t limit = kLocalMaxIndexFiles,
+                                            int* error = nullptr);
+
+// The system's error number when `folder` is there but cannot be read, 0
+// when it can be or is not there at all.
+int FolderReadError(const std::string& folder);
+
+// Which index files a scan takes besides those whose opening block carries
+// the set signature: WithUnreadable also those that cannot be opened or read,
+// or are too short to hold the block (an index a damage left empty), so
+// that they can be shown as such.
+enum class IndexScan { SignedOnly, WithUnreadable };
 
 // The index files of `folder` (a trailing separator is optional) whose
 // opening block carries the set signature, in name order, at most `limit`.
-std::vector<LocalIndexFile> ScanIndexFiles(const std::string& folder, std::size_t limit = kLocalMaxIndexFiles);
+std::vector<LocalIndexFile> ScanIndexFiles(const std::string& folder, std::size_t limit = kLocalMaxIndexFiles,
+                                           IndexScan scan = IndexScan::SignedOnly);
 
 // Orders by earliest start, compared as signed 32-bit values as the pages
 // always have; equal starts keep their (name) order.

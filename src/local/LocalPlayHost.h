@@ -86,13 +86,13 @@ public:
     virtual void SetAudioSuspended(bool suspended) = 0;
     virtual bool IsAudioSuspended() = 0;
     virtual void SetShownMask(std::uint32_t mask) = 0;
-    // A set of the playlist is damaged (`vidPath` names it); told once per
-    // set and playback, from the worker, before the set is played. Queued to
-    // the UI thread.
-    virtual void ReportDamagedRecording(const std::string& vidPath, SetDamage damage)
+    // A set of the playlist is damaged or cannot be read (`vidPath` names
+    // it); told once per set and playback, from the worker's set checker,
+    // while the set plays. Queued to the UI thread.
+    virtual void ReportDamagedRecording(const std::string& vidPath, const SetCheck& check)
     {
         (void)vidPath;
-        (void)damage;
+        (void)check;
     }
 
     // ---- controls (queued to the UI thread)

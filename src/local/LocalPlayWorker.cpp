@@ -12,6 +12,7 @@
 
 #include "local/DownloadSet.h"
 #include "local/LocalPlaylist.h"
+#include "local/LocalSetChecker.h"
 #include "video/BackupFileWriter.h"
 
 #include <algorithm>
@@ -65,7 +66,13 @@ int SpeedShift(int speed)
 class CLocalPlayThread::Worker {
 public:
     explicit Worker(CLocalPlayThread& e)
-        : m_e(e), m_host(*e.m_pOwner), m_display(e.m_pOwner->GetLocalDisplay()), m_clock(*e.m_pClock)
+        : m_e(e), m_host(*e.m_pOwner), m_display(e.m_pOwner->GetLocalDisplay()), m_clock(*e.m_pClock),
+          m_setChecker(
+              [host = &m_host](std::size_t, const std::string& path, const SetCheck& check) {
+                  if (check.Damaged())
+                      host->ReportDamagedRecording(path, check);
+              },
+              SetCheckDepth::Full)
     {
     }
     int Run();
@@ -124,6 +131,9 @@ private:
     int m_skip[16] = {};
     LocalIntegrityCheck m_check;
     std::set<std::string> m_checkedSets;
+    // Checks each set as it is first opened, beside the playback (a large
+    // set takes a while to read whole).
+    LocalSetChecker m_setChecker;
 };
 
 int CLocalPlayThread::Run()
@@ -156,6 +166,7 @@ int CLocalPlayThread::Worker::Run()
             step = OpenItem();
     }
 
+    m_setChecker.Stop();
     m_check.End();
     m_set.Close();
     m_e.m_nThreadID = 0;
@@ -186,12 +197,10 @@ CLocalPlayThread::Worker::Step CLocalPlayThread::Worker::OpenItem()
 
     m_set.Close();
     m_recordValid = false;
-    // A set whose files disagree with its index is told before it plays (and
-    // is played as far as it can be), never written to.
-    if (m_checkedSets.insert(item->szVidPath).second) {
-        if (const SetDamage damage = CheckDownloadSet(item->szVidPath, true); damage != SetDamage::None)
-            m_host.ReportDamagedRecording(item->szVidPath, damage);
-    }
+    // A damaged set is told as soon as its check ends (and is played as far
+    // as it can be), never written to.
+    if (m_checkedSets.insert(item->szVidPath).second)
+        m_setChecker.Add(m_checkedSets.size(), item->szVidPath);
     if (!m_set.OpenFile(DownloadSet::IDX, item->IdxPath()) || !m_set.OpenFile(DownloadSet::VIH, item->szVihPath)
         || !m_set.OpenFile(DownloadSet::VID, item->szVidPath))
         return END; // a file of the current item is gone: the worker ends

@@ -169,8 +169,10 @@ void CLocalSearchDlg::OnLocalPlayRequest(std::uint32_t start, std::uint32_t end)
     for (Dialog* page : pages)
         if (page)
             page->DestroyWindow();
+    const std::string chosen = std::move(m_chosenSet);
+    m_chosenSet.clear();
     if (m_pHost)
-        m_pHost->StartLocalPlay(start, end, m_bRange != 0, GetSafeHwnd());
+        m_pHost->StartLocalPlay(start, end, m_bRange != 0, GetSafeHwnd(), chosen);
 }
 
 // ---------------------------------------------------------------------------

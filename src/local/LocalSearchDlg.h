@@ -29,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CLocalSearchMenuDlg;
@@ -134,6 +135,9 @@ public:
     CImageButton& MenuButton(int id);
 
     std::uint8_t m_bRange = 0;
+    // The set the next play request is for (a file of it), when the page
+    // that asks plays one set (the file list); empty otherwise.
+    std::string m_chosenSet;
 
 protected:
     void DoDataExchange() override;

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class PrintTarget;
@@ -57,12 +58,19 @@ public:
 
     // Local playback: whether an engine exists, its playlist, stopping it,
     // and starting one for a request of the pages (a start time, or a start
-    // and end time with `range`). No data: the no-data notice is posted with
-    // `sender` as its first parameter and false returned.
+    // and end time with `range`). `chosenSet`, when not empty, names a file
+    // of the set the operator chose (the file list). When nothing can be
+    // played, or nothing of the chosen set, false is returned and the
+    // operator told why: the set that is damaged or cannot be read, or the
+    // folder that cannot be read, or else the no-data notice is posted with
+    // `sender` as its first parameter.
     virtual bool IsLocalPlayRunning() = 0;
     virtual LocalPlaylist* GetPlaylist() = 0;
     virtual void StopLocalPlayback() = 0;
-    virtual bool StartLocalPlay(std::uint32_t start, std::uint32_t end, bool range, platform::WPARAM sender) = 0;
+    virtual bool StartLocalPlay(std::uint32_t start, std::uint32_t end, bool range, platform::WPARAM sender,
+                                const std::string& chosenSet) = 0;
+    // Shows the lines in the message window once the caller has returned.
+    virtual void ShowMessageLater(const std::vector<std::string>& lines) = 0;
     // Repaints the main window's playback clock area.
     virtual void InvalidatePlaybackClock() = 0;
 

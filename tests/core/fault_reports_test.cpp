@@ -23,6 +23,10 @@ std::string Load(unsigned id)
         {40013, "The backup folder"}, {40014, "was removed or renamed; nothing kept."},
         {40015, "The backup files"}, {40016, "were removed or renamed; nothing kept."},
         {40017, "Backup files were removed or renamed."},
+        {40040, "This recording cannot be read: %1"}, {40041, "Its %1 file: %2"}, {40042, "Its %1 file is empty."},
+        {40043, "Its %1 file is a folder."}, {40044, "Its %1 file is not a regular file."},
+        {40049, "The Download folder cannot be read:"}, {40050, "The local log is damaged: %1"},
+        {40051, "%1 of its records could not be read."},
     };
     const auto it = kTexts.find(id);
     return it == kTexts.end() ? "T" + std::to_string(id) : it->second;
@@ -109,4 +113,25 @@ TEST(FaultReports, SnapshotAndDamagedRecordingLines)
               (Lines{"This recording is damaged: night", "Its .vid file is cut short."}));
     EXPECT_EQ(DamagedRecordingLines(set, SetDamage::IndexPastData, Load)[1], "Its index points past the recorded data.");
     EXPECT_TRUE(DamagedRecordingLines(set, SetDamage::None, Load).empty());
+
+    // Which file, and what the system said of it.
+    SetCheck check;
+    check.damage = SetDamage::Unreadable;
+    check.file = 1;
+    check.sysError = EACCES;
+    EXPECT_EQ(DamagedRecordingLines(set, check, Load),
+              (Lines{"This recording cannot be read: night", std::string("Its .vih file: ") + std::strerror(EACCES)}));
+    check.damage = SetDamage::NotAFile;
+    check.file = 2;
+    check.sysError = EISDIR;
+    EXPECT_EQ(DamagedRecordingLines(set, check, Load)[1], "Its .vid file is a folder.");
+    check.sysError = 0;
+    EXPECT_EQ(DamagedRecordingLines(set, check, Load)[1], "Its .vid file is not a regular file.");
+    check.damage = SetDamage::EmptyFile;
+    check.file = 0;
+    EXPECT_EQ(DamagedRecordingLines(set, check, Load)[1], "Its .idx file is empty.");
+    EXPECT_EQ(UnreadableDownloadFolderLines("/home/op/H264/Download/", EACCES, Load),
+              (Lines{"The Download folder cannot be read:", "/home/op/H264/Download", std::strerror(EACCES)}));
+    EXPECT_EQ(DamagedLocalLogLines("KELM1000.log", 3, Load),
+              (Lines{"The local log is damaged: KELM1000.log", "3 of its records could not be read."}));
 }

@@ -110,4 +110,15 @@ KELM_FUZZ_TARGET(download_set)
         PlayItem(*item, check, frame.get());
     }
     check.End();
+
+    // The checks read every entry, record and frame header the files name,
+    // and a set the catalogue could not use is told as damaged.
+    const std::string set = (folder / "set.vid").string();
+    const SetCheck full = ExamineDownloadSet(set, SetCheckDepth::Full);
+    FUZZ_CHECK(!full.stopped);
+    FUZZ_CHECK(full.Damaged() || ExamineDownloadSet(set, SetCheckDepth::Quick).damage == SetDamage::None);
+    std::string damaged;
+    SetCheck why;
+    if (!ready && catalogue.FindDamagedSet(&damaged, &why))
+        FUZZ_CHECK(why.Damaged());
 }

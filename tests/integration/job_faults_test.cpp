@@ -9,16 +9,21 @@
 #include "core/NotifyContent.h"
 #include "local/DownloadSet.h"
 #include "support/DownloadSetGen.h"
+#include "support/FilePermissions.h"
 #include "support/ScopedTimeZone.h"
+#include "support/SetDamages.h"
 #include "video/DisplayDlg.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 using namespace viewertest;
 
@@ -270,4 +275,95 @@ TEST(JobFaults, DamagedDownloadSetIsToldWhenPlayedAndLeftAsItWas)
     rig.viewer->StopLocalPlayback();
     EXPECT_EQ(dlgen::RawFile(sets[0].vid).Bytes(), before) << "nothing is written to it";
     EXPECT_EQ(rig.messages.size(), 1u) << "told once";
+}
+
+TEST(JobFaults, DamagedOrUnreadableSetsAreToldAtPlayInsteadOfNoData)
+{
+    ViewerRig rig;
+    ASSERT_TRUE(rig.StartLive());
+    const std::string folder = rig.viewer->LocalDownloadFolder();
+    dlgen::Options options;
+    options.location = folder.substr(0, folder.size() - std::strlen("Download/"));
+    options.baseName = "night";
+    const auto fresh = [&] {
+        std::filesystem::remove_all(folder);
+        const auto sets = dlgen::GenerateSets(options, dlgen::Frames(kNow, kNow + 2));
+        EXPECT_EQ(sets.size(), 1u);
+        return sets.at(0);
+    };
+    // A play request, from the file list (the chosen set) or from a time,
+    // and the lines of the message it brought.
+    const auto play = [&](const std::string& chosen, bool* started) {
+        rig.messages.clear();
+        *started = rig.viewer->StartLocalPlay(kNow, 0, false, 0, chosen);
+        PumpUntil([&] { return !rig.messages.empty(); }, 20000);
+        if (*started)
+            rig.viewer->StopLocalPlayback();
+        return rig.messages;
+    };
+    using Messages = std::vector<std::vector<std::string>>;
+    using K = setdamage::Kind;
+    const std::string damaged = Fill(40030, {"night"});
+
+    // Nothing of the set can be played: told whichever page asked.
+    const std::pair<K, const char*> unplayable[] = {
+        {K::EmptyVih, "Its .vih file is empty."},
+        {K::VidFolder, "Its .vid file is a folder."},
+        {K::EmptyIdx, "Its .idx file is empty."},
+    };
+    for (const auto& [kind, what] : unplayable) {
+        for (const bool fromList : {true, false}) {
+            SCOPED_TRACE(std::string(what) + (fromList ? " from the file list" : " from a time"));
+            const dlgen::SetFiles set = fresh();
+            ASSERT_TRUE(setdamage::Apply(set, kind));
+            bool started = true;
+            EXPECT_EQ(play(fromList ? set.idx : std::string(), &started), (Messages{{damaged, what}}));
+            EXPECT_FALSE(started);
+            EXPECT_EQ(rig.viewer->m_pLocalPlay, nullptr);
+        }
+    }
+    // Played as far as it can be, and told as its whole check ends.
+    const std::pair<K, const char*> playable[] = {
+        {K::EntryInRecord, "Its index points inside a record."},
+        {K::FrameSignature, "Its .vid file has a bad frame signature."},
+        {K::FrameLength, "Its .vid file has a bad frame length."},
+    };
+    for (const auto& [kind, what] : playable) {
+        SCOPED_TRACE(what);
+        const dlgen::SetFiles set = fresh();
+        ASSERT_TRUE(setdamage::Apply(set, kind));
+        bool started = false;
+        EXPECT_EQ(play(set.idx, &started), (Messages{{damaged, what}}));
+        EXPECT_TRUE(started);
+    }
+    // A sound set, asked for a time it does not hold: no data, as ever.
+    fresh();
+    rig.messages.clear();
+    EXPECT_FALSE(rig.viewer->StartLocalPlay(kNow + 60, 0, false));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.messages.empty(); }));
+    EXPECT_EQ(rig.messages, (Messages{{Res(5069)}}));
+
+    // Files and the folder that cannot be read.
+    ScopedFilePermissions permissions(options.location);
+    if (!permissions.Refuses())
+        GTEST_SKIP() << "file modes do not refuse this process";
+    const dlgen::SetFiles set = fresh();
+    ASSERT_EQ(::chmod(set.vid.c_str(), 0), 0);
+    bool started = true;
+    EXPECT_EQ(play(set.idx, &started),
+              (Messages{{Fill(40040, {"night"}), std::string("Its .vid file: ") + std::strerror(EACCES)}}));
+    EXPECT_FALSE(started);
+    ::chmod(set.vid.c_str(), 0644);
+
+    const std::string shown = Fit(folder.substr(0, folder.size() - 1));
+    const Messages folderLines{{Res(40049), shown, std::strerror(EACCES)}};
+    ASSERT_EQ(::chmod(folder.c_str(), 0), 0);
+    EXPECT_EQ(play(std::string(), &started), folderLines);
+    EXPECT_FALSE(started);
+    // The pages' own no-data notice says the same.
+    rig.messages.clear();
+    rig.viewer->PostMessage(WM_VIEWER_NOTIFY, 0, MakeNotify(NOTIFY_NO_LOCAL_DATA, 0));
+    ASSERT_TRUE(PumpUntil([&] { return !rig.messages.empty(); }));
+    EXPECT_EQ(rig.messages, folderLines);
+    ::chmod(folder.c_str(), 0755);
 }

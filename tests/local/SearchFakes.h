@@ -56,6 +56,7 @@ private:
 struct PlayRequest {
     std::uint32_t start, end;
     bool range;
+    std::string chosenSet;
 };
 
 class FakeSearchHost : public LocalSearchHost {
@@ -85,11 +86,13 @@ public:
         playing = false;
         playlist.Free();
     }
-    bool StartLocalPlay(std::uint32_t start, std::uint32_t end, bool range, platform::WPARAM) override
+    bool StartLocalPlay(std::uint32_t start, std::uint32_t end, bool range, platform::WPARAM,
+                        const std::string& chosenSet) override
     {
-        plays.push_back({start, end, range});
+        plays.push_back({start, end, range, chosenSet});
         return true;
     }
+    void ShowMessageLater(const std::vector<std::string>& lines) override { messages.push_back(lines); }
     void InvalidatePlaybackClock() override {}
     std::unique_ptr<platform::PrintTarget> OpenLogPrinter() override
     {
@@ -129,6 +132,7 @@ public:
     LocalPlaylist playlist;
     int stops = 0;
     std::vector<PlayRequest> plays;
+    std::vector<std::vector<std::string>> messages; // lines shown in the message window
     bool hasPrinter = true;
     RecordingPrintTarget printer;
 };

@@ -1,14 +1,25 @@
 // The playlist and resume records, and the download-set reader against sets
 // written by the program's own writer and against damaged ones.
 #include "support/DownloadSetGen.h"
+#include "support/FilePermissions.h"
+#include "support/SetDamages.h"
 #include "local/DownloadSet.h"
 #include "local/LocalPlaylist.h"
+#include "local/LocalSetChecker.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
+#include "support/WaitFor.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -288,6 +299,111 @@ TEST_F(DownloadSetTest, DamageThatTheFilesTell)
     const auto empty = dlgen::GenerateSets(opt, {});
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_EQ(CheckDownloadSet(empty[0].vid, true), SetDamage::None);
+}
+
+TEST_F(DownloadSetTest, DamageEachDepthFinds)
+{
+    // Each damage as the file list's whole check, the playback's entry check
+    // and the quick check see it, and in which file.
+    struct Case {
+        setdamage::Kind kind;
+        SetDamage quick, entries, full;
+        int file;
+    };
+    using K = setdamage::Kind;
+    const SetDamage none = SetDamage::None;
+    const Case cases[] = {
+        {K::EmptyIdx, SetDamage::EmptyFile, SetDamage::EmptyFile, SetDamage::EmptyFile, DownloadSet::IDX},
+        {K::EmptyVih, SetDamage::EmptyFile, SetDamage::EmptyFile, SetDamage::EmptyFile, DownloadSet::VIH},
+        {K::VidFolder, SetDamage::NotAFile, SetDamage::NotAFile, SetDamage::NotAFile, DownloadSet::VID},
+        {K::EntryInRecord, none, SetDamage::EntryInRecord, SetDamage::EntryInRecord, -1},
+        {K::FrameSignature, none, none, SetDamage::BadFrameSignature, -1},
+        {K::FrameLength, none, none, SetDamage::BadFrameLength, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        std::filesystem::remove_all(opt.location + "/Download");
+        sets = dlgen::GenerateSets(opt, frames);
+        ASSERT_EQ(ExamineDownloadSet(sets[0].vid, SetCheckDepth::Full).damage, none);
+        ASSERT_TRUE(setdamage::Apply(sets[0], c.kind));
+        EXPECT_EQ(ExamineDownloadSet(sets[0].vid, SetCheckDepth::Quick).damage, c.quick);
+        EXPECT_EQ(ExamineDownloadSet(sets[0].idx, SetCheckDepth::Entries).damage, c.entries);
+        const SetCheck full = ExamineDownloadSet(sets[0].vih, SetCheckDepth::Full);
+        EXPECT_EQ(full.damage, c.full);
+        EXPECT_EQ(full.file, c.file);
+    }
+    // The last frame longer than the data before the closing block, or
+    // shorter: cut short, or a wrong length.
+    for (const auto& [delta, damage] : {std::pair{16, SetDamage::VidCut}, std::pair{-16, SetDamage::BadFrameLength}}) {
+        std::filesystem::remove_all(opt.location + "/Download");
+        sets = dlgen::GenerateSets(opt, frames);
+        const std::uint32_t at = setdamage::FrameOffset(sets[0], 5);
+        dlgen::RawFile vid(sets[0].vid);
+        vid.PutLe32(at + 20, vid.Le32(at + 20) + std::uint32_t(delta));
+        ASSERT_TRUE(vid.Save());
+        EXPECT_EQ(ExamineDownloadSet(sets[0].vid, SetCheckDepth::Quick).damage, damage) << delta;
+        EXPECT_EQ(ExamineDownloadSet(sets[0].vid, SetCheckDepth::Full).damage, damage) << delta;
+    }
+}
+
+TEST_F(DownloadSetTest, FilesThatCannotBeRead)
+{
+    // A pipe where the `.vid` should be never holds the check.
+    ASSERT_EQ(std::remove(sets[0].vid.c_str()), 0);
+    ASSERT_EQ(::mkfifo(sets[0].vid.c_str(), 0644), 0);
+    SetCheck c = ExamineDownloadSet(sets[0].idx, SetCheckDepth::Full);
+    EXPECT_EQ(c.damage, SetDamage::NotAFile);
+    EXPECT_EQ(c.sysError, 0) << "not a folder";
+    ASSERT_EQ(std::remove(sets[0].vid.c_str()), 0);
+
+    ScopedFilePermissions permissions(opt.location);
+    if (!permissions.Refuses())
+        GTEST_SKIP() << "file modes do not refuse this process";
+    for (const std::string& path : {sets[0].idx, sets[0].vih}) {
+        sets = dlgen::GenerateSets(opt, frames);
+        ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+        c = ExamineDownloadSet(sets[0].vid, SetCheckDepth::Full);
+        EXPECT_EQ(c.damage, SetDamage::Unreadable) << path;
+        EXPECT_EQ(c.file, path == sets[0].idx ? DownloadSet::IDX : DownloadSet::VIH);
+        EXPECT_EQ(c.sysError, EACCES);
+        ::chmod(path.c_str(), 0644);
+    }
+    // The folder that holds the set.
+    const std::string folder = opt.location + "/Download";
+    ASSERT_EQ(::chmod(folder.c_str(), 0), 0);
+    c = ExamineDownloadSet(sets[0].vid, SetCheckDepth::Quick);
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_EQ(c.damage, SetDamage::Unreadable);
+    EXPECT_EQ(c.sysError, EACCES);
+}
+
+TEST_F(DownloadSetTest, CheckerThreadHandsOverEveryResultAndStopsAtOnce)
+{
+    ASSERT_TRUE(setdamage::Apply(sets[0], setdamage::Kind::FrameSignature));
+    std::mutex lock;
+    std::vector<std::pair<std::size_t, SetDamage>> results;
+    LocalSetChecker checker(
+        [&](std::size_t tag, const std::string&, const SetCheck& c) {
+            std::lock_guard<std::mutex> hold(lock);
+            results.emplace_back(tag, c.damage);
+        },
+        SetCheckDepth::Full);
+    EXPECT_TRUE(checker.Idle());
+    checker.Add(7, sets[0].vid);
+    checker.Add(8, opt.location + "/Download/none.vid");
+    ASSERT_TRUE(WaitFor([&] { return checker.Idle(); }));
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        EXPECT_EQ(results, (std::vector<std::pair<std::size_t, SetDamage>>{{7, SetDamage::BadFrameSignature},
+                                                                          {8, SetDamage::MissingIdx}}));
+    }
+    checker.Stop();
+    checker.Add(9, sets[0].vid);
+    EXPECT_TRUE(checker.Idle()) << "nothing is taken once stopped";
+
+    // A check under way ends when told to stop.
+    std::atomic<bool> stop{true};
+    EXPECT_TRUE(ExamineDownloadSet(sets[0].vid, SetCheckDepth::Full, &stop).stopped);
 }
 
 } // namespace
