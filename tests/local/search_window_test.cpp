@@ -12,16 +12,22 @@
 #include "platform/ListView.h"
 #include "platform/Resources.h"
 #include "platform/TestUtil.h"
+#include "support/FilePermissions.h"
 #include "support/LocalSearchSets.h"
+#include "support/SetDamages.h"
 #include "support/ShownTexts.h"
+#include "platform/TestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 using namespace platform;
 using searchsets::At;
@@ -675,6 +681,7 @@ TEST_F(SearchWindow, FileListMarksADamagedSetAndStillPlaysIt)
     Settle();
     CLocalFileListDlg* files = w.FileListPage();
     ASSERT_NE(files, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return files->ChecksDone(); }));
     EXPECT_EQ(Column(files->List(), 0), (QStringList{"whole", "cut (damaged)"}));
     // Played as far as it can be; playing it tells what is wrong.
     SelectRow(files->List(), 1);
@@ -682,6 +689,75 @@ TEST_F(SearchWindow, FileListMarksADamagedSetAndStillPlaysIt)
     Settle();
     ASSERT_EQ(host.plays.size(), 1u);
     EXPECT_EQ(host.plays[0].start, At(2024, 3, 15, 9));
+}
+
+TEST_F(SearchWindow, FileListMarksEveryDamageItsChecksFindAndPlaysTheChosenSet)
+{
+    // Three seconds of two frames each, one set per damage, an hour apart.
+    using K = setdamage::Kind;
+    const std::pair<const char*, K> damaged[] = {
+        {"empty_idx", K::EmptyIdx},           {"empty_vih", K::EmptyVih},
+        {"vid_folder", K::VidFolder},         {"entry_in_record", K::EntryInRecord},
+        {"frame_signature", K::FrameSignature}, {"frame_length", K::FrameLength},
+    };
+    std::map<std::string, std::string> paths;
+    int hour = 1;
+    for (const auto& [name, kind] : damaged) {
+        const std::uint32_t t = At(2024, 3, 15, hour++);
+        const auto set = searchsets::WriteFrames(host.location, name, dlgen::Frames(t, t + 2));
+        ASSERT_EQ(set.size(), 1u);
+        ASSERT_TRUE(setdamage::Apply(set[0], kind)) << name;
+        paths[name] = set[0].idx;
+    }
+    const std::uint32_t t = At(2024, 3, 15, 20);
+    ASSERT_EQ(searchsets::WriteFrames(host.location, "sound", dlgen::Frames(t, t + 2)).size(), 1u);
+
+    CLocalSearchDlg& w = Open();
+    Click(*w.SearchMenu(), CLocalSearchMenuDlg::IDC_FILES);
+    Settle();
+    CLocalFileListDlg* files = w.FileListPage();
+    ASSERT_NE(files, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return files->ChecksDone(); }));
+    // Newest first; the empty index tells no time and sorts as the oldest.
+    EXPECT_EQ(Column(files->List(), 0),
+              (QStringList{"sound", "frame_length (damaged)", "frame_signature (damaged)", "entry_in_record (damaged)",
+                           "vid_folder (damaged)", "empty_vih (damaged)", "empty_idx (damaged)"}));
+    EXPECT_EQ(files->List().GetItemText(6, 1), "");
+    EXPECT_EQ(files->Checks()[0].damage, SetDamage::EmptyFile);
+    EXPECT_EQ(files->Checks()[6].damage, SetDamage::None);
+
+    // Play asks for the chosen set: the main window tells what is wrong with it.
+    SelectRow(files->List(), 5);
+    Click(*files, CLocalListPage::IDC_PLAY);
+    Settle();
+    ASSERT_EQ(host.plays.size(), 1u);
+    EXPECT_EQ(host.plays[0].start, At(2024, 3, 15, 2));
+    EXPECT_EQ(host.plays[0].chosenSet, paths["empty_vih"]);
+}
+
+TEST_F(SearchWindow, FileListMarksSetsThatCannotBeRead)
+{
+    const auto locked = searchsets::WriteFrames(host.location, "locked_vid", dlgen::Frames(At(2024, 3, 15, 9), At(2024, 3, 15, 9, 0, 2)));
+    const auto index = searchsets::WriteFrames(host.location, "locked_idx", dlgen::Frames(At(2024, 3, 15, 10), At(2024, 3, 15, 10, 0, 2)));
+    ASSERT_EQ(locked.size(), 1u);
+    ASSERT_EQ(index.size(), 1u);
+    ScopedFilePermissions permissions(host.location);
+    if (!permissions.Refuses())
+        GTEST_SKIP() << "file modes do not refuse this process";
+    ASSERT_EQ(::chmod(locked[0].vid.c_str(), 0), 0);
+    ASSERT_EQ(::chmod(index[0].idx.c_str(), 0), 0);
+    CLocalSearchDlg& w = Open();
+    Click(*w.SearchMenu(), CLocalSearchMenuDlg::IDC_FILES);
+    Settle();
+    CLocalFileListDlg* files = w.FileListPage();
+    ASSERT_NE(files, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return files->ChecksDone(); }));
+    // The index that cannot be read tells no times, and sorts first.
+    EXPECT_EQ(Column(files->List(), 0), (QStringList{"locked_vid (cannot be read)", "locked_idx (cannot be read)"}));
+    EXPECT_EQ(files->List().GetItemText(1, 1), "");
+    EXPECT_EQ(files->Checks()[0].sysError, EACCES);
+    ::chmod(locked[0].vid.c_str(), 0644);
+    ::chmod(index[0].idx.c_str(), 0644);
 }
 
 TEST_F(SearchWindow, DateTimeDefaultsChoicesAndPlay)
@@ -813,3 +889,4 @@ TEST_F(SearchWindow, LogPageListsNewestFirstAndPrints)
     Click(*log, CLocalLogDlg::IDC_PRINT);
     EXPECT_EQ(host.printer.docsStarted, 0) << "no default printer: nothing happens";
 }
+
