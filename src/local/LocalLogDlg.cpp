@@ -27,6 +27,8 @@ const DialogTemplate kInfoTemplate{
 
 constexpr unsigned kBackground = 1751;
 constexpr unsigned kPrintBitmap = 2258, kPrintText = 5604, kTitleText = 5527, kVersionText = 5410;
+constexpr unsigned kLogDamagedText = 40050;    // "The local log is damaged: %1"
+constexpr unsigned kLogBadRecordsText = 40051; // "%1 of its records could not be read."
 constexpr COLORREF kListText = 0x783C3C;
 constexpr int kLogColumns[CLocalSearchDlg::kMaxListColumns] = {40, 144, 120, 70, 160, 0};
 constexpr int kInfoColumns[CLocalSearchDlg::kMaxListColumns] = {130, 160, 0, 0, 0, 0};
@@ -62,6 +64,12 @@ void CLocalLogDlg::LoadRecords()
         return;
     LocalLogTable table = ParseLocalLog(m_pFrame->LogBuffer(), m_pFrame->LogBytes());
     m_pFrame->TakeLogRecords(std::move(table.records));
+    // The records that could be read are listed; the operator is told that
+    // the others could not be.
+    if (table.badRecords > 0 && Host())
+        Host()->ShowMessageLater(
+            {Text(kLogDamagedText).arg(QString::fromUtf8(kEventLogFileName)).toStdString(),
+             Text(kLogBadRecordsText).arg(qulonglong(table.badRecords)).toStdString()});
 }
 
 std::array<QString, 5> CLocalLogDlg::RowTexts(int slot) const

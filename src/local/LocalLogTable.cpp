@@ -33,25 +33,33 @@ QString FieldText(const char* field, std::size_t size)
 LocalLogTable ParseLocalLog(const std::uint8_t* data, std::size_t size)
 {
     LocalLogTable t;
-    if (!data || size < kEventLogHeaderSize + 8)
+    if (!data || size < kEventLogHeaderSize)
         return t;
     const EventLogHeader h = DecodeEventLogHeader(data);
-    const std::uint32_t recordSize = ReadLe32(data + 12);
-    if (recordSize != kEventLogRecordSize) {
-        t.damaged = true;
-        return t;
+    std::size_t count = (size - kEventLogHeaderSize) / kEventLogRecordSize;
+    // A record cut short, and whatever lies beyond the ring, are records
+    // that cannot be read.
+    if ((size - kEventLogHeaderSize) % kEventLogRecordSize != 0)
+        ++t.badRecords;
+    if (count > kEventLogRecordCount) {
+        t.badRecords += count - kEventLogRecordCount;
+        count = kEventLogRecordCount;
     }
-    const std::size_t count = (size - kEventLogHeaderSize) / recordSize;
-    if (count > kEventLogRecordCount || (h.wrapped && h.next >= kEventLogRecordCount)) {
+    const bool wrapped = h.wrapped != 0 && h.next < kEventLogRecordCount;
+    if (h.wrapped != 0 && !wrapped)
         t.damaged = true;
-        return t;
-    }
     const auto take = [&](std::size_t ring) {
-        if (ring < count)
-            t.records.push_back(DecodeEventLogRecord(data + kEventLogHeaderSize + ring * recordSize));
+        if (ring >= count)
+            return;
+        const EventLogRecord r = DecodeEventLogRecord(data + kEventLogHeaderSize + ring * kEventLogRecordSize);
+        if (r.size != kEventLogRecordSize || r.reserved != 0) {
+            ++t.badRecords;
+            return;
+        }
+        t.records.push_back(r);
     };
     t.records.reserve(count);
-    if (!h.wrapped) {
+    if (!wrapped) {
         for (std::size_t i = 0; i < count; ++i)
             take(i);
     } else {
@@ -61,6 +69,8 @@ LocalLogTable ParseLocalLog(const std::uint8_t* data, std::size_t size)
         for (std::size_t i = 0; i < h.next; ++i)
             take(i);
     }
+    if (t.badRecords > 0)
+        t.damaged = true;
     return t;
 }
 

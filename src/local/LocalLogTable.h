@@ -4,10 +4,14 @@
 // oldest), and the five texts of a row.
 //
 // The file is outside input. Its layout: an 8-byte header (wrapped flag,
-// index of the next record) and a ring of up to 2500 records whose size is
-// read from the first record's size field. A file whose record size is not
-// 184, whose wrapped header names a next index of 2500 or more, or that holds
-// more than 2500 records is damaged: it gives no records. A wrapped ring
+// index of the next record) and a ring of up to 2500 records of 184 bytes,
+// each of which holds its own size and a reserved zero word. A record that
+// does not (garbage, or bytes the writer never wrote), the bytes of a
+// record cut short at the end of the file, and
+// records beyond the ring could not be read: they are counted, never listed,
+// and the records around them still are. A wrapped header whose next index
+// lies outside the ring is damaged: the records are then taken in file
+// order, as the writer starts a new ring over such a header. A wrapped ring
 // lists only the records the file holds.
 #include "media/EventLog.h"
 
@@ -20,7 +24,8 @@
 
 struct LocalLogTable {
     std::vector<EventLogRecord> records; // slot 0 the oldest
-    bool damaged = false;
+    std::size_t badRecords = 0;          // records that could not be read
+    bool damaged = false;                // bad records, or a damaged header
 };
 
 LocalLogTable ParseLocalLog(const std::uint8_t* data, std::size_t size);

@@ -19,9 +19,15 @@ KELM_FUZZ_TARGET(local_log)
 {
     const LocalLogTable table = ParseLocalLog(data, size);
     FUZZ_CHECK(table.records.size() <= kEventLogRecordCount);
-    FUZZ_CHECK(!table.damaged || table.records.empty());
     const std::size_t held = size > kEventLogHeaderSize ? (size - kEventLogHeaderSize) / kEventLogRecordSize : 0;
     FUZZ_CHECK(table.records.size() <= held);
+    // Every record the file holds is listed or counted as one that could not
+    // be read (and one cut short at the end is counted too).
+    const bool cut = size > kEventLogHeaderSize && (size - kEventLogHeaderSize) % kEventLogRecordSize != 0;
+    FUZZ_CHECK(table.records.size() + table.badRecords == held + (cut ? 1 : 0));
+    FUZZ_CHECK(table.badRecords == 0 || table.damaged);
+    for (const EventLogRecord& r : table.records)
+        FUZZ_CHECK(r.size == kEventLogRecordSize && r.reserved == 0);
 
     // Every record listed is one of the file's records, unchanged, and no
     // record of the file is listed twice.

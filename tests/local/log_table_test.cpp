@@ -61,29 +61,48 @@ TEST(LocalLog, RingOrder)
 
 TEST(LocalLog, DamagedFiles)
 {
+    // What cannot be read is counted, and every record around it still listed.
     struct Case {
         const char* what;
         std::vector<std::uint8_t> bytes;
         bool damaged;
+        std::size_t records, bad;
     };
     auto sizeZero = LogImage(0, 1, 3);
     WriteLe32(sizeZero.data() + 12, 0);
     auto sizeBig = LogImage(0, 1, 3);
     WriteLe32(sizeBig.data() + 12, 400);
     auto tooMany = LogImage(0, 1, kEventLogRecordCount + 1);
+    auto garbage = LogImage(0, 5, 5);
+    for (std::size_t i = 8 + 1 * kEventLogRecordSize; i < 8 + 3 * kEventLogRecordSize; ++i)
+        garbage[i] = std::uint8_t(i * 37 + 11);
+    auto reserved = LogImage(0, 3, 3);
+    WriteLe32(reserved.data() + 8 + 2 * kEventLogRecordSize + 20, 1);
+    auto cut = LogImage(0, 3, 3);
+    cut.resize(cut.size() - 100);
     const Case cases[] = {
-        {"record size 0", sizeZero, true},
-        {"record size 400", sizeBig, true},
-        {"next index 2500 in a full ring", LogImage(1, 2500, kEventLogRecordCount), true},
-        {"more than 2500 records", tooMany, true},
-        {"only a header", LogImage(0, 0, 0), false},
-        {"empty", {}, false},
+        {"the first record's size 0", sizeZero, true, 2, 1},
+        {"the first record's size 400", sizeBig, true, 2, 1},
+        {"two records of garbage", garbage, true, 3, 2},
+        {"a reserved word that is not zero", reserved, true, 2, 1},
+        {"the last record cut short", cut, true, 2, 1},
+        {"more than 2500 records", tooMany, true, kEventLogRecordCount, 1},
+        {"next index 2500 in a full ring: file order", LogImage(1, 2500, kEventLogRecordCount), true,
+         kEventLogRecordCount, 0},
+        {"only a header", LogImage(0, 0, 0), false, 0, 0},
+        {"empty", {}, false, 0, 0},
     };
     for (const Case& c : cases) {
         LocalLogTable t = ParseLocalLog(c.bytes.data(), c.bytes.size());
         EXPECT_EQ(t.damaged, c.damaged) << c.what;
-        EXPECT_TRUE(t.records.empty()) << c.what;
+        EXPECT_EQ(t.records.size(), c.records) << c.what;
+        EXPECT_EQ(t.badRecords, c.bad) << c.what;
     }
+    // The good records keep their order around the bad ones.
+    LocalLogTable t = ParseLocalLog(garbage.data(), garbage.size());
+    EXPECT_EQ(Times(t), (std::vector<std::uint32_t>{1000, 1003, 1004}));
+    t = ParseLocalLog(LogImage(1, 2500, kEventLogRecordCount).data(), 8 + 3 * kEventLogRecordSize);
+    EXPECT_EQ(Times(t), (std::vector<std::uint32_t>{1000, 1001, 1002}));
 }
 
 TEST(LocalLog, RowTexts)

@@ -890,3 +890,29 @@ TEST_F(SearchWindow, LogPageListsNewestFirstAndPrints)
     EXPECT_EQ(host.printer.docsStarted, 0) << "no default printer: nothing happens";
 }
 
+TEST_F(SearchWindow, LogPageListsTheGoodRecordsAndTellsTheOthersCouldNotBeRead)
+{
+    const std::uint32_t t = At(2024, 3, 15, 9);
+    std::vector<std::uint8_t> bytes(8 + 4 * kEventLogRecordSize);
+    EventLogHeader h;
+    h.next = 4;
+    EncodeEventLogHeader(h, bytes.data());
+    for (int i = 0; i < 4; ++i)
+        EncodeEventLogRecord(MakeEventLogRecord(1, 1, nullptr, nullptr, t + 60 * std::uint32_t(i)),
+                             bytes.data() + 8 + i * kEventLogRecordSize);
+    // The second and third records overwritten with garbage.
+    for (std::size_t i = 8 + kEventLogRecordSize; i < 8 + 3 * kEventLogRecordSize; ++i)
+        bytes[i] = std::uint8_t(0xA5 ^ i);
+    std::filesystem::create_directories(host.location + "/Log");
+    std::ofstream(host.EventLogFile(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                               std::streamsize(bytes.size()));
+    CLocalSearchDlg& w = Open();
+    Click(w, CLocalSearchDlg::IDC_LOG);
+    Settle();
+    CLocalLogDlg* log = w.LogPage();
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(Column(log->List(), 0), (QStringList{"0002", "0001"}));
+    EXPECT_EQ(log->List().GetItemText(0, 1), "2024-03-15 09:03:00");
+    EXPECT_EQ(host.messages, (std::vector<std::vector<std::string>>{
+                                 {"The local log is damaged: KELM1000.log", "2 of its records could not be read."}}));
+}
