@@ -8,17 +8,22 @@
 #include "ViewerRig.h"
 #include "core/ViewerWindows.h"
 #include "local/LocalCalendarDlg.h"
+#include "local/LocalFileListDlg.h"
 #include "local/LocalLogDlg.h"
 #include "local/LocalPlayThread.h"
 #include "local/LocalSearchMenus.h"
 #include "local/LocalTimeRangeDlg.h"
 #include "local/SearchFakes.h"
 #include "media/TimeHelpers.h"
+#include "platform/ListView.h"
+#include "support/SetDamages.h"
 #include "video/DisplayDlg.h"
 
 #include <QApplication>
 #include <QTimer>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
 
 using viewertest::ViewerRig;
@@ -50,6 +55,11 @@ void WhenOpen(std::function<void(CLocalSearchDlg&)> act)
         }
     });
     poll->start(0);
+}
+
+void OpenLocalSearch(ViewerRig& rig)
+{
+    rig.viewer->SendMessage(platform::WM_COMMAND, platform::MAKELONG(CViewerDlg::IDC_LSEARCH, platform::BN_CLICKED));
 }
 
 class LocalSearchRoad : public ::testing::Test {
@@ -144,4 +154,67 @@ TEST_F(LocalSearchRoad, CalendarDayPlayThenBackToThatDayAndTheLog)
     OpenLocalSearch();
     EXPECT_TRUE(again);
     EXPECT_FALSE(rig.viewer->m_localResume.bValid) << "the Log menu forgets the day page";
+}
+
+TEST(LocalSearchFaults, FileListMarksThePlayTellsAndTheLogCounts)
+{
+    // Two downloaded sets: one that cannot be played at all, one with a
+    // damaged frame; and the program's own log with a record of garbage.
+    ViewerRig rig;
+    rig.env.windows.localSearch = MakeLocalSearchWindow;
+    ASSERT_TRUE(rig.StartLive());
+    const std::string folder = rig.viewer->LocalDownloadFolder();
+    dlgen::Options options;
+    options.location = folder.substr(0, folder.size() - std::strlen("Download/"));
+    const std::uint32_t t0 = 1710493200; // 15 March 2024, 9:00
+    for (const auto& [name, kind, at] : {std::tuple{"morning", setdamage::Kind::EmptyVih, t0},
+                                         std::tuple{"noon", setdamage::Kind::FrameSignature, t0 + 3 * 3600}}) {
+        options.baseName = name;
+        const auto sets = dlgen::GenerateSets(options, dlgen::Frames(at, at + 2));
+        ASSERT_EQ(sets.size(), 1u);
+        ASSERT_TRUE(setdamage::Apply(sets[0], kind));
+    }
+
+    bool drove = false;
+    WhenOpen([&](CLocalSearchDlg& w) {
+        w.SearchMenu()->OnFiles();
+        CLocalFileListDlg* files = w.FileListPage();
+        ASSERT_NE(files, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return files->ChecksDone(); }));
+        ASSERT_EQ(files->List().GetItemCount(), 2);
+        EXPECT_EQ(files->List().GetItemText(0, 0), "noon (damaged)");
+        EXPECT_EQ(files->List().GetItemText(1, 0), "morning (damaged)");
+        files->List().SetItemState(1, platform::LVIS_SELECTED | platform::LVIS_FOCUSED,
+                                   platform::LVIS_SELECTED | platform::LVIS_FOCUSED);
+        files->SendMessage(platform::WM_COMMAND, platform::MAKELONG(CLocalListPage::IDC_PLAY, platform::BN_CLICKED));
+        drove = true;
+    });
+    OpenLocalSearch(rig);
+    ASSERT_TRUE(drove);
+    ASSERT_TRUE(PumpUntil([&] { return !rig.messages.empty(); }));
+    EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{
+                                {"This recording is damaged: morning", "Its .vih file is empty."}}));
+    EXPECT_EQ(rig.viewer->m_pLocalPlay, nullptr) << "nothing else is played in its place";
+
+    rig.messages.clear();
+    bool read = false;
+    WhenOpen([&](CLocalSearchDlg& w) {
+        // A record of garbage behind the program's own records.
+        {
+            std::ofstream log(rig.viewer->EventLogFile(), std::ios::binary | std::ios::app);
+            const std::string garbage(kEventLogRecordSize, '\x5A');
+            log.write(garbage.data(), std::streamsize(garbage.size()));
+        }
+        w.OnLogMenu();
+        CLocalLogDlg* log = w.LogPage();
+        ASSERT_NE(log, nullptr);
+        EXPECT_GT(log->List().GetItemCount(), 0) << "the good records are listed";
+        ASSERT_TRUE(PumpUntil([&] { return !rig.messages.empty(); }));
+        EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{
+                                    {"The local log is damaged: KELM1000.log", "1 of its records could not be read."}}));
+        w.PostMessage(platform::WM_CLOSE);
+        read = true;
+    });
+    OpenLocalSearch(rig);
+    EXPECT_TRUE(read);
 }
