@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 }
 
@@ -216,6 +217,11 @@ std::shared_ptr<const EncodedClip> CachedClip(int channel, int width, int height
 }
 
 } // namespace
+
+void SetEncoderVerbose(bool verbose)
+{
+    av_log_set_level(verbose ? AV_LOG_INFO : AV_LOG_WARNING);
+}
 
 std::shared_ptr<const EncodedClip> GetChannelClip(int channel, int width, int height, int fps, int frameCount,
                                                   ClipTexture texture)

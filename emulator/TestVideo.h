@@ -38,6 +38,10 @@ std::shared_ptr<const EncodedClip> GetChannelClip(int channel, int width, int he
 std::shared_ptr<const EncodedClip> GetChannelStills(int channel, int width, int height, int fps, int frameCount,
                                                     ClipTexture texture = ClipTexture::Pattern);
 
+// What the encoder says on stderr, for the whole process: warnings and errors
+// only, or with `verbose` also its notes and the statistics of every clip.
+void SetEncoderVerbose(bool verbose);
+
 // Draws the pattern of one channel at picture index into YUV 4:2:0 planes.
 void DrawPattern(int channel, int index, int fps, int width, int height, std::uint8_t* y, std::uint8_t* u,
                  std::uint8_t* v);

@@ -1,6 +1,7 @@
 // kelm-recorder-emu: a recorder emulator to try the client without a recorder.
 #include "EmuLog.h"
 #include "RecorderEmulator.h"
+#include "TestVideo.h"
 
 #include <algorithm>
 #include <array>
@@ -29,6 +30,8 @@ void Usage()
         "  --channels N      4, 8 or 16 camera channels (default 16)\n"
         "  --user NAME       login user (default admin)\n"
         "  --password PASS   login password (default admin)\n"
+        "  --verbose         the video encoder's notes and statistics on stderr (by default\n"
+        "                    it says only what goes wrong)\n"
         "  --archive-password PASS  the password the Archive log asks for (default archive,\n"
         "                    at most 8 characters)\n"
         "  --product N       product number in the login reply (default 4)\n"
@@ -266,6 +269,7 @@ int main(int argc, char** argv)
     std::uint16_t quietChannels = 0;
     unsigned long rights = 0xFF, liveChannels = 0xFFFF;
     int dstRulesGiven = 0;
+    bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> const char* {
@@ -280,6 +284,7 @@ int main(int argc, char** argv)
         else if (a == "--channels") config.channels = std::atoi(next());
         else if (a == "--user") config.user = next();
         else if (a == "--password") config.password = next();
+        else if (a == "--verbose") verbose = true;
         else if (a == "--archive-password") {
             config.archivePassword = next();
             if (config.archivePassword.size() > 8) {
@@ -472,6 +477,7 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
 
+    emu::SetEncoderVerbose(verbose);
     emu::RecorderEmulator emulator(config);
     if (firmwareFail != 0)
         emulator.FailFirmwareWrite(firmwareFail);
@@ -487,8 +493,10 @@ int main(int argc, char** argv)
                      config.bindAddress.c_str(), config.port);
         return 1;
     }
-    std::printf("kelm-recorder-emu: %d channels on %s:%d\n", config.channels, config.bindAddress.c_str(),
-                emulator.Port());
+    // The one line a start prints: where to connect and how to log in.
+    std::printf("kelm-recorder-emu: listening on %s:%d (%d channels), user %s, password %s\n",
+                config.bindAddress.c_str(), emulator.Port(), config.channels, config.user.c_str(),
+                config.password.c_str());
     std::fflush(stdout);
     std::thread faults;
     if (fault != Fault::None)

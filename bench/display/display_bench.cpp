@@ -1022,7 +1022,9 @@ struct EmulatorProcess {
         const bool ok = out && std::fgets(line, sizeof line, out);
         if (out)
             std::fclose(out);
-        const char* colon = ok ? std::strrchr(line, ':') : nullptr;
+        // "kelm-recorder-emu: listening on ADDR:PORT ...".
+        const char* on = ok ? std::strstr(line, " on ") : nullptr;
+        const char* colon = on ? std::strchr(on, ':') : nullptr;
         port = colon ? std::atoi(colon + 1) : 0;
         return port > 0;
     }
