@@ -3,7 +3,9 @@
 // the folder given by --shots (DIR/<window>-<page>.png). It runs the program's
 // own main window, connect dialog, address book and the windows its buttons
 // open, against a recorder on loopback (--port N); buttons are pressed as
-// clicks on them, fields filled as the operator types them. It writes
+// clicks on them, fields filled as the operator types them. The remote setup
+// pages that recorder does not offer come last, on emulators of other
+// recorders that the scene starts itself (GallerySetupWalk.h). It writes
 // "done" into the folder at the end and quits.
 //   kelm-gallery-scene --port N --shots DIR [--only connect]
 // --only connect takes the connect dialog alone (for a run at another scale).
@@ -22,7 +24,9 @@
 #include "platform/Resources.h"
 #include "platform/System.h"
 #include "search/BackupDateTimeDlg.h"
+#include "search/EventListPage.h"
 #include "search/LogDetailDlg.h"
+#include "search/LogListPage.h"
 #include "search/RemoteSearchDlg.h"
 #include "search/RemoteSearchOpen.h"
 #include "search/SearchCalendarDlg.h"
@@ -49,6 +53,8 @@
 #include "video/DisplayDlg.h"
 #include "video/DisplayLayout.h"
 
+#include "GallerySetupWalk.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -59,13 +65,17 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
-#include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <sys/prctl.h>
 
 namespace {
 
@@ -105,29 +115,70 @@ void EndModal(platform::Dialog* dlg, int code)
         dlg->EndDialog(code);
 }
 
-// "CSetupPtzControllerDlg" -> "ptz-controller", "CRecMode0Dlg" -> "rec-mode0".
-std::string PageName(const char* className)
+// Fills the connect dialog for the emulator on loopback `port`, as typed.
+void FillConnect(CConnectDlg* d, int port, const char* description)
 {
-    std::string s = className;
-    if (s.rfind("CSetup", 0) == 0)
-        s = s.substr(6);
-    else if (s.rfind('C', 0) == 0)
-        s = s.substr(1);
-    if (s.size() > 3 && s.compare(s.size() - 3, 3, "Dlg") == 0)
-        s.resize(s.size() - 3);
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c >= 'A' && c <= 'Z') {
-            if (i > 0)
-                out += '-';
-            out += char(c - 'A' + 'a');
-        } else {
-            out += c;
+    if (!d)
+        return;
+    d->AddressEdit().SetWindowText(QStringLiteral("127.0.0.1"));
+    if (!d->PortEdit().isEnabled())
+        Click(d, CConnectDlg::IDC_MODIFY); // the default port gives way to one typed
+    d->PortEdit().SetWindowText(QString::number(port));
+    d->IdEdit().SetWindowText(QStringLiteral("admin"));
+    d->PasswordEdit().SetWindowText(QStringLiteral("admin"));
+    d->DescriptionEdit().SetWindowText(QString::fromUtf8(description));
+}
+
+// The emulators of the walk's recorders after the first (GallerySetupWalk.h),
+// started together at the beginning so that they are ready when the walk comes
+// to them. Each ends with the scene, also when the scene is killed.
+class MoreRecorders {
+public:
+    void Start()
+    {
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/kelm-recorder-emu");
+        for (std::size_t k = 1; k < gallery::Recorders().size(); ++k) {
+            QStringList args = {QStringLiteral("--port"), QStringLiteral("0")};
+            for (const std::string& a : gallery::EmulatorArgs(gallery::Recorders()[k]))
+                args << QString::fromStdString(a);
+            auto process = std::make_unique<QProcess>();
+            process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            process->setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+            process->start(program, args);
+            m_processes.push_back(std::move(process));
+            m_ports.push_back(0);
         }
     }
-    return out;
-}
+    ~MoreRecorders()
+    {
+        for (auto& process : m_processes) {
+            process->terminate();
+            if (!process->waitForFinished(5000))
+                process->kill();
+        }
+    }
+    // The port recorder k (1 on) listens on, from its start line; 0 until it has said.
+    int Port(std::size_t k)
+    {
+        if (k == 0 || k > m_processes.size())
+            return 0;
+        QProcess& process = *m_processes[k - 1];
+        int& port = m_ports[k - 1];
+        while (port == 0 && process.canReadLine()) {
+            // "kelm-recorder-emu: listening on ADDRESS:PORT ..."
+            const QByteArray line = process.readLine();
+            const qsizetype on = line.indexOf(" on ");
+            const qsizetype colon = on < 0 ? -1 : line.indexOf(':', on);
+            if (colon > 0)
+                port = std::atoi(line.constData() + colon + 1);
+        }
+        return port;
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+    std::vector<int> m_ports;
+};
 
 // The walk is over: a window a step could not close ends now (its loop
 // would keep the main window's from returning), then the program quits.
@@ -268,6 +319,9 @@ int main(int argc, char** argv)
     RegisteredViewerWindows().localSearch = MakeLocalSearchWindow;
     ViewerEnvironment env;
     env.portable = 0;
+    MoreRecorders recorders;
+    if (!connectOnly)
+        recorders.Start();
     CViewerDlg viewer(nullptr, env);
     Gallery g(shots);
     const auto client = [&viewer]() -> CNetClient* { return viewer.m_pNetClient; };
@@ -281,27 +335,34 @@ int main(int argc, char** argv)
         return viewer.DoModal() == platform::IDOK ? 0 : 1;
     }
     g.Add("connect-filled", [port] {
-        CConnectDlg* d = Find<CConnectDlg>();
-        if (!d)
-            return;
-        d->AddressEdit().SetWindowText(QStringLiteral("127.0.0.1"));
-        Click(d, CConnectDlg::IDC_MODIFY);
-        d->PortEdit().SetWindowText(QString::number(port));
-        d->IdEdit().SetWindowText(QStringLiteral("admin"));
-        d->PasswordEdit().SetWindowText(QStringLiteral("admin"));
-        d->DescriptionEdit().SetWindowText(QStringLiteral("Loopback recorder at the front gate and car park"));
+        FillConnect(Find<CConnectDlg>(), port, "Loopback recorder at the front gate and car park");
     });
     g.Add("main-live", [] { Click(Find<CConnectDlg>(), platform::IDOK); },
           [&] { return client() && client()->m_bLoggedIn && client()->m_bLive; }, 2500);
 
     // ---- the main window: layouts, full screen ----
-    for (int b = CViewerDlg::IDC_LAYOUT1; b <= CViewerDlg::IDC_LAYOUT16; ++b) {
+    // Every layout button but the one of the layout live view came up in
+    // (main-live shows that one), which is pressed again last.
+    g.Then([&viewer, press](Gallery& more) {
         static constexpr int kModes[9] = {0, 1, 2, 3, 5, 6, 7, 13, 14};
-        const int mode = kModes[b - CViewerDlg::IDC_LAYOUT1];
-        const std::string name = "main-layout-" + std::to_string(b - CViewerDlg::IDC_LAYOUT1 + 1) + "-" +
-                                 std::to_string(CDisplayLayout::TilesPerPage(mode)) + "-tiles";
-        g.Add(name, [press, b] { press(b); }, {}, 1200);
-    }
+        int shown = -1;
+        std::uint16_t pageMask = 0;
+        if (viewer.m_pDisplayDlg)
+            viewer.m_pDisplayDlg->GetLayout(&shown, &pageMask);
+        int back = -1;
+        for (int b = CViewerDlg::IDC_LAYOUT1; b <= CViewerDlg::IDC_LAYOUT16; ++b) {
+            const int mode = kModes[b - CViewerDlg::IDC_LAYOUT1];
+            if (mode == shown) {
+                back = b;
+                continue;
+            }
+            const std::string name = "main-layout-" + std::to_string(b - CViewerDlg::IDC_LAYOUT1 + 1) + "-" +
+                                     std::to_string(CDisplayLayout::TilesPerPage(mode)) + "-tiles";
+            more.Add(name, [press, b] { press(b); }, {}, 1200);
+        }
+        if (back >= 0)
+            more.Add("", [press, back] { press(back); }, {}, 1200);
+    });
     g.Add("main-full-screen", [press] { press(CViewerDlg::IDC_FULL); }, {}, 1200);
     g.Add("", [&viewer] {
         if (viewer.m_pDisplayDlg)
@@ -426,9 +487,11 @@ int main(int argc, char** argv)
     }, pageReady(PageSlot::SearchTimeBar));
     g.Add("remote-search-search-channel", menuButton(PageSlot::SearchMenu, CSearchMenuDlg::BTN_CHANNEL),
           pageReady(PageSlot::SearchChannel));
+    // The event filter takes the event list's place through the list's Prev.
+    g.Add("", menuButton(PageSlot::SearchMenu, CSearchMenuDlg::BTN_EVENT), pageReady(PageSlot::SearchEvent));
     g.Add("remote-search-event-filter", [search] {
         if (CRemoteSearchDlg* w = search())
-            w->ShowPage(PageSlot::EventFilter);
+            Click(w->SlotWindow(PageSlot::SearchEvent), CEventListPage::IDC_PREV);
     }, pageReady(PageSlot::EventFilter));
     g.Add("remote-search-backup-date-time", [search] { Click(search(), CRemoteSearchDlg::IDC_BACKUP_TAB); },
           pageReady(PageSlot::BackupDateTime));
@@ -472,12 +535,57 @@ int main(int argc, char** argv)
             Click(p, platform::IDOK);
         }
     }, pageReady(PageSlot::LogArchive), 800);
-    g.Then([search, pageReady](Gallery& more) {
-        // The detail views of the operation records that have them.
+    // The detail views of the records that have them, as their log page opens
+    // them: the record's row selected, then Details. The archive records are
+    // listed on the Archive page alone, the others on the Operation page.
+    const auto openDetails = [search](PageSlot list, int record) {
+        return [search, list, record] {
+            CRemoteSearchDlg* s = search();
+            auto* page = s ? dynamic_cast<CLogListPage*>(s->SlotWindow(list)) : nullptr;
+            if (!page || !page->DetailsButton())
+                return;
+            const std::vector<int>& rows = page->RowRecords();
+            const auto it = std::find(rows.begin(), rows.end(), record);
+            if (it == rows.end())
+                return;
+            const int row = int(it - rows.begin());
+            page->List().SetItemState(row, platform::LVIS_SELECTED | platform::LVIS_FOCUSED,
+                                      platform::LVIS_SELECTED | platform::LVIS_FOCUSED);
+            page->List().EnsureVisible(row);
+            if (page->DetailsButton()->isEnabled())
+                Click(page, page->DetailsButton()->GetDlgCtrlID());
+        };
+    };
+    g.Then([search, pageReady, menuButton, openDetails](Gallery& more) {
         CRemoteSearchDlg* w = search();
         if (!w)
             return;
         auto region = std::make_shared<bool>(false);
+        const auto addDetails = [search, pageReady, menuButton, openDetails, region](Gallery& to, int record,
+                                                                                    std::string shot, PageSlot slot) {
+            to.Add("", menuButton(PageSlot::LogMenu, CLogMenuDlg::BTN_OPERATION), pageReady(PageSlot::LogOperation));
+            to.Add(std::move(shot), openDetails(PageSlot::LogOperation, record), pageReady(slot));
+            to.Then([search, pageReady, region](Gallery& view) {
+                // The region view of the first detail page that offers one.
+                CRemoteSearchDlg* s = search();
+                auto* d = s ? dynamic_cast<CRemoteLogDetailDlg*>(s->SlotWindow(PageSlot::LogDetail)) : nullptr;
+                if (*region || !d || !d->RegionButton().isVisible())
+                    return;
+                *region = true;
+                view.Add("remote-search-log-region", [d] { Click(d, CRemoteLogDetailDlg::IDC_REGION); },
+                         pageReady(PageSlot::LogRegion));
+            });
+        };
+        // The newest archive record first, while the Archive page (behind its
+        // password) is still open.
+        for (int i = w->m_nLogRecords - 1; i >= 0; --i) {
+            const LogRecord* r = w->m_pLogRecords[i];
+            if (r && (r->kind & 4) && LogSubKind(*r) == LOG_OP_ARCHIVE) {
+                more.Add("remote-search-log-detail-" + std::to_string(LOG_OP_ARCHIVE),
+                         openDetails(PageSlot::LogArchive, i), pageReady(PageSlot::LogDetail));
+                break;
+            }
+        }
         bool schedule = false;
         std::vector<int> seen;
         for (int i = w->m_nLogRecords - 1; i >= 0; --i) {
@@ -487,7 +595,7 @@ int main(int argc, char** argv)
             int sub = 0;
             while (sub < 20 && !(r->index_sub & (1u << sub)))
                 ++sub;
-            const bool detail = sub == 4 || sub == 9 || (sub >= 13 && sub <= 18);
+            const bool detail = sub == 4 || (sub >= 13 && sub <= 18);
             if (!detail)
                 continue;
             // The first record of each kind is pictured; the others are only
@@ -497,31 +605,16 @@ int main(int argc, char** argv)
                 seen.push_back(sub);
             if (sub == 15) {
                 if (!schedule)
-                    more.Add("remote-search-log-schedule", [search, i] {
-                        if (CRemoteSearchDlg* s = search())
-                            s->OpenLogSchedulePage(0, i);
-                    }, pageReady(PageSlot::LogSchedule));
+                    addDetails(more, i, "remote-search-log-schedule", PageSlot::LogSchedule);
                 schedule = true;
-                continue;
+            } else if (first) {
+                addDetails(more, i, "remote-search-log-detail-" + std::to_string(sub), PageSlot::LogDetail);
+            } else {
+                more.Then([region, addDetails, i](Gallery& later) {
+                    if (!*region)
+                        addDetails(later, i, std::string(), PageSlot::LogDetail);
+                });
             }
-            // An open detail page would only be shown again: it goes first.
-            more.Add("", [search] {
-                if (CRemoteSearchDlg* s = search())
-                    s->CloseOtherPages(nullptr);
-            }, [search] { return search() && !search()->SlotWindow(PageSlot::LogDetail); }, 0);
-            more.Add(first ? "remote-search-log-detail-" + std::to_string(sub) : std::string(), [search, i, sub] {
-                if (CRemoteSearchDlg* s = search())
-                    s->OpenLogDetailPage(0, i, sub);
-            }, pageReady(PageSlot::LogDetail));
-            more.Then([search, pageReady, region](Gallery& view) {
-                // The region view of the first detail page that offers one.
-                CRemoteSearchDlg* s = search();
-                auto* d = s ? dynamic_cast<CRemoteLogDetailDlg*>(s->SlotWindow(PageSlot::LogDetail)) : nullptr;
-                if (*region || !d || !d->RegionButton().isVisible())
-                    return;
-                *region = true;
-                view.Add("remote-search-log-region", [d] { d->OnRegion(); }, pageReady(PageSlot::LogRegion));
-            });
         }
     });
     g.Add("remote-search-info-system", [search] { Click(search(), CRemoteSearchDlg::IDC_INFO_TAB); },
@@ -549,62 +642,44 @@ int main(int argc, char** argv)
     }, [] { return !Find<CMessageDlg>(); });
 
     // ---- remote setup ----
+    // Every page through its tab, its menu button and, for a page that another
+    // page opens, that page's button (GallerySetupWalk.h). The pages this
+    // recorder does not offer come at the end, on the recorders that do.
     const auto setup = [] { return Find<CRemoteSetupDlg>(); };
-    g.Add("", [press] { press(CViewerDlg::IDC_RSETUP); }, [setup] { return setup(); });
-    static const char* const kMenuNames[] = {"display", "rec", "system", "event"};
-    for (int m = 0; m < kSetupMenuCount; ++m) {
-        g.Then([setup, m](Gallery& more) {
-            CRemoteSetupDlg* w = setup();
-            if (!w)
-                return;
-            const SetupMenuId menu = SetupMenuId(m);
-            more.Add("", [setup, m] { Click(setup(), CRemoteSetupDlg::IDC_TAB_DISPLAY + m); },
-                     [setup, menu] { return setup() && setup()->Menu(menu); });
-            for (const SetupMenuButton& b : SetupMenuButtons(menu, w->Product())) {
-                if (b.slot < 0 || !CRemoteSetupDlg::HasPage(b.page))
-                    continue;
-                const std::string name = std::string("remote-setup-") + kMenuNames[m] + "-" +
-                                         PageName(SetupPageInfo(b.page).className);
-                more.Add(name, [setup, menu, b] {
-                    if (CRemoteSetupDlg* s = setup())
-                        Click(s->Menu(menu), b.id);
-                }, [setup, b] { return setup() && setup()->Page(b.page); });
-            }
-        });
-    }
-    // Pages reached from other pages.
-    const std::vector<std::pair<SetupPageId, std::function<void(CRemoteSetupDlg&)>>> subPages = {
-        {SetupPageId::MotionArea, [](CRemoteSetupDlg& w) { w.ShowMotionAreaPage(); }},
-        {SetupPageId::RegionRect, [](CRemoteSetupDlg& w) { w.ShowRegionRectPage(); }},
-        {SetupPageId::WeekSchedule, [](CRemoteSetupDlg& w) { w.ShowWeekSchedulePage(); }},
-        {SetupPageId::AlarmPreset, [](CRemoteSetupDlg& w) { w.ShowAlarmPresetPage(); }},
-        {SetupPageId::AudioInputMap, [](CRemoteSetupDlg& w) { w.ShowAudioInputMapPage(); }},
-        {SetupPageId::LiveChannel, [](CRemoteSetupDlg& w) { w.ShowLiveChannelPage(0); }},
-        {SetupPageId::PtzSpeed, [](CRemoteSetupDlg& w) { w.ShowPtzSpeedPage(); }},
-        {SetupPageId::Deinterlace, [](CRemoteSetupDlg& w) { w.ShowDeinterlacePage(); }},
-        {SetupPageId::EmailSchedule, [](CRemoteSetupDlg& w) { w.ShowEmailSchedulePage(); }},
-        {SetupPageId::AttachChannel, [](CRemoteSetupDlg& w) { w.ShowAttachChannelPage(); }},
-        {SetupPageId::Serial, [](CRemoteSetupDlg& w) { w.ShowSerialPage(); }},
-        {SetupPageId::CamInfo, [](CRemoteSetupDlg& w) { w.ShowCamInfoPage(); }},
+    auto taken = std::make_shared<std::set<SetupPageId>>();
+    const auto walkSetup = [setup, taken](Gallery& more) {
+        CRemoteSetupDlg* w = setup();
+        if (!w)
+            return;
+        for (const gallery::SetupShot& shot : gallery::Shots(w->Product(), *taken)) {
+            auto opened = std::make_shared<bool>(false);
+            more.Add("", [setup, shot, opened] {
+                if (CRemoteSetupDlg* s = setup())
+                    *opened = gallery::OpenShot(*s, shot);
+            });
+            more.Then([setup, shot, opened, taken](Gallery& picture) {
+                if (!*opened || !taken->insert(shot.page).second)
+                    return;
+                picture.Add(shot.name, {}, [setup, page = shot.page] { return setup() && setup()->Page(page); });
+            });
+        }
     };
-    for (const auto& [id, show] : subPages) {
-        if (!CRemoteSetupDlg::HasPage(id))
-            continue;
-        g.Add("remote-setup-page-" + PageName(SetupPageInfo(id).className), [setup, show = show] {
-            if (CRemoteSetupDlg* s = setup())
-                show(*s);
-        }, [setup, id = id] { return setup() && setup()->Page(id); });
-    }
+    g.Add("", [press] { press(CViewerDlg::IDC_RSETUP); }, [setup] { return setup(); });
+    g.Then(walkSetup);
     g.Add("", [setup] { Click(setup(), platform::IDCANCEL); }, [setup] { return !setup(); });
 
     // ---- local playback and its bookmark bar ----
-    // (Before the local search, whose log then lists it.)
-    g.Add("main-local-playback", [&viewer] { viewer.StartLocalPlay(0, 0, false); },
-          [&viewer] { return viewer.m_pLocalPlay != nullptr && Find<CBookmarkBarDlg>(); }, 2500);
-    g.Add("", [&viewer] { viewer.OnLocalPlayButton(345); }, [&viewer] { return viewer.m_pLocalPlay == nullptr; });
+    // Played from today on through the local search's Play, which closes the
+    // window (before its pictures, so that its log lists the playback).
+    const auto local = [] { return Find<CLocalSearchDlg>(); };
+    g.Add("", [press] { press(CViewerDlg::IDC_LSEARCH); }, [local] { return local() && local()->DateTimePage(); });
+    g.Add("main-local-playback", [local] {
+        if (CLocalSearchDlg* l = local(); l && l->DateTimePage())
+            Click(l->DateTimePage(), CLocalDateTimeDlg::IDC_PLAY);
+    }, [&viewer, local] { return !local() && viewer.m_pLocalPlay != nullptr && Find<CBookmarkBarDlg>(); }, 2500);
+    g.Add("", [press] { press(345); }, [&viewer] { return viewer.m_pLocalPlay == nullptr; }); // Stop
 
     // ---- local search ----
-    const auto local = [] { return Find<CLocalSearchDlg>(); };
     g.Add("local-search-date-time", [press] { press(CViewerDlg::IDC_LSEARCH); },
           [local] { return local() && local()->DateTimePage(); });
     g.Add("local-search-year-list", [local] {
@@ -652,11 +727,11 @@ int main(int argc, char** argv)
     g.Add("main-disconnected", [press] { press(CViewerDlg::IDC_CONNECT); }, [&] { return !client(); }, 1000);
     // ---- local setup (with no video shown, every page of it can open) ----
     const auto localSetup = [] { return Find<CLocalSetupDlg>(); };
-    g.Add("local-setup-menu", [press] { press(CViewerDlg::IDC_LSETUP); }, [localSetup] { return localSetup(); });
+    // It opens on its first page, Global.
+    g.Add("local-setup-global", [press] { press(CViewerDlg::IDC_LSETUP); }, [localSetup] { return localSetup(); });
     const std::vector<std::pair<std::string, int>> localSetupPages = {
-        {"global", CLocalSetupMenuDlg::IDC_GLOBAL},           {"opacity", CLocalSetupMenuDlg::IDC_OPACITY},
-        {"audio-buffer", CLocalSetupMenuDlg::IDC_AUDIO_BUF},  {"camera-name", CLocalSetupMenuDlg::IDC_CAMERA_NAME},
-        {"deinterlace", CLocalSetupMenuDlg::IDC_DEINTERLACE},
+        {"opacity", CLocalSetupMenuDlg::IDC_OPACITY},         {"audio-buffer", CLocalSetupMenuDlg::IDC_AUDIO_BUF},
+        {"camera-name", CLocalSetupMenuDlg::IDC_CAMERA_NAME}, {"deinterlace", CLocalSetupMenuDlg::IDC_DEINTERLACE},
     };
     for (const auto& [name, id] : localSetupPages)
         g.Add("local-setup-" + name, [localSetup, id = id] {
@@ -672,6 +747,45 @@ int main(int argc, char** argv)
     }, [] { return Find<CConnectListDlg>(); });
     g.Add("", [] { Click(Find<CConnectListDlg>(), platform::IDCANCEL); }, [] { return !Find<CConnectListDlg>(); });
     g.Add("", [] { Click(Find<CConnectDlg>(), platform::IDCANCEL); }, [] { return !Find<CConnectDlg>(); });
+
+    // ---- the remote setup pages of other recorders ----
+    // Each recorder after the first: connect, open the remote setup (these ask
+    // for the password first) and picture the pages it offers that no recorder
+    // before it did; then Cancel and disconnect.
+    for (std::size_t k = 1; k < gallery::Recorders().size(); ++k) {
+        g.Add("", {}, [&recorders, k] { return recorders.Port(k) > 0; });
+        g.Then([&recorders, k, press, client, setup, walkSetup](Gallery& more) {
+            const gallery::Recorder& r = gallery::Recorders()[k];
+            const int port = recorders.Port(k);
+            if (port <= 0) {
+                std::printf("gallery: the emulator of \"%s\" did not start\n", r.what);
+                return;
+            }
+            more.Add("", [press] { press(CViewerDlg::IDC_CONNECT); }, [] { return Find<CConnectDlg>(); });
+            more.Add("", [port, what = r.what] {
+                FillConnect(Find<CConnectDlg>(), port, what);
+                Click(Find<CConnectDlg>(), platform::IDOK);
+            }, [client] { return client() && client()->m_bLoggedIn && client()->m_bLive; });
+            more.Add("", [press] { press(CViewerDlg::IDC_RSETUP); },
+                     [setup] { return setup() || Find<CPasswordDlg>(); });
+            more.Add("", [] {
+                if (CPasswordDlg* p = Find<CPasswordDlg>()) {
+                    if (auto* edit = p->findChild<platform::Edit*>())
+                        edit->SetWindowText(QStringLiteral("admin"));
+                    Click(p, platform::IDOK);
+                }
+            }, [setup] { return setup(); });
+            more.Then(walkSetup);
+            more.Add("", [setup] { Click(setup(), platform::IDCANCEL); }, [setup] { return !setup(); });
+            more.Add("", [press] { press(CViewerDlg::IDC_CONNECT); }, [client] { return !client(); });
+        });
+    }
+    g.Add("", [taken] {
+        for (int i = 0; i < kSetupPageCount; ++i)
+            if (CRemoteSetupDlg::HasPage(SetupPageId(i)) && !taken->count(SetupPageId(i)))
+                std::printf("gallery: no recorder led to the remote setup page %s\n",
+                            SetupPageInfo(SetupPageId(i)).className);
+    });
 
     g.Add("", [] {}, {}, 0);
     g.Start([&viewer] { Finish(viewer); });
