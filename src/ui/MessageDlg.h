@@ -3,6 +3,12 @@
 // skin, with OK, Cancel or both. Enter answers OK, Escape Cancel. It stays
 // above every other window while shown.
 //
+// Every text is shown whole: a line too wide for the window is broken at its
+// spaces into further rows (the window grows by a row's pitch for each row
+// past the third), and only a path wider than a whole row is shortened, from
+// its left with "\u2026", so that its end stays. What a message says before and
+// after a path (what failed, and the system's reason) is never cut.
+//
 //   CMessageDlg dlg(parent, settings.Opacity[OPACITY_MESSAGE]);
 //   dlg.SetLine(0, text);               // or fill m_szLines / m_nLineWidths yourself
 //   dlg.m_nLineCount = 1; dlg.m_nButtonMode = 1;
@@ -11,6 +17,11 @@
 #include "ui/ImageButton.h"
 #include "ui/SkinHelper.h"
 #include "ui/SkinLabel.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
 
 class CMessageDlg : public platform::Dialog {
     Q_OBJECT
@@ -21,6 +32,8 @@ public:
     static constexpr int kLineHeight = 20;
     static constexpr int kMaxLines = 3;
     static constexpr int kLineChars = 260;
+    static constexpr int kRowPitch = 23;          // from one row's top to the next
+    static constexpr int kRowRoom = kWidth - 16;  // the widest row: a margin of 8 on either side
 
     CMessageDlg(QWidget* parent, unsigned char opacity);
 
@@ -30,26 +43,48 @@ public:
     int m_nLineCount = 0;  // 1 to 3
     int m_nButtonMode = 0; // 1 OK only, 2 Cancel only, other both
 
-    // Copies a line (cut to 259 bytes of UTF-8) and gives it the width its
-    // text measures in the dialog's font, times 1.2, as the program's callers do.
+    // Copies a line and gives it the width its text measures in the dialog's
+    // font, times 1.2, as the program's callers do. A text over 259 bytes of
+    // UTF-8 has its longest path shortened from the left to fit the field;
+    // one without a path that could take it is cut at a character's start.
     void SetLine(int index, const QString& text);
     static int MeasureLineWidth(const QString& text);
+    // `text` broken into rows that each measure at most kRowRoom: at spaces;
+    // a word wider than a row is shortened from its left when it is a path
+    // (it has a '/'), else broken between characters, so nothing else is lost.
+    static QStringList WrapText(const QString& text);
     // The text shortened in its middle ("...") until its line fits inside the
     // dialog: a long folder keeps its beginning and its end.
     static QString FitLine(const QString& text);
 
-    // Where line `index` of `count` lines of width `width` goes: left, top and
-    // its background bitmap id.
+    // What the window shows: each line as the caller gave it when its width
+    // fits the window and shows the whole text, else wrapped (WrapText) into
+    // rows as wide as they measure.
+    struct Row {
+        QString text;
+        int width = 0;
+    };
+    std::vector<Row> Rows() const;
+
+    // Where row `index` of `count` rows of width `width` goes: left, top and
+    // its background bitmap id. Up to three rows as the program always placed
+    // its lines; more follow one pitch apart, the first on 1641, the last on
+    // 1643, the ones between on 1642.
     struct LinePlace {
         int x = 0, y = 0, bitmap = 0;
     };
     static LinePlace PlaceLine(int index, int count, int width);
+    // The window's height for `count` rows: the skin's, plus a pitch for each
+    // row past the third.
+    static int HeightFor(int count);
 
     // One-call form: the lines, the button mode; returns IDOK or IDCANCEL.
     static int Show(QWidget* parent, unsigned char opacity, const QStringList& lines, int buttonMode);
 
-    // For tests: the controls as placed.
-    CSkinLabel& Line(int index) { return m_lblLine[index]; }
+    // For tests: the controls as placed. Line(i) is the label of shown row i
+    // (0 <= i < RowCount()).
+    CSkinLabel& Line(int index);
+    int RowCount() const { return m_nRowCount; }
     CTextImageButton& OkButton() { return m_btnOK; }
     CTextImageButton& CancelButton() { return m_btnCancel; }
 
@@ -66,6 +101,8 @@ private:
     CTextImageButton m_btnOK;
     CTextImageButton m_btnCancel;
     CSkinLabel m_lblLine[kMaxLines];
+    std::vector<std::unique_ptr<CSkinLabel>> m_extraRows; // rows past the third, made in code
+    int m_nRowCount = 0;
     CSkinHelper m_skin;
     platform::Bitmap m_bmpSkin;
     platform::Rect m_rcSkin{0, 0, kWidth, kHeight};

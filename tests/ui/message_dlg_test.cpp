@@ -38,6 +38,11 @@ TEST(MessageDlgTest, LinePlacement)
         {1, 3, 309, 0, 45, 1642},
         {2, 3, 50, 129, 68, 1643},
         {2, 3, 320, -5, 68, 1643}, // wider than the window: truncates toward zero
+        // A text wrapped into more rows: one pitch apart, the middle ones on 1642.
+        {0, 5, 100, 104, 22, 1641},
+        {2, 5, 100, 104, 68, 1642},
+        {3, 5, 100, 104, 91, 1642},
+        {4, 5, 100, 104, 114, 1643},
     };
     for (const Case& c : cases) {
         const CMessageDlg::LinePlace p = CMessageDlg::PlaceLine(c.index, c.count, c.width);
@@ -111,4 +116,110 @@ TEST(MessageDlgTest, OneLineAndLongTextStayInTheirField)
         EXPECT_FALSE(dlg.Line(1).isVisible());
         dlg.SendMessage(WM_COMMAND, MAKELONG(IDOK, BN_CLICKED));
     });
+}
+
+namespace {
+
+QString Joined(const std::vector<CMessageDlg::Row>& rows, const QString& between)
+{
+    QStringList texts;
+    for (const CMessageDlg::Row& r : rows)
+        texts << r.text;
+    return texts.join(between);
+}
+
+} // namespace
+
+// A message too wide for the window is shown whole: wrapped into rows, and
+// only a path wider than a row is shortened, from its left, keeping its end.
+// What failed and the system's reason are never cut.
+TEST(MessageDlgTest, LongMessagesKeepWhatFailedAndWhy)
+{
+    const QString ellipsis(QChar(0x2026));
+    const QString path = "/home/operator/recordings/site-north-gate/H264/Download/r08_partial";
+    const QString host = "recorder-at-the-north-gate-of-the-second-car-park.site.example";
+    struct Case {
+        const char* name;
+        QStringList lines;
+        QStringList kept;    // each read whole in the rows (a phrase may go on over rows)
+        QString whole;       // when no path is shortened: every character of the text
+        int rows;
+    };
+    const QString tail = "/Download/r08_partial:";
+    const Case cases[] = {
+        {"a long path and the reason on one line",
+         {"Cannot write the backup to " + path + ": No space left on device"},
+         {"Cannot write the backup to " + ellipsis, tail + " No space left on device"}, {}, 3},
+        {"a long reason alone",
+         {"Cannot write the backup: the save location was remounted read-only after an input/output error"},
+         {}, "Cannot write the backup: the save location was remounted read-only after an input/output error", 3},
+        {"several lines, each too long",
+         {"The recording kept on the second drive of this computer is damaged: night-shift-entrance-camera",
+          path + ":", "Its index points past the recorded data and cannot be read any further."},
+         {"is damaged: night-shift-entrance-camera " + ellipsis, tail + " Its index points past"}, {}, 6},
+        {"a word without spaces wider than a row", {"No answer from " + host}, {}, "No answer from " + host, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMessageDlg dlg(nullptr, 255);
+        dlg.m_nLineCount = int(c.lines.size());
+        dlg.m_nButtonMode = 1;
+        for (int i = 0; i < dlg.m_nLineCount; ++i)
+            dlg.SetLine(i, c.lines[i]);
+        const std::vector<CMessageDlg::Row> rows = dlg.Rows();
+        const QString read = Joined(rows, " ");
+        EXPECT_EQ(int(rows.size()), c.rows) << Joined(rows, "|").toStdString();
+        for (const CMessageDlg::Row& r : rows) {
+            EXPECT_LE(r.width, CMessageDlg::kRowRoom) << r.text.toStdString();
+            EXPECT_EQ(r.width, CMessageDlg::MeasureLineWidth(r.text)) << r.text.toStdString();
+            // A shortened path is the end of the path, within its row.
+            const qsizetype cut = r.text.indexOf(ellipsis);
+            if (cut >= 0) {
+                EXPECT_TRUE((path + ":").endsWith(r.text.mid(cut + 1).section(' ', 0, 0))) << r.text.toStdString();
+            }
+        }
+        for (const QString& k : c.kept)
+            EXPECT_TRUE(read.contains(k)) << k.toStdString() << " in " << Joined(rows, "|").toStdString();
+        if (!c.whole.isEmpty()) { // not a character lost (rows part at spaces or inside a long word)
+            EXPECT_EQ(Joined(rows, "").remove(' '), QString(c.whole).remove(' ')) << Joined(rows, "|").toStdString();
+        }
+
+        // As shown: every row in the window in full, one pitch apart, the
+        // window grown for the rows past the third and the button below them.
+        RunModal(dlg, [&] {
+            ASSERT_EQ(dlg.RowCount(), c.rows);
+            const int grown = CMessageDlg::kRowPitch * std::max(0, c.rows - 3);
+            EXPECT_EQ(dlg.size(), QSize(308, 136 + grown));
+            EXPECT_EQ(dlg.OkButton().geometry(), QRect(111, 103 + grown, 100, 27));
+            for (int i = 0; i < c.rows; ++i) {
+                const QRect g = dlg.Line(i).geometry();
+                EXPECT_EQ(dlg.Line(i).GetWindowText(), rows[std::size_t(i)].text);
+                EXPECT_TRUE(dlg.Line(i).isVisible());
+                EXPECT_TRUE(dlg.Line(i).TextFits()) << i;
+                EXPECT_GE(g.left(), 8);
+                EXPECT_LE(g.right(), 308 - 8);
+                EXPECT_EQ(g.top(), 22 + 23 * i);
+                EXPECT_LT(g.bottom(), 103 + grown);
+            }
+            dlg.SendMessage(WM_COMMAND, MAKELONG(IDOK, BN_CLICKED));
+        });
+    }
+}
+
+// A line longer than its 259-byte field loses the start of its path, not its
+// reason (one without a path is cut at its end: OneLineAndLongTextStayInTheirField).
+TEST(MessageDlgTest, OverlongLineShortensItsPathToFitTheField)
+{
+    CMessageDlg dlg(nullptr, 255);
+    QString path = "/home/op";
+    while (path.size() < 300)
+        path += "/site-archive";
+    path += "/r08_partial";
+    dlg.SetLine(0, "Cannot write the backup to " + path + ": No space left on device");
+    const QString kept = QString::fromUtf8(dlg.m_szLines[0]);
+    EXPECT_LE(std::strlen(dlg.m_szLines[0]), 259u);
+    EXPECT_GT(std::strlen(dlg.m_szLines[0]), 240u);
+    EXPECT_TRUE(kept.startsWith("Cannot write the backup to " + QString(QChar(0x2026)) + "/")) << kept.toStdString();
+    EXPECT_TRUE(kept.endsWith("/site-archive/r08_partial: No space left on device")) << kept.toStdString();
+    EXPECT_EQ(dlg.m_nLineWidths[0], CMessageDlg::MeasureLineWidth(kept));
 }
