@@ -186,10 +186,10 @@ void CViewerDlg::ShowMessageLines(const std::vector<std::string>& lines)
         m_pMessageDlg = dlg;
     dlg->m_nLineCount = int(std::min<std::size_t>(lines.size(), CMessageDlg::kMaxLines));
     dlg->m_nButtonMode = 1;
+    // Whole: a line too wide for the dialog is wrapped there.
     for (int i = 0; i < dlg->m_nLineCount; ++i) {
-        const QString text = CMessageDlg::FitLine(QString::fromStdString(lines[std::size_t(i)]));
-        dlg->SetLine(i, text);
-        dlg->m_nLineWidths[i] = MeasureNoticeLine(text.toStdString(), 1.2);
+        dlg->SetLine(i, QString::fromStdString(lines[std::size_t(i)]));
+        dlg->m_nLineWidths[i] = MeasureNoticeLine(dlg->m_szLines[i], 1.2);
     }
     RunNoticeDialog(*dlg);
     if (holds)

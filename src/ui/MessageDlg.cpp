@@ -97,14 +97,6 @@ int CMessageDlg::MeasureLineWidth(const QString& text)
     return int(QFontMetrics(LineFont()).horizontalAdvance(text) * 1.2);
 }
 
-QString CMessageDlg::FitLine(const QString& text)
-{
-    if (MeasureLineWidth(text) <= kRowRoom)
-        return text;
-    // MeasureLineWidth counts 1.2 times the advance.
-    return QFontMetrics(LineFont()).elidedText(text, Qt::ElideMiddle, int(kRowRoom / 1.2));
-}
-
 QStringList CMessageDlg::WrapText(const QString& text)
 {
     const auto fits = [](const QString& row) { return MeasureLineWidth(row) <= kRowRoom; };

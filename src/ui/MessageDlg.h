@@ -53,9 +53,6 @@ public:
     // a word wider than a row is shortened from its left when it is a path
     // (it has a '/'), else broken between characters, so nothing else is lost.
     static QStringList WrapText(const QString& text);
-    // The text shortened in its middle ("...") until its line fits inside the
-    // dialog: a long folder keeps its beginning and its end.
-    static QString FitLine(const QString& text);
 
     // What the window shows: each line as the caller gave it when its width
     // fits the window and shows the whole text, else wrapped (WrapText) into

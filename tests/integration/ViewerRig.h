@@ -30,12 +30,15 @@ struct ViewerRig {
         started = emulator.Start();
         env = TestViewerEnvironment(tmp.path());
         // The notices are answered OK at once and kept, first line each (and
-        // every line in `messages`).
+        // every line in `messages`, every row the window shows in `shown`).
         env.messageDialog = [this](CMessageDlg& dlg) {
             notices.emplace_back(dlg.m_nLineCount > 0 ? dlg.m_szLines[0] : "");
             messages.emplace_back();
             for (int i = 0; i < dlg.m_nLineCount; ++i)
                 messages.back().emplace_back(dlg.m_szLines[i]);
+            shown.emplace_back();
+            for (const CMessageDlg::Row& row : dlg.Rows())
+                shown.back().push_back(row.text.toStdString());
             return platform::IDOK;
         };
         env.connectDialog = LoopbackConnectDialog(emulator.Port());
@@ -106,6 +109,7 @@ struct ViewerRig {
     bool started = false;
     std::vector<std::string> notices; // first line of each notice shown
     std::vector<std::vector<std::string>> messages; // every line of each notice shown
+    std::vector<std::vector<std::string>> shown;    // the rows each notice's window shows
 };
 
 } // namespace viewertest

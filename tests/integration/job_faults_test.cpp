@@ -33,8 +33,10 @@ constexpr std::uint32_t kNow = 1710504000; // 15 March 2024, 12:00 on the record
 
 std::string Res(unsigned id) { return CViewerDlg::LoadResString(id); }
 std::string Fill(unsigned id, const std::vector<std::string>& values) { return FillText(Res(id), values); }
-// A line as the message dialog shows it: shortened in its middle to fit.
-std::string Fit(const std::string& line) { return CMessageDlg::FitLine(QString::fromStdString(line)).toStdString(); }
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
 
 std::string TimeOfDay(std::uint32_t t)
 {
@@ -104,7 +106,13 @@ TEST(JobFaults, BackupsThatDoNotEndWhole)
             ASSERT_TRUE(rig.WaitDownloadEnd());
             ASSERT_TRUE(PumpUntil([&] { return !rig.messages.empty(); }));
             EXPECT_EQ(rig.messages.back(),
-                      (std::vector<std::string>{Res(40002), Fit(where + ":"), std::strerror(ENOTDIR)}));
+                      (std::vector<std::string>{Res(40002), where + ":", std::strerror(ENOTDIR)}));
+            // The window shows what failed and why whole, and the folder's end.
+            const std::vector<std::string>& rows = rig.shown.back();
+            ASSERT_GE(rows.size(), 3u);
+            EXPECT_EQ(rows.front(), Res(40002));
+            EXPECT_EQ(rows.back(), std::strerror(ENOTDIR));
+            EXPECT_TRUE(EndsWith(rows[rows.size() - 2], "/Download:")) << testing::PrintToString(rows);
             EXPECT_TRUE(QFileInfo(QDir::cleanPath(folder)).isFile()) << "nothing was written";
             continue;
         }
@@ -124,7 +132,7 @@ TEST(JobFaults, BackupsThatDoNotEndWhole)
             continue;
         }
         // How far it got, and the set kept under a name that says it is partial.
-        std::vector<std::string> expected = {ends ? Res(40009) : Res(40008), "", Fit(where + "/bk_partial")};
+        std::vector<std::string> expected = {ends ? Res(40009) : Res(40008), "", where + "/bk_partial"};
         const std::uint32_t last = Le32(sent.back(), 24);
         std::uint64_t bytes = 0;
         for (const auto& r : sent)
@@ -191,8 +199,8 @@ TEST(JobFaults, BackupWhoseFilesAreRemovedWhileItRunsNeverLooksDone)
         ASSERT_TRUE(rig.WaitDownloadEnd());
         ASSERT_TRUE(PumpUntil([&] { return !rig.messages.empty(); }));
         const std::vector<std::string> told =
-            c.wholeFolder ? std::vector<std::string>{Res(40013), Fit(where), Res(40014)}
-                          : std::vector<std::string>{Res(40015), Fit(where + "/bk"), Res(40016)};
+            c.wholeFolder ? std::vector<std::string>{Res(40013), where, Res(40014)}
+                          : std::vector<std::string>{Res(40015), where + "/bk", Res(40016)};
         EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{told}));
         // No set was begun anew, and nothing is left that looks like one.
         if (c.wholeFolder)
@@ -249,7 +257,7 @@ TEST(JobFaults, SnapshotIntoASavedFolderThatCannotBeWritten)
     EXPECT_TRUE(prompted);
     // One message for the four savers of the one Save.
     EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{
-                                {Res(40020), Fit(saved.toStdString() + ":"), std::strerror(ENOTDIR)}}));
+                                {Res(40020), saved.toStdString() + ":", std::strerror(ENOTDIR)}}));
     EXPECT_TRUE(QFileInfo(saved).isFile());
 }
 
@@ -355,8 +363,7 @@ TEST(JobFaults, DamagedOrUnreadableSetsAreToldAtPlayInsteadOfNoData)
     EXPECT_FALSE(started);
     ::chmod(set.vid.c_str(), 0644);
 
-    const std::string shown = Fit(folder.substr(0, folder.size() - 1));
-    const Messages folderLines{{Res(40049), shown, std::strerror(EACCES)}};
+    const Messages folderLines{{Res(40049), folder.substr(0, folder.size() - 1), std::strerror(EACCES)}};
     ASSERT_EQ(::chmod(folder.c_str(), 0), 0);
     EXPECT_EQ(play(std::string(), &started), folderLines);
     EXPECT_FALSE(started);
