@@ -118,13 +118,21 @@ QStringList CMessageDlg::WrapText(const QString& text)
             word = ShortenFromLeft(word, fits);
         } else {
             // Any other word too wide for a row (a text without spaces) goes
-            // on over as many rows as it needs, whole.
+            // on over as many rows as it needs, whole: each row the longest
+            // run of whole characters that fits (at least one), ended after
+            // a joining mark ("-", "_", ".") where one is in its second half.
             while (!fits(word)) {
                 const std::vector<qsizetype> starts = CharacterStarts(word);
-                // The longest run of whole characters that fits, at least one.
                 qsizetype cut = starts.size() > 1 ? starts[1] : word.size();
-                for (std::size_t i = 2; i < starts.size() && fits(word.left(starts[i])); ++i)
+                qsizetype joint = 0;
+                for (std::size_t i = 2; i < starts.size() && fits(word.left(starts[i])); ++i) {
                     cut = starts[i];
+                    const QChar before = word[cut - 1];
+                    if (before == QLatin1Char('-') || before == QLatin1Char('_') || before == QLatin1Char('.'))
+                        joint = cut;
+                }
+                if (joint * 2 > cut)
+                    cut = joint;
                 rows.push_back(word.left(cut));
                 word = word.mid(cut);
             }

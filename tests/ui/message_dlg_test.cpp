@@ -204,6 +204,11 @@ TEST(MessageDlgTest, LongMessagesKeepWhatFailedAndWhy)
             dlg.SendMessage(WM_COMMAND, MAKELONG(IDOK, BN_CLICKED));
         });
     }
+
+    // A word without spaces parts after a joining mark where it can.
+    const QStringList hostRows = CMessageDlg::WrapText("No answer from " + host);
+    ASSERT_GE(hostRows.size(), 3);
+    EXPECT_TRUE(hostRows[1].endsWith('-') || hostRows[1].endsWith('.')) << hostRows[1].toStdString();
 }
 
 // A line longer than its 259-byte field loses the start of its path, not its
