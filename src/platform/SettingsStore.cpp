@@ -3,13 +3,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // File format (one value per line, in the spirit of a registry export so a person can
 // read and mend it):
@@ -130,10 +137,70 @@ bool ParseQuoted(std::string_view line, std::size_t& pos, std::string& out)
     return false; // no closing quote
 }
 
+// A save writes the whole text into a temporary file beside the settings
+// file and renames it over the old one, so the file is always either the old
+// text or the new one. The temporary file is named after the settings file,
+// "settings.reg.saving-" and six characters that mkstemp picks, and nothing
+// else bears such a name: a save killed before its rename leaves one behind,
+// and the next start or save removes exactly those.
+constexpr std::string_view kSavingInfix = ".saving-";
+constexpr std::size_t kSavingTailChars = 6; // the XXXXXX of mkstemp
+
+bool IsSavingFileName(std::string_view name, std::string_view settingsName)
+{
+    if (name.size() != settingsName.size() + kSavingInfix.size() + kSavingTailChars
+        || name.substr(0, settingsName.size()) != settingsName
+        || name.substr(settingsName.size(), kSavingInfix.size()) != kSavingInfix)
+        return false;
+    for (char c : name.substr(name.size() - kSavingTailChars))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
+            return false;
+    return true;
+}
+
+// Removes the temporary files that interrupted saves left beside the settings
+// file. A save in progress holds a lock on its temporary file until the
+// rename, and the lock goes with the process that held it: a file that can be
+// locked has no writer any more. Another instance of the program saving right
+// now therefore keeps its file.
+void RemoveStaleSavingFilesIn(const std::string& folder, const std::string& settingsName)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    const int dirFd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        if (!IsSavingFileName(entry->d_name, settingsName)) continue;
+        const int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue; // a link or a file of someone else: not ours
+        struct stat held {}, named {};
+        // Removed only while the name still is the file that was locked.
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0
+            && fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev
+            && named.st_ino == held.st_ino)
+            unlinkat(dirFd, entry->d_name, 0);
+        close(fd);
+    }
+    closedir(dir);
+}
+
+bool WriteWhole(int fd, const QByteArray& text)
+{
+    const char* at = text.constData();
+    std::size_t left = std::size_t(text.size());
+    while (left > 0) {
+        const ssize_t n = write(fd, at, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        left -= std::size_t(n);
+    }
+    return true;
+}
+
 // The settings file on disk, replaced whole at every write.
 class DiskSettingsFile : public SettingsFile {
 public:
-    explicit DiskSettingsFile(QString path) : m_path(std::move(path)) {}
+    explicit DiskSettingsFile(QString path) : m_path(std::move(path)) { RemoveStaleSavingFiles(); }
     bool Read(QByteArray& out, bool& exists) override
     {
         QFile file(m_path);
@@ -145,15 +212,35 @@ public:
     }
     bool Write(const QByteArray& text) override
     {
-        if (!QDir().mkpath(QFileInfo(m_path).absolutePath())) return false;
-        QSaveFile file(m_path); // writes a temporary file and renames it over the old one
-        if (!file.open(QIODevice::WriteOnly)) return false;
-        if (file.write(text) != text.size() || !file.commit()) return false;
-        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        return true;
+        const QFileInfo target(Target());
+        if (!QDir().mkpath(target.absolutePath())) return false;
+        RemoveStaleSavingFiles();
+        const std::string path = QFile::encodeName(target.absoluteFilePath()).toStdString();
+        std::string temp = path + std::string(kSavingInfix) + std::string(kSavingTailChars, 'X');
+        const int fd = mkostemp(temp.data(), O_CLOEXEC); // readable and writable by the owner alone
+        if (fd < 0) return false;
+        // Held until the rename: a cleaner sees a save in progress, not a leftover.
+        flock(fd, LOCK_EX);
+        const bool ok = WriteWhole(fd, text) && fsync(fd) == 0 && rename(temp.c_str(), path.c_str()) == 0;
+        if (!ok) unlink(temp.c_str());
+        close(fd);
+        return ok;
     }
 
 private:
+    // A settings file that is a link is written where the link points, so the link stays.
+    QString Target() const
+    {
+        const QFileInfo info(m_path);
+        return info.isSymLink() ? info.symLinkTarget() : m_path;
+    }
+    void RemoveStaleSavingFiles() const
+    {
+        const QFileInfo target(Target());
+        RemoveStaleSavingFilesIn(QFile::encodeName(target.absolutePath()).toStdString(),
+                                 QFile::encodeName(target.fileName()).toStdString());
+    }
+
     QString m_path;
 };
 

@@ -9,7 +9,10 @@
 //
 // Changes are kept in memory until Flush(), which re-reads the file, applies
 // only the values changed here (so a second instance's other values survive)
-// and replaces the file atomically (temporary file + rename).
+// and replaces the file atomically (temporary file + rename). A save that was
+// killed before its rename leaves its temporary file ("settings.reg.saving-"
+// and six characters) behind; the next start or save removes such files, and
+// no other file.
 #include <QByteArray>
 #include <QString>
 #include <cstddef>

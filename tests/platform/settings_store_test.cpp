@@ -1,10 +1,15 @@
 #include "platform/SettingsStore.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using platform::SettingsStore;
 
@@ -233,4 +238,55 @@ TEST_F(SettingsStoreTest, EveryKeyIsFoundInAnySpellingAndWrittenInFoldedOrder)
               expected.end());
     for (const char* first : {"ALPHA", "Alpha\\Beta", "Software", "software\\x", "Software\\Varn\\KELM1000\\LocalSetup\\B"})
         EXPECT_NE(std::find(written.begin(), written.end(), first), written.end()) << first;
+}
+
+TEST_F(SettingsStoreTest, SavesLeftBehindByAKilledSaveAreRemovedAndNothingElse)
+{
+    {
+        SettingsStore store(path());
+        store.SetDword(kKey, "Kept", 9);
+        ASSERT_TRUE(store.Flush());
+    }
+    const QString folder = dir.path() + "/sub/";
+    auto make = [&](const QString& name) {
+        QFile f(folder + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+        f.write("half a save");
+    };
+    // What a save killed at its rename leaves, and names that only look alike.
+    make("settings.reg.saving-Ab12Cd");
+    const QStringList others = {"settings.reg.Ab12Cd",     "settings.reg.saving-Ab12C", "settings.reg.saving-Ab12Cde",
+                                "settings.reg.saving-Ab_2Cd", "other.reg.saving-Ab12Cd", "settings.reg"};
+    for (const QString& name : others)
+        if (name != "settings.reg")
+            make(name);
+    // A save of another instance in progress holds its temporary file locked.
+    make("settings.reg.saving-Busy01");
+    const int busy = ::open(QFile::encodeName(folder + "settings.reg.saving-Busy01").constData(), O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    // A link of that name is not a file of ours, nor is what it points to.
+    make("elsewhere");
+    ASSERT_TRUE(QFile::link(folder + "elsewhere", folder + "settings.reg.saving-Link01"));
+
+    auto names = [&] { return QDir(folder).entryList(QDir::Files | QDir::System | QDir::Hidden, QDir::Name); };
+    auto expected = others + QStringList{"settings.reg.saving-Busy01", "elsewhere", "settings.reg.saving-Link01"};
+    expected.sort();
+
+    // At start.
+    SettingsStore store(path());
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(store.QueryDword(kKey, "Kept"), 9u); // the settings are intact
+
+    // At the next save, once the other instance is gone.
+    make("settings.reg.saving-Zz9900");
+    ::close(busy);
+    store.SetDword(kKey, "New", 1);
+    ASSERT_TRUE(store.Flush());
+    expected.removeAll("settings.reg.saving-Busy01");
+    EXPECT_EQ(names(), expected);
+    SettingsStore again(path());
+    EXPECT_EQ(again.QueryDword(kKey, "Kept"), 9u);
+    EXPECT_EQ(again.QueryDword(kKey, "New"), 1u);
+    EXPECT_EQ(QFile(path()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 }
