@@ -246,15 +246,36 @@ void CConnectDlg::OnOK()
     }
     ReadBack();
 
+    // An address the connection could not use is named here, in words,
+    // before anything is written or tried.
     const std::string typed = m_strAddress.toStdString();
+    if (typed.empty()) {
+        RefuseAddress({QStringLiteral("Enter the recorder's address.")});
+        return;
+    }
+    // What was typed stands on a line of its own, shortened in its middle when long.
+    const QString quoted = QStringLiteral("\"%1\"").arg(m_strAddress);
+    const bool dotted = IsDottedNumber(typed.c_str());
+    if (dotted && !ParseDottedAddress(typed)) {
+        RefuseAddress({QStringLiteral("This is not a complete address:"), quoted,
+                       QStringLiteral("Type four numbers from 0 to 255.")});
+        return;
+    }
+    if (dotted && !IsCompleteDottedAddress(typed)) {
+        RefuseAddress({QStringLiteral("This address names no recorder:"), quoted,
+                       QStringLiteral("Type the recorder's own address.")});
+        return;
+    }
     const std::string resolved = m_env.resolve ? m_env.resolve(typed) : ResolveConnectAddress(typed);
+    if (!dotted && !IsCompleteDottedAddress(resolved)) {
+        RefuseAddress({QStringLiteral("This name cannot be found:"), quoted,
+                       QStringLiteral("Check it, or type the numeric address.")});
+        return;
+    }
     // The connection keeps the address in a fixed field: refuse what would not fit.
     if (resolved.size() >= CONNECT_HOST_FIELD) {
-        CMessageDlg::Show(this, m_env.nMessageOpacity,
-                          {QStringLiteral("The address is too long."),
-                           QStringLiteral("At most %1 characters.").arg(CONNECT_HOST_FIELD - 1)},
-                          1);
-        m_edtAddress.SetFocus();
+        RefuseAddress({QStringLiteral("The address is too long."),
+                       QStringLiteral("At most %1 characters.").arg(CONNECT_HOST_FIELD - 1)});
         return;
     }
 
@@ -265,6 +286,15 @@ void CConnectDlg::OnOK()
     m_bInitialized = 0; // the edits now only show the result
     m_edtAddress.SetWindowText(m_strAddress);
     EndDialog(IDOK);
+}
+
+void CConnectDlg::RefuseAddress(const QStringList& lines)
+{
+    QStringList fitted;
+    for (const QString& line : lines)
+        fitted << CMessageDlg::FitLine(line);
+    CMessageDlg::Show(this, m_env.nMessageOpacity, fitted, 1);
+    m_edtAddress.SetFocus();
 }
 
 void CConnectDlg::LoadServerSetting()

@@ -6,7 +6,9 @@
 //
 // After DoModal() == IDOK the caller connects with GetAddress() (a host name
 // already resolved to a dotted address), GetPort(), GetID(), GetPassword()
-// and GetDescription(). Cancel changes nothing.
+// and GetDescription(). Cancel changes nothing. OK with an address the
+// connection could not use (none, an incomplete dotted address, a name that
+// cannot be found) says so in words and leaves the dialog open.
 #include "platform/Dialog.h"
 #include "tools/ConnectListDlg.h"
 #include "ui/ColorEdit.h"
@@ -14,6 +16,8 @@
 #include "ui/IdEdit.h"
 #include "ui/ImageButton.h"
 #include "ui/SkinnedDialogFace.h"
+
+#include <QStringList>
 
 class CConnectDlg : public platform::Dialog {
     Q_OBJECT
@@ -67,6 +71,8 @@ protected:
 
 private:
     void ReadBack(); // the texts from the edits
+    // Says why the address cannot be used and leaves the dialog open on it.
+    void RefuseAddress(const QStringList& lines);
     void OnDefault();
     void OnModify();
     void OnHistory();

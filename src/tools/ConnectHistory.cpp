@@ -477,6 +477,34 @@ bool IsValidConnectPort(int port)
     return port >= 1 && port <= 65535;
 }
 
+std::optional<std::array<int, 4>> ParseDottedAddress(const std::string& text)
+{
+    std::array<int, 4> part{};
+    std::size_t parts = 0;
+    int digits = 0, value = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        const char c = i < text.size() ? text[i] : '.'; // the end closes the last number
+        if (c >= '0' && c <= '9') {
+            ++digits;
+            value = std::min(value * 10 + (c - '0'), 1000); // any run of digits stays small
+        } else if (c == '.' && digits > 0 && value <= 255 && parts < part.size()) {
+            part[parts++] = value;
+            digits = value = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (parts != part.size())
+        return std::nullopt;
+    return part;
+}
+
+bool IsCompleteDottedAddress(const std::string& text)
+{
+    const auto part = ParseDottedAddress(text);
+    return part && *part != std::array<int, 4>{};
+}
+
 std::string ResolveConnectAddress(const std::string& address)
 {
     if (address.empty() || IsDottedNumber(address.c_str()))

@@ -7,9 +7,11 @@
 // File layout (little-endian): an 8-byte header (8200, 1) followed by
 // 560-byte records. The record's password slot is always written as zeros:
 // no password ever reaches the disk, whatever a file we read holds there.
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,14 @@ constexpr int CONNECT_DEFAULT_PORT = 2000;
 int ParseConnectPort(const std::string& text);
 // Ports the dialog accepts: every TCP port, 1 to 65535.
 bool IsValidConnectPort(int port);
+// The four numbers of a dotted address written in full: four numbers of 0 to
+// 255 with a dot between each two (leading zeros allowed); else nothing. A
+// shorter form such as "192.168.1" is not one: the connection would read it
+// as another address (192.168.0.192).
+std::optional<std::array<int, 4>> ParseDottedAddress(const std::string& text);
+// A dotted address the connection can take as it stands: written in full and
+// not 0.0.0.0, which names no host.
+bool IsCompleteDottedAddress(const std::string& text);
 // The address the connection gets: a dotted number stays as typed; a host
 // name becomes the first IPv4 address it resolves to, written "%d.%d.%d.%d";
 // a name that does not resolve stays as typed (the connection reports the failure).

@@ -1,10 +1,12 @@
 // The operator's way in: the program starts, the connect dialog comes up, the
 // recorder's address, port, ID and password are typed, Enter connects, and
-// the program logs in to the emulated recorder on loopback.
+// the program logs in to the emulated recorder on loopback. An address that
+// cannot be used is named in words before anything is tried.
 #include "RecorderEmulator.h"
 
 #include "core/ViewerDlg.h"
 #include "net/NetClient.h"
+#include "net/Protocol.h"
 #include "platform/Mixer.h"
 #include "platform/Resources.h"
 #include "platform/SettingsStore.h"
@@ -12,6 +14,7 @@
 #include "tools/ConnectDlg.h"
 
 #include "support/KeyInput.h"
+#include "tools/MessageAnswerer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,3 +122,85 @@ TEST(ConnectDialogEndToEnd, TypedRecorderIsConnectedAndLoggedIn)
     emulator.Stop();
     platform::Mixer::SetFactoryForTests(nullptr);
 }
+
+TEST(ConnectDialogEndToEnd, AddressesThatCannotBeUsedAreNamedInWordsBeforeAnythingIsTried)
+{
+    emu::EmulatorConfig config;
+    config.port = 0;
+    config.media = false;
+    emu::RecorderEmulator emulator(config);
+    ASSERT_TRUE(emulator.Start());
+
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    ViewerEnvironment env = TestViewerEnvironment(tmp.path());
+    platform::Mixer::SetFactoryForTests(&NoCard);
+    platform::Resources::Instance().Open(platform::Resources::DefaultPath());
+
+    MessageAnswerer answers; // the connect dialog's own messages, answered OK
+    std::unique_ptr<CViewerDlg> viewer;
+    bool typed = false;
+    std::vector<bool> connectedMeanwhile;
+    QTimer operatorHands;
+    QObject::connect(&operatorHands, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dlg = qobject_cast<CConnectDlg*>(w);
+            if (typed || !dlg || !dlg->isVisible())
+                continue;
+            typed = true;
+            QLineEdit* address = dlg->AddressEdit().LineEdit();
+            // Each OK below is answered by a message and leaves the dialog open.
+            for (const QString& text : {QString(), QString("192.168.1"), QString("no-such-recorder.invalid")}) {
+                keys::Stroke(address, Qt::Key_A, {}, Qt::ControlModifier);
+                keys::Stroke(address, Qt::Key_Backspace);
+                keys::TypeStrokes(address, text);
+                keys::Stroke(address, Qt::Key_Return);
+                connectedMeanwhile.push_back(!dlg->isVisible() || viewer->m_pNetClient != nullptr);
+            }
+            keys::Stroke(address, Qt::Key_A, {}, Qt::ControlModifier);
+            keys::TypeStrokes(address, "127.0.0.1");
+            keys::Stroke(&dlg->Button(CConnectDlg::IDC_MODIFY), Qt::Key_Space);
+            keys::TypeStrokes(dlg->PortEdit().LineEdit(), QString::number(emulator.Port()));
+            keys::TypeStrokes(dlg->IdEdit().LineEdit(), "admin");
+            keys::TypeStrokes(dlg->PasswordEdit().LineEdit(), "admin");
+            keys::Stroke(dlg->PasswordEdit().LineEdit(), Qt::Key_Return);
+        }
+    });
+    operatorHands.start(1);
+
+    viewer = std::make_unique<CViewerDlg>(nullptr, env);
+    viewer->Create(nullptr);
+    operatorHands.stop();
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(connectedMeanwhile, std::vector<bool>(3, false));
+    const std::vector<QStringList> told = {
+        {"Enter the recorder's address."},
+        {"This is not a complete address:", "\"192.168.1\"", "Type four numbers from 0 to 255."},
+        {"This name cannot be found:", "\"no-such-recorder.invalid\"", "Check it, or type the numeric address."}};
+    const auto readable = [](const std::vector<QStringList>& messages) {
+        std::vector<std::string> out;
+        for (const QStringList& lines : messages)
+            out.push_back(lines.join(" | ").toStdString());
+        return out;
+    };
+    EXPECT_EQ(readable(answers.seen), readable(told));
+
+    // The address typed last is the one tried, the only one.
+    ASSERT_NE(viewer->m_pNetClient, nullptr);
+    EXPECT_STREQ(viewer->m_pNetClient->m_szHost, "127.0.0.1");
+    EXPECT_TRUE(WaitUntil([&] { return viewer->m_pNetClient && viewer->m_pNetClient->m_bLoggedIn.load(); }));
+    EXPECT_EQ(emulator.CountReceived(HELLO), 1);
+    ConnectHistoryBook book;
+    ASSERT_EQ(book.LoadHistory(ConnectHistoryPath(viewer->m_settings.Location)),
+              ConnectHistoryBook::LoadResult::Loaded);
+    ASSERT_EQ(book.Count(), 1);
+    EXPECT_STREQ(book.Entry(0).szAddress, "127.0.0.1");
+
+    viewer->OnQuit();
+    QCoreApplication::processEvents();
+    viewer->DestroyWindow();
+    viewer.reset();
+    emulator.Stop();
+    platform::Mixer::SetFactoryForTests(nullptr);
+}
+

@@ -1,5 +1,6 @@
 #include "tools/ConnectDlg.h"
 
+#include "net/NetSocket.h"
 #include "platform/SettingsStore.h"
 #include "ui/MessageDlg.h"
 
@@ -43,7 +44,12 @@ protected:
         m_env.pStore = m_store.get();
         m_env.location = fs::path(m_dir.path().toStdString()) / "H264";
         m_env.now = [this] { return m_now++; };
-        m_env.resolve = [](const std::string& a) { return a == "recorder.lan" ? std::string("10.9.8.7") : a; };
+        // Every name is found but those under .invalid, which nobody's are.
+        m_env.resolve = [](const std::string& a) {
+            if (a == "recorder.lan")
+                return std::string("10.9.8.7");
+            return IsDottedNumber(a.c_str()) || a.ends_with(".invalid") ? a : std::string("10.9.8.8");
+        };
     }
 
     // Opens the dialog; `inside` runs once it is up.
@@ -174,7 +180,8 @@ TEST_F(ConnectDlgTest, AddressLongerThanTheHostFieldIsRefused)
 {
     MessageAnswerer answers;
     CConnectDlg dlg(nullptr, 255, m_env);
-    const QString longName = QString(CONNECT_HOST_FIELD, QChar('a'));
+    // A dotted address may carry leading zeros: one that the host field cannot hold.
+    const QString longName = QString(CONNECT_HOST_FIELD - 7, QChar('0')) + "1.2.3.4";
     const int result = Run(dlg, [&] {
         TypeInto(dlg.AddressEdit(), longName);
         Click(dlg, IDOK);
@@ -187,6 +194,41 @@ TEST_F(ConnectDlgTest, AddressLongerThanTheHostFieldIsRefused)
     EXPECT_EQ(answers.seen[0].value(0), "The address is too long.");
     EXPECT_EQ(HistorySize(), 0u);
     EXPECT_FALSE(m_store->QueryString(kServerIPKey, "IP", 260).has_value());
+}
+
+TEST_F(ConnectDlgTest, AddressesTheConnectionCannotUseAreNamedAndNothingIsWritten)
+{
+    MessageAnswerer answers;
+    CConnectDlg dlg(nullptr, 255, m_env);
+    const QStringList refused = {"", "192.168.1", "0.0.0.0", "10.0.0.300", "nowhere.invalid"};
+    const int result = Run(dlg, [&] {
+        for (const QString& address : refused) {
+            dlg.AddressEdit().SetWindowText(address);
+            Click(dlg, IDOK);
+            EXPECT_TRUE(dlg.isVisible()) << address.toStdString();
+            EXPECT_EQ(dlg.AddressEdit().GetWindowText(), address); // left as typed, to be mended
+        }
+        dlg.AddressEdit().SetWindowText("192.168.001.010");
+        Click(dlg, IDOK);
+    });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(dlg.GetAddress(), "192.168.001.010");
+    const std::vector<QStringList> told = {
+        {"Enter the recorder's address."},
+        {"This is not a complete address:", "\"192.168.1\"", "Type four numbers from 0 to 255."},
+        {"This address names no recorder:", "\"0.0.0.0\"", "Type the recorder's own address."},
+        {"This is not a complete address:", "\"10.0.0.300\"", "Type four numbers from 0 to 255."},
+        {"This name cannot be found:", "\"nowhere.invalid\"", "Check it, or type the numeric address."}};
+    const auto readable = [](const std::vector<QStringList>& messages) {
+        std::vector<std::string> out;
+        for (const QStringList& lines : messages)
+            out.push_back(lines.join(" | ").toStdString());
+        return out;
+    };
+    EXPECT_EQ(readable(answers.seen), readable(told));
+    // Only the address that was taken reached the settings and the history.
+    EXPECT_EQ(m_store->QueryString(kServerIPKey, "IP", 260), "192.168.001.010");
+    EXPECT_EQ(HistorySize(), 8u + CONNECT_INFO_RECORD_SIZE);
 }
 
 TEST_F(ConnectDlgTest, UnwritableHistoryDoesNotStopTheConnectionAndIsToldOnce)

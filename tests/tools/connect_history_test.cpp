@@ -381,6 +381,19 @@ TEST(ConnectAddressTest, PortTextAndResolution)
     EXPECT_EQ(ResolveConnectAddress("010.001.002.003"), "010.001.002.003");
     EXPECT_EQ(ResolveConnectAddress("localhost"), "127.0.0.1");
     EXPECT_EQ(ResolveConnectAddress("no-such-host.invalid"), "no-such-host.invalid");
+
+    // What the connection may be handed as a dotted address: four numbers of
+    // 0 to 255, never a shorthand it would read as another address.
+    const std::pair<const char*, bool> dotted[] = {
+        {"192.168.0.10", true},     {"010.001.002.003", true}, {"0.0.0.1", true},      {"255.255.255.255", true},
+        {"192.168.1", false},       {"10.5", false},           {"3232235777", false},  {"1.2.3.4.5", false},
+        {"1..2.3", false},          {".1.2.3", false},         {"1.2.3.", false},      {"1.2.3.256", false},
+        {"1.2.3.99999999", false},  {"0.0.0.0", false},        {"", false},            {"1.2.3.4 ", false},
+        {"host.lan", false}};
+    for (const auto& [text, complete] : dotted)
+        EXPECT_EQ(IsCompleteDottedAddress(text), complete) << '"' << text << '"';
+    EXPECT_EQ(ParseDottedAddress("010.001.002.003"), (std::array<int, 4>{10, 1, 2, 3}));
+    EXPECT_EQ(ParseDottedAddress("0.0.0.0"), (std::array<int, 4>{})); // written in full, yet names no host
 }
 
 TEST_F(ConnectHistoryTest, LastServerKeepsNoPassword)
