@@ -38,6 +38,10 @@ using platform::ControlTemplate;
 
 constexpr unsigned kBtn = platform::BS_OWNERDRAW | platform::WS_TABSTOP;
 
+// The top bar's line while a connection is being tried, followed by ADDRESS:PORT.
+constexpr unsigned IDS_CONNECTING_TO = 40140;
+constexpr platform::COLORREF kConnectStatusColour = platform::RGB(0xE4, 0xE7, 0xEB);
+
 // Template 103: every control at its place, in the order of the members.
 platform::DialogTemplate MakeTemplate()
 {
@@ -686,6 +690,41 @@ void CViewerDlg::OnPaint(platform::Dc& dc)
         return;
     }
     PaintClocks(dc);
+    PaintConnectStatus(dc);
+}
+
+QStringList CViewerDlg::ConnectStatusLines() const
+{
+    if (!m_bConnecting)
+        return {};
+    return {QString::fromStdString(LoadResString(IDS_CONNECTING_TO)), QString::fromStdString(m_strRecorderAddress)};
+}
+
+void CViewerDlg::SetConnecting(bool connecting)
+{
+    if (m_bConnecting == connecting)
+        return;
+    m_bConnecting = connecting;
+    update(ConnectStatusRect().ToQRect());
+}
+
+void CViewerDlg::PaintConnectStatus(platform::Dc& dc)
+{
+    const QStringList lines = ConnectStatusLines();
+    if (lines.isEmpty())
+        return;
+    platform::Font font;
+    font.CreatePointFont(9, platform::FW_BOLD, QStringLiteral("Arial Bold"));
+    const platform::Font* old = dc.SelectObject(&font);
+    dc.SetBkMode(platform::TRANSPARENT);
+    dc.SetTextColor(kConnectStatusColour);
+    const platform::Rect area = ConnectStatusRect();
+    const int middle = area.top + area.Height() / 2;
+    constexpr unsigned kLine = platform::DT_LEFT | platform::DT_VCENTER | platform::DT_SINGLELINE
+                               | platform::DT_NOPREFIX | platform::DT_END_ELLIPSIS;
+    dc.DrawText(lines[0], platform::Rect(area.left, area.top, area.right, middle), kLine);
+    dc.DrawText(lines[1], platform::Rect(area.left, middle, area.right, area.bottom), kLine);
+    dc.SelectObject(old);
 }
 
 // ---------------------------------------------------------------------------
@@ -877,6 +916,7 @@ void CViewerDlg::OnConnect()
         CopyField(m_pNetClient->m_szUser, sizeof m_pNetClient->m_szUser, req.user);
         CopyField(m_pNetClient->m_szPassword, sizeof m_pNetClient->m_szPassword, req.password);
         CopyField(m_pNetClient->m_szDescription, sizeof m_pNetClient->m_szDescription, req.description);
+        SetConnecting(true);
         m_pNetClient->Connect();
         StartQuietCheck();
     }
@@ -906,6 +946,7 @@ int CViewerDlg::RunConnectDlg(ConnectRequest& req)
 void CViewerDlg::DoDisconnect()
 {
     StopQuietCheck();
+    SetConnecting(false); // an attempt stopped or failed ends here too
     // A full-screen view ends with its connection.
     if (m_pDisplayDlg)
         m_pDisplayDlg->ExitFullScreen();

@@ -251,6 +251,13 @@ public:
 
     // ---- commands handled here
     void OnConnect();
+    // While a connection is being tried (from the Connect command until the
+    // recorder answers the login or the connection ends) the top bar says so
+    // and names the address: "Connecting to the recorder at" and ADDRESS:PORT.
+    // Empty otherwise.
+    QStringList ConnectStatusLines() const;
+    // Where the top bar shows them: between the tool buttons and VerInfo.
+    static platform::Rect ConnectStatusRect() { return platform::Rect(430, 25, 656, 57); }
     // The connect dialog, when the environment brings no stand-in for it.
     int RunConnectDlg(ConnectRequest& req);
     void OnLocalSearch();
@@ -606,6 +613,10 @@ private:
     bool m_bSnapshotFailureTold = false;
     // ADDRESS:PORT of the last connect, for a connect that finds no recorder.
     std::string m_strRecorderAddress;
+    // A connection is being tried (see ConnectStatusLines).
+    bool m_bConnecting = false;
+    void SetConnecting(bool connecting);
+    void PaintConnectStatus(platform::Dc& dc);
     void OnBackupEnd(const BackupOutcome& outcome);
     // Waits for every saver and deletes it (shut-down).
     void StopSavers();

@@ -162,7 +162,11 @@ void CViewerDlg::SetLoginTimer(unsigned ms)
 
 void CViewerDlg::KillLoginTimer()
 {
-    RunOnUiThread([this] { KillTimer(TIMER_LOGIN_TIMEOUT); });
+    // The recorder answered the login: the connection is no longer being tried.
+    RunOnUiThread([this] {
+        KillTimer(TIMER_LOGIN_TIMEOUT);
+        SetConnecting(false);
+    });
 }
 
 void CViewerDlg::ShowFatalMessage(const char* text)

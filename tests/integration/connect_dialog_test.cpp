@@ -1,8 +1,10 @@
 // The operator's way in: the program starts, the connect dialog comes up, the
 // recorder's address, port, ID and password are typed, Enter connects, and
 // the program logs in to the emulated recorder on loopback. An address that
-// cannot be used is named in words before anything is tried.
+// cannot be used is named in words before anything is tried; while a
+// connection is being tried the top bar says so, and Connect stops it.
 #include "RecorderEmulator.h"
+#include "ViewerRig.h"
 
 #include "core/ViewerDlg.h"
 #include "net/NetClient.h"
@@ -10,6 +12,7 @@
 #include "platform/Mixer.h"
 #include "platform/Resources.h"
 #include "platform/SettingsStore.h"
+#include "platform/Socket.h"
 #include "support/ViewerEnv.h"
 #include "tools/ConnectDlg.h"
 
@@ -44,6 +47,11 @@ bool WaitUntil(Pred pred, std::chrono::seconds limit = std::chrono::seconds(20))
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return true;
+}
+
+void Click(platform::Window& w, int id)
+{
+    w.SendMessage(platform::WM_COMMAND, platform::MAKELONG(std::uint16_t(id), std::uint16_t(platform::BN_CLICKED)));
 }
 
 } // namespace
@@ -204,3 +212,83 @@ TEST(ConnectDialogEndToEnd, AddressesThatCannotBeUsedAreNamedInWordsBeforeAnythi
     platform::Mixer::SetFactoryForTests(nullptr);
 }
 
+TEST(ConnectDialogEndToEnd, AConnectionBeingTriedShowsItsAddressAndConnectStopsIt)
+{
+    viewertest::ViewerRig rig; // a recorder that answers
+    ASSERT_TRUE(rig.started);
+    emu::EmulatorConfig mute = viewertest::ViewerRig::Quiet();
+    mute.port = 0;
+    mute.answerHello = false; // takes the connection and never answers the login
+    emu::RecorderEmulator silent(mute);
+    ASSERT_TRUE(silent.Start());
+    // An address whose connect is never answered: a listener that accepts
+    // nothing, its queue filled by another connection (whether that one gets
+    // through or not, nothing answers this address).
+    platform::Socket listener;
+    ASSERT_TRUE(listener.Listen("127.0.0.1", 0, 0));
+    platform::Socket filler;
+    ASSERT_TRUE(filler.Create());
+    filler.Connect("127.0.0.1", listener.LocalPort(), 2000, nullptr);
+
+    // The connect dialog names the recorder at `port`, or is cancelled.
+    int port = 0;
+    rig.env.connectDialog = [&port](ConnectRequest& req) {
+        req.host = "127.0.0.1";
+        req.port = port;
+        req.user = "admin";
+        req.password = "admin";
+        return port ? platform::IDOK : platform::IDCANCEL;
+    };
+    rig.viewer = std::make_unique<CViewerDlg>(nullptr, rig.env);
+    CViewerDlg& main = *rig.viewer;
+    main.Create(nullptr); // not connected: the dialog was cancelled
+    ASSERT_EQ(main.m_pNetClient, nullptr);
+    const QRect statusArea = CViewerDlg::ConnectStatusRect().ToQRect();
+    const std::string disconnected = platform::Resources::Instance().LoadString(5079).toStdString();
+    const QImage idle = main.grab(statusArea).toImage();
+    EXPECT_TRUE(main.ConnectStatusLines().isEmpty());
+
+    const auto connectTo = [&](int to) {
+        port = to;
+        Click(main, CViewerDlg::IDC_CONNECT);
+        return QStringList{"Connecting to the recorder at", QString("127.0.0.1:%1").arg(to)};
+    };
+    for (int stalled : {listener.LocalPort(), silent.Port()}) {
+        const QStringList trying = connectTo(stalled);
+        ASSERT_NE(main.m_pNetClient, nullptr);
+        if (stalled == silent.Port()) { // connected, the login sent and not answered
+            ASSERT_TRUE(PumpUntil([&] { return silent.CountReceived(HELLO) == 1; }));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(main.ConnectStatusLines().join(" "), trying.join(" "));
+        EXPECT_NE(main.grab(statusArea).toImage(), idle); // the top bar shows it
+        EXPECT_EQ(main.m_btnConnect.GetState(), 1);       // and the button stays pressed
+
+        // Connect again stops the attempt, without a word of failure: a
+        // connection that got as far as the login ends as the operator's
+        // disconnect always does.
+        Click(main, CViewerDlg::IDC_CONNECT);
+        EXPECT_EQ(main.m_pNetClient, nullptr);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(main.ConnectStatusLines().isEmpty());
+        EXPECT_EQ(main.grab(statusArea).toImage(), idle);
+        EXPECT_EQ(main.m_btnConnect.GetState(), 0);
+        for (const std::string& notice : rig.notices)
+            EXPECT_EQ(notice, disconnected);
+        if (stalled == listener.LocalPort()) { // never connected: nothing to say
+            EXPECT_TRUE(rig.notices.empty());
+        }
+        rig.notices.clear();
+    }
+
+    // A recorder that answers: the line goes once the login is answered.
+    const QStringList trying = connectTo(rig.emulator.Port());
+    EXPECT_EQ(main.ConnectStatusLines().join(" "), trying.join(" "));
+    ASSERT_TRUE(PumpUntil([&] { return rig.Client() && rig.Client()->m_bLive.load(); }));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(main.ConnectStatusLines().isEmpty());
+    EXPECT_EQ(main.m_btnConnect.GetState(), 1);
+    EXPECT_TRUE(rig.notices.empty());
+    silent.Stop();
+}
