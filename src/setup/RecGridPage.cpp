@@ -77,6 +77,7 @@ void CRecGridPage::SetupControls()
         const int y = 29 + kStep * i;
         m_slider[n].SetMargins(0, 0, 0, 0);
         m_slider[n].SetChannelBitmaps(kTrack, kTrackActive);
+        setuplook::SliderThumb(m_slider[n]);
         m_slider[n].MoveWindow(103, 33 + kStep * i, 190, 9);
         setuplook::ReadOutLabel(m_lblRate[n], QString(), setuplook::Place(315, 31 + kStep * i, 72, 14));
         for (int r = 0; r < 3; ++r)
@@ -224,6 +225,7 @@ void CRecGridPage::ShowRateTab()
     for (int i = 0; i < n; ++i) {
         CImageSlider& slider = m_slider[std::size_t(i)];
         slider.SetChannelBitmaps(kTrack, kTrackActive);
+        setuplook::SliderThumb(slider);
         slider.SetRange(0, grid.TopRate());
         slider.SetPos(ShownRate(i)); // clamped into the range; the record keeps its value
         SetRateText(i, slider.GetPos());

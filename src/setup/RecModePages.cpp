@@ -212,6 +212,7 @@ void CRecMode5Dlg::ShowFourthTab()
     HideRowControls();
     CImageSlider& slider = m_slider[0];
     slider.SetChannelBitmaps(1695, 1696);
+    setuplook::SliderThumb(slider);
     slider.SetRange(0, 90);
     slider.SetPos(Db().Get(setupdb::kRecModeDays));
     SetDaysText(slider.GetPos());

@@ -103,6 +103,7 @@ void CRecMotionDlg::ShowFourthTab()
     for (int i = 0; i < ChannelCount(); ++i) {
         CImageSlider& slider = m_slider[std::size_t(i)];
         slider.SetChannelBitmaps(kTrack, kSensitivityActive);
+        setuplook::SliderThumb(slider);
         slider.SetRange(0, kTopLevel);
         slider.SetPos(kTopLevel - Db().Get(setupdb::kRecMode2Sensitivity, i)); // clamped into 0..3
         m_lblRate[std::size_t(i)].SetText(LevelText(slider.GetPos()));

@@ -97,9 +97,15 @@ void setuplook::ReadOutLabel(CSkinLabel& label, const QString& text, const Rect&
     label.MoveWindow(place);
 }
 
+void setuplook::SliderThumb(CImageSlider& slider)
+{
+    slider.SetThumbBitmaps(kSliderThumb, kSliderThumbActive, true, kSliderKeyFromPixel, 0, 0);
+}
+
 void setuplook::RowSlider(CImageSlider& slider, int minimum, int maximum, const Rect& place)
 {
     slider.SetChannelBitmaps(kSliderChannel, kSliderActive, false);
+    SliderThumb(slider);
     slider.SetRange(minimum, maximum);
     slider.SetMargins(0, 0, 0, 0);
     slider.MoveWindow(place);

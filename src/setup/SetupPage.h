@@ -56,6 +56,7 @@ constexpr unsigned kValueBody = 1700;                // a value label's backgrou
 constexpr unsigned kRowButtonBitmap = 2258;          // All Check, Return All
 constexpr unsigned kOnBitmap = 2136, kOffBitmap = 2137;
 constexpr unsigned kOnText = 5344, kOffText = 5340;
+constexpr unsigned kSliderThumb = 1699, kSliderThumbActive = 1701; // 11 x 9, for the 9-pixel tracks
 
 // Text `id` of the resource library.
 QString Text(unsigned id);
@@ -86,8 +87,11 @@ void TextButton(CTextImageButton& button, unsigned bitmap, unsigned captionId, c
 void TabButton(CTextImageButton& button, unsigned bitmap, const QString& caption, const platform::Rect& place);
 // A read-out that opens nothing: a value label's body and colour, no hover.
 void ReadOutLabel(CSkinLabel& label, const QString& text, const platform::Rect& place, unsigned body = kValueBody);
-// A value slider of a row: channel 1695 filled with 1696, no masks, margins 0,
-// the range, at `place` (190 x 9).
+// The thumb of a value slider (light, the accent colour while dragged), so
+// that the value shows at every position, the track's ends included.
+void SliderThumb(CImageSlider& slider);
+// A value slider of a row: channel 1695 filled with 1696, no masks, the
+// thumb, margins 0, the range, at `place` (190 x 9).
 void RowSlider(CImageSlider& slider, int minimum, int maximum, const platform::Rect& place);
 // A row of choice buttons (On / Off, Yes / No, ...): the one at `selected`
 // shows state 1, the others 0; -1 (a value with no button) selects none.

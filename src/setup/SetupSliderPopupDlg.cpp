@@ -94,6 +94,7 @@ bool CSetupSliderPopupDlg::OnInitDialog()
         const SliderPopupRow& row = m_layout.rows[n];
         CImageSlider& slider = m_slider[n];
         slider.SetChannelBitmaps(kSliderChannel, kSliderActive, false);
+        setuplook::SliderThumb(slider);
         slider.SetRange(row.minimum, row.maximum);
         slider.SetMargins(0, 0, 0, 0);
         slider.MoveWindow(row.slider);

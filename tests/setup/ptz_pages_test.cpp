@@ -1,7 +1,8 @@
 // The PTZ camera, controller and speed pages, the serial and smart pages in
 // their frame: rows by channel count, tabs, the id and speed sliders with the
 // ticked-row rule, list choices through the frame's pop-up, the Up, Next and
-// Prev links, and stored values outside the pages' ranges.
+// Prev links, stored values outside the pages' ranges, and the value sliders'
+// thumb as the skin draws it.
 #include "setup/RemoteSetupDlg.h"
 #include "setup/SetupListPopupDlg.h"
 #include "setup/SetupMenuDlg.h"
@@ -9,14 +10,17 @@
 #include "setup/system/SetupPtzDevicePage.h"
 #include "setup/system/SetupPtzSpeedDlg.h"
 #include "setup/system/SetupSerialDlg.h"
+#include "setup/system/SetupSmallPagesDlg.h"
 #include "setup/system/SetupSmartDlg.h"
 
 #include "net/NetClient.h"
 #include "platform/Resources.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -327,4 +331,40 @@ TEST_F(PtzPagesTest, SmartSwitchesAndValue)
     Drag(page, page.Slider(), CSetupSmartDlg::IDC_SLIDER, 0);
     EXPECT_EQ(record.Get(setupdb::kSmartSetting, 1), 0);
     EXPECT_EQ(page.ValueLabel().GetWindowText(), Resources::Instance().LoadString(5243));
+}
+
+TEST_F(PtzPagesTest, ValueSlidersShowTheirThumbAtBothEndsOfTheRange)
+{
+    // Whether the slider, as it paints itself with the skin, has a light
+    // (thumb) pixel on its middle row in x [from, to): the track is dark and
+    // its filled part the accent blue, so only the thumb is light.
+    const auto thumbIn = [](CImageSlider& slider, int from, int to) {
+        const QImage shot = slider.grab().toImage();
+        for (int x = from; x < to; ++x) {
+            const QColor c = shot.pixelColor(x, shot.height() / 2);
+            if (c.red() > 200 && c.green() > 200 && c.blue() > 200)
+                return true;
+        }
+        return false;
+    };
+    const std::pair<const char*, std::function<CImageSlider&()>> sliders[] = {
+        {"auto delete", [&]() -> CImageSlider& { return Open<CSetupAutoDeleteDlg>(SetupPageId::AutoDelete, 16).Slider(); }},
+        {"camera id", [&]() -> CImageSlider& { return Open<CSetupPtzCameraDlg>(SetupPageId::PtzCamera, 16).Slider(3); }},
+        {"controller id",
+         [&]() -> CImageSlider& { return Open<CSetupPtzControllerDlg>(SetupPageId::PtzController, 16).Slider(0); }},
+    };
+    const int thumb = Resources::Instance().LoadBitmap(setuplook::kSliderThumb).Width();
+    ASSERT_GT(thumb, 0);
+    for (const auto& [name, open] : sliders) {
+        CImageSlider& slider = open();
+        const int w = slider.width();
+        ASSERT_EQ(slider.size(), QSize(190, 9)) << name;
+        slider.SetPos(slider.GetRangeMin());
+        EXPECT_TRUE(thumbIn(slider, 0, thumb)) << name << " at its minimum";
+        EXPECT_FALSE(thumbIn(slider, thumb, w)) << name << " at its minimum";
+        slider.SetPos(slider.GetRangeMax());
+        EXPECT_TRUE(thumbIn(slider, w - thumb, w)) << name << " at its maximum";
+        EXPECT_FALSE(thumbIn(slider, 0, w - thumb)) << name << " at its maximum";
+        TearDown();
+    }
 }

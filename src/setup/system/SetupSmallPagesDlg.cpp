@@ -43,6 +43,7 @@ void CSetupAutoDeleteDlg::SetupControls()
     m_model.emplace(Host());
     m_slider.EnableFocusRect(true);
     m_slider.SetChannelBitmaps(kSliderChannel, kSliderActive, false);
+    setuplook::SliderThumb(m_slider);
     m_slider.SetMargins(0, 0, 0, 0);
     m_slider.SetRange(0, AutoDeleteModel::kMax);
     m_slider.MoveWindow(103, 10, 190, 9);

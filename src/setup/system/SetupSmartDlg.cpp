@@ -77,6 +77,7 @@ void CSetupSmartDlg::SetupControls()
         ShowSwitch(k);
     }
     m_slider.SetChannelBitmaps(kTrack, kTrackActive);
+    setuplook::SliderThumb(m_slider);
     m_slider.SetMargins(0, 0, 0, 0);
     m_slider.SetRange(0, 99);
     m_slider.MoveWindow(160, 33, 150, 9);
