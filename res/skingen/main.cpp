@@ -33,6 +33,8 @@ const QColor kAccent(0x2B, 0xB0, 0xED);
 const QColor kDisabledText(0x7B, 0x87, 0x94);
 const QColor kDisabledFace(0x29, 0x32, 0x3C);
 const QColor kAlert(0xE1, 0x2D, 0x39);
+// The caption colour of selected and hovered buttons whose owners draw their captions.
+const QColor kOwnerCaptionLit(98, 234, 241);
 
 struct Spec {
     unsigned id = 0;
@@ -598,7 +600,7 @@ QImage Render(const Spec& s)
             DrawPaper(p, r, s.label);
         } else if (s.kind == "lightbutton" || s.kind == "tab") {
             DrawStateFace(p, r, s.kind, f);
-        } else { // "button" (label drawn as a glyph name or as text)
+        } else { // "button" and "textbutton" (label drawn as a glyph name or as text)
             // "glyph@#RRGGBB": the rounded corners show that backdrop instead
             // of magenta (buttons on a window that has no colour-key holes).
             QString glyph = s.label;
@@ -631,6 +633,16 @@ QImage Render(const Spec& s)
                 // with an accent edge, where the caption reads clearly.
                 face = QColor(0x10, 0x2A, 0x43);
                 edge = kAccent;
+            }
+            if (s.kind == "textbutton") {
+                // A caption of the skin among buttons whose owners draw
+                // theirs: their faces, and their caption colours.
+                switch (f) {
+                case 1: face = QColor(0x10, 0x2A, 0x43); edge = kAccent; ink = kOwnerCaptionLit; break;
+                case 2: ink = kOwnerCaptionLit; break;
+                case 3: ink = QColor(179, 185, 190); break;
+                default: ink = QColor(255, 255, 255); break;
+                }
             }
             DrawRaised(p, QRectF(r), face, edge);
             QRectF inner = QRectF(r).adjusted(3, 3, -3, -3);

@@ -100,6 +100,10 @@ TEST_F(ResourceLibrary, ButtonStripsDrawEachStateDifferently)
     ASSERT_FALSE(keypad.IsNull());
     EXPECT_LT(qGray(keypad.Image().pixel(100 + 50, 13)), 80) << "selected face";
     EXPECT_GT(qGray(qRgb(98, 234, 241)) - qGray(keypad.Image().pixel(100 + 50, 13)), 100) << "against its caption";
+    // The keypad's Tour, whose caption is the skin's, selected looks like them.
+    Bitmap tour = Resources::Instance().LoadBitmap(1840);
+    ASSERT_FALSE(tour.IsNull());
+    EXPECT_EQ(tour.Image().pixel(30 + 2, 13), keypad.Image().pixel(100 + 2, 13)) << "Tour's selected face";
 }
 
 TEST_F(ResourceLibrary, TheRemoteSetupTabsCaptionInOneSize)
