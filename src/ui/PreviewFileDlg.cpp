@@ -2,9 +2,14 @@
 
 #include "platform/Window.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListView>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 CPreviewFileDlg::CPreviewFileDlg(bool open, const QString& defaultExt, const QString& fileName,
                                  const QString& filter, QWidget* parent)
@@ -14,6 +19,11 @@ CPreviewFileDlg::CPreviewFileDlg(bool open, const QString& defaultExt, const QSt
     setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     setDefaultSuffix(defaultExt);
+    // The names alone, in columns as wide as they need: the details' columns
+    // would share the room left beside the pane and cut their texts.
+    setViewMode(QFileDialog::List);
+    // The descriptions name their patterns already: the list shows them alone.
+    setOption(QFileDialog::HideNameFilterDetails, true);
     setNameFilters(ToNameFilters(filter));
     if (!fileName.isEmpty())
         selectFile(fileName);
@@ -37,12 +47,43 @@ CPreviewFileDlg::CPreviewFileDlg(bool open, const QString& defaultExt, const QSt
         grid->addWidget(m_pPane, 0, grid->columnCount(), grid->rowCount(), 1);
 
     connect(this, &QFileDialog::currentChanged, this, &CPreviewFileDlg::OnFileNameChange);
-    connect(this, &QFileDialog::directoryEntered, this, [this](const QString&) { OnFolderChange(); });
+    connect(this, &QFileDialog::directoryEntered, this, [this](const QString&) {
+        OnFolderChange();
+        FitToContent();
+    });
 }
 
 int CPreviewFileDlg::DoModal()
 {
+    FitToContent();
     return exec() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
+}
+
+void CPreviewFileDlg::FitToContent()
+{
+    // "Look in" shows the folder's path beside its icon, shortened to the
+    // room the box leaves (to nothing when the box is narrow).
+    if (auto* look = findChild<QComboBox*>(QStringLiteral("lookInCombo"))) {
+        QStyleOptionComboBox opt;
+        opt.initFrom(look);
+        opt.rect = QRect(0, 0, 1000, look->sizeHint().height());
+        const QRect field = look->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, look);
+        const QString path = QDir::toNativeSeparators(directory().absolutePath());
+        const int frame = opt.rect.width() - field.width();
+        look->setMinimumWidth(frame + look->iconSize().width() + 4 + look->fontMetrics().horizontalAdvance(path) + 2);
+    }
+    if (auto* types = findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+        types->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        types->setMinimumWidth(types->sizeHint().width());
+    }
+    if (auto* places = findChild<QListView*>(QStringLiteral("sidebar"))) {
+        const int widest = places->sizeHintForColumn(0);
+        if (widest > 0)
+            places->setMinimumWidth(widest + 2 * places->frameWidth() + 2 * places->spacing() + 4);
+    }
+    if (QLayout* l = layout())
+        l->activate();
+    resize(size().expandedTo(minimumSizeHint()));
 }
 
 QString CPreviewFileDlg::GetPathName() const
@@ -70,7 +111,7 @@ QString CPreviewFileDlg::SizeText() const
 
 void CPreviewFileDlg::SetSizeText(int width, int height)
 {
-    m_pSize->setText(QStringLiteral("(%1 x %2)").arg(width).arg(height));
+    m_pSize->setText(width > 0 && height > 0 ? QStringLiteral("(%1 x %2)").arg(width).arg(height) : QString());
 }
 
 QStringList CPreviewFileDlg::ToNameFilters(const QString& filter)

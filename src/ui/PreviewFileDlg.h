@@ -2,11 +2,13 @@
 // CPreviewFileDlg: the open-file dialog of the Load command, with a preview
 // pane beside the file list: the picture of the file under the cursor,
 // stretched into a 360 x 240 picture control inside a frame, and its size
-// above as "(width x height)" ("(0 x 0)" for a file that is no picture and
-// after a change of folder).
+// above as "(width x height)" (nothing while no picture is shown: before a
+// file is picked, for a file that is no picture and after a change of folder).
 //
 // It is Qt's own (non-native) file dialog, so the pane can be placed inside
-// it. UI thread only.
+// it. The dialog is as wide as its texts need: the current folder's path in
+// "Look in", the places of the side bar and the file types, each whole. UI
+// thread only.
 #include "ui/PictureCtrl.h"
 
 #include <QFileDialog>
@@ -48,6 +50,11 @@ public:
     // "text|patterns|..." to Qt's name filters "text (patterns)", the
     // patterns' semicolons becoming blanks.
     static QStringList ToNameFilters(const QString& filter);
+
+    // Widens the controls whose texts would be cut (the folder's path, the
+    // side bar's places, the file types) and the dialog with them; DoModal and
+    // every change of folder do it.
+    void FitToContent();
 
 private:
     void SetSizeText(int width, int height);

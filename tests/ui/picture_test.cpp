@@ -228,15 +228,15 @@ TEST_F(PictureFiles, PreviewShowsTheSizeOfTheSelectionAndForgetsItWithTheFolder)
     ASSERT_NE(dlg.PreviewPane(), nullptr);
     EXPECT_TRUE(dlg.isAncestorOf(dlg.PreviewPane()));
     EXPECT_EQ(dlg.PictureCtrl().size(), QSize(360, 240));
-    EXPECT_EQ(dlg.SizeText(), "(0 x 0)");
+    EXPECT_EQ(dlg.SizeText(), ""); // nothing picked yet
 
     dlg.OnFileNameChange(Path("snap.bmp"));
     EXPECT_EQ(dlg.SizeText(), "(800 x 600)");
     dlg.OnFileNameChange(Path("missing.jpg"));
-    EXPECT_EQ(dlg.SizeText(), "(0 x 0)");
+    EXPECT_EQ(dlg.SizeText(), "");
     dlg.OnFileNameChange(Path("snap.bmp"));
     dlg.OnFolderChange();
-    EXPECT_EQ(dlg.SizeText(), "(0 x 0)");
+    EXPECT_EQ(dlg.SizeText(), "");
     EXPECT_EQ(dlg.PictureCtrl().PictureWidth(), 0);
 
     // Moving to the file in the dialog's own list moves the preview (once
