@@ -103,16 +103,27 @@ std::vector<int> CSkinListCtrl::FitColumnWidths(const std::vector<int>& widths, 
 
 std::vector<int> CSkinListCtrl::LayoutColumns(int viewWidth) const
 {
-    std::vector<int> widths, needs;
-    const QFontMetrics fm(m_font.QtFont());
-    for (int col = 0; col < GetColumnCount(); ++col) {
+    std::vector<int> widths;
+    for (int col = 0; col < GetColumnCount(); ++col)
         widths.push_back(GetColumnWidth(col));
-        int need = 0;
-        if (col < m_nColumns)
-            for (int row = 0; row < GetItemCount(); ++row)
-                need = std::max(need, fm.horizontalAdvance(GetItemText(row, col)));
-        needs.push_back(need > 0 ? need + kCellPadding : 0);
-    }
+    // What the widest text of each column needs in `font`, padding included.
+    const auto measure = [this](const QFont& font) {
+        const QFontMetrics fm(font);
+        std::vector<int> needs;
+        for (int col = 0; col < GetColumnCount(); ++col) {
+            int need = 0;
+            if (col < m_nColumns)
+                for (int row = 0; row < GetItemCount(); ++row)
+                    need = std::max(need, fm.horizontalAdvance(GetItemText(row, col)));
+            needs.push_back(need > 0 ? need + kCellPadding : 0);
+        }
+        return needs;
+    };
+    std::vector<int> needs = measure(m_font.QtFont());
+    // Rather every row in the narrow face than some columns of a row.
+    m_bNarrowRows = viewWidth > 0 && Sum(needs) > std::min(Sum(widths), viewWidth);
+    if (m_bNarrowRows)
+        needs = measure(m_fontNarrow.QtFont());
     return FitColumnWidths(widths, needs, viewWidth);
 }
 
@@ -131,6 +142,20 @@ void CSkinListCtrl::RebuildFont()
     m_logFont.lfFaceName = QStringLiteral("Arial Bold");
     m_logFont.lfQuality = ANTIALIASED_QUALITY;
     m_font.CreateFontIndirect(m_logFont);
+    LogFont narrow = m_logFont;
+    narrow.lfFaceName = QStringLiteral("Arial Narrow");
+    m_fontNarrow.CreateFontIndirect(narrow);
+}
+
+const Font& CSkinListCtrl::RowFont() const
+{
+    GetDrawnColumnWidth(0); // the layout decides the face
+    return m_bNarrowRows ? m_fontNarrow : m_font;
+}
+
+bool CSkinListCtrl::DrawsNarrowRows() const
+{
+    return &RowFont() == &m_fontNarrow;
 }
 
 void CSkinListCtrl::SetStyle(int columns, COLORREF textColor, bool, int, const char*)
@@ -157,7 +182,7 @@ void CSkinListCtrl::PreSubclassWindow()
 
 bool CSkinListCtrl::CellTextFits(int row, int col) const
 {
-    return !FitTextToWidth(m_font.QtFont(), GetItemText(row, col), TextWidthOf(GetDrawnColumnWidth(col))).elided;
+    return !FitTextToWidth(RowFont().QtFont(), GetItemText(row, col), TextWidthOf(GetDrawnColumnWidth(col))).elided;
 }
 
 void CSkinListCtrl::DrawItem(Dc& dc, const DRAWITEMSTRUCT& dis)
@@ -168,7 +193,7 @@ void CSkinListCtrl::DrawItem(Dc& dc, const DRAWITEMSTRUCT& dis)
     dc.SetTextColor(highlighted ? kHighlightTextColor : m_crText);
     dc.SetBkMode(TRANSPARENT);
 
-    const Font* old = dc.SelectObject(&m_font);
+    const Font* old = dc.SelectObject(&RowFont());
     int left = dis.rcItem.left;
     for (int col = 0; col < m_nColumns; ++col) {
         const int width = GetDrawnColumnWidth(col);

@@ -7,8 +7,10 @@
 // The columns keep the widths their owners give them (GetColumnWidth) and are
 // drawn at those widths while they fit the list. When they are wider than the
 // list, they are drawn narrower so that every column stays in view: each keeps
-// what its widest text needs, up to its given width (FitColumnWidths). A cell
-// text still too wide is drawn in the narrow face, else shortened with "...".
+// what its widest text needs, up to its given width (FitColumnWidths). A row is
+// drawn in one face: when the texts need more than the list in its face, every
+// row is drawn in the narrow face of it. A cell text still too wide is drawn
+// in the narrow face, else shortened with "...".
 #include "platform/Gdi.h"
 #include "platform/ListView.h"
 
@@ -41,9 +43,13 @@ public:
     // Whether a cell's text is drawn whole (in the list's font or its narrow
     // face) in its column as drawn now.
     bool CellTextFits(int row, int col) const;
+    // Whether the rows are drawn in the narrow face, their texts being too
+    // wide for the list in its own.
+    bool DrawsNarrowRows() const;
 
-    // Pixels a cell keeps free beside its text.
-    static constexpr int kCellPadding = 4;
+    // Pixels a column keeps beside its text: one at its right edge, where
+    // the grid line is, and one before it.
+    static constexpr int kCellPadding = 2;
     // The drawn widths of columns given `widths` whose widest texts need
     // `needs` (padding included) in `available` pixels. They never add up to
     // more than the given widths nor more than `available`: given widths that
@@ -65,9 +71,13 @@ private:
     void RebuildFont();
     // The room a cell's text has in a column drawn `width` wide.
     static int TextWidthOf(int width) { return width > kCellPadding / 2 ? width - kCellPadding / 2 : 0; }
+    // The font the rows are drawn in now.
+    const platform::Font& RowFont() const;
 
     platform::COLORREF m_crText = kWindowTextColor;
     platform::LogFont m_logFont;
     platform::Font m_font;
+    platform::Font m_fontNarrow;
+    mutable bool m_bNarrowRows = false; // set by the column layout
     int m_nColumns = 0;
 };

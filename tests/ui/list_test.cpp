@@ -309,3 +309,39 @@ TEST(SkinListTest, ColumnsWiderThanTheListAreFittedIntoIt)
         drawn += list.GetDrawnColumnWidth(col);
     EXPECT_EQ(drawn, 300 - 16);
 }
+
+TEST(SkinListTest, ARowIsDrawnInOneFace)
+{
+    ListOwner owner;
+    owner.resize(300, 100);
+    CSkinListCtrl list;
+    MakeList(list, owner); // 300 x 100, columns of 150 and 100: "WWWWWWWW", "WWWW"
+    list.SetStyle(3, RGB(60, 60, 120), true, 9, "Arial Bold");
+    list.InsertColumn(2, "", LVCFMT_LEFT, 120); // 370 wide
+    list.SetItemText(0, 2, "2026-12-15 07:43:35");
+    const auto allWhole = [&] {
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            for (int col = 0; col < 3; ++col)
+                if (!list.CellTextFits(row, col))
+                    return false;
+        return true;
+    };
+    // The texts fit the list in its face: every row is drawn in it.
+    EXPECT_FALSE(list.DrawsNarrowRows());
+    EXPECT_TRUE(allWhole());
+
+    // One text too wide for that: no column alone turns narrow, the rows do,
+    // and every text stays whole.
+    list.SetItemText(1, 1, "WWWWWWWWWW");
+    EXPECT_TRUE(list.DrawsNarrowRows());
+    EXPECT_TRUE(allWhole());
+    Font narrow;
+    LogFont lf = list.GetListLogFont();
+    lf.lfFaceName = "Arial Narrow";
+    narrow.CreateFontIndirect(lf);
+    EXPECT_GE(list.GetDrawnColumnWidth(2),
+              QFontMetrics(narrow.QtFont()).horizontalAdvance(QStringLiteral("2026-12-15 07:43:35")));
+
+    list.SetItemText(1, 1, "WWWW");
+    EXPECT_FALSE(list.DrawsNarrowRows());
+}
