@@ -9,10 +9,10 @@ void NotifyEvents::Set(int index)
 {
     if (index < 0 || index >= kCount)
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_set[index] = true;
-    }
+    // Notified under the lock: a waiter that sees the event set may return and
+    // end the events at once, so nothing of them is touched after the unlock.
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_set[index] = true;
     m_cond.notify_all();
 }
 
