@@ -385,15 +385,18 @@ unsigned Window::MouseFlags(Qt::MouseButtons b, Qt::KeyboardModifiers m)
 
 bool Window::event(QEvent* e)
 {
+    // A message or call posted by another thread: the hand-off is told before
+    // anything of the event is read, its type included (the event is the
+    // object PostMessage or PostCall told it for). Qt's own events were never
+    // told, and for them this tells nothing.
+    HandOffTaken(e);
     if (e->type() == MessageEvent::TypeId()) {
         auto* m = static_cast<MessageEvent*>(e);
-        HandOffTaken(m);
         Dispatch(m->msg, m->w, m->l);
         return true;
     }
     if (e->type() == CallEvent::TypeId()) {
         auto* c = static_cast<CallEvent*>(e);
-        HandOffTaken(c);
         c->fn();
         return true;
     }
