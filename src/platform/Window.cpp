@@ -12,6 +12,8 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 namespace platform {
 
@@ -55,6 +57,40 @@ public:
     }
     explicit CallEvent(std::function<void()> f) : QEvent(TypeId()), fn(std::move(f)) {}
     std::function<void()> fn;
+};
+
+// A message sent from another thread, whose sender waits for the reply. It
+// waits on a lock of ours rather than in a blocking queued call of Qt's, whose
+// wait the thread sanitizer cannot see (the call's functor was made and freed
+// inside Qt, around the UI thread's reads of it). The event is deleted once
+// handled, or unhandled when the window goes first (reply 0): either way its
+// destructor lets the sender go.
+struct SendReply {
+    std::mutex lock;
+    std::condition_variable handled;
+    bool done = false;
+    LRESULT result = 0;
+};
+
+class SendEvent : public QEvent {
+public:
+    static QEvent::Type TypeId()
+    {
+        static const QEvent::Type t = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return t;
+    }
+    SendEvent(unsigned m, WPARAM wp, LPARAM lp, SendReply& r) : QEvent(TypeId()), msg(m), w(wp), l(lp), reply(r) {}
+    ~SendEvent() override
+    {
+        // Told under the lock: once the sender sees done, it may end the reply.
+        std::lock_guard<std::mutex> hold(reply.lock);
+        reply.done = true;
+        reply.handled.notify_one();
+    }
+    unsigned msg;
+    WPARAM w;
+    LPARAM l;
+    SendReply& reply;
 };
 
 constexpr COLORREF kFaceColor = 0xF0F0F0;
@@ -179,18 +215,13 @@ LRESULT Window::SendMessage(unsigned msg, WPARAM w, LPARAM l)
 {
     if (QThread::currentThread() == thread())
         return Dispatch(msg, w, l);
-    LRESULT result = 0;
-    HandOffSent(&result);
-    QMetaObject::invokeMethod(
-        this,
-        [&] {
-            HandOffTaken(&result);
-            result = Dispatch(msg, w, l);
-            HandOffSent(&result);
-        },
-        Qt::BlockingQueuedConnection);
-    HandOffTaken(&result);
-    return result;
+    SendReply reply;
+    auto* event = new SendEvent(msg, w, l, reply);
+    HandOffSent(event);
+    QCoreApplication::postEvent(this, event);
+    std::unique_lock<std::mutex> hold(reply.lock);
+    reply.handled.wait(hold, [&] { return reply.done; });
+    return reply.result;
 }
 
 LRESULT Window::Dispatch(unsigned msg, WPARAM w, LPARAM l)
@@ -385,10 +416,10 @@ unsigned Window::MouseFlags(Qt::MouseButtons b, Qt::KeyboardModifiers m)
 
 bool Window::event(QEvent* e)
 {
-    // A message or call posted by another thread: the hand-off is told before
-    // anything of the event is read, its type included (the event is the
-    // object PostMessage or PostCall told it for). Qt's own events were never
-    // told, and for them this tells nothing.
+    // A message, call or send posted by another thread: the hand-off is told
+    // before anything of the event is read, its type included (the event is
+    // the object PostMessage, PostCall or SendMessage told it for). Qt's own
+    // events were never told, and for them this tells nothing.
     HandOffTaken(e);
     if (e->type() == MessageEvent::TypeId()) {
         auto* m = static_cast<MessageEvent*>(e);
@@ -398,6 +429,13 @@ bool Window::event(QEvent* e)
     if (e->type() == CallEvent::TypeId()) {
         auto* c = static_cast<CallEvent*>(e);
         c->fn();
+        return true;
+    }
+    if (e->type() == SendEvent::TypeId()) {
+        auto* s = static_cast<SendEvent*>(e);
+        const LRESULT result = Dispatch(s->msg, s->w, s->l);
+        std::lock_guard<std::mutex> hold(s->reply.lock);
+        s->reply.result = result;
         return true;
     }
     return QWidget::event(e);
