@@ -13,7 +13,8 @@ extern "C" {
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <vector>
+#include <type_traits>
+#include <utility>
 
 #define H264DEC_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -138,8 +139,13 @@ void WriteRgb(const AVFrame* f, unsigned char* out, bool stack, int firstParity)
 // The frames that carry handed-out pictures, kept for reuse once given back:
 // a picture then costs no allocation of its own. A frame is in the list only
 // while nobody holds it. Shared by every context, since a picture may be
-// given back after its context is gone; never torn down, since one may also
-// be given back while the program ends.
+// given back after its context is gone.
+//
+// The list is the library's own: when the library is unloaded, or the program
+// ends, Close frees the frames kept. A picture still held then is freed when
+// it is given back (the caller keeps the library loaded until it is), as is
+// any frame taken after. The list itself allocates nothing and needs no
+// teardown, so it stays usable until the library's memory goes.
 class FrameShells {
 public:
     static constexpr std::size_t kKeep = 64;
@@ -148,11 +154,8 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            if (!m_free.empty()) {
-                AVFrame* f = m_free.back();
-                m_free.pop_back();
-                return f;
-            }
+            if (m_count > 0)
+                return m_free[--m_count];
         }
         return av_frame_alloc();
     }
@@ -164,23 +167,40 @@ public:
         av_frame_unref(f);
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            if (m_free.size() < kKeep) {
-                m_free.push_back(f);
+            if (!m_closed && m_count < kKeep) {
+                m_free[m_count++] = f;
                 return;
             }
         }
         av_frame_free(&f);
     }
+    // Frees the frames kept; from now on a frame given back is freed at once.
+    void Close()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_closed = true;
+        while (m_count > 0)
+            av_frame_free(&m_free[--m_count]);
+    }
 
 private:
     std::mutex m_lock;
-    std::vector<AVFrame*> m_free;
+    AVFrame* m_free[kKeep] = {};
+    std::size_t m_count = 0;
+    bool m_closed = false;
 };
+
+static_assert(std::is_trivially_destructible_v<FrameShells>, "the list outlives its closing");
+constinit FrameShells g_shells;
+
+// Runs when the library is unloaded or the program ends.
+struct ShellsCloser {
+    ~ShellsCloser() { g_shells.Close(); }
+} g_shellsCloser;
 
 FrameShells& Shells()
 {
-    static FrameShells* shells = new FrameShells;
-    return *shells;
+    return g_shells;
 }
 
 } // namespace

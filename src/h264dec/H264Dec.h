@@ -93,7 +93,9 @@ typedef struct H264DecFrame {
 // *frame describes it, planar 4:2:0 whatever output format the context
 // names (a caller drawing RGB turns only what it shows into RGB); it stays
 // valid, whatever the context does meanwhile (later calls, Uninit), until the
-// caller gives it back with PT_H264dec_ReleaseFrame.
+// caller gives it back with PT_H264dec_ReleaseFrame, which the caller does
+// before it unloads the library. The library frees what it keeps for reuse
+// when it is unloaded.
 typedef int (*PT_H264dec_GetOneFrameRef_Fn)(void* context, const unsigned char* data, int length,
                                             H264DecFrame* frame);
 typedef void (*PT_H264dec_ReleaseFrame_Fn)(H264DecFrame* frame);

@@ -332,7 +332,7 @@ bool CChannelDecoder::Decode(StreamState& st, const MediaRecord& rec, DecoderDis
             H264DecFrame frame{};
             result = lib->GetOneFrameRef(m_context, data, length, &frame);
             if (frame.handle)
-                st.frame = CDecodedFrame(frame, lib->ReleaseFrame);
+                st.frame = CDecodedFrame(frame, *lib);
         } else {
             // The display scales from this buffer on its own thread too.
             std::lock_guard<std::mutex> pictureLock(display.PictureLock(m_nChannel));

@@ -52,15 +52,14 @@ bool DecoderLibrary::Load(const char* name)
     // Ours only: a replacement library without them works through the three above.
     f.GetOneFrameRef = reinterpret_cast<PT_H264dec_GetOneFrameRef_Fn>(dlsym(handle, "PT_H264dec_GetOneFrameRef"));
     f.ReleaseFrame = reinterpret_cast<PT_H264dec_ReleaseFrame_Fn>(dlsym(handle, "PT_H264dec_ReleaseFrame"));
-    m_handle = handle;
-    m_functions = f;
+    // The library is closed when the last holder lets go: this object, or a
+    // picture handed out that outlives it.
+    f.loaded = std::shared_ptr<void>(handle, [](void* h) { dlclose(h); });
+    m_functions = std::move(f);
     return true;
 }
 
 void DecoderLibrary::Unload()
 {
-    if (m_handle)
-        dlclose(m_handle);
-    m_handle = nullptr;
     m_functions = DecoderFunctions{};
 }

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include <dlfcn.h>
+
 using namespace teststreams;
 
 namespace {
@@ -264,7 +266,7 @@ TEST_F(H264DecLibrary, HandedOutPicturesStayWhileHeldWhateverComesAfter)
         H264DecFrame f{};
         ASSERT_EQ(m_f->GetOneFrameRef(d->Context(), recs[i].bytes.data(), int(recs[i].bytes.size()), &f),
                   H264DEC_PICTURE);
-        held.emplace_back(CDecodedFrame(f, m_f->ReleaseFrame), i);
+        held.emplace_back(CDecodedFrame(f, *m_f), i);
         if (held.size() > 3) {
             EXPECT_TRUE(matches(held.front().first, held.front().second)) << held.front().second;
             held.pop_front();
@@ -273,6 +275,22 @@ TEST_F(H264DecLibrary, HandedOutPicturesStayWhileHeldWhateverComesAfter)
     d.reset(); // the context goes; what is held stays
     for (const auto& [frame, i] : held)
         EXPECT_TRUE(matches(frame, i)) << i;
+    // So does the library: the pictures keep it loaded until the last of
+    // them is given back, and it goes then.
+    auto stillLoaded = [] {
+        void* h = dlopen(DecoderLibrary::kDefaultName, RTLD_NOW | RTLD_NOLOAD);
+        if (h)
+            dlclose(h);
+        return h != nullptr;
+    };
+    m_lib.Unload();
+    EXPECT_TRUE(stillLoaded());
+    for (const auto& [frame, i] : held)
+        EXPECT_TRUE(matches(frame, i)) << i;
+    held.pop_front();
+    EXPECT_TRUE(stillLoaded());
+    held.clear();
+    EXPECT_FALSE(stillLoaded());
 }
 
 TEST_F(H264DecLibrary, GarbageIsNoPicture)
