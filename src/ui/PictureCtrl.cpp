@@ -8,6 +8,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <memory>
 
@@ -34,6 +35,81 @@ inline std::uint8_t Premultiply(std::uint32_t c, std::uint32_t a)
     return std::uint8_t((c * a + 1) >> 8);
 }
 
+// The most raw bytes one byte of a file's pixel data can stand for under each
+// compression. Formats that may pack more (arithmetic-coded JPEG, the
+// dictionary coders, CCITT fax, where one bit may be a whole line), or whose
+// limit is not known here, are credited with kMostBytesPerByte, which also
+// caps the rest: a file that claims more than that from its bytes is no
+// picture worth reserving memory for.
+constexpr std::uint64_t kMostBytesPerByte = 4096;
+
+std::uint64_t MostBytesPerByte(std::uint16_t compression)
+{
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return 1;
+    case COMPRESSION_PACKBITS:
+        return 64; // two bytes repeat one 128 times
+    case COMPRESSION_LZW:
+        return 2731; // one 12-bit code stands for at most 4096 bytes
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        return 1032; // two bits stand for at most 258 bytes
+    default:
+        return kMostBytesPerByte;
+    }
+}
+
+// True when the file can hold the pixel data its directory describes: the
+// raw bytes of its strips (or tiles) are no more than their bytes within the
+// file (counted no further than its end, and no more than its size in all)
+// can expand to under its compression. A header is cheap to write, so a few
+// bytes may claim any size; this bounds what they can make the loader
+// reserve by what they could really hold.
+bool FileCanHoldPixels(TIFF* tif)
+{
+    const toff_t fileBytes = TIFFGetSizeProc(tif)(TIFFClientdata(tif));
+    std::uint16_t compression = COMPRESSION_NONE, planar = PLANARCONFIG_CONTIG, samples = 1;
+    std::uint32_t height = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+
+    // The raw bytes of the picture as stored: whole tiles, or the lines of
+    // each plane.
+    std::uint64_t raw = 0;
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    if (tiled) {
+        if (__builtin_mul_overflow(std::uint64_t(TIFFTileSize64(tif)), std::uint64_t(TIFFNumberOfTiles(tif)), &raw))
+            return false;
+    } else {
+        const std::uint64_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+        if (__builtin_mul_overflow(std::uint64_t(TIFFVStripSize64(tif, height)), planes, &raw))
+            return false;
+    }
+    if (raw == 0)
+        return false;
+    const std::uint64_t ratio = MostBytesPerByte(compression);
+    const std::uint64_t leastStored = raw / ratio + (raw % ratio != 0);
+    if (leastStored > fileBytes)
+        return false;
+
+    // Every strip but a lone one has its place and length stored in the
+    // file, so there are fewer strips than bytes.
+    const std::uint32_t strips = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    if (strips == 0 || strips > fileBytes)
+        return false;
+    std::uint64_t stored = 0;
+    for (std::uint32_t i = 0; i < strips && stored < leastStored; ++i) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tif, i);
+        const std::uint64_t count = TIFFGetStrileByteCount(tif, i);
+        if (offset < fileBytes)
+            stored += std::min<std::uint64_t>(count, fileBytes - offset);
+    }
+    return std::min<std::uint64_t>(stored, fileBytes) >= leastStored;
+}
+
 platform::Bitmap LoadTiff(const QString& path)
 {
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -51,7 +127,7 @@ platform::Bitmap LoadTiff(const QString& path)
     TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
     TIFFGetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples); // read as the format has it; RGBA reading needs no more
-    if (!IsShowablePictureSize(width, height))
+    if (!IsShowablePictureSize(width, height) || !FileCanHoldPixels(tif.get()))
         return {};
 
     // The raster and the picture: sizes checked above, products in 64 bits.

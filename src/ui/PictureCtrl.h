@@ -8,7 +8,9 @@
 // which tells the picture's format by its content (a PNG named .jpg is shown);
 // any other name, a missing file or one that cannot be decoded gives no picture. Every size read from a file is outside
 // input: pictures above kMaxPictureSide on a side or kMaxPicturePixels in all
-// are refused before anything is allocated for them.
+// are refused before anything is allocated for them, and so is a TIFF whose
+// pixel data could not fit in its file: more than its strips' bytes in the
+// file can expand to under its compression (a cut-off file among them).
 //
 // UI thread only (LoadPicture itself touches no widget and may run anywhere).
 #include "platform/Controls.h"

@@ -6,6 +6,7 @@
 #include "ui/PreviewFileDlg.h"
 
 #include "platform/TestUtil.h"
+#include "video/Snapshot.h"
 
 #include <QFile>
 #include <QImage>
@@ -22,7 +23,8 @@ namespace {
 
 // Writes a width x height TIFF of `samples` 8-bit samples a pixel (3 RGB, 4
 // RGBA with unassociated alpha), one strip, from top-down pixel bytes.
-bool WriteTiff(const QString& path, int width, int height, int samples, const std::vector<std::uint8_t>& pixels)
+bool WriteTiff(const QString& path, int width, int height, int samples, const std::vector<std::uint8_t>& pixels,
+               std::uint16_t compression = COMPRESSION_NONE)
 {
     TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!t)
@@ -34,6 +36,9 @@ bool WriteTiff(const QString& path, int width, int height, int samples, const st
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, std::uint32_t(height));
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    if (compression == COMPRESSION_ADOBE_DEFLATE)
+        TIFFSetField(t, TIFFTAG_ZIPQUALITY, 9);
     if (samples == 4) {
         const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -44,6 +49,38 @@ bool WriteTiff(const QString& path, int width, int height, int samples, const st
                                std::uint32_t(y), 0) >= 0;
     TIFFClose(t);
     return ok;
+}
+
+// A little-endian TIFF of width x height 8-bit grey pixels, uncompressed in
+// one strip of stripBytes bytes that follows the directory.
+QByteArray HandMadeGreyTiff(std::uint32_t width, std::uint32_t height, std::uint32_t stripBytes)
+{
+    const std::uint32_t entries[][3] = {
+        {256, 4, width},      // ImageWidth, a long
+        {257, 4, height},     // ImageLength
+        {258, 3, 8},          // BitsPerSample, a short
+        {259, 3, 1},          // Compression: none
+        {262, 3, 1},          // Photometric: black is zero
+        {273, 4, 8 + 2 + 9 * 12 + 4}, // StripOffsets: behind the directory
+        {277, 3, 1},          // SamplesPerPixel
+        {278, 4, height},     // RowsPerStrip
+        {279, 4, stripBytes}, // StripByteCounts
+    };
+    QByteArray out("II\x2A\0\x08\0\0\0", 8);
+    auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.append(char(v >> (8 * i)));
+    };
+    put(9, 2);
+    for (const auto& e : entries) {
+        put(e[0], 2);
+        put(e[1], 2);
+        put(1, 4);
+        put(e[2], 4);
+    }
+    put(0, 4);
+    out.append(QByteArray(int(stripBytes), char(0x80)));
+    return out;
 }
 
 QRgb PixelAt(const platform::Bitmap& b, int x, int y) { return b.Image().pixel(x, y) & 0xFFFFFF; }
@@ -151,7 +188,7 @@ TEST_F(PictureFiles, NoPictureFromWhatIsNotOne)
     EXPECT_TRUE(CPictureCtrl::LoadPicture(QString()).IsNull());
 }
 
-TEST_F(PictureFiles, OversizedTiffIsRefusedUnreadAndATruncatedOneShowsBlack)
+TEST_F(PictureFiles, OversizedTiffIsRefusedUnreadAndAWipedOneShowsBlack)
 {
     // A header that claims 100000 x 100000 pixels: refused by its size.
     {
@@ -169,8 +206,8 @@ TEST_F(PictureFiles, OversizedTiffIsRefusedUnreadAndATruncatedOneShowsBlack)
     }
     EXPECT_TRUE(CPictureCtrl::LoadPicture(Path("huge.tif")).IsNull());
 
-    // A 64 x 64 picture whose pixel data is cut off: the picture keeps its
-    // size, with what could not be read black.
+    // A 64 x 64 picture whose pixel data is wiped: the picture keeps its
+    // size, black.
     std::vector<std::uint8_t> white(64 * 64 * 3, 0xFF);
     ASSERT_TRUE(WriteTiff(Path("cut.tif"), 64, 64, 3, white));
     QFile f(Path("cut.tif"));
@@ -192,6 +229,53 @@ TEST_F(PictureFiles, OversizedTiffIsRefusedUnreadAndATruncatedOneShowsBlack)
     EXPECT_FALSE(IsShowablePictureSize(16384, 16384)); // 256 megapixels
     EXPECT_FALSE(IsShowablePictureSize(0, 5));
     EXPECT_FALSE(IsShowablePictureSize(std::int64_t(1) << 32, std::int64_t(1) << 32));
+}
+
+// A header may claim any size in a few bytes: a TIFF whose file cannot hold
+// the pixels it claims (more than its strips' bytes can expand to under its
+// compression) is refused before anything is reserved for it, and the preview
+// shows it as no picture. Pictures packed as tightly as their compression
+// allows are still shown.
+TEST_F(PictureFiles, TiffThatItsFileCannotHoldIsRefused)
+{
+    // Grey pictures laid out by hand, directory first: a 187-byte file that
+    // claims 1024 x 12287 pixels, and a 64 x 64 one a byte short of its
+    // pixels (it used to show black) beside the whole one.
+    struct Case {
+        const char* name;
+        std::uint32_t width, height, stripBytes;
+        bool shown;
+    };
+    for (const Case c : {Case{"claims-12-megapixels.tif", 1024, 12287, 65, false},
+                         Case{"cut-off.tif", 64, 64, 64 * 64 - 1, false}, Case{"whole.tif", 64, 64, 64 * 64, true}}) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = HandMadeGreyTiff(c.width, c.height, c.stripBytes);
+        WriteBytes(c.name, file);
+        if (c.width == 1024) {
+            EXPECT_EQ(file.size(), 187);
+        }
+        const platform::Bitmap b = CPictureCtrl::LoadPicture(Path(c.name));
+        EXPECT_EQ(b.IsNull(), !c.shown);
+    }
+    CPreviewFileDlg dlg(true, "Image", QString(), "TIFF files(*.tif)|*.tif||", nullptr);
+    dlg.OnFileNameChange(Path("claims-12-megapixels.tif"));
+    EXPECT_EQ(dlg.SizeText(), "(0 x 0)");
+
+    // One colour throughout: each compression at about its best ratio.
+    QImage grey(1024, 768, QImage::Format_RGB32); // as the snapshot writer takes it
+    grey.fill(qRgb(90, 90, 90));
+    ASSERT_TRUE(CSnapshotWriter::WriteTiff(grey, QFile::encodeName(Path("snapshot.tif")).toStdString())); // PackBits
+    const std::vector<std::uint8_t> pixels(std::size_t(1024) * 768 * 3, 90);
+    ASSERT_TRUE(WriteTiff(Path("deflate.tif"), 1024, 768, 3, pixels, COMPRESSION_ADOBE_DEFLATE));
+    ASSERT_TRUE(WriteTiff(Path("lzw.tif"), 1024, 768, 3, pixels, COMPRESSION_LZW));
+    for (const char* name : {"snapshot.tif", "deflate.tif", "lzw.tif"}) {
+        SCOPED_TRACE(name);
+        EXPECT_LT(QFile(Path(name)).size(), 1024 * 768 * 3 / 50); // packed tightly indeed
+        const platform::Bitmap b = CPictureCtrl::LoadPicture(Path(name));
+        ASSERT_FALSE(b.IsNull());
+        EXPECT_EQ(b.Image().size(), QSize(1024, 768));
+        EXPECT_EQ(PixelAt(b, 500, 400), qRgb(89, 89, 89) & 0xFFFFFF);
+    }
 }
 
 TEST_F(PictureFiles, ControlStretchesThePictureAndForgetsIt)
