@@ -116,6 +116,48 @@ Bytes Tiff(const std::filesystem::path& scratch, int width, int height, int samp
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A TIFF that claims far more than it holds: its directory names 1024 x 12287
+// grey pixels in one uncompressed strip of 65 bytes (187 bytes in all), laid
+// out by hand as a writer that trusts its header would read it.
+Bytes ClaimingTiff()
+{
+    struct Entry {
+        std::uint16_t tag, type;
+        std::uint32_t count, value;
+    };
+    constexpr std::uint16_t kShort = 3, kLong = 4;
+    constexpr std::uint32_t kStripBytes = 65;
+    const Entry entries[] = {
+        {256, kLong, 1, 1024},   // ImageWidth
+        {257, kLong, 1, 12287},  // ImageLength
+        {258, kShort, 1, 8},     // BitsPerSample
+        {259, kShort, 1, 1},     // Compression: none
+        {262, kShort, 1, 1},     // Photometric: black is zero
+        {273, kLong, 1, 0},      // StripOffsets: behind the directory
+        {277, kShort, 1, 1},     // SamplesPerPixel
+        {278, kLong, 1, 12287},  // RowsPerStrip
+        {279, kLong, 1, kStripBytes}, // StripByteCounts
+    };
+    constexpr std::uint32_t kCount = sizeof entries / sizeof entries[0];
+    const std::uint32_t stripAt = 8 + 2 + 12 * kCount + 4;
+    Bytes out{'I', 'I', 42, 0, 8, 0, 0, 0};
+    auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    put(kCount, 2);
+    for (const Entry& e : entries) {
+        put(e.tag, 2);
+        put(e.type, 2);
+        put(e.count, 4);
+        put(e.tag == 273 ? stripAt : e.value, 4); // a short sits in the low bytes
+    }
+    put(0, 4); // no next directory
+    for (std::uint32_t i = 0; i < kStripBytes; ++i)
+        out.push_back(std::uint8_t(i * 4));
+    return out;
+}
+
 void PictureSeeds(SeedFn seed, const std::filesystem::path& scratch)
 {
     // A snapshot-like picture: a red corner over a gradient, as the program saves one.
@@ -129,6 +171,7 @@ void PictureSeeds(SeedFn seed, const std::filesystem::path& scratch)
     seed("picture", "rgb-tif", named(0, Tiff(scratch, 5, 3, 3)));
     seed("picture", "rgba-tif", named(0, Tiff(scratch, 4, 2, 4)));
     seed("picture", "bmp-under-a-jpg-name", named(2, Saved(image.scaled(8, 8), "BMP")));
+    seed("picture", "tif-claiming-more-than-it-holds", named(0, ClaimingTiff()));
 }
 
 void AnswerSeeds(SeedFn seed)
