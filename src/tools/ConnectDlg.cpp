@@ -290,10 +290,7 @@ void CConnectDlg::OnOK()
 
 void CConnectDlg::RefuseAddress(const QStringList& lines)
 {
-    QStringList fitted;
-    for (const QString& line : lines)
-        fitted << CMessageDlg::FitLine(line);
-    CMessageDlg::Show(this, m_env.nMessageOpacity, fitted, 1);
+    CMessageDlg::Show(this, m_env.nMessageOpacity, lines, 1);
     m_edtAddress.SetFocus();
 }
 
