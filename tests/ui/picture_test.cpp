@@ -259,7 +259,7 @@ TEST_F(PictureFiles, TiffThatItsFileCannotHoldIsRefused)
     }
     CPreviewFileDlg dlg(true, "Image", QString(), "TIFF files(*.tif)|*.tif||", nullptr);
     dlg.OnFileNameChange(Path("claims-12-megapixels.tif"));
-    EXPECT_EQ(dlg.SizeText(), "(0 x 0)");
+    EXPECT_EQ(dlg.SizeText(), QString()); // as for any picture it cannot show
 
     // One colour throughout: each compression at about its best ratio.
     QImage grey(1024, 768, QImage::Format_RGB32); // as the snapshot writer takes it
