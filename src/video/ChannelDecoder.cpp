@@ -84,6 +84,8 @@ bool CChannelDecoder::Feed(std::unique_ptr<MediaRecord> record)
 {
     if (!record || m_bDiscard || m_bDestroyed)
         return false;
+    DecoderDisplay* display = m_pOwner ? m_pOwner->GetDisplay() : nullptr;
+    record->arrival = display ? display->NoteArrival(m_nChannel) : 0;
     m_queue.Push(std::move(record));
     return true;
 }
@@ -374,6 +376,7 @@ void CChannelDecoder::BuildTileStatus(StreamState& st, const MediaRecord& rec)
     u.label = st.label;
     u.titleColour = platform::RGB(0, 255, 0);
     u.statusColour = platform::RGB(0, 255, 255);
+    u.arrival = st.mode == DISPLAY_LIVE ? rec.arrival : 0;
 
     // Caption: the local camera name; else the recorder's camera title in
     // live view, the record's channel title in playback.

@@ -56,9 +56,11 @@ public:
     // and not shown, one is shown again if it is at most kStaleShowBehind
     // pictures behind: the tile moves on a little behind the present rather
     // than freeze. (A burst is caught up far sooner, and its pictures are
-    // further behind.)
+    // further behind.) Below the display's limit for painting a picture
+    // behind the present (CDisplayDlg::kPaintBehind), so that such a picture
+    // is still painted when one more arrives before its paint.
     static constexpr std::chrono::milliseconds kHiddenLimit{100};
-    static constexpr int kStaleShowBehind = 4;
+    static constexpr int kStaleShowBehind = 3;
     // A library that keeps asking to be called again, or to be reset, gets
     // this many more calls for one frame; then the frame is dropped.
     static constexpr int kMaxCallAgain = 8;

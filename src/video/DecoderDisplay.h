@@ -41,6 +41,11 @@ struct TileUpdate {
     platform::COLORREF titleColour = platform::RGB(0, 255, 0);
     platform::COLORREF statusColour = platform::RGB(0, 255, 255);
     int audioIcon = AUDIO_ICON_KEEP;
+    // Live view: the picture's record by the channel's count of arrivals
+    // (NoteArrival), so that the display can tell how far behind the
+    // channel's newest arrival the picture is when its tile comes to be
+    // painted. 0: not counted (playback).
+    std::uint64_t arrival = 0;
 };
 
 class DecoderDisplay {
@@ -55,6 +60,11 @@ public:
     virtual DisplayMode GetDisplayMode() = 0;
     // Clears the flag that makes a double click return to the saved layout.
     virtual void ClearDoubleClickReturn() = 0;
+
+    // A record has reached the channel's decoder (producer's thread): its
+    // number in the channel's count of arrivals, from 1; 0 where the display
+    // does not count them.
+    virtual std::uint64_t NoteArrival(int channel) { (void)channel; return 0; }
 
     // ---- the channel's picture
     // The library writes the buffer (kPictureBufferBytes bytes) only while

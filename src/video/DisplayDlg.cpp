@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -588,6 +589,7 @@ void CDisplayDlg::UpdateTile(int channel, const TileUpdate& u, CDecodedFrame fra
         std::lock_guard<std::mutex> lock(t.lock);
         t.width = u.width;
         t.height = u.height;
+        t.pictureArrival = u.arrival;
         if (scaled) {
             std::swap(t.next, t.shown);
             t.shownGeneration = generation;
@@ -677,11 +679,32 @@ void CDisplayDlg::ArmTick()
     m_tick.start(int(std::clamp<long long>(kTickMs - since, 0, kTickMs)));
 }
 
+std::uint64_t CDisplayDlg::NoteArrival(int channel)
+{
+    return ValidChannel(channel) ? m_tiles[channel].arrivals.fetch_add(1) + 1 : 0;
+}
+
+bool CDisplayDlg::HoldBack(Tile& t, std::chrono::steady_clock::time_point now)
+{
+    const std::uint64_t picture = t.pictureArrival;
+    if (picture == 0 || picture == t.paintedArrival || t.arrivals.load() - picture <= kPaintBehind) {
+        t.heldSince.reset();
+        return false;
+    }
+    if (!t.heldSince)
+        t.heldSince = now;
+    if (now - *t.heldSince < m_paintHoldLimit)
+        return true;
+    t.heldSince.reset();
+    return false;
+}
+
 void CDisplayDlg::OnDisplayTick()
 {
     m_lastTick = std::chrono::steady_clock::now();
     m_tickArmed = false; // before the mask is taken: a change after it arms the next tick
-    const std::uint16_t channels = m_changedMask.exchange(0);
+    // Tiles held back at the last paint are looked at again.
+    const std::uint16_t channels = m_changedMask.exchange(0) | std::exchange(m_heldMask, 0);
     QRegion region;
     {
         std::lock_guard<std::mutex> lock(m_layoutLock);
@@ -692,8 +715,10 @@ void CDisplayDlg::OnDisplayTick()
                     region += ToQRect(r);
             }
     }
-    if (!region.isEmpty())
+    if (!region.isEmpty()) {
+        m_tickRegion += region;
         update(region);
+    }
 }
 
 void CDisplayDlg::RequestRepaintAll()
@@ -774,6 +799,11 @@ void CDisplayDlg::OnPaint(platform::Dc& dc)
     const CDisplayLayout layout = LayoutSnapshot();
     const DisplayLinkState link = m_pHost ? m_pHost->GetLinkState() : DisplayLinkState{};
     const QRegion clip = m_paintRegion.isEmpty() ? QRegion(rect()) : m_paintRegion;
+    // Only a paint the ticks asked for alone may leave a tile as it is (the
+    // window keeps what was painted there); any other repaints every tile.
+    const bool ticksOnly = !m_paintRegion.isEmpty() && m_paintRegion.subtracted(m_tickRegion).isEmpty();
+    m_tickRegion = QRegion();
+    const auto now = std::chrono::steady_clock::now();
     for (const CDisplayLayout::PaintStep& step : layout.PaintSteps()) {
         const TileRect r = layout.PositionRect(step.position);
         if (r.IsEmpty() || !clip.intersects(ToQRect(r)))
@@ -788,14 +818,17 @@ void CDisplayDlg::OnPaint(platform::Dc& dc)
             std::lock_guard<std::mutex> lock(m_tiles[c].lock);
             DrawIdleTile(*p, c, r);
         } else {
-            PaintPosition(*p, layout, link, step.position);
+            PaintPosition(*p, layout, link, step.position, ticksOnly, now);
         }
     }
     p->setClipping(false);
     m_paintRegion = QRegion();
+    if (m_heldMask != 0 && !m_tickArmed.exchange(true))
+        ArmTick();
 }
 
-void CDisplayDlg::PaintPosition(QPainter& p, const CDisplayLayout& layout, const DisplayLinkState& link, int pos)
+void CDisplayDlg::PaintPosition(QPainter& p, const CDisplayLayout& layout, const DisplayLinkState& link, int pos,
+                                 bool mayHold, std::chrono::steady_clock::time_point now)
 {
     const TileRect r = layout.PositionRect(pos);
     const int c = layout.ChannelAt(pos);
@@ -806,6 +839,10 @@ void CDisplayDlg::PaintPosition(QPainter& p, const CDisplayLayout& layout, const
     Tile& t = m_tiles[c];
     std::lock_guard<std::mutex> lock(t.lock);
     const TilePicture picture = layout.DecidePicture(pos, t.hidden, link);
+    if (picture == TilePicture::Stored && mayHold && HoldBack(t, now)) {
+        m_heldMask |= std::uint16_t(1u << c);
+        return;
+    }
     // A stored picture covers its whole tile; anything else is drawn over the
     // background.
     if (picture == TilePicture::Stored && RedrawChannel(p, t, c, r)) {
@@ -863,6 +900,7 @@ bool CDisplayDlg::RedrawChannel(QPainter& p, Tile& t, int channel, const TileRec
     if (!RefreshShown(t, rect.Width(), rect.Height()))
         return false;
     p.drawImage(QPoint(rect.left, rect.top), t.shown);
+    t.paintedArrival = t.pictureArrival;
     DrawTileOverlays(p, t, channel, rect);
     OnTilePainted(channel);
     return true;

@@ -49,6 +49,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -73,6 +74,18 @@ public:
     // without a new one for three frame times. Paints follow the pictures,
     // so the shorter tick costs no more CPU.
     static constexpr int kTickMs = 10;
+    // Live view after a stall: the decoder chose to show a picture while
+    // nothing waited behind it, and a burst arrived before its paint. A tick's
+    // paint leaves a tile as it is when its new picture is by then more than
+    // kPaintBehind pictures behind its channel's newest arrival (it would
+    // show the past): its decoder goes on to the newest. Above the decoder's
+    // own limit for a picture shown late (3), so a decoder that merely keeps
+    // up slowly is not held back; low enough that a paint the UI thread is
+    // late with still shows no picture much more than 200 ms behind at 30
+    // pictures a second. A tile held back this long is painted all the same
+    // (a decoder that never catches up).
+    static constexpr std::uint64_t kPaintBehind = 4;
+    static constexpr std::chrono::milliseconds kPaintHoldLimit{500};
     // Icon places shared by all tiles, as they start.
     static constexpr int kPtzIconOffset = 100;
 
@@ -197,6 +210,10 @@ public:
     unsigned char* GetPictureBuffer(int channel) override;
     void StartStream(int channel, int width, int height) override;
     void SetChannelTime(int channel, std::uint32_t time) override;
+    std::uint64_t NoteArrival(int channel) override;
+    // How long a tile's paint may be held back (kPaintHoldLimit unless
+    // changed; tests set it long, or zero). UI thread.
+    void SetPaintHoldLimit(std::chrono::milliseconds limit) { m_paintHoldLimit = limit; }
     void UpdateTile(int channel, const TileUpdate& update, CDecodedFrame frame) override;
     void EndStream(int channel) override;
     void SetPictureRefused(int channel, bool refused) override;
@@ -244,6 +261,10 @@ private:
         QImage shown;                            // the tile picture painted
         std::uint64_t shownGeneration = ~0ull;
         int width = 360, height = 240;           // picture size (titles, snapshots)
+        // Live view: which arrival the newest picture is (0: not counted),
+        // the one last painted, and since when a paint has been held back.
+        std::uint64_t pictureArrival = 0, paintedArrival = 0;
+        std::optional<std::chrono::steady_clock::time_point> heldSince;
         std::string caption;                     // the caption's source
         TitleForm titleForm = TitleForm::CaptionAndSize;
         std::string status;
@@ -272,6 +293,8 @@ private:
         std::atomic<bool> quiet{false};          // live, yet no pictures for the quiet limit
         std::atomic<int> fps{0};
         std::atomic<int> frames{0};
+        // Live view: the records that reached the channel's decoder.
+        std::atomic<std::uint64_t> arrivals{0};
     };
 
     bool ValidChannel(int channel) const { return channel >= 0 && channel < kDisplayChannels; }
@@ -297,7 +320,9 @@ private:
     void FillTile(QPainter& p, const QRect& r);
     void DrawTileOverlays(QPainter& p, Tile& t, int channel, const TileRect& rect);
     QString TileTitle(Tile& t, int channel, int tileWidth);
-    void PaintPosition(QPainter& p, const CDisplayLayout& layout, const DisplayLinkState& link, int pos);
+    // mayHold: a paint the ticks asked for alone (see HoldBack).
+    void PaintPosition(QPainter& p, const CDisplayLayout& layout, const DisplayLinkState& link, int pos,
+                       bool mayHold, std::chrono::steady_clock::time_point now);
     // Page computed: PTZ channel choice, then a full repaint.
     void AfterPageChange(const CDisplayLayout& layout);
     // The area of the window that no tile of the page covers (UI thread),
@@ -308,6 +333,9 @@ private:
     void MarkChanged(int channel);
     void ArmTick();
     void OnDisplayTick();
+    // Whether a tick's paint leaves the tile's new picture unpainted (see
+    // kPaintBehind; UI thread, under the tile lock).
+    bool HoldBack(Tile& t, std::chrono::steady_clock::time_point now);
 
     DisplayHost* m_pHost;
     std::array<Tile, kDisplayChannels> m_tiles;
@@ -348,6 +376,9 @@ private:
     std::atomic<int> m_tileFormat{QImage::Format_RGB32};
     std::atomic<std::uint16_t> m_changedMask{0};
     std::atomic<bool> m_tickArmed{false};
+    std::uint16_t m_heldMask = 0; // tiles whose paint was held back (UI thread)
+    QRegion m_tickRegion;         // what the ticks asked to be painted since the last paint
+    std::chrono::milliseconds m_paintHoldLimit{kPaintHoldLimit};
     std::atomic<bool> m_repaintAllPending{false};
     QTimer m_tick;
     std::chrono::steady_clock::time_point m_lastTick{};

@@ -401,7 +401,7 @@ TEST_F(ChannelDecoderTest, LongQueueSkipsToTheNextKeyPictureButNotBehindAStreams
 // before the newest of them is decoded; without, the backlog is decoded (the
 // newest pictures need their references) but only the newest two are shown,
 // unless pictures went unshown too long (a decoder that cannot keep up): then
-// one at most four behind is shown now and then (here: the limit is zero).
+// one at most three behind is shown now and then (here: the limit is zero).
 // Every picture decoded follows a key picture or the picture before it.
 TEST_F(ChannelDecoderTest, BacklogIsCaughtUpToTheNewestPictureWithoutABrokenReference)
 {
@@ -417,7 +417,7 @@ TEST_F(ChannelDecoderTest, BacklogIsCaughtUpToTheNewestPictureWithoutABrokenRefe
         {"the newest picture a key picture", {6, 12}, 12, {0, 12}, {12}},
         {"no key picture", {}, 5, {0, 1, 2, 3, 4, 5}, {4, 5}},
         {"one behind: nothing dropped", {1}, 1, {0, 1}, {0, 1}},
-        {"unshown too long", {}, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {5, 7, 8, 9}, true},
+        {"unshown too long", {}, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {6, 8, 9}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

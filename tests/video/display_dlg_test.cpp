@@ -148,7 +148,7 @@ protected:
     // and 576 lines come as two fields one above the other, so the white top
     // lines are split between the two fields.
     void Feed(int channel, int w, int h, QRgb colour, int topWhiteLines = 0, const char* caption = "Door",
-              const char* label = "Live")
+              const char* label = "Live", std::uint64_t arrival = 0)
     {
         auto white = [&](int line) {
             if (!IsFieldPicture(h))
@@ -187,6 +187,7 @@ protected:
         u.fields = FieldShowFor(dlg->GetPictureKind(), h, 0);
         u.caption = caption;
         u.label = label;
+        u.arrival = arrival;
         dlg->UpdateTile(channel, u, {});
     }
     void FeedKey(int channel, int w, int h) { dlg->StartStream(channel, w, h); }
@@ -743,4 +744,66 @@ TEST_F(DisplayDlgTest, TicksPaintEachPictureAlsoAfterAQuietSpell)
         pump(std::chrono::milliseconds(100), [] { return false; }); // quiet
     }
     EXPECT_TRUE(Near(Render().pixel(Centre(TileOf(3))), qRgb(0, 255, 0)));
+}
+
+TEST_F(DisplayDlgTest, PictureABurstLeftBehindIsNotPaintedTheNewestIs)
+{
+    Make(true);
+    dlg->show();
+    dlg->SetPaintHoldLimit(std::chrono::hours(1));
+    FeedKey(3, 352, 240);
+    FeedKey(4, 352, 240);
+    auto pump = [](const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        return done();
+    };
+    const QPoint centre = Centre(TileOf(3));
+    auto painted = [&](int channel) {
+        const int before = dlg->painted[std::size_t(channel)];
+        return [this, channel, before] { return dlg->painted[std::size_t(channel)] > before; };
+    };
+    // Live view keeping up: painted.
+    std::function<bool()> done = painted(3);
+    Feed(3, 352, 240, qRgb(0, 255, 0), 0, "Door", "Live", dlg->NoteArrival(3));
+    ASSERT_TRUE(pump(done));
+    pump([] { return false; }, std::chrono::milliseconds(100)); // the window's first paints are over
+
+    // The decoder chose the next picture while nothing waited behind it;
+    // then a stalled second's pictures arrive before the tick. Channel 4's
+    // picture, updated with it, shows when the tick has been.
+    const int paints = dlg->painted[3];
+    Feed(3, 352, 240, qRgb(255, 0, 0), 0, "Door", "Live", dlg->NoteArrival(3));
+    std::uint64_t newest = 0;
+    for (int i = 0; i < 30; ++i)
+        newest = dlg->NoteArrival(3);
+    done = painted(4);
+    Feed(4, 352, 240, qRgb(0, 0, 255));
+    ASSERT_TRUE(pump(done));
+    EXPECT_EQ(dlg->painted[3], paints);
+
+    // The decoder reaches the newest: painted at once. A picture within the
+    // limit behind (more arrived meanwhile) is painted too.
+    Feed(3, 352, 240, qRgb(0, 0, 255), 0, "Door", "Live", newest);
+    ASSERT_TRUE(pump([&] { return dlg->painted[3] > paints; }));
+    for (std::uint64_t i = 0; i < CDisplayDlg::kPaintBehind; ++i)
+        dlg->NoteArrival(3);
+    done = painted(3);
+    Feed(3, 352, 240, qRgb(255, 255, 255), 0, "Door", "Live", newest);
+    ASSERT_TRUE(pump(done));
+
+    // A decoder that never catches up is painted all the same once the hold
+    // has lasted its limit; playback's pictures (not counted) are never held.
+    dlg->SetPaintHoldLimit(std::chrono::milliseconds(0));
+    done = painted(3);
+    Feed(3, 352, 240, qRgb(255, 0, 0), 0, "Door", "Live", 1);
+    ASSERT_TRUE(pump(done));
+    dlg->SetPaintHoldLimit(std::chrono::hours(1));
+    for (int i = 0; i < 30; ++i)
+        dlg->NoteArrival(3);
+    done = painted(3);
+    Feed(3, 352, 240, qRgb(0, 255, 0), 0, "Door", "Playback");
+    ASSERT_TRUE(pump(done));
+    EXPECT_TRUE(Near(Render().pixel(centre), qRgb(0, 255, 0)));
 }
