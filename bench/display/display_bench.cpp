@@ -629,6 +629,10 @@ struct ChannelStats {
     // tile has been behind (kBehindPictures), and the spells it was; the
     // most any painted picture was behind its channel's newest arrival.
     long arrived = 0, shownIndex = 0;
+    // The same count, read by a paint before it waits for this lock (the
+    // receive thread may take it over and over in a burst): the paint is
+    // measured when it happened, not when the bench got to note it.
+    std::atomic<long> arrivedSeen{0};
     std::optional<Clock::time_point> behindSince;
     std::vector<std::pair<Clock::time_point, Clock::time_point>> behindSpells;
     double worstBehindMs = 0;
@@ -750,6 +754,7 @@ struct Stats {
                                         .count();
         std::lock_guard<std::mutex> lock(c.m);
         c.arrivals.push_back(Arrival{now, measured, {}, {}, ++c.arrived});
+        c.arrivedSeen.store(c.arrived);
         c.fed += measured;
         if (!c.behindSince && c.shownIndex != 0 && c.arrived - c.shownIndex >= kBehindPictures)
             c.behindSince = now;
@@ -795,11 +800,12 @@ struct Stats {
     void Painted(int channel)
     {
         ChannelStats& c = ch[std::size_t(channel)];
+        const auto now = Clock::now();
+        const long arrived = c.arrivedSeen.load();
         std::lock_guard<std::mutex> lock(c.m);
         auto& a = c.pending;
         if (!a)
             return;
-        const auto now = Clock::now();
         if (a->measured) {
             c.latencyMs.push_back(Ms(now - a->at));
             c.queueMs.push_back(Ms(a->taken - a->at));
@@ -812,8 +818,8 @@ struct Stats {
         }
         c.shownIndex = a->index;
         if (a->measured)
-            c.worstBehindMs = std::max(c.worstBehindMs, double(c.arrived - a->index) * kFrameMs);
-        if (c.behindSince && c.arrived - c.shownIndex < kBehindPictures) {
+            c.worstBehindMs = std::max(c.worstBehindMs, double(arrived - a->index) * kFrameMs);
+        if (c.behindSince && arrived - c.shownIndex < kBehindPictures) {
             if (recording)
                 c.behindSpells.emplace_back(*c.behindSince, now);
             c.behindSince.reset();
