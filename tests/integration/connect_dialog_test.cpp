@@ -49,6 +49,34 @@ bool WaitUntil(Pred pred, std::chrono::seconds limit = std::chrono::seconds(20))
     return true;
 }
 
+// A recorder on loopback (no media) that takes `password`, and what the main
+// window needs to start with no sound card; the recorder stops at the end.
+struct LoopbackRecorder {
+    explicit LoopbackRecorder(const char* password) : emulator(Config(password)), env(TestViewerEnvironment(tmp.path()))
+    {
+        started = tmp.isValid() && emulator.Start();
+        platform::Mixer::SetFactoryForTests(&NoCard);
+        platform::Resources::Instance().Open(platform::Resources::DefaultPath());
+    }
+    ~LoopbackRecorder()
+    {
+        emulator.Stop();
+        platform::Mixer::SetFactoryForTests(nullptr);
+    }
+    static emu::EmulatorConfig Config(const char* password)
+    {
+        emu::EmulatorConfig config;
+        config.port = 0;
+        config.media = false;
+        config.password = password;
+        return config;
+    }
+    emu::RecorderEmulator emulator;
+    QTemporaryDir tmp;
+    ViewerEnvironment env;
+    bool started = false;
+};
+
 void Click(platform::Window& w, int id)
 {
     w.SendMessage(platform::WM_COMMAND, platform::MAKELONG(std::uint16_t(id), std::uint16_t(platform::BN_CLICKED)));
@@ -58,18 +86,11 @@ void Click(platform::Window& w, int id)
 
 TEST(ConnectDialogEndToEnd, TypedRecorderIsConnectedAndLoggedIn)
 {
-    emu::EmulatorConfig config;
-    config.port = 0;
-    config.media = false;
-    config.password = "pw7sec"; // unlike the user name, so a leak of it can be told apart
-    emu::RecorderEmulator emulator(config);
-    ASSERT_TRUE(emulator.Start());
-
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    ViewerEnvironment env = TestViewerEnvironment(tmp.path());
-    platform::Mixer::SetFactoryForTests(&NoCard);
-    platform::Resources::Instance().Open(platform::Resources::DefaultPath());
+    LoopbackRecorder rig("pw7sec"); // unlike the user name, so a leak of it can be told apart
+    ASSERT_TRUE(rig.started);
+    emu::RecorderEmulator& emulator = rig.emulator;
+    const QTemporaryDir& tmp = rig.tmp;
+    const ViewerEnvironment& env = rig.env;
 
     // The connect dialog opens while the main window starts; fill it like an operator.
     bool filled = false;
@@ -127,23 +148,14 @@ TEST(ConnectDialogEndToEnd, TypedRecorderIsConnectedAndLoggedIn)
     QCoreApplication::processEvents();
     viewer->DestroyWindow();
     viewer.reset();
-    emulator.Stop();
-    platform::Mixer::SetFactoryForTests(nullptr);
 }
 
 TEST(ConnectDialogEndToEnd, AddressesThatCannotBeUsedAreNamedInWordsBeforeAnythingIsTried)
 {
-    emu::EmulatorConfig config;
-    config.port = 0;
-    config.media = false;
-    emu::RecorderEmulator emulator(config);
-    ASSERT_TRUE(emulator.Start());
-
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    ViewerEnvironment env = TestViewerEnvironment(tmp.path());
-    platform::Mixer::SetFactoryForTests(&NoCard);
-    platform::Resources::Instance().Open(platform::Resources::DefaultPath());
+    LoopbackRecorder rig("admin");
+    ASSERT_TRUE(rig.started);
+    emu::RecorderEmulator& emulator = rig.emulator;
+    const ViewerEnvironment& env = rig.env;
 
     MessageAnswerer answers; // the connect dialog's own messages, answered OK
     std::unique_ptr<CViewerDlg> viewer;
@@ -185,13 +197,7 @@ TEST(ConnectDialogEndToEnd, AddressesThatCannotBeUsedAreNamedInWordsBeforeAnythi
         {"Enter the recorder's address."},
         {"This is not a complete address:", "\"192.168.1\"", "Type four numbers from 0 to 255."},
         {"This name cannot be found:", "\"no-such-recorder.invalid\"", "Check it, or type the numeric address."}};
-    const auto readable = [](const std::vector<QStringList>& messages) {
-        std::vector<std::string> out;
-        for (const QStringList& lines : messages)
-            out.push_back(lines.join(" | ").toStdString());
-        return out;
-    };
-    EXPECT_EQ(readable(answers.seen), readable(told));
+    EXPECT_EQ(MessageAnswerer::Joined(answers.seen), MessageAnswerer::Joined(told));
 
     // The address typed last is the one tried, the only one.
     ASSERT_NE(viewer->m_pNetClient, nullptr);
@@ -208,8 +214,6 @@ TEST(ConnectDialogEndToEnd, AddressesThatCannotBeUsedAreNamedInWordsBeforeAnythi
     QCoreApplication::processEvents();
     viewer->DestroyWindow();
     viewer.reset();
-    emulator.Stop();
-    platform::Mixer::SetFactoryForTests(nullptr);
 }
 
 TEST(ConnectDialogEndToEnd, AConnectionBeingTriedShowsItsAddressAndConnectStopsIt)

@@ -16,7 +16,6 @@
 #include "support/LocalSearchSets.h"
 #include "support/SetDamages.h"
 #include "support/ShownTexts.h"
-#include "platform/TestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +57,16 @@ protected:
         window->show();
         Settle();
         return *window;
+    }
+    // The window opened on its file list, every set checked (null: no list,
+    // or the checks did not end).
+    CLocalFileListDlg* OpenCheckedFileList()
+    {
+        CLocalSearchDlg& w = Open();
+        Click(*w.SearchMenu(), CLocalSearchMenuDlg::IDC_FILES);
+        Settle();
+        CLocalFileListDlg* files = w.FileListPage();
+        return files && PumpUntil([&] { return files->ChecksDone(); }) ? files : nullptr;
     }
     void Write(const std::string& name, const std::vector<Segment>& segments)
     {
@@ -676,12 +685,8 @@ TEST_F(SearchWindow, FileListMarksADamagedSetAndStillPlaysIt)
     dlgen::RawFile vid(cut[0].vid);
     vid.Truncate(vid.Size() / 2);
     ASSERT_TRUE(vid.Save());
-    CLocalSearchDlg& w = Open();
-    Click(*w.SearchMenu(), CLocalSearchMenuDlg::IDC_FILES);
-    Settle();
-    CLocalFileListDlg* files = w.FileListPage();
+    CLocalFileListDlg* files = OpenCheckedFileList();
     ASSERT_NE(files, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return files->ChecksDone(); }));
     EXPECT_EQ(Column(files->List(), 0), (QStringList{"whole", "cut (damaged)"}));
     // Played as far as it can be; playing it tells what is wrong.
     SelectRow(files->List(), 1);
@@ -712,12 +717,8 @@ TEST_F(SearchWindow, FileListMarksEveryDamageItsChecksFindAndPlaysTheChosenSet)
     const std::uint32_t t = At(2024, 3, 15, 20);
     ASSERT_EQ(searchsets::WriteFrames(host.location, "sound", dlgen::Frames(t, t + 2)).size(), 1u);
 
-    CLocalSearchDlg& w = Open();
-    Click(*w.SearchMenu(), CLocalSearchMenuDlg::IDC_FILES);
-    Settle();
-    CLocalFileListDlg* files = w.FileListPage();
+    CLocalFileListDlg* files = OpenCheckedFileList();
     ASSERT_NE(files, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return files->ChecksDone(); }));
     // Newest first; the empty index tells no time and sorts as the oldest.
     EXPECT_EQ(Column(files->List(), 0),
               (QStringList{"sound", "frame_length (damaged)", "frame_signature (damaged)", "entry_in_record (damaged)",
@@ -746,12 +747,8 @@ TEST_F(SearchWindow, FileListMarksSetsThatCannotBeRead)
         GTEST_SKIP() << "file modes do not refuse this process";
     ASSERT_EQ(::chmod(locked[0].vid.c_str(), 0), 0);
     ASSERT_EQ(::chmod(index[0].idx.c_str(), 0), 0);
-    CLocalSearchDlg& w = Open();
-    Click(*w.SearchMenu(), CLocalSearchMenuDlg::IDC_FILES);
-    Settle();
-    CLocalFileListDlg* files = w.FileListPage();
+    CLocalFileListDlg* files = OpenCheckedFileList();
     ASSERT_NE(files, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return files->ChecksDone(); }));
     // The index that cannot be read tells no times, and sorts first.
     EXPECT_EQ(Column(files->List(), 0), (QStringList{"locked_vid (cannot be read)", "locked_idx (cannot be read)"}));
     EXPECT_EQ(files->List().GetItemText(1, 1), "");

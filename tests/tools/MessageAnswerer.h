@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <string>
 #include <vector>
 
 class MessageAnswerer {
@@ -18,6 +19,16 @@ public:
         m_timer.start(1);
     }
     std::vector<QStringList> seen;
+
+    // Each message as one text, its lines joined by " | " (what a failed
+    // comparison prints readably).
+    static std::vector<std::string> Joined(const std::vector<QStringList>& messages)
+    {
+        std::vector<std::string> out;
+        for (const QStringList& lines : messages)
+            out.push_back(lines.join(" | ").toStdString());
+        return out;
+    }
 
 private:
     void Poll()

@@ -219,13 +219,7 @@ TEST_F(ConnectDlgTest, AddressesTheConnectionCannotUseAreNamedAndNothingIsWritte
         {"This address names no recorder:", "\"0.0.0.0\"", "Type the recorder's own address."},
         {"This is not a complete address:", "\"10.0.0.300\"", "Type four numbers from 0 to 255."},
         {"This name cannot be found:", "\"nowhere.invalid\"", "Check it, or type the numeric address."}};
-    const auto readable = [](const std::vector<QStringList>& messages) {
-        std::vector<std::string> out;
-        for (const QStringList& lines : messages)
-            out.push_back(lines.join(" | ").toStdString());
-        return out;
-    };
-    EXPECT_EQ(readable(answers.seen), readable(told));
+    EXPECT_EQ(MessageAnswerer::Joined(answers.seen), MessageAnswerer::Joined(told));
     // Only the address that was taken reached the settings and the history.
     EXPECT_EQ(m_store->QueryString(kServerIPKey, "IP", 260), "192.168.001.010");
     EXPECT_EQ(HistorySize(), 8u + CONNECT_INFO_RECORD_SIZE);
