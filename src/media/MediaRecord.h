@@ -105,6 +105,7 @@ struct MediaRecord {
     MsgHeader header;               // host order, channel in word 1 bits 22..25
     std::vector<std::uint8_t> data;
     std::uint64_t arrival = 0;      // set by the video decoder it is fed to (its display's count)
+    bool backlog = false;           // live: more of the stream waited to be read when it came
 };
 
 // Decodes a frame header (which must hold FRAME_HEADER_SIZE bytes).

@@ -20,6 +20,7 @@ std::unique_ptr<MediaRecord> RecordPool::Take()
     r->info = FrameInfo{};
     r->header = MsgHeader{};
     r->data.clear();
+    r->backlog = false;
     return r;
 }
 

@@ -606,6 +606,7 @@ void CNetClient::HandleLiveFrame(const MsgHeader& h, const std::uint8_t* frame, 
             record->info = info;
             record->header = KeptHeader(h, info.nChannel);
             record->data.assign(frame, frame + info.nFrameBytes);
+            record->backlog = m_sock && m_sock->Backlogged();
             decoder->Feed(std::move(record));
         }
     }

@@ -49,6 +49,7 @@ bool NetSocket::ReadExact(void* buffer, std::size_t n)
             } else {
                 m_rxPos = 0;
                 m_rxEnd = static_cast<std::size_t>(got);
+                m_backlogged = m_rxEnd == kReceiveBufferBytes;
             }
             continue;
         }
@@ -61,6 +62,7 @@ bool NetSocket::ReadExact(void* buffer, std::size_t n)
             DebugTrace("nErr : %d... receive error...socket closed\n", errno);
             return false;
         }
+        m_backlogged = false; // caught up with the sender
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             DebugTrace("LoopReceive... time limit\n");
@@ -107,6 +109,7 @@ void NetSocket::AbortWaitingSends()
 void NetSocket::ClearStop()
 {
     m_rxPos = m_rxEnd = 0;
+    m_backlogged = false;
     m_bStop = false;
     m_bSendAbort = false;
     m_waker.Clear();

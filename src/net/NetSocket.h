@@ -40,6 +40,11 @@ public:
     // Bytes already read from the socket and not yet taken by ReadExact: the
     // receive thread reads the next message without waiting while there are.
     std::size_t Buffered() const { return m_rxEnd - m_rxPos; }
+    // Whether the last read from the socket filled the whole buffer: more of
+    // the stream was most likely waiting (a backlog after a stall), and still
+    // is while the receive thread gets through it. False again once a read
+    // takes less, or finds nothing. Receive thread.
+    bool Backlogged() const { return m_backlogged; }
     static constexpr std::size_t kReceiveBufferBytes = 256 * 1024;
     // Takes bytes as if they had been read from the socket: the next reads
     // serve them before anything the socket holds. The receive thread's step
@@ -79,6 +84,7 @@ private:
     // The receive thread's: bytes [m_rxPos, m_rxEnd) of m_rx are read and not yet taken.
     std::unique_ptr<std::uint8_t[]> m_rx;
     std::size_t m_rxPos = 0, m_rxEnd = 0;
+    bool m_backlogged = false;
 };
 
 using NetSocketPtr = std::shared_ptr<NetSocket>;

@@ -85,7 +85,7 @@ bool CChannelDecoder::Feed(std::unique_ptr<MediaRecord> record)
     if (!record || m_bDiscard || m_bDestroyed)
         return false;
     DecoderDisplay* display = m_pOwner ? m_pOwner->GetDisplay() : nullptr;
-    record->arrival = display ? display->NoteArrival(m_nChannel) : 0;
+    record->arrival = display ? display->NoteArrival(m_nChannel, record->backlog) : 0;
     m_queue.Push(std::move(record));
     return true;
 }

@@ -63,8 +63,14 @@ public:
 
     // A record has reached the channel's decoder (producer's thread): its
     // number in the channel's count of arrivals, from 1; 0 where the display
-    // does not count them.
-    virtual std::uint64_t NoteArrival(int channel) { (void)channel; return 0; }
+    // does not count them. backlog: more of the stream waited to be read
+    // (the record's own flag).
+    virtual std::uint64_t NoteArrival(int channel, bool backlog)
+    {
+        (void)channel;
+        (void)backlog;
+        return 0;
+    }
 
     // ---- the channel's picture
     // The library writes the buffer (kPictureBufferBytes bytes) only while

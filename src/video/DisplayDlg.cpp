@@ -589,10 +589,10 @@ void CDisplayDlg::UpdateTile(int channel, const TileUpdate& u, CDecodedFrame fra
         std::lock_guard<std::mutex> lock(t.lock);
         t.width = u.width;
         t.height = u.height;
-        t.pictureArrival = u.arrival;
         if (scaled) {
             std::swap(t.next, t.shown);
             t.shownGeneration = generation;
+            t.shownArrival = u.arrival;
         }
         t.caption = u.caption;
         t.titleForm = overlay == 0 ? TitleForm::CaptionAndSize : overlay == 1 ? TitleForm::Caption : TitleForm::None;
@@ -618,6 +618,7 @@ bool CDisplayDlg::TakePicture(Tile& t, const TileUpdate& u, CDecodedFrame frame,
     if (!fits || u.width != t.streamWidth || u.height != t.streamHeight) {
         t.held.Reset();
         t.view = PictureView{};
+        t.viewArrival = 0;
         ++t.generation;
         return false;
     }
@@ -631,6 +632,7 @@ bool CDisplayDlg::TakePicture(Tile& t, const TileUpdate& u, CDecodedFrame frame,
         t.view = ViewOfBuffer(t.picture.get(), u.width, u.height, GetPictureKind());
     }
     t.fields = u.fields;
+    t.viewArrival = u.arrival;
     *generation = ++t.generation;
     // Scaled now unless the tile is not on screen (an empty rect): its
     // painting scales the stored picture when it comes back.
@@ -679,15 +681,42 @@ void CDisplayDlg::ArmTick()
     m_tick.start(int(std::clamp<long long>(kTickMs - since, 0, kTickMs)));
 }
 
-std::uint64_t CDisplayDlg::NoteArrival(int channel)
+std::uint64_t CDisplayDlg::NoteArrival(int channel, bool backlog)
 {
-    return ValidChannel(channel) ? m_tiles[channel].arrivals.fetch_add(1) + 1 : 0;
+    if (!ValidChannel(channel))
+        return 0;
+    m_liveBacklog.store(backlog, std::memory_order_relaxed);
+    // One thread feeds a channel: its arrivals are noted in order.
+    Tile& t = m_tiles[channel];
+    const std::int64_t now = m_now().time_since_epoch().count();
+    const std::uint64_t n = t.arrivals.fetch_add(1) + 1;
+    const std::int64_t previous = t.arrivedAt[(n - 1) % kBurstArrivals].load();
+    // The slot of the arrival kBurstArrivals before this one.
+    const std::int64_t burstStart = t.arrivedAt[n % kBurstArrivals].exchange(now);
+    const auto since = [now](std::int64_t at) { return std::chrono::steady_clock::duration(now - at); };
+    const auto unsettle = [&](std::chrono::milliseconds settle) {
+        const std::int64_t until = now + std::chrono::steady_clock::duration(settle).count();
+        if (until > t.unsettledUntil.load())
+            t.unsettledUntil = until;
+    };
+    if (previous == 0 || since(previous) >= kArrivalGap)
+        unsettle(kGapSettle);
+    if (burstStart != 0 && since(burstStart) < kBurstSpan)
+        unsettle(kBurstSettle);
+    return n;
 }
 
-bool CDisplayDlg::HoldBack(Tile& t, std::chrono::steady_clock::time_point now)
+bool CDisplayDlg::HoldBack(Tile& t)
 {
-    const std::uint64_t picture = t.pictureArrival;
-    if (picture == 0 || picture == t.paintedArrival || t.arrivals.load() - picture <= kPaintBehind) {
+    const std::uint64_t picture = t.shownArrival;
+    if (picture == 0 || picture == t.paintedArrival) {
+        t.heldSince.reset();
+        return false;
+    }
+    const auto now = m_now();
+    const bool settled = now.time_since_epoch().count() >= t.unsettledUntil.load()
+                         && !m_liveBacklog.load(std::memory_order_relaxed);
+    if (settled && t.arrivals.load() - picture <= kPaintBehind) {
         t.heldSince.reset();
         return false;
     }
@@ -803,7 +832,6 @@ void CDisplayDlg::OnPaint(platform::Dc& dc)
     // window keeps what was painted there); any other repaints every tile.
     const bool ticksOnly = !m_paintRegion.isEmpty() && m_paintRegion.subtracted(m_tickRegion).isEmpty();
     m_tickRegion = QRegion();
-    const auto now = std::chrono::steady_clock::now();
     for (const CDisplayLayout::PaintStep& step : layout.PaintSteps()) {
         const TileRect r = layout.PositionRect(step.position);
         if (r.IsEmpty() || !clip.intersects(ToQRect(r)))
@@ -818,7 +846,7 @@ void CDisplayDlg::OnPaint(platform::Dc& dc)
             std::lock_guard<std::mutex> lock(m_tiles[c].lock);
             DrawIdleTile(*p, c, r);
         } else {
-            PaintPosition(*p, layout, link, step.position, ticksOnly, now);
+            PaintPosition(*p, layout, link, step.position, ticksOnly);
         }
     }
     p->setClipping(false);
@@ -828,7 +856,7 @@ void CDisplayDlg::OnPaint(platform::Dc& dc)
 }
 
 void CDisplayDlg::PaintPosition(QPainter& p, const CDisplayLayout& layout, const DisplayLinkState& link, int pos,
-                                 bool mayHold, std::chrono::steady_clock::time_point now)
+                                 bool mayHold)
 {
     const TileRect r = layout.PositionRect(pos);
     const int c = layout.ChannelAt(pos);
@@ -839,15 +867,14 @@ void CDisplayDlg::PaintPosition(QPainter& p, const CDisplayLayout& layout, const
     Tile& t = m_tiles[c];
     std::lock_guard<std::mutex> lock(t.lock);
     const TilePicture picture = layout.DecidePicture(pos, t.hidden, link);
-    if (picture == TilePicture::Stored && mayHold && HoldBack(t, now)) {
-        m_heldMask |= std::uint16_t(1u << c);
-        return;
-    }
     // A stored picture covers its whole tile; anything else is drawn over the
     // background.
-    if (picture == TilePicture::Stored && RedrawChannel(p, t, c, r)) {
-        DrawQuietNotice(p, t, r);
-        return;
+    if (picture == TilePicture::Stored) {
+        switch (RedrawChannel(p, t, c, r, mayHold)) {
+        case Redraw::Painted: DrawQuietNotice(p, t, r); return;
+        case Redraw::Held: m_heldMask |= std::uint16_t(1u << c); return;
+        case Redraw::Missing: break;
+        }
     }
     FillTile(p, ToQRect(r));
     switch (picture) {
@@ -886,24 +913,27 @@ bool CDisplayDlg::RefreshShown(Tile& t, int w, int h)
         return false;
     const bool ok = m_uiScaler.Scale(t.view, t.fields, w, h, TileFormat(), t.shown);
     t.shownGeneration = ok ? t.generation.load() : ~0ull;
+    t.shownArrival = t.viewArrival;
     return ok;
 }
 
-bool CDisplayDlg::RedrawChannel(QPainter& p, Tile& t, int channel, const TileRect& rect)
+CDisplayDlg::Redraw CDisplayDlg::RedrawChannel(QPainter& p, Tile& t, int channel, const TileRect& rect, bool mayHold)
 {
     // Only a tile on the page whose channel is active shows its picture.
     {
         std::lock_guard<std::mutex> lock(m_layoutLock);
         if (!m_layout.IsShownAndActive(m_layout.PositionOf(channel)))
-            return false;
+            return Redraw::Missing;
     }
     if (!RefreshShown(t, rect.Width(), rect.Height()))
-        return false;
+        return Redraw::Missing;
+    if (mayHold && HoldBack(t))
+        return Redraw::Held;
     p.drawImage(QPoint(rect.left, rect.top), t.shown);
-    t.paintedArrival = t.pictureArrival;
+    t.paintedArrival = t.shownArrival;
     DrawTileOverlays(p, t, channel, rect);
     OnTilePainted(channel);
-    return true;
+    return Redraw::Painted;
 }
 
 void CDisplayDlg::GetTileTexts(int channel, QString* title, QString* status)

@@ -86,6 +86,26 @@ public:
     // (a decoder that never catches up).
     static constexpr std::uint64_t kPaintBehind = 4;
     static constexpr std::chrono::milliseconds kPaintHoldLimit{500};
+    // A recorder that stalled sends what it missed at once, and on a loaded
+    // machine the UI thread can lose its CPU for tens of milliseconds between
+    // choosing a tile's picture and showing it: a burst landing then (a
+    // hundred pictures a second a channel) makes a picture that was the
+    // newest when its paint began the past when it shows. So a tick's paint
+    // leaves a live tile as it is, whatever its picture, while the connection
+    // is getting through a backlog (the newest record came with more of the
+    // stream waiting to be read: the receive thread may lose its CPU in the
+    // middle of it), and while its channel is unsettled: for kGapSettle after
+    // an arrival that came kArrivalGap or more after the one before (the
+    // head of a burst, read before the rest reached the socket; or a slow
+    // stream's next picture, which shows that much later), and for
+    // kBurstSettle after one within a burst (kBurstArrivals arrivals in less
+    // than kBurstSpan, where a 30-a-second stream takes 133 ms). Until then,
+    // or kPaintHoldLimit.
+    static constexpr std::chrono::milliseconds kArrivalGap{100};
+    static constexpr std::chrono::milliseconds kGapSettle{100};
+    static constexpr std::chrono::milliseconds kBurstSpan{40};
+    static constexpr std::chrono::milliseconds kBurstSettle{30};
+    static constexpr std::uint64_t kBurstArrivals = 4;
     // Icon places shared by all tiles, as they start.
     static constexpr int kPtzIconOffset = 100;
 
@@ -210,10 +230,14 @@ public:
     unsigned char* GetPictureBuffer(int channel) override;
     void StartStream(int channel, int width, int height) override;
     void SetChannelTime(int channel, std::uint32_t time) override;
-    std::uint64_t NoteArrival(int channel) override;
+    std::uint64_t NoteArrival(int channel, bool backlog) override;
     // How long a tile's paint may be held back (kPaintHoldLimit unless
     // changed; tests set it long, or zero). UI thread.
     void SetPaintHoldLimit(std::chrono::milliseconds limit) { m_paintHoldLimit = limit; }
+    // The clock arrivals and held paints are timed by (steady_clock's unless
+    // a test sets its own, before any picture comes).
+    using ClockFn = std::chrono::steady_clock::time_point (*)();
+    void SetClock(ClockFn clock) { m_now = clock; }
     void UpdateTile(int channel, const TileUpdate& update, CDecodedFrame frame) override;
     void EndStream(int channel) override;
     void SetPictureRefused(int channel, bool refused) override;
@@ -255,15 +279,16 @@ private:
         CTileScaler scaler;                      // the decoder's
         QImage next;                             // the decoder's next tile picture
         std::atomic<std::uint64_t> generation{0}; // bumps with every picture in the buffer
+        std::uint64_t viewArrival = 0;           // live view: which arrival `view` is (0: not counted)
 
         // ---- under lock: what painting reads
         std::mutex lock;
         QImage shown;                            // the tile picture painted
         std::uint64_t shownGeneration = ~0ull;
         int width = 360, height = 240;           // picture size (titles, snapshots)
-        // Live view: which arrival the newest picture is (0: not counted),
-        // the one last painted, and since when a paint has been held back.
-        std::uint64_t pictureArrival = 0, paintedArrival = 0;
+        // Live view: which arrival `shown` is (0: not counted), the one last
+        // painted, and since when a paint has been held back.
+        std::uint64_t shownArrival = 0, paintedArrival = 0;
         std::optional<std::chrono::steady_clock::time_point> heldSince;
         std::string caption;                     // the caption's source
         TitleForm titleForm = TitleForm::CaptionAndSize;
@@ -293,8 +318,13 @@ private:
         std::atomic<bool> quiet{false};          // live, yet no pictures for the quiet limit
         std::atomic<int> fps{0};
         std::atomic<int> frames{0};
-        // Live view: the records that reached the channel's decoder.
+        // Live view: the records that reached the channel's decoder; when
+        // the last kBurstArrivals came (by their count; clock ticks, 0: none)
+        // and until when the channel is unsettled (clock ticks; the feeding
+        // thread writes both).
         std::atomic<std::uint64_t> arrivals{0};
+        std::array<std::atomic<std::int64_t>, kBurstArrivals> arrivedAt{};
+        std::atomic<std::int64_t> unsettledUntil{0};
     };
 
     bool ValidChannel(int channel) const { return channel >= 0 && channel < kDisplayChannels; }
@@ -309,9 +339,11 @@ private:
     // tile lock). False when there is no picture to show.
     bool RefreshShown(Tile& t, int w, int h);
     // Painting of one tile (UI thread, under the channel's tile lock): the
-    // stored picture again with its overlays (covering the whole tile; false
-    // when there is none to show), or a substitute picture.
-    bool RedrawChannel(QPainter& p, Tile& t, int channel, const TileRect& rect);
+    // stored picture again with its overlays (covering the whole tile;
+    // Missing when there is none to show), or a substitute picture. mayHold:
+    // the tile may be left as it is (Held, see HoldBack).
+    enum class Redraw { Painted, Held, Missing };
+    Redraw RedrawChannel(QPainter& p, Tile& t, int channel, const TileRect& rect, bool mayHold);
     void DrawIdleTile(QPainter& p, int channel, const TileRect& rect);
     void DrawVideoLossTile(QPainter& p, int channel, const TileRect& rect);
     void DrawHiddenTile(QPainter& p, int channel, const TileRect& rect);
@@ -322,7 +354,7 @@ private:
     QString TileTitle(Tile& t, int channel, int tileWidth);
     // mayHold: a paint the ticks asked for alone (see HoldBack).
     void PaintPosition(QPainter& p, const CDisplayLayout& layout, const DisplayLinkState& link, int pos,
-                       bool mayHold, std::chrono::steady_clock::time_point now);
+                       bool mayHold);
     // Page computed: PTZ channel choice, then a full repaint.
     void AfterPageChange(const CDisplayLayout& layout);
     // The area of the window that no tile of the page covers (UI thread),
@@ -334,8 +366,10 @@ private:
     void ArmTick();
     void OnDisplayTick();
     // Whether a tick's paint leaves the tile's new picture unpainted (see
-    // kPaintBehind; UI thread, under the tile lock).
-    bool HoldBack(Tile& t, std::chrono::steady_clock::time_point now);
+    // kPaintBehind and kArrivalGap): judged on the picture about to be
+    // drawn, after RefreshShown (which may wait for the decoder, and meet a
+    // newer picture). UI thread, under the tile lock.
+    bool HoldBack(Tile& t);
 
     DisplayHost* m_pHost;
     std::array<Tile, kDisplayChannels> m_tiles;
@@ -379,6 +413,8 @@ private:
     std::uint16_t m_heldMask = 0; // tiles whose paint was held back (UI thread)
     QRegion m_tickRegion;         // what the ticks asked to be painted since the last paint
     std::chrono::milliseconds m_paintHoldLimit{kPaintHoldLimit};
+    ClockFn m_now = &std::chrono::steady_clock::now;
+    std::atomic<bool> m_liveBacklog{false}; // the newest record's backlog flag
     std::atomic<bool> m_repaintAllPending{false};
     QTimer m_tick;
     std::chrono::steady_clock::time_point m_lastTick{};

@@ -7,6 +7,9 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <thread>
+#include <vector>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -245,6 +248,34 @@ TEST(Framing, ReadsServeMessagesFromWhatOneReadFetched)
     EXPECT_EQ(p.sock.Buffered(), 3u);
     p.sock.ClearStop();
     EXPECT_EQ(p.sock.Buffered(), 0u);
+}
+
+TEST(Framing, AReadThatFillsTheBufferTellsOfABacklog)
+{
+    Pair p;
+    const int room = 1 << 20; // the system may give less
+    ASSERT_EQ(setsockopt(p.peer, SOL_SOCKET, SO_SNDBUF, &room, sizeof room), 0);
+    const std::size_t size = NetSocket::kReceiveBufferBytes + 100;
+    std::thread writer([&] { p.Write(std::vector<std::uint8_t>(size, 7)); });
+    // Everything waits in the socket before the first read.
+    int queued = 0;
+    for (int i = 0; i < 500 && std::size_t(queued) < size; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(ioctl(p.sock.Raw().Fd(), FIONREAD, &queued), 0);
+    }
+    if (std::size_t(queued) < size) {
+        writer.join();
+        GTEST_SKIP() << "the socket holds only " << queued << " bytes here";
+    }
+    writer.join();
+    EXPECT_FALSE(p.sock.Backlogged());
+    std::vector<std::uint8_t> got(NetSocket::kReceiveBufferBytes);
+    ASSERT_TRUE(LoopReceive(&p.sock, got.data(), 1));
+    EXPECT_TRUE(p.sock.Backlogged()); // a whole buffer's worth, and more behind it
+    ASSERT_TRUE(LoopReceive(&p.sock, got.data(), unsigned(NetSocket::kReceiveBufferBytes - 1)));
+    EXPECT_TRUE(p.sock.Backlogged()); // served from what was read
+    ASSERT_TRUE(LoopReceive(&p.sock, got.data(), 100));
+    EXPECT_FALSE(p.sock.Backlogged()); // the rest came in a read that took less
 }
 
 TEST(Framing, FedBytesAreReadBeforeWhatTheSocketHolds)

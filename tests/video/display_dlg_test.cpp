@@ -766,7 +766,7 @@ TEST_F(DisplayDlgTest, PictureABurstLeftBehindIsNotPaintedTheNewestIs)
     };
     // Live view keeping up: painted.
     std::function<bool()> done = painted(3);
-    Feed(3, 352, 240, qRgb(0, 255, 0), 0, "Door", "Live", dlg->NoteArrival(3));
+    Feed(3, 352, 240, qRgb(0, 255, 0), 0, "Door", "Live", dlg->NoteArrival(3, false));
     ASSERT_TRUE(pump(done));
     pump([] { return false; }, std::chrono::milliseconds(100)); // the window's first paints are over
 
@@ -774,21 +774,21 @@ TEST_F(DisplayDlgTest, PictureABurstLeftBehindIsNotPaintedTheNewestIs)
     // then a stalled second's pictures arrive before the tick. Channel 4's
     // picture, updated with it, shows when the tick has been.
     const int paints = dlg->painted[3];
-    Feed(3, 352, 240, qRgb(255, 0, 0), 0, "Door", "Live", dlg->NoteArrival(3));
+    Feed(3, 352, 240, qRgb(255, 0, 0), 0, "Door", "Live", dlg->NoteArrival(3, false));
     std::uint64_t newest = 0;
     for (int i = 0; i < 30; ++i)
-        newest = dlg->NoteArrival(3);
+        newest = dlg->NoteArrival(3, false);
     done = painted(4);
     Feed(4, 352, 240, qRgb(0, 0, 255));
     ASSERT_TRUE(pump(done));
     EXPECT_EQ(dlg->painted[3], paints);
 
-    // The decoder reaches the newest: painted at once. A picture within the
-    // limit behind (more arrived meanwhile) is painted too.
+    // The decoder reaches the newest: painted (once the burst has settled).
+    // A picture within the limit behind (more arrived meanwhile) is painted too.
     Feed(3, 352, 240, qRgb(0, 0, 255), 0, "Door", "Live", newest);
     ASSERT_TRUE(pump([&] { return dlg->painted[3] > paints; }));
     for (std::uint64_t i = 0; i < CDisplayDlg::kPaintBehind; ++i)
-        dlg->NoteArrival(3);
+        dlg->NoteArrival(3, false);
     done = painted(3);
     Feed(3, 352, 240, qRgb(255, 255, 255), 0, "Door", "Live", newest);
     ASSERT_TRUE(pump(done));
@@ -801,9 +801,98 @@ TEST_F(DisplayDlgTest, PictureABurstLeftBehindIsNotPaintedTheNewestIs)
     ASSERT_TRUE(pump(done));
     dlg->SetPaintHoldLimit(std::chrono::hours(1));
     for (int i = 0; i < 30; ++i)
-        dlg->NoteArrival(3);
+        dlg->NoteArrival(3, false);
     done = painted(3);
     Feed(3, 352, 240, qRgb(0, 255, 0), 0, "Door", "Playback");
     ASSERT_TRUE(pump(done));
     EXPECT_TRUE(Near(Render().pixel(centre), qRgb(0, 255, 0)));
+}
+
+namespace {
+std::chrono::steady_clock::time_point g_testNow;
+std::chrono::steady_clock::time_point TestNow() { return g_testNow; }
+} // namespace
+
+TEST_F(DisplayDlgTest, PictureAfterASilenceInABurstOrWithABacklogWaitsUntilTheArrivalsSettle)
+{
+    using namespace std::chrono_literals;
+    g_testNow = std::chrono::steady_clock::now();
+    Make(true);
+    dlg->SetClock(&TestNow);
+    dlg->SetPaintHoldLimit(std::chrono::hours(1));
+    dlg->show();
+    FeedKey(3, 352, 240);
+    FeedKey(4, 352, 240);
+    auto pump = [](const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        return done();
+    };
+    auto painted = [&](int channel) {
+        const int before = dlg->painted[std::size_t(channel)];
+        return std::function<bool()>([this, channel, before] { return dlg->painted[std::size_t(channel)] > before; });
+    };
+    const QPoint centre = Centre(TileOf(3));
+
+    // Thirty pictures a second: each painted as it comes.
+    std::uint64_t newest = 0;
+    for (int i = 0; i < 6; ++i) {
+        g_testNow += 33ms;
+        newest = dlg->NoteArrival(3, false);
+    }
+    g_testNow += 5ms;
+    Feed(3, 352, 240, qRgb(0, 255, 0), 0, "Door", "Live", newest);
+    ASSERT_TRUE(pump(painted(3)));
+    pump([] { return false; }, 100ms); // the window's first paints are over
+    const int paints = dlg->painted[3];
+
+    // Then ten a millisecond apart: the channel is unsettled while they
+    // come, and the newest picture waits with it, while channel 4's picture
+    // of the same tick is painted.
+    g_testNow += 33ms;
+    for (int i = 0; i < 10; ++i) {
+        newest = dlg->NoteArrival(3, false);
+        g_testNow += 1ms;
+    }
+    Feed(3, 352, 240, qRgb(255, 0, 255), 0, "Door", "Live", newest);
+    Feed(4, 352, 240, qRgb(0, 0, 255));
+    ASSERT_TRUE(pump(painted(4)));
+    EXPECT_EQ(dlg->painted[3], paints);
+    // Settled: the held tile is painted at a tick.
+    g_testNow += CDisplayDlg::kBurstSettle;
+    ASSERT_TRUE(pump(painted(3)));
+    EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 0, 255)));
+
+    // A second without a picture, then one: the newest, but perhaps the head
+    // of a burst. It waits for as long as a gap's settling takes.
+    g_testNow += 1s;
+    newest = dlg->NoteArrival(3, false);
+    g_testNow += 5ms;
+    int before = dlg->painted[3];
+    Feed(3, 352, 240, qRgb(255, 0, 0), 0, "Door", "Live", newest);
+    Feed(4, 352, 240, qRgb(0, 0, 255));
+    ASSERT_TRUE(pump(painted(4)));
+    EXPECT_EQ(dlg->painted[3], before);
+    g_testNow += CDisplayDlg::kGapSettle;
+    ASSERT_TRUE(pump(painted(3)));
+    EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 0, 0)));
+
+    // At thirty a second again, but the newest record came with more of the
+    // stream waiting to be read: every live tile waits until one comes
+    // without.
+    for (int i = 0; i < 5; ++i) {
+        g_testNow += 33ms;
+        newest = dlg->NoteArrival(3, i == 4);
+    }
+    before = dlg->painted[3];
+    Feed(3, 352, 240, qRgb(0, 255, 255), 0, "Door", "Live", newest);
+    Feed(4, 352, 240, qRgb(0, 0, 255));
+    ASSERT_TRUE(pump(painted(4)));
+    EXPECT_EQ(dlg->painted[3], before);
+    g_testNow += 33ms;
+    newest = dlg->NoteArrival(3, false);
+    Feed(3, 352, 240, qRgb(255, 255, 0), 0, "Door", "Live", newest);
+    ASSERT_TRUE(pump(painted(3)));
+    EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 255, 0)));
 }
