@@ -202,6 +202,21 @@ protected:
     }
     TileRect TileOf(int channel) { return dlg->LayoutSnapshot().ChannelRect(channel); }
 
+    // Runs the event loop until done() or the limit.
+    static bool Pump(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5))
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        return done();
+    }
+    // True once the channel's tile has painted a picture after this call.
+    std::function<bool()> PaintedFromNow(int channel)
+    {
+        const int before = dlg->painted[std::size_t(channel)];
+        return [this, channel, before] { return dlg->painted[std::size_t(channel)] > before; };
+    }
+
     QTemporaryDir dir;
     FakeHost host;
     TestDisplay* dlg = nullptr;
@@ -727,21 +742,15 @@ TEST_F(DisplayDlgTest, TicksPaintEachPictureAlsoAfterAQuietSpell)
     Make(true);
     dlg->show();
     FeedKey(3, 352, 240);
-    auto pump = [](std::chrono::milliseconds d, const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + d;
-        while (!done() && std::chrono::steady_clock::now() < end)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        return done();
-    };
     // Pictures one after the other, then after a spell with nothing to show:
     // every one reaches the screen, whatever state the tick was left in.
     for (int round = 0; round < 4; ++round) {
         for (int k = 0; k < 3; ++k) {
             const int before = dlg->painted[3];
             std::thread([&] { Feed(3, 352, 240, qRgb(0, 255, 0)); }).join();
-            EXPECT_TRUE(pump(std::chrono::seconds(5), [&] { return dlg->painted[3] > before; })) << round << " " << k;
+            EXPECT_TRUE(Pump([&] { return dlg->painted[3] > before; })) << round << " " << k;
         }
-        pump(std::chrono::milliseconds(100), [] { return false; }); // quiet
+        Pump([] { return false; }, std::chrono::milliseconds(100)); // quiet
     }
     EXPECT_TRUE(Near(Render().pixel(Centre(TileOf(3))), qRgb(0, 255, 0)));
 }
@@ -753,22 +762,12 @@ TEST_F(DisplayDlgTest, PictureABurstLeftBehindIsNotPaintedTheNewestIs)
     dlg->SetPaintHoldLimit(std::chrono::hours(1));
     FeedKey(3, 352, 240);
     FeedKey(4, 352, 240);
-    auto pump = [](const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < end)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        return done();
-    };
     const QPoint centre = Centre(TileOf(3));
-    auto painted = [&](int channel) {
-        const int before = dlg->painted[std::size_t(channel)];
-        return [this, channel, before] { return dlg->painted[std::size_t(channel)] > before; };
-    };
     // Live view keeping up: painted.
-    std::function<bool()> done = painted(3);
+    std::function<bool()> done = PaintedFromNow(3);
     Feed(3, 352, 240, qRgb(0, 255, 0), 0, "Door", "Live", dlg->NoteArrival(3, false));
-    ASSERT_TRUE(pump(done));
-    pump([] { return false; }, std::chrono::milliseconds(100)); // the window's first paints are over
+    ASSERT_TRUE(Pump(done));
+    Pump([] { return false; }, std::chrono::milliseconds(100)); // the window's first paints are over
 
     // The decoder chose the next picture while nothing waited behind it;
     // then a stalled second's pictures arrive before the tick. Channel 4's
@@ -778,33 +777,33 @@ TEST_F(DisplayDlgTest, PictureABurstLeftBehindIsNotPaintedTheNewestIs)
     std::uint64_t newest = 0;
     for (int i = 0; i < 30; ++i)
         newest = dlg->NoteArrival(3, false);
-    done = painted(4);
+    done = PaintedFromNow(4);
     Feed(4, 352, 240, qRgb(0, 0, 255));
-    ASSERT_TRUE(pump(done));
+    ASSERT_TRUE(Pump(done));
     EXPECT_EQ(dlg->painted[3], paints);
 
     // The decoder reaches the newest: painted (once the burst has settled).
     // A picture within the limit behind (more arrived meanwhile) is painted too.
     Feed(3, 352, 240, qRgb(0, 0, 255), 0, "Door", "Live", newest);
-    ASSERT_TRUE(pump([&] { return dlg->painted[3] > paints; }));
+    ASSERT_TRUE(Pump([&] { return dlg->painted[3] > paints; }));
     for (std::uint64_t i = 0; i < CDisplayDlg::kPaintBehind; ++i)
         dlg->NoteArrival(3, false);
-    done = painted(3);
+    done = PaintedFromNow(3);
     Feed(3, 352, 240, qRgb(255, 255, 255), 0, "Door", "Live", newest);
-    ASSERT_TRUE(pump(done));
+    ASSERT_TRUE(Pump(done));
 
     // A decoder that never catches up is painted all the same once the hold
     // has lasted its limit; playback's pictures (not counted) are never held.
     dlg->SetPaintHoldLimit(std::chrono::milliseconds(0));
-    done = painted(3);
+    done = PaintedFromNow(3);
     Feed(3, 352, 240, qRgb(255, 0, 0), 0, "Door", "Live", 1);
-    ASSERT_TRUE(pump(done));
+    ASSERT_TRUE(Pump(done));
     dlg->SetPaintHoldLimit(std::chrono::hours(1));
     for (int i = 0; i < 30; ++i)
         dlg->NoteArrival(3, false);
-    done = painted(3);
+    done = PaintedFromNow(3);
     Feed(3, 352, 240, qRgb(0, 255, 0), 0, "Door", "Playback");
-    ASSERT_TRUE(pump(done));
+    ASSERT_TRUE(Pump(done));
     EXPECT_TRUE(Near(Render().pixel(centre), qRgb(0, 255, 0)));
 }
 
@@ -823,17 +822,16 @@ TEST_F(DisplayDlgTest, PictureAfterASilenceInABurstOrWithABacklogWaitsUntilTheAr
     dlg->show();
     FeedKey(3, 352, 240);
     FeedKey(4, 352, 240);
-    auto pump = [](const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done() && std::chrono::steady_clock::now() < end)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
-        return done();
-    };
-    auto painted = [&](int channel) {
-        const int before = dlg->painted[std::size_t(channel)];
-        return std::function<bool()>([this, channel, before] { return dlg->painted[std::size_t(channel)] > before; });
-    };
     const QPoint centre = Centre(TileOf(3));
+    // Channel 3's newest picture is left as it is while channel 4's picture
+    // of the same tick is painted.
+    auto expectHeld = [&](QRgb colour, std::uint64_t arrival) {
+        const int before = dlg->painted[3];
+        Feed(3, 352, 240, colour, 0, "Door", "Live", arrival);
+        Feed(4, 352, 240, qRgb(0, 0, 255));
+        ASSERT_TRUE(Pump(PaintedFromNow(4)));
+        EXPECT_EQ(dlg->painted[3], before);
+    };
 
     // Thirty pictures a second: each painted as it comes.
     std::uint64_t newest = 0;
@@ -843,25 +841,20 @@ TEST_F(DisplayDlgTest, PictureAfterASilenceInABurstOrWithABacklogWaitsUntilTheAr
     }
     g_testNow += 5ms;
     Feed(3, 352, 240, qRgb(0, 255, 0), 0, "Door", "Live", newest);
-    ASSERT_TRUE(pump(painted(3)));
-    pump([] { return false; }, 100ms); // the window's first paints are over
-    const int paints = dlg->painted[3];
+    ASSERT_TRUE(Pump(PaintedFromNow(3)));
+    Pump([] { return false; }, 100ms); // the window's first paints are over
 
     // Then ten a millisecond apart: the channel is unsettled while they
-    // come, and the newest picture waits with it, while channel 4's picture
-    // of the same tick is painted.
+    // come, and the newest picture waits with it.
     g_testNow += 33ms;
     for (int i = 0; i < 10; ++i) {
         newest = dlg->NoteArrival(3, false);
         g_testNow += 1ms;
     }
-    Feed(3, 352, 240, qRgb(255, 0, 255), 0, "Door", "Live", newest);
-    Feed(4, 352, 240, qRgb(0, 0, 255));
-    ASSERT_TRUE(pump(painted(4)));
-    EXPECT_EQ(dlg->painted[3], paints);
+    expectHeld(qRgb(255, 0, 255), newest);
     // Settled: the held tile is painted at a tick.
     g_testNow += CDisplayDlg::kBurstSettle;
-    ASSERT_TRUE(pump(painted(3)));
+    ASSERT_TRUE(Pump(PaintedFromNow(3)));
     EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 0, 255)));
 
     // A second without a picture, then one: the newest, but perhaps the head
@@ -869,13 +862,9 @@ TEST_F(DisplayDlgTest, PictureAfterASilenceInABurstOrWithABacklogWaitsUntilTheAr
     g_testNow += 1s;
     newest = dlg->NoteArrival(3, false);
     g_testNow += 5ms;
-    int before = dlg->painted[3];
-    Feed(3, 352, 240, qRgb(255, 0, 0), 0, "Door", "Live", newest);
-    Feed(4, 352, 240, qRgb(0, 0, 255));
-    ASSERT_TRUE(pump(painted(4)));
-    EXPECT_EQ(dlg->painted[3], before);
+    expectHeld(qRgb(255, 0, 0), newest);
     g_testNow += CDisplayDlg::kGapSettle;
-    ASSERT_TRUE(pump(painted(3)));
+    ASSERT_TRUE(Pump(PaintedFromNow(3)));
     EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 0, 0)));
 
     // At thirty a second again, but the newest record came with more of the
@@ -885,14 +874,10 @@ TEST_F(DisplayDlgTest, PictureAfterASilenceInABurstOrWithABacklogWaitsUntilTheAr
         g_testNow += 33ms;
         newest = dlg->NoteArrival(3, i == 4);
     }
-    before = dlg->painted[3];
-    Feed(3, 352, 240, qRgb(0, 255, 255), 0, "Door", "Live", newest);
-    Feed(4, 352, 240, qRgb(0, 0, 255));
-    ASSERT_TRUE(pump(painted(4)));
-    EXPECT_EQ(dlg->painted[3], before);
+    expectHeld(qRgb(0, 255, 255), newest);
     g_testNow += 33ms;
     newest = dlg->NoteArrival(3, false);
     Feed(3, 352, 240, qRgb(255, 255, 0), 0, "Door", "Live", newest);
-    ASSERT_TRUE(pump(painted(3)));
+    ASSERT_TRUE(Pump(PaintedFromNow(3)));
     EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 255, 0)));
 }
