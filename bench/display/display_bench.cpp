@@ -103,8 +103,9 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <string>
@@ -599,14 +600,53 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 // so the snapshot says which arrival the decoder holds; a tile update then
 // belongs to that arrival. A record the decoder drops (skipping to a key
 // picture, say) is counted lost and shifts no later measurement.
-// Each channel has a lock of its own, so the measurement adds no contention
-// between the client's threads beyond what each channel has anyway.
+// The receive thread never waits for the measurement's lock: a decoder that
+// loses its CPU while it holds the lock would stall the receive thread
+// behind it (on two loaded cores for tens of milliseconds), which the
+// client alone does not do. It hands its arrivals over in a ring of their
+// own and keeps its own figures under a lock only the bench's thread shares.
+struct ArrivalRing {
+    // Far more than the decoder's queue holds.
+    static constexpr std::size_t kSize = 2048;
+    std::array<Arrival, kSize> entries{};
+    std::atomic<std::size_t> head{0}, tail{0}; // written by the receive thread, by the decoder
+
+    bool Push(const Arrival& a)
+    {
+        const std::size_t h = head.load(std::memory_order_relaxed);
+        if (h - tail.load(std::memory_order_acquire) >= kSize)
+            return false;
+        entries[h % kSize] = a;
+        head.store(h + 1, std::memory_order_release);
+        return true;
+    }
+    std::optional<Arrival> Pop()
+    {
+        const std::size_t t = tail.load(std::memory_order_relaxed);
+        if (t == head.load(std::memory_order_acquire))
+            return std::nullopt;
+        const Arrival a = entries[t % kSize];
+        tail.store(t + 1, std::memory_order_release);
+        return a;
+    }
+    // Measured arrivals not yet taken (read by the bench's thread).
+    long Measured() const
+    {
+        long n = 0;
+        const std::size_t h = head.load(std::memory_order_acquire);
+        for (std::size_t t = tail.load(std::memory_order_acquire); t != h; ++t)
+            n += entries[t % kSize].measured;
+        return n;
+    }
+};
+
 struct ChannelStats {
+    // The decoder's and the display's side.
     std::mutex m;
-    std::deque<Arrival> arrivals;   // queued, not yet taken
+    ArrivalRing arrivals;           // queued, not yet taken
     std::optional<Arrival> taken;   // in the decoder's hands
     std::optional<Arrival> pending; // in the tile, not yet painted
-    long fed = 0, updated = 0, lost = 0, unpainted = 0; // measured frames only
+    long updated = 0, lost = 0, unpainted = 0; // measured frames only
     long lostOutside = 0;
     std::vector<double> latencyMs;
     // The same split by stage: in the queue, in the decoder (decoding and
@@ -616,6 +656,10 @@ struct ChannelStats {
     // two of them while recording.
     Clock::time_point lastPaint{};
     double worstGapMs = 0;
+
+    // The receive thread's side.
+    std::mutex rx;
+    std::atomic<long> fed{0}; // measured frames only
     // The same for frames reaching the queue.
     Clock::time_point lastArrival{};
     double worstArrivalGapMs = 0;
@@ -624,19 +668,20 @@ struct ChannelStats {
     // stamp to its decoder's queue (loopback and the receive thread).
     std::int64_t lastSentMs = 0;
     double worstSentGapMs = 0, worstTransitMs = 0;
+
     // The present and the past: the count of frames that reached the queue
+    // (read by a paint when it happened, not when the bench got to note it)
     // and the place of the one the tile shows among them; since when the
-    // tile has been behind (kBehindPictures), and the spells it was; the
-    // most any painted picture was behind its channel's newest arrival.
-    long arrived = 0, shownIndex = 0;
-    // The same count, read by a paint before it waits for this lock (the
-    // receive thread may take it over and over in a burst): the paint is
-    // measured when it happened, not when the bench got to note it.
-    std::atomic<long> arrivedSeen{0};
-    std::optional<Clock::time_point> behindSince;
+    // tile has been behind (kBehindPictures; zero while it is not), and the
+    // spells it was; the most any painted picture was behind its channel's
+    // newest arrival.
+    std::atomic<long> arrived{0}, shownIndex{0};
+    std::atomic<Clock::rep> behindSince{0};
     std::vector<std::pair<Clock::time_point, Clock::time_point>> behindSpells;
     double worstBehindMs = 0;
 };
+
+Clock::time_point FromTicks(Clock::rep ticks) { return Clock::time_point(Clock::duration(ticks)); }
 
 struct Stats {
     std::array<ChannelStats, kChannels> ch;
@@ -646,11 +691,16 @@ struct Stats {
     {
         const auto now = Clock::now();
         for (ChannelStats& c : ch) {
+            {
+                std::lock_guard<std::mutex> lock(c.rx);
+                c.lastArrival = now;
+                c.worstArrivalGapMs = 0;
+                c.lastSentMs = 0;
+                c.worstSentGapMs = c.worstTransitMs = 0;
+            }
             std::lock_guard<std::mutex> lock(c.m);
-            c.lastPaint = c.lastArrival = now;
-            c.worstGapMs = c.worstArrivalGapMs = 0;
-            c.lastSentMs = 0;
-            c.worstSentGapMs = c.worstTransitMs = 0;
+            c.lastPaint = now;
+            c.worstGapMs = 0;
             c.behindSpells.clear();
             c.worstBehindMs = 0;
             // Room for the window's measurements, so the bench's own
@@ -671,11 +721,14 @@ struct Stats {
         const auto now = Clock::now();
         double worst = 0, worstArrival = 0;
         for (ChannelStats& c : ch) {
+            {
+                std::lock_guard<std::mutex> lock(c.rx);
+                worstArrival = std::max({worstArrival, c.worstArrivalGapMs, Ms(now - c.lastArrival)});
+            }
             std::lock_guard<std::mutex> lock(c.m);
             worst = std::max({worst, c.worstGapMs, Ms(now - c.lastPaint)});
-            worstArrival = std::max({worstArrival, c.worstArrivalGapMs, Ms(now - c.lastArrival)});
-            if (c.behindSince)
-                c.behindSpells.emplace_back(*c.behindSince, now);
+            if (const Clock::rep since = c.behindSince.load())
+                c.behindSpells.emplace_back(FromTicks(since), now);
         }
         return {worst, worstArrival};
     }
@@ -707,8 +760,7 @@ struct Stats {
         long n = 0;
         for (ChannelStats& c : ch) {
             std::lock_guard<std::mutex> lock(c.m);
-            for (const Arrival& a : c.arrivals)
-                n += a.measured;
+            n += c.arrivals.Measured();
             n += c.taken && c.taken->measured;
         }
         return n;
@@ -737,7 +789,7 @@ struct Stats {
     {
         double gap = 0, transit = 0;
         for (ChannelStats& c : ch) {
-            std::lock_guard<std::mutex> lock(c.m);
+            std::lock_guard<std::mutex> lock(c.rx);
             gap = std::max(gap, c.worstSentGapMs);
             transit = std::max(transit, c.worstTransitMs);
         }
@@ -752,13 +804,19 @@ struct Stats {
         const std::int64_t wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                         std::chrono::system_clock::now().time_since_epoch())
                                         .count();
-        std::lock_guard<std::mutex> lock(c.m);
-        c.arrivals.push_back(Arrival{now, measured, {}, {}, ++c.arrived});
-        c.arrivedSeen.store(c.arrived);
-        c.fed += measured;
-        if (!c.behindSince && c.shownIndex != 0 && c.arrived - c.shownIndex >= kBehindPictures)
-            c.behindSince = now;
+        const long arrived = c.arrived.load(std::memory_order_relaxed) + 1;
+        // Counted before it is queued: a paint never finds its picture newer
+        // than the count.
+        c.arrived.store(arrived);
+        c.arrivals.Push(Arrival{now, measured, {}, {}, arrived});
+        const long shown = c.shownIndex.load();
+        if (shown != 0 && arrived - shown >= kBehindPictures) {
+            Clock::rep none = 0;
+            c.behindSince.compare_exchange_strong(none, now.time_since_epoch().count());
+        }
         if (measured) {
+            c.fed.fetch_add(1, std::memory_order_relaxed);
+            std::lock_guard<std::mutex> lock(c.rx);
             c.worstArrivalGapMs = std::max(c.worstArrivalGapMs, Ms(now - c.lastArrival));
             c.lastArrival = now;
             if (c.lastSentMs != 0)
@@ -777,12 +835,9 @@ struct Stats {
             ++c.lost;
         else if (c.taken)
             ++c.lostOutside;
-        c.taken.reset();
-        if (!c.arrivals.empty()) {
-            c.taken = c.arrivals.front();
+        c.taken = c.arrivals.Pop();
+        if (c.taken)
             c.taken->taken = Clock::now();
-            c.arrivals.pop_front();
-        }
     }
     void Updated(int channel)
     {
@@ -801,7 +856,7 @@ struct Stats {
     {
         ChannelStats& c = ch[std::size_t(channel)];
         const auto now = Clock::now();
-        const long arrived = c.arrivedSeen.load();
+        const long arrived = c.arrived.load();
         std::lock_guard<std::mutex> lock(c.m);
         auto& a = c.pending;
         if (!a)
@@ -816,14 +871,14 @@ struct Stats {
             c.worstGapMs = std::max(c.worstGapMs, Ms(now - c.lastPaint));
             c.lastPaint = now;
         }
-        c.shownIndex = a->index;
+        c.shownIndex.store(a->index);
         if (a->measured)
             c.worstBehindMs = std::max(c.worstBehindMs, double(arrived - a->index) * kFrameMs);
-        if (c.behindSince && arrived - c.shownIndex < kBehindPictures) {
-            if (recording)
-                c.behindSpells.emplace_back(*c.behindSince, now);
-            c.behindSince.reset();
-        }
+        Clock::rep since = c.behindSince.load();
+        // Cleared only as read: an arrival may have marked it since.
+        if (since != 0 && arrived - a->index < kBehindPictures && c.behindSince.compare_exchange_strong(since, 0)
+            && recording)
+            c.behindSpells.emplace_back(FromTicks(since), now);
         a.reset();
     }
 };
@@ -1320,7 +1375,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
     state.counters["display_p99_ms"] = p99(st.All(&ChannelStats::displayMs));
     r.unpainted = st.Sum([](ChannelStats& c) { return c.unpainted; });
     r.lost = st.Sum([](ChannelStats& c) { return c.lost; }) + st.InFlight();
-    fed = st.Sum([](ChannelStats& c) { return c.fed; });
+    fed = st.Sum([](ChannelStats& c) { return c.fed.load(); });
     const long pictures = st.Sum([](ChannelStats& c) { return c.updated; });
     const long lostOutside = st.Sum([](ChannelStats& c) { return c.lostOutside; });
     std::sort(lat.begin(), lat.end());
