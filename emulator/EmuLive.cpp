@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
@@ -173,9 +174,11 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
     platform::SetCurrentThreadName("emu-media");
     if (m_config.mediaSliceUs > 0)
         platform::SetCurrentThreadSlice(std::chrono::microseconds(m_config.mediaSliceUs));
+    const int channels = m_config.channels;
     std::vector<std::shared_ptr<const EncodedClip>> clips;
-    for (int ch = 0; ch < m_config.channels; ++ch)
-        clips.push_back(GetChannelClip(ch, m_config.videoWidth, m_config.videoHeight, m_config.fps, m_config.clipFrames, m_config.texture));
+    for (int ch = 0; ch < channels; ++ch)
+        clips.push_back(GetChannelClip(ch, m_config.videoWidth, m_config.videoHeight, m_config.LiveFps(ch),
+                                       m_config.clipFrames, m_config.texture));
     // Only now: the clips are encoded first, which takes a while.
     const bool realTime = m_config.mediaRealTime && AskRealTime();
     std::size_t position[16] = {};
@@ -186,60 +189,91 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
     };
     // Kept from frame to frame: building and sending a frame allocates nothing.
     std::vector<std::uint8_t> frame, wire;
-    MediaSchedule schedule(m_config.fps, m_config.audio, 0);
+    // Each channel keeps its own time: its rate, and the frames due but not
+    // yet sent (held back by the jitter).
+    struct Pace {
+        MediaSchedule schedule;
+        JitterQueue sends;
+        int burst = 0; // picture times still to send at once after a stall
+    };
+    std::vector<Pace> pace;
+    pace.reserve(static_cast<std::size_t>(channels));
+    for (int ch = 0; ch < channels; ++ch)
+        pace.push_back(Pace{MediaSchedule(m_config.LiveFps(ch), m_config.audio, 0),
+                            JitterQueue(std::int64_t(m_config.liveJitterMs) * 1000, 0x9E3779B9u + unsigned(ch)), 0});
     const auto stallEvery = std::chrono::milliseconds(std::max(1, m_config.mediaStallEveryMs));
     auto nextStall = start + stallEvery;
-    int burst = 0; // picture times still to send at once after a stall
     while (!m_stop.load() && !session->closed.load()) {
-        if (burst == 0)
-            std::this_thread::sleep_until(start + std::chrono::microseconds(schedule.NextWakeUs()));
+        const bool bursting = std::any_of(pace.begin(), pace.end(), [](const Pace& p) { return p.burst > 0; });
+        if (!bursting) {
+            std::int64_t wake = std::numeric_limits<std::int64_t>::max();
+            for (const Pace& p : pace)
+                wake = std::min({wake, p.schedule.NextWakeUs(), p.sends.NextUs()});
+            std::this_thread::sleep_until(start + std::chrono::microseconds(wake));
+        }
         if (m_config.mediaStallMs > 0 && Clock::now() >= nextStall) {
             std::this_thread::sleep_for(std::chrono::milliseconds(m_config.mediaStallMs));
-            burst = m_config.mediaStallMs * std::max(1, m_config.fps) / 1000;
+            for (int ch = 0; ch < channels; ++ch)
+                pace[std::size_t(ch)].burst = m_config.mediaStallMs * m_config.LiveFps(ch) / 1000;
             nextStall = Clock::now() + stallEvery;
-        }
-        MediaTick tick;
-        tick.dueNs = SteadyNs(start + std::chrono::microseconds(schedule.NextVideoUs()));
-        tick.startNs = SteadyNs(Clock::now());
-        tick.realTime = realTime ? 1 : 0;
-        MediaSchedule::Due due;
-        if (burst > 0) {
-            --burst;
-            due.video = true;
-        } else {
-            due = schedule.Take(sinceStart());
         }
         const std::uint32_t mask = session->streamMask.load() & ~static_cast<std::uint32_t>(m_videoLoss.load())
                                    & ~static_cast<std::uint32_t>(m_quietMask.load());
         if (session->restartClips.exchange(false))
             std::fill(std::begin(position), std::end(position), 0);
-        if (mask == 0)
-            continue;
+        // What is due now goes into each channel's queue (a stall's burst:
+        // one picture time a pass, as fast as the connection takes them).
+        const std::int64_t now = sinceStart();
+        for (int ch = 0; ch < channels; ++ch) {
+            Pace& p = pace[std::size_t(ch)];
+            MediaSchedule::Due due;
+            std::int64_t dueUs = now; // when the frame was due: its lateness is the sender's
+            if (p.burst > 0) {
+                --p.burst;
+                due.video = true;
+            } else {
+                dueUs = std::min(now, p.schedule.NextWakeUs());
+                due = p.schedule.Take(now);
+            }
+            if (!(mask & (1u << ch)) || !clips[static_cast<std::size_t>(ch)]) {
+                p.sends.Clear();
+                continue;
+            }
+            if (due.video || due.audio)
+                p.sends.Push(dueUs, due.video, due.audio);
+        }
+        // Then every frame whose time has come, channel by channel.
+        MediaTick tick;
+        tick.dueNs = std::numeric_limits<std::int64_t>::max();
+        tick.startNs = SteadyNs(Clock::now());
+        tick.realTime = realTime ? 1 : 0;
         const auto wall = std::chrono::system_clock::now().time_since_epoch();
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wall).count();
         const std::uint32_t time = static_cast<std::uint32_t>(ms / 1000);
         const std::uint16_t millis = static_cast<std::uint16_t>(ms % 1000);
-        for (int ch = 0; ch < m_config.channels; ++ch) {
-            if (!(mask & (1u << ch)) || !clips[static_cast<std::size_t>(ch)])
-                continue;
-            if (due.video) {
-                const EncodedClip& clip = *clips[static_cast<std::size_t>(ch)];
-                const EncodedFrame& ef = clip.frames[position[ch] % clip.frames.size()];
-                position[ch] = (position[ch] + 1) % clip.frames.size();
-                MakeFrameInto(frame, ch, ef.bytes, ef.key, due.audio, time, millis, &session->tonePhase[ch]);
-            } else if (due.audio) {
-                MakeFrameInto(frame, ch, {}, false, true, time, millis, &session->tonePhase[ch]); // sound alone
-            } else {
-                continue;
-            }
-            if (!SendLiveFrameTo(*session, frame, time, wire))
-                return;
-            if (due.video) {
-                ++m_framesSent[ch];
-                ++tick.frames;
+        const std::int64_t sendNow = sinceStart();
+        for (int ch = 0; ch < channels; ++ch) {
+            Pace& p = pace[std::size_t(ch)];
+            while (p.sends.Ready(sendNow)) {
+                const JitterQueue::Item item = p.sends.Pop();
+                if (item.video) {
+                    const EncodedClip& clip = *clips[static_cast<std::size_t>(ch)];
+                    const EncodedFrame& ef = clip.frames[position[ch] % clip.frames.size()];
+                    position[ch] = (position[ch] + 1) % clip.frames.size();
+                    MakeFrameInto(frame, ch, ef.bytes, ef.key, item.audio, time, millis, &session->tonePhase[ch]);
+                } else {
+                    MakeFrameInto(frame, ch, {}, false, true, time, millis, &session->tonePhase[ch]); // sound alone
+                }
+                if (!SendLiveFrameTo(*session, frame, time, wire))
+                    return;
+                if (item.video) {
+                    ++m_framesSent[ch];
+                    ++tick.frames;
+                    tick.dueNs = std::min(tick.dueNs, SteadyNs(start + std::chrono::microseconds(item.sendUs)));
+                }
             }
         }
-        if (due.video && m_config.scheduleFd >= 0) {
+        if (tick.frames > 0 && m_config.scheduleFd >= 0) {
             tick.endNs = SteadyNs(Clock::now());
             // Never waits: a reader that falls behind loses ticks, not the schedule.
             [[maybe_unused]] const auto written = write(m_config.scheduleFd, &tick, sizeof tick);

@@ -7,6 +7,9 @@
 // any steady clock, so the schedule is tested without waiting.
 #include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <limits>
+#include <random>
 
 namespace emu {
 
@@ -58,6 +61,56 @@ private:
     const bool m_audio;
     std::int64_t m_nextVideo;
     std::int64_t m_nextAudio;
+};
+
+// When each of one channel's frames goes out over a network that delays
+// them: its due time plus a random delay of 0 to the jitter, never before the
+// frame ahead of it (one connection keeps a channel's frames in order). Only
+// frames with a picture are delayed; a frame of sound alone goes at its time,
+// or right after the frame ahead. Without jitter every frame goes when due.
+class JitterQueue {
+public:
+    struct Item {
+        std::int64_t sendUs = 0;
+        bool video = false;
+        bool audio = false;
+    };
+
+    JitterQueue(std::int64_t jitterUs, std::uint32_t seed)
+        : m_jitterUs(std::max<std::int64_t>(0, jitterUs)), m_random(seed == 0 ? 1 : seed)
+    {
+    }
+
+    void Push(std::int64_t dueUs, bool video, bool audio)
+    {
+        std::int64_t at = dueUs;
+        if (video && m_jitterUs > 0)
+            at += std::uniform_int_distribution<std::int64_t>(0, m_jitterUs)(m_random);
+        at = std::max(at, m_lastUs);
+        m_lastUs = at;
+        m_items.push_back(Item{at, video, audio});
+    }
+    // When the next frame goes (the largest value when none waits).
+    std::int64_t NextUs() const
+    {
+        return m_items.empty() ? std::numeric_limits<std::int64_t>::max() : m_items.front().sendUs;
+    }
+    bool Ready(std::int64_t nowUs) const { return !m_items.empty() && m_items.front().sendUs <= nowUs; }
+    Item Pop()
+    {
+        const Item item = m_items.front();
+        m_items.pop_front();
+        return item;
+    }
+    // Frames not sent are dropped (the channel stopped streaming).
+    void Clear() { m_items.clear(); }
+    bool Empty() const { return m_items.empty(); }
+
+private:
+    std::int64_t m_jitterUs;
+    std::minstd_rand m_random;
+    std::int64_t m_lastUs = std::numeric_limits<std::int64_t>::min();
+    std::deque<Item> m_items;
 };
 
 // What the live media thread reports for each picture time it sent, as

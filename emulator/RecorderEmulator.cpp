@@ -18,6 +18,9 @@ RecorderEmulator::RecorderEmulator(EmulatorConfig config) : m_config(std::move(c
 {
     m_config.channels = std::clamp(m_config.channels, 1, 16);
     m_config.fragmentSize = std::clamp(m_config.fragmentSize, 64, 65535);
+    for (int& fps : m_config.liveFps)
+        fps = std::clamp(fps, 1, 60);
+    m_config.liveJitterMs = std::clamp(m_config.liveJitterMs, 0, 10000);
     m_videoLoss = m_config.videoLossMask;
     m_recordingState = m_config.recordingState;
     m_refusals = m_config.refusals;
@@ -39,7 +42,8 @@ bool RecorderEmulator::Start()
     if (m_config.media) {
         // Encoded once, up front, so streaming costs no encoding time.
         for (int ch = 0; ch < m_config.channels; ++ch)
-            if (!GetChannelClip(ch, m_config.videoWidth, m_config.videoHeight, m_config.fps, m_config.clipFrames, m_config.texture))
+            if (!GetChannelClip(ch, m_config.videoWidth, m_config.videoHeight, m_config.LiveFps(ch), m_config.clipFrames,
+                                m_config.texture))
                 return false;
     }
     if (!m_listener.Listen(m_config.bindAddress, m_config.port))

@@ -124,6 +124,15 @@ struct EmulatorConfig {
     int videoWidth = 352; // 352x240 (CIF) or 704x480 (D1)
     int videoHeight = 240;
     int fps = 15;
+    // Live: each channel's own rate, channel by channel in turn (channel k
+    // sends liveFps[k % size] pictures a second), as a recorder whose frame
+    // budget is shared out unevenly; empty: fps for every channel. Playback
+    // and backup keep fps.
+    std::vector<int> liveFps;
+    // Live: every picture's sending is delayed by a random 0 to liveJitterMs
+    // milliseconds, each channel's frames staying in order (a network that
+    // holds some frames back a little).
+    int liveJitterMs = 0;
     int clipFrames = 30;
     ClipTexture texture = ClipTexture::Pattern;
     int fragmentSize = 8192;
@@ -210,6 +219,12 @@ struct EmulatorConfig {
     // how long writing a received image takes before FW_UPDATE_DONE.
     std::vector<FirmwareComponent> firmware = DefaultFirmware();
     int firmwareWriteMs = 2000;
+
+    // The live frame rate of a channel.
+    int LiveFps(int channel) const
+    {
+        return liveFps.empty() ? fps : liveFps[static_cast<std::size_t>(channel) % liveFps.size()];
+    }
 };
 
 // An image the emulator received whole.

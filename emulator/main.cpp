@@ -37,7 +37,12 @@ void Usage()
         "  --product N       product number in the login reply (default 4)\n"
         "  --version X.Y     product version in the login reply (default 1.2)\n"
         "  --d1              704x480 pictures instead of 352x240\n"
-        "  --fps N           frames per second per channel (default 15)\n"
+        "  --fps N[,N2,...]  live frames per second per channel (default 15); a list gives the\n"
+        "                    channels their rates in turn (30,15,7,2: channel 1 30, channel 2 15,\n"
+        "                    ..., channel 5 30 again), as a recorder's frame budget shares them\n"
+        "                    out; playback and backup run at the first\n"
+        "  --jitter MS       each live picture is sent up to MS milliseconds late, at random,\n"
+        "                    each channel's frames staying in order (a network's jitter)\n"
         "  --fragment N      bytes per media fragment (default 8192)\n"
         "  --media-slice US  the live media thread asks for a time slice of US microseconds\n"
         "  --media-realtime  the live media thread runs real-time where the system allows it\n"
@@ -302,7 +307,35 @@ int main(int argc, char** argv)
             config.versionMajor = static_cast<std::uint8_t>(major);
             config.versionMinor = static_cast<std::uint8_t>(minor);
         } else if (a == "--d1") { config.videoWidth = 704; config.videoHeight = 480; }
-        else if (a == "--fps") config.fps = std::atoi(next());
+        else if (a == "--fps") {
+            // One rate, or one per channel in turn: "30,15,7,2".
+            const std::string list = next();
+            config.liveFps.clear();
+            for (std::size_t from = 0; from <= list.size();) {
+                const std::size_t to = std::min(list.find(',', from), list.size());
+                const std::string one = list.substr(from, to - from);
+                char* end = nullptr;
+                const long fps = std::strtol(one.c_str(), &end, 10);
+                if (one.empty() || *end != '\0' || fps < 1 || fps > 60) {
+                    std::fprintf(stderr, "bad --fps %s: rates of 1 to 60, joined by ','\n", list.c_str());
+                    return 2;
+                }
+                config.liveFps.push_back(int(fps));
+                from = to + 1;
+            }
+            config.fps = config.liveFps.front();
+            if (config.liveFps.size() == 1)
+                config.liveFps.clear();
+        }
+        else if (a == "--jitter") {
+            char* end = nullptr;
+            const long ms = std::strtol(next(), &end, 10);
+            if (*end != '\0' || ms < 0 || ms > 10000) {
+                std::fprintf(stderr, "bad --jitter: 0 to 10000 milliseconds\n");
+                return 2;
+            }
+            config.liveJitterMs = int(ms);
+        }
         else if (a == "--fragment") config.fragmentSize = std::atoi(next());
         else if (a == "--media-slice") config.mediaSliceUs = std::max(0, std::atoi(next()));
         else if (a == "--media-realtime") config.mediaRealTime = true;

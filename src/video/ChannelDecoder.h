@@ -57,8 +57,12 @@ public:
     // pictures behind: the tile moves on a little behind the present rather
     // than freeze. (A burst is caught up far sooner, and its pictures are
     // further behind.) Below the display's limit for painting a picture
-    // behind the present (CDisplayDlg::kPaintBehind), so that such a picture
-    // is still painted when one more arrives before its paint.
+    // behind the present at thirty pictures a second (see
+    // CDisplayDlg::kPaintBehindSpan), so that such a picture is still painted
+    // when one more arrives before its paint; at slower rates, where the same
+    // count of pictures is further in the past, the display holds it back
+    // and the decoder goes on to a newer one. Both limits count pictures
+    // waiting, not time, so neither holds back a stream for being slow.
     static constexpr std::chrono::milliseconds kHiddenLimit{100};
     static constexpr int kStaleShowBehind = 3;
     // A library that keeps asking to be called again, or to be reset, gets

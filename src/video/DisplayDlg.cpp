@@ -688,22 +688,27 @@ std::uint64_t CDisplayDlg::NoteArrival(int channel, bool backlog)
     m_liveBacklog.store(backlog, std::memory_order_relaxed);
     // One thread feeds a channel: its arrivals are noted in order.
     Tile& t = m_tiles[channel];
-    const std::int64_t now = m_now().time_since_epoch().count();
-    const std::uint64_t n = t.arrivals.fetch_add(1) + 1;
-    const std::int64_t previous = t.arrivedAt[(n - 1) % kBurstArrivals].load();
-    // The slot of the arrival kBurstArrivals before this one.
-    const std::int64_t burstStart = t.arrivedAt[n % kBurstArrivals].exchange(now);
-    const auto since = [now](std::int64_t at) { return std::chrono::steady_clock::duration(now - at); };
+    const auto now = m_now();
+    const ArrivalPace::Arrival a = t.pace.Note(now);
     const auto unsettle = [&](std::chrono::milliseconds settle) {
-        const std::int64_t until = now + std::chrono::steady_clock::duration(settle).count();
+        const std::int64_t until = (now + settle).time_since_epoch().count();
         if (until > t.unsettledUntil.load())
             t.unsettledUntil = until;
     };
-    if (previous == 0 || since(previous) >= kArrivalGap)
+    if (a.afterGap)
         unsettle(kGapSettle);
-    if (burstStart != 0 && since(burstStart) < kBurstSpan)
+    if (a.inBurst)
         unsettle(kBurstSettle);
-    return n;
+    return a.number;
+}
+
+std::uint64_t CDisplayDlg::PaintBehindLimit(const Tile& t)
+{
+    const auto cadence = t.pace.Cadence();
+    if (cadence <= cadence.zero())
+        return 1;
+    const auto fits = std::uint64_t(std::chrono::steady_clock::duration(kPaintBehindSpan) / cadence);
+    return std::clamp<std::uint64_t>(fits, 1, kPaintBehindMost);
 }
 
 bool CDisplayDlg::HoldBack(Tile& t)
@@ -716,7 +721,7 @@ bool CDisplayDlg::HoldBack(Tile& t)
     const auto now = m_now();
     const bool settled = now.time_since_epoch().count() >= t.unsettledUntil.load()
                          && !m_liveBacklog.load(std::memory_order_relaxed);
-    if (settled && t.arrivals.load() - picture <= kPaintBehind) {
+    if (settled && t.pace.Count() - picture <= PaintBehindLimit(t)) {
         t.heldSince.reset();
         return false;
     }

@@ -32,6 +32,7 @@
 #include "platform/Dialog.h"
 #include "platform/Gdi.h"
 #include "platform/System.h"
+#include "video/ArrivalPace.h"
 #include "video/DecoderDisplay.h"
 #include "video/DisplayLayout.h"
 #include "video/DisplayOverlay.h"
@@ -75,16 +76,23 @@ public:
     // so the shorter tick costs no more CPU.
     static constexpr int kTickMs = 10;
     // Live view after a stall: the decoder chose to show a picture while
-    // nothing waited behind it, and a burst arrived before its paint. A tick's
-    // paint leaves a tile as it is when its new picture is by then more than
-    // kPaintBehind pictures behind its channel's newest arrival (it would
-    // show the past): its decoder goes on to the newest. Above the decoder's
-    // own limit for a picture shown late (3), so a decoder that merely keeps
-    // up slowly is not held back; low enough that a paint the UI thread is
-    // late with still shows no picture much more than 200 ms behind at 30
-    // pictures a second. A tile held back this long is painted all the same
-    // (a decoder that never catches up).
-    static constexpr std::uint64_t kPaintBehind = 4;
+    // nothing waited behind it, and a burst arrived before its paint. A
+    // tick's paint leaves a tile as it is when its new picture is by then
+    // further behind its channel's newest arrival than PaintBehindLimit
+    // allows (it would show the past): its decoder goes on to the newest.
+    // The limit is the pictures of the channel's cadence that fit in
+    // kPaintBehindSpan, and at least one (the picture before the newest is
+    // still within an interval of the present), and at most
+    // kPaintBehindMost (the count at thirty a second, a recorder's fastest;
+    // a channel whose recent arrivals were all one burst has no cadence worth
+    // the name): four at thirty pictures a second, one at ten and below. Low enough that a paint the UI thread is
+    // late with still shows no picture much more than 200 ms behind, or more
+    // than one interval at a slow rate; above the decoder's own limit for a
+    // picture shown late at thirty a second, so a decoder that merely keeps up
+    // slowly is not held back. A tile held back kPaintHoldLimit is painted all
+    // the same (a decoder that never catches up).
+    static constexpr std::chrono::milliseconds kPaintBehindSpan{150};
+    static constexpr std::uint64_t kPaintBehindMost = 4;
     static constexpr std::chrono::milliseconds kPaintHoldLimit{500};
     // A recorder that stalled sends what it missed at once, and on a loaded
     // machine the UI thread can lose its CPU for tens of milliseconds between
@@ -95,17 +103,15 @@ public:
     // is getting through a backlog (the newest record came with more of the
     // stream waiting to be read: the receive thread may lose its CPU in the
     // middle of it), and while its channel is unsettled: for kGapSettle after
-    // an arrival that came kArrivalGap or more after the one before (the
-    // head of a burst, read before the rest reached the socket; or a slow
-    // stream's next picture, which shows that much later), and for
-    // kBurstSettle after one within a burst (kBurstArrivals arrivals in less
-    // than kBurstSpan, where a 30-a-second stream takes 133 ms). Until then,
-    // or kPaintHoldLimit.
-    static constexpr std::chrono::milliseconds kArrivalGap{100};
+    // an arrival that came after a gap of several of the channel's own
+    // intervals (the head of a burst, read before the rest reached the
+    // socket), and for kBurstSettle after one within a burst (several
+    // arrivals within one interval; see ArrivalPace). Until then, or
+    // kPaintHoldLimit. The settling times are how long the rest of a burst
+    // takes to follow its head over the connection, whatever the stream's
+    // rate; a stream that merely comes slowly is never unsettled by its pace.
     static constexpr std::chrono::milliseconds kGapSettle{100};
-    static constexpr std::chrono::milliseconds kBurstSpan{40};
     static constexpr std::chrono::milliseconds kBurstSettle{30};
-    static constexpr std::uint64_t kBurstArrivals = 4;
     // Icon places shared by all tiles, as they start.
     static constexpr int kPtzIconOffset = 100;
 
@@ -318,12 +324,10 @@ private:
         std::atomic<bool> quiet{false};          // live, yet no pictures for the quiet limit
         std::atomic<int> fps{0};
         std::atomic<int> frames{0};
-        // Live view: the records that reached the channel's decoder; when
-        // the last kBurstArrivals came (by their count; clock ticks, 0: none)
-        // and until when the channel is unsettled (clock ticks; the feeding
-        // thread writes both).
-        std::atomic<std::uint64_t> arrivals{0};
-        std::array<std::atomic<std::int64_t>, kBurstArrivals> arrivedAt{};
+        // Live view: the records that reached the channel's decoder, their
+        // pace, and until when the channel is unsettled (clock ticks; the
+        // feeding thread writes both).
+        ArrivalPace pace;
         std::atomic<std::int64_t> unsettledUntil{0};
     };
 
@@ -366,10 +370,13 @@ private:
     void ArmTick();
     void OnDisplayTick();
     // Whether a tick's paint leaves the tile's new picture unpainted (see
-    // kPaintBehind and kArrivalGap): judged on the picture about to be
+    // kPaintBehindSpan and kGapSettle): judged on the picture about to be
     // drawn, after RefreshShown (which may wait for the decoder, and meet a
     // newer picture). UI thread, under the tile lock.
     bool HoldBack(Tile& t);
+    // How many pictures a live picture may be behind its channel's newest
+    // arrival and still be painted (see kPaintBehindSpan). Any thread.
+    static std::uint64_t PaintBehindLimit(const Tile& t);
 
     DisplayHost* m_pHost;
     std::array<Tile, kDisplayChannels> m_tiles;

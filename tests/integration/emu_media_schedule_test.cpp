@@ -47,3 +47,45 @@ TEST(EmulatorSchedule, AMachineThatFellBehindStartsAfreshInsteadOfBursting)
     EXPECT_FALSE(next.video || next.audio);
     EXPECT_GT(schedule.NextWakeUs(), 10000000);
 }
+
+TEST(EmulatorSchedule, JitterDelaysPicturesWithinItsBoundAndKeepsTheChannelsOrder)
+{
+    const std::int64_t jitter = 40000, period = 33333;
+    emu::JitterQueue queue(jitter, 7);
+    std::int64_t last = -1, latest = 0, longest = 0;
+    bool anyDelayed = false;
+    for (int i = 0; i < 300; ++i) {
+        const std::int64_t due = i * period;
+        // Sound alone between two pictures: never delayed on its own.
+        queue.Push(due, true, false);
+        queue.Push(due + period / 2, false, true);
+        for (int k = 0; k < 2; ++k) {
+            const emu::JitterQueue::Item item = queue.Pop();
+            EXPECT_GE(item.sendUs, last) << i; // in order
+            last = item.sendUs;
+            const std::int64_t at = k == 0 ? due : due + period / 2;
+            EXPECT_GE(item.sendUs, at);
+            if (k == 0) {
+                EXPECT_LE(item.sendUs, at + jitter) << i;
+                anyDelayed = anyDelayed || item.sendUs > at;
+                latest = std::max(latest, item.sendUs - at);
+            } else {
+                // Right after the picture ahead of it, or at its own time.
+                EXPECT_EQ(item.sendUs, std::max(at, latest + due)) << i;
+            }
+            longest = std::max(longest, item.sendUs - at);
+        }
+        latest = 0;
+    }
+    EXPECT_TRUE(anyDelayed);
+    EXPECT_GT(longest, jitter / 2); // the delays spread over the bound
+    EXPECT_TRUE(queue.Empty());
+
+    // Without jitter every frame goes when due, and only once its time came.
+    emu::JitterQueue plain(0, 7);
+    plain.Push(1000, true, true);
+    EXPECT_FALSE(plain.Ready(999));
+    EXPECT_TRUE(plain.Ready(1000));
+    EXPECT_EQ(plain.NextUs(), 1000);
+    EXPECT_EQ(plain.Pop().sendUs, 1000);
+}

@@ -9,12 +9,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -786,7 +789,7 @@ TEST_F(DisplayDlgTest, PictureABurstLeftBehindIsNotPaintedTheNewestIs)
     // A picture within the limit behind (more arrived meanwhile) is painted too.
     Feed(3, 352, 240, qRgb(0, 0, 255), 0, "Door", "Live", newest);
     ASSERT_TRUE(Pump([&] { return dlg->painted[3] > paints; }));
-    for (std::uint64_t i = 0; i < CDisplayDlg::kPaintBehind; ++i)
+    for (std::uint64_t i = 0; i < CDisplayDlg::kPaintBehindMost; ++i)
         dlg->NoteArrival(3, false);
     done = PaintedFromNow(3);
     Feed(3, 352, 240, qRgb(255, 255, 255), 0, "Door", "Live", newest);
@@ -880,4 +883,124 @@ TEST_F(DisplayDlgTest, PictureAfterASilenceInABurstOrWithABacklogWaitsUntilTheAr
     Feed(3, 352, 240, qRgb(255, 255, 0), 0, "Door", "Live", newest);
     ASSERT_TRUE(Pump(PaintedFromNow(3)));
     EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 255, 0)));
+}
+
+TEST_F(DisplayDlgTest, PicturesAtEachChannelsOwnRateArePaintedAtTheFirstTick)
+{
+    using namespace std::chrono_literals;
+    g_testNow = std::chrono::steady_clock::now();
+    Make(true);
+    dlg->SetClock(&TestNow);
+    dlg->SetPaintHoldLimit(std::chrono::hours(1)); // a held picture would never be painted
+    dlg->show();
+    const int witness = 15; // painted at every tick that paints the others
+    FeedKey(witness, 352, 240);
+    Feed(witness, 352, 240, qRgb(0, 0, 255));
+    ASSERT_TRUE(Pump(PaintedFromNow(witness)));
+    Pump([] { return false; }, 100ms); // the window's first paints are over
+
+    // Streams as a recorder's frame budget gives them, steady or through a
+    // network that delays each picture by up to 40 ms (order kept); each
+    // picture decoded as it arrives must show at the tick after it.
+    struct Case {
+        std::vector<int> fps; // one channel per rate
+        int jitterMs;
+    };
+    const Case cases[] = {{{2}, 0}, {{5}, 0}, {{10}, 0}, {{30}, 0}, {{10}, 40}, {{30, 15, 7, 2}, 0}, {{30, 7}, 40}};
+    int firstChannel = 0;
+    for (const Case& c : cases) {
+        struct Event {
+            std::chrono::microseconds at;
+            int channel;
+        };
+        std::vector<Event> events;
+        std::minstd_rand random(7);
+        for (std::size_t k = 0; k < c.fps.size(); ++k) {
+            const int channel = firstChannel + int(k);
+            FeedKey(channel, 352, 240);
+            std::chrono::microseconds last{0};
+            for (int i = 0; i < 40; ++i) {
+                const std::chrono::microseconds due{std::int64_t(i) * 1000000 / c.fps[k]};
+                const std::chrono::microseconds delay{std::uniform_int_distribution<int>(0, c.jitterMs * 1000)(random)};
+                last = std::max(last, due + delay);
+                events.push_back({last, channel});
+            }
+        }
+        std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
+        const auto start = g_testNow;
+        int i = 0;
+        for (const Event& e : events) {
+            g_testNow = start + e.at;
+            const std::uint64_t arrival = dlg->NoteArrival(e.channel, false);
+            const int before = dlg->painted[std::size_t(e.channel)];
+            Feed(e.channel, 352, 240, (i++ % 2) ? qRgb(0, 255, 0) : qRgb(255, 0, 0), 0, "Door", "Live", arrival);
+            Feed(witness, 352, 240, qRgb(0, 0, 255));
+            ASSERT_TRUE(Pump(PaintedFromNow(witness)));
+            ASSERT_GT(dlg->painted[std::size_t(e.channel)], before)
+                << "channel " << e.channel << " at " << e.at.count() / 1000 << " ms, case of " << c.fps.size()
+                << " channel(s) from " << c.fps.front() << " a second, jitter " << c.jitterMs;
+        }
+        g_testNow += 10s;
+        firstChannel += int(c.fps.size());
+        ASSERT_LT(firstChannel, witness);
+    }
+}
+
+TEST_F(DisplayDlgTest, PictureAfterAStallAtASlowRateWaitsForTheBurstAndNoPictureOfItShowsThePast)
+{
+    using namespace std::chrono_literals;
+    g_testNow = std::chrono::steady_clock::now();
+    Make(true);
+    dlg->SetClock(&TestNow);
+    dlg->SetPaintHoldLimit(std::chrono::hours(1));
+    dlg->show();
+    FeedKey(3, 352, 240);
+    FeedKey(4, 352, 240);
+    const QPoint centre = Centre(TileOf(3));
+    auto painted = [&](QRgb colour, std::uint64_t arrival) {
+        const int before = dlg->painted[3];
+        Feed(3, 352, 240, colour, 0, "Door", "Live", arrival);
+        Feed(4, 352, 240, qRgb(0, 0, 255));
+        EXPECT_TRUE(Pump(PaintedFromNow(4)));
+        return dlg->painted[3] > before;
+    };
+    // Seven a second.
+    std::uint64_t newest = 0;
+    for (int i = 0; i < 20; ++i) {
+        g_testNow += 143ms;
+        newest = dlg->NoteArrival(3, false);
+        ASSERT_TRUE(painted(qRgb(0, 255, 0), newest)) << i;
+    }
+    // A picture one behind the newest is still painted; two behind is a
+    // third of a second in the past at this rate.
+    g_testNow += 143ms;
+    newest = dlg->NoteArrival(3, false);
+    EXPECT_TRUE(painted(qRgb(0, 255, 0), newest - 1));
+    for (int i = 0; i < 2; ++i) {
+        g_testNow += 143ms;
+        newest = dlg->NoteArrival(3, false);
+    }
+    EXPECT_FALSE(painted(qRgb(255, 0, 0), newest - 2));
+    EXPECT_TRUE(painted(qRgb(0, 255, 0), newest));
+
+    // A second's silence, then a picture: perhaps the head of a burst.
+    g_testNow += 1s;
+    newest = dlg->NoteArrival(3, false);
+    EXPECT_FALSE(painted(qRgb(255, 0, 0), newest));
+    // The rest of the burst lands: the decoder's newest is painted once it
+    // settled, never the head.
+    for (int i = 0; i < 7; ++i) {
+        g_testNow += 1ms;
+        newest = dlg->NoteArrival(3, false);
+    }
+    EXPECT_FALSE(painted(qRgb(255, 0, 255), newest));
+    g_testNow += CDisplayDlg::kGapSettle;
+    ASSERT_TRUE(Pump(PaintedFromNow(3)));
+    EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 0, 255)));
+    // And the stream goes on at its rate, each picture at once.
+    for (int i = 0; i < 5; ++i) {
+        g_testNow += 143ms;
+        newest = dlg->NoteArrival(3, false);
+        EXPECT_TRUE(painted(qRgb(0, 255, i % 2 ? 0 : 255), newest)) << i;
+    }
 }
