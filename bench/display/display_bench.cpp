@@ -1,5 +1,6 @@
-// Live view end to end, sixteen D1 channels at 30 pictures a second, for two
-// kinds of stream: the emulator's clean test pattern and camera-like pictures
+// Live view end to end, sixteen D1 channels at 30 pictures a second (or at the
+// rates --fps gives, channel by channel: a recorder's frame budget gives two
+// to thirty, often unevenly), for two kinds of stream: the emulator's clean test pattern and camera-like pictures
 // (the pattern under sensor noise, about 1.5 Mbit/s per channel).
 //  - PlainDecode/<texture>: libavcodec alone decoding the same sixteen
 //    streams, after a warm-up, for as many seconds of video as the end-to-end
@@ -24,14 +25,19 @@
 //                   same split by stage (in the queue; decoding and scaling;
 //                   waiting for the display tick and paint);
 //  worst_gap_ms     the longest time any tile went without a new picture;
+//  worst_gap_over_interval_ms  the most any tile's gap exceeded its channel's
+//                   interval (a tile at two pictures a second goes 500 ms
+//                   without a new one as a matter of course);
 //  worst_arrival_gap_ms  the longest time any channel's queue went without a
 //                   new frame (what the recorder, the network and the receive
 //                   thread left to the decoders and the display);
 //  worst_sent_gap_ms  the same by the emulator's stamps (its wall clock when
-//                   it sent a frame): what the emulator's sending left. Below
-//                   200 ms the emulator kept its schedule (sender_on_schedule
-//                   1) and the run's figures are the client's alone; above,
-//                   the run shows how the client recovers from a burst;
+//                   it sent a frame): what the emulator's sending left;
+//                   worst_sent_gap_over_interval_ms  the most that exceeded
+//                   the channel's interval. Below 170 ms over, the emulator
+//                   kept its schedule (sender_on_schedule 1) and the run's
+//                   figures are the client's alone; above, the run shows how
+//                   the client recovers from a burst;
 //  sender_late_max_ms  how late the emulator's sending thread set about a
 //                   picture time (its own lateness: it had no CPU, or slept
 //                   too long); send_max_ms  the longest it took to send one
@@ -48,7 +54,10 @@
 //                   was back within one frame interval of it;
 //  behind_max_ms    the most a painted picture was behind its channel's
 //                   newest arrival at the time of the paint (the newer frames
-//                   that had arrived, at the stream's frame interval);
+//                   that had arrived, at the channel's interval);
+//                   behind_over_allowed_ms  the most that exceeded 200 ms, or
+//                   one interval of the channel where that is longer (0:
+//                   every painted picture within it);
 //  lost             frames that arrived but never reached their tile;
 //  lost_outside     the same before or after the measurement (the stream's start);
 //  unpainted        frames that reached their tile but were replaced before a
@@ -159,9 +168,16 @@ void free(void* p) { __libc_free(p); }
 namespace {
 
 constexpr const char* kUsage = R"(Run from the build's bin folder:
-  kelm_bench_display [--seconds=N] [--cores=N] [--repeat=N] [--slices=S] [--slice-variants=S1:S2:...]
+  kelm_bench_display [--fps=N|N1:N2:...] [--jitter=MS] [--seconds=N] [--cores=N] [--repeat=N]
+                     [--slices=S] [--slice-variants=S1:S2:...]
                      [--load=N] [--load-kind=busy|memory] [--load-on=all|client|others]
                      [--sender=own|plain] [--sender-stall=MS] [benchmark flags]
+--fps:     pictures a second a channel (default 30), or one rate per channel in
+           turn (30:15:7:2: channel 1 at 30, channel 2 at 15, ..., channel 5 at 30
+           again), as a recorder's frame budget shares them out; the baselines
+           decode at the same rates
+--jitter:  the emulator sends each picture up to MS ms late, at random, each
+           channel's frames in order (a network's jitter)
 --seconds: seconds of video measured per run (default 5; 30 for the lost-frame target)
 --cores:   run this process on its first N allowed cores
 --repeat:  run everything N times and report the medians (the machine's load varies)
@@ -192,22 +208,45 @@ constexpr const char* kUsage = R"(Run from the build's bin folder:
 --sender-stall: the emulator's live sending stops for MS milliseconds every
            3 s and then sends every picture it missed at once: a burst after a
            stall, reproducibly (the runs then report how the client caught up)
-A run whose emulator left a gap of 200 ms or more between two frames of a
-channel (worst_sent_gap_ms) is reported apart: its figures show how the
-client caught up, not how it keeps up.
+A run whose emulator left a gap between two frames of a channel 170 ms or more
+longer than the channel's interval (worst_sent_gap_over_interval_ms) is reported
+apart: its figures show how the client caught up, not how it keeps up.
 )";
 
 using Clock = std::chrono::steady_clock;
-constexpr int kChannels = 16, kFps = 30, kWidth = 704, kHeight = 480, kClipFrames = 30;
+constexpr int kChannels = 16, kWidth = 704, kHeight = 480, kClipFrames = 30;
+// The frame rates, channel by channel in turn (--fps): a recorder's frame
+// budget gives two to thirty pictures a second a channel, often unevenly.
+std::vector<int> g_fps{30};
+int ChannelFps(int channel) { return g_fps[std::size_t(channel) % g_fps.size()]; }
+double IntervalMs(int channel) { return 1000.0 / ChannelFps(channel); }
+int MostFps() { return *std::max_element(g_fps.begin(), g_fps.end()); }
+int SumFps()
+{
+    int sum = 0;
+    for (int ch = 0; ch < kChannels; ++ch)
+        sum += ChannelFps(ch);
+    return sum;
+}
+// "30", or "30:15:7:2".
+std::string RatesText(const char* joiner)
+{
+    std::string out;
+    for (std::size_t i = 0; i < g_fps.size(); ++i)
+        out += (i ? joiner : "") + std::to_string(g_fps[i]);
+    return out;
+}
+int g_jitterMs = 0; // the emulator delays each picture by up to this much (--jitter)
 
 // ---- options and the report
 
 // Thread CPU spent in the display's tile updates (scaling, mostly).
 std::atomic<long> g_updateNs{0}, g_updates{0};
 int g_seconds = 5;
-// A run whose emulator left no gap this long between two frames of a channel
-// kept its schedule: what the client did in it is the client's alone.
-constexpr double kSenderOnScheduleMs = 200;
+// A run whose emulator left no gap between two frames of a channel this much
+// longer than the channel's interval kept its schedule: what the client did
+// in it is the client's alone.
+constexpr double kSenderOnScheduleOverMs = 170;
 int g_cores = 0; // 0: every allowed core
 cpu_set_t g_allCores;
 
@@ -220,6 +259,10 @@ struct Result {
     double perPlain = 0, perPaced = 0, worstGapMs = 0, switchesPerPicture = 0, allocationsPerPicture = 0;
     double worstArrivalGapMs = 0, worstSentGapMs = 0, worstTransitMs = 0;
     double catchUpMs = 0, behindMaxMs = 0, senderLateMs = 0;
+    // The same against each channel's own interval: the most a tile's gap
+    // between paints, or the emulator's between sends, exceeded it, and the
+    // most a painted picture was further behind than its channel allows.
+    double worstGapOverIntervalMs = 0, worstSentGapOverIntervalMs = 0, behindOverAllowedMs = 0;
     double wakeP99Ms = 0, wakeMaxMs = 0; // the machine's wake-up lateness in the window
     double stallMaxMs = 0;               // the same for a real-time thread (-1: unknown)
     bool valid = false;
@@ -452,7 +495,7 @@ void BM_PlainDecode(benchmark::State& state, emu::ClipTexture texture)
     av_log_set_level(AV_LOG_ERROR);
     std::vector<std::shared_ptr<const emu::EncodedClip>> clips;
     for (int ch = 0; ch < kChannels; ++ch) {
-        clips.push_back(emu::GetChannelClip(ch, kWidth, kHeight, kFps, kClipFrames, texture));
+        clips.push_back(emu::GetChannelClip(ch, kWidth, kHeight, ChannelFps(ch), kClipFrames, texture));
         if (!clips.back() || clips.back()->frames.size() < std::size_t(kClipFrames)) {
             state.SkipWithError("no H.264 encoder");
             return;
@@ -470,8 +513,10 @@ void BM_PlainDecode(benchmark::State& state, emu::ClipTexture texture)
     AVFrame* frame = av_frame_alloc();
     std::vector<std::uint8_t> padded;
     auto decodeSeconds = [&](int seconds) {
-        for (int i = 0; i < seconds * kFps; ++i)
+        for (int i = 0; i < seconds * MostFps(); ++i)
             for (int ch = 0; ch < kChannels; ++ch) {
+                if (i >= seconds * ChannelFps(ch))
+                    continue;
                 const auto& f = clips[std::size_t(ch)]->frames[std::size_t(i % kClipFrames)];
                 padded.assign(f.bytes.begin(), f.bytes.end());
                 padded.resize(f.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
@@ -502,15 +547,15 @@ void BM_PlainDecode(benchmark::State& state, emu::ClipTexture texture)
 }
 
 // The same decoding as live video allows it: each picture when it falls due,
-// 30 a second per channel. With `threads` = 16, one thread per channel (as
-// the client decodes); with 1, one thread takes every channel's picture in
-// turn (no thread hand-offs at all).
+// at its channel's rate. With `threads` = 16, one thread per channel (as the
+// client decodes); with 1, one thread takes every channel's picture in turn
+// (no thread hand-offs at all).
 void BM_PlainDecodePaced(benchmark::State& state, emu::ClipTexture texture, int threads)
 {
     av_log_set_level(AV_LOG_ERROR);
     std::vector<std::shared_ptr<const emu::EncodedClip>> clips;
     for (int ch = 0; ch < kChannels; ++ch) {
-        clips.push_back(emu::GetChannelClip(ch, kWidth, kHeight, kFps, kClipFrames, texture));
+        clips.push_back(emu::GetChannelClip(ch, kWidth, kHeight, ChannelFps(ch), kClipFrames, texture));
         if (!clips.back() || clips.back()->frames.size() < std::size_t(kClipFrames)) {
             state.SkipWithError("no H.264 encoder");
             return;
@@ -540,10 +585,25 @@ void BM_PlainDecodePaced(benchmark::State& state, emu::ClipTexture texture, int 
                 AVPacket* pkt = av_packet_alloc();
                 AVFrame* frame = av_frame_alloc();
                 std::vector<std::uint8_t> padded;
-                for (int i = 0; i < (seconds + 1) * kFps; ++i) {
-                    std::this_thread::sleep_until(start + std::chrono::microseconds(i * 1000000 / kFps));
-                    for (std::size_t k = 0; k < channels.size(); ++k) {
-                        const auto& f = clips[std::size_t(channels[k])]->frames[std::size_t(i % kClipFrames)];
+                // Every picture of this thread's channels by the time it falls due.
+                struct Due {
+                    std::int64_t us;
+                    std::size_t k;
+                    int index;
+                };
+                std::vector<Due> due;
+                for (std::size_t k = 0; k < channels.size(); ++k) {
+                    const int fps = ChannelFps(channels[k]);
+                    for (int i = 0; i < (seconds + 1) * fps; ++i)
+                        due.push_back({std::int64_t(i) * 1000000 / fps, k, i});
+                }
+                std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.us < b.us; });
+                for (std::size_t d = 0; d < due.size();) {
+                    const std::int64_t at = due[d].us;
+                    std::this_thread::sleep_until(start + std::chrono::microseconds(at));
+                    for (; d < due.size() && due[d].us == at; ++d) {
+                        const std::size_t k = due[d].k;
+                        const auto& f = clips[std::size_t(channels[k])]->frames[std::size_t(due[d].index % kClipFrames)];
                         padded.assign(f.bytes.begin(), f.bytes.end());
                         padded.resize(f.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
                         pkt->data = padded.data();
@@ -568,7 +628,7 @@ void BM_PlainDecodePaced(benchmark::State& state, emu::ClipTexture texture, int 
     }
     Result r;
     r.cpuMsPerS = cpu * 1000.0 / seconds;
-    r.allocationsPerPicture = double(allocations) / double(seconds * kFps * kChannels);
+    r.allocationsPerPicture = double(allocations) / double(seconds * SumFps());
     r.valid = true;
     g_results[std::string(threads == 1 ? "paced1/" : "paced/") + TextureName(texture)].push_back(r);
     state.counters["cpu_ms_per_s"] = r.cpuMsPerS;
@@ -591,7 +651,10 @@ struct Arrival {
 // not stamped: the pictures of a burst are as old as their place in the
 // stream says, whenever they were sent.)
 constexpr long kBehindPictures = 2;
-constexpr double kFrameMs = 1000.0 / kFps;
+// A picture may be painted this far behind its channel's newest arrival, or
+// one interval of its channel where that is longer (at a slow rate the
+// picture before the newest is as recent as the stream allows).
+constexpr double kBehindAllowedMs = 200;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -705,54 +768,68 @@ struct Stats {
             c.worstBehindMs = 0;
             // Room for the window's measurements, so the bench's own
             // bookkeeping is not among the allocations counted.
-            const std::size_t room = c.latencyMs.size() + std::size_t(2 * g_seconds * kFps);
+            const std::size_t room = c.latencyMs.size() + std::size_t(2 * g_seconds * MostFps());
             for (std::vector<double>* v : {&c.latencyMs, &c.queueMs, &c.decodeMs, &c.displayMs})
                 v->reserve(room);
-            c.behindSpells.reserve(std::size_t(g_seconds * kFps));
+            c.behindSpells.reserve(std::size_t(g_seconds * MostFps()));
         }
         recording = true;
     }
     // Closes the gaps at the end, so a tile frozen at the end counts too:
-    // the worst gap between paints and the worst between arrivals. A tile
+    // the worst gap between paints, the most a gap between paints exceeded
+    // its channel's interval, and the worst gap between arrivals. A tile
     // still behind at the end counts as behind until then.
-    std::pair<double, double> StopRecording()
+    struct Gaps {
+        double paint = 0, paintOverInterval = 0, arrival = 0;
+    };
+    Gaps StopRecording()
     {
         recording = false;
         const auto now = Clock::now();
-        double worst = 0, worstArrival = 0;
-        for (ChannelStats& c : ch) {
+        Gaps g;
+        for (int channel = 0; channel < kChannels; ++channel) {
+            ChannelStats& c = ch[std::size_t(channel)];
             {
                 std::lock_guard<std::mutex> lock(c.rx);
-                worstArrival = std::max({worstArrival, c.worstArrivalGapMs, Ms(now - c.lastArrival)});
+                g.arrival = std::max({g.arrival, c.worstArrivalGapMs, Ms(now - c.lastArrival)});
             }
             std::lock_guard<std::mutex> lock(c.m);
-            worst = std::max({worst, c.worstGapMs, Ms(now - c.lastPaint)});
+            const double gap = std::max(c.worstGapMs, Ms(now - c.lastPaint));
+            g.paint = std::max(g.paint, gap);
+            g.paintOverInterval = std::max(g.paintOverInterval, gap - IntervalMs(channel));
             if (const Clock::rep since = c.behindSince.load())
                 c.behindSpells.emplace_back(FromTicks(since), now);
         }
-        return {worst, worstArrival};
+        return g;
     }
     // The longest time from a tile falling behind the present until every
     // tile was back within a frame interval of it (the spells of all tiles
-    // that overlap, joined), and the most a painted picture was behind.
-    std::pair<double, double> CatchUp()
+    // that overlap, joined), the most a painted picture was behind, and the
+    // most that exceeded what its channel allows (kBehindAllowedMs or one
+    // interval; 0 when no picture did).
+    struct Behind {
+        double catchUp = 0, most = 0, overAllowed = 0;
+    };
+    Behind CatchUp()
     {
         std::vector<std::pair<Clock::time_point, Clock::time_point>> spells;
-        double behind = 0;
-        for (ChannelStats& c : ch) {
+        Behind b;
+        for (int channel = 0; channel < kChannels; ++channel) {
+            ChannelStats& c = ch[std::size_t(channel)];
             std::lock_guard<std::mutex> lock(c.m);
             spells.insert(spells.end(), c.behindSpells.begin(), c.behindSpells.end());
-            behind = std::max(behind, c.worstBehindMs);
+            b.most = std::max(b.most, c.worstBehindMs);
+            b.overAllowed = std::max(b.overAllowed,
+                                     c.worstBehindMs - std::max(kBehindAllowedMs, IntervalMs(channel)));
         }
         std::sort(spells.begin(), spells.end());
-        double longest = 0;
         for (std::size_t i = 0; i < spells.size();) {
             auto [from, to] = spells[i];
             for (++i; i < spells.size() && spells[i].first <= to; ++i)
                 to = std::max(to, spells[i].second);
-            longest = std::max(longest, Ms(to - from));
+            b.catchUp = std::max(b.catchUp, Ms(to - from));
         }
-        return {longest, behind};
+        return b;
     }
     // Measured frames not yet shown in their tile (nor counted lost).
     long InFlight()
@@ -784,16 +861,22 @@ struct Stats {
         return out;
     }
 
-    // The worst sent gap and transit of every channel.
-    std::pair<double, double> SendingWorst()
+    // The worst sent gap (as it is and over its channel's interval) and
+    // transit of every channel.
+    struct Sending {
+        double gap = 0, gapOverInterval = 0, transit = 0;
+    };
+    Sending SendingWorst()
     {
-        double gap = 0, transit = 0;
-        for (ChannelStats& c : ch) {
+        Sending out;
+        for (int channel = 0; channel < kChannels; ++channel) {
+            ChannelStats& c = ch[std::size_t(channel)];
             std::lock_guard<std::mutex> lock(c.rx);
-            gap = std::max(gap, c.worstSentGapMs);
-            transit = std::max(transit, c.worstTransitMs);
+            out.gap = std::max(out.gap, c.worstSentGapMs);
+            out.gapOverInterval = std::max(out.gapOverInterval, c.worstSentGapMs - IntervalMs(channel));
+            out.transit = std::max(out.transit, c.worstTransitMs);
         }
-        return {gap, transit};
+        return out;
     }
 
     void Fed(int channel, std::int64_t sentMs)
@@ -873,7 +956,7 @@ struct Stats {
         }
         c.shownIndex.store(a->index);
         if (a->measured)
-            c.worstBehindMs = std::max(c.worstBehindMs, double(arrived - a->index) * kFrameMs);
+            c.worstBehindMs = std::max(c.worstBehindMs, double(arrived - a->index) * IntervalMs(channel));
         Clock::rep since = c.behindSince.load();
         // Cleared only as read: an arrival may have marked it since.
         if (since != 0 && arrived - a->index < kBehindPictures && c.behindSince.compare_exchange_strong(since, 0)
@@ -1059,8 +1142,13 @@ struct EmulatorProcess {
             close(sched[0]);
             const std::string slice = std::to_string(shortSlice ? kEmulatorSliceUs : 0);
             const std::string fd = std::to_string(sched[1]);
-            std::vector<const char*> args = {"kelm-recorder-emu", "--port", "0", "--d1", "--fps", "30", "--no-audio",
-                                             "--media-slice", slice.c_str(), "--schedule-fd", fd.c_str()};
+            const std::string rates = RatesText(","), jitter = std::to_string(g_jitterMs);
+            std::vector<const char*> args = {"kelm-recorder-emu", "--port", "0", "--d1", "--fps", rates.c_str(),
+                                             "--no-audio", "--media-slice", slice.c_str(), "--schedule-fd", fd.c_str()};
+            if (g_jitterMs > 0) {
+                args.push_back("--jitter");
+                args.push_back(jitter.c_str());
+            }
             if (texture == emu::ClipTexture::Camera)
                 args.push_back("--camera");
             if (g_sender == SenderMode::Own)
@@ -1283,6 +1371,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
 
     Result r;
     double cpu = 0, wall = 0, worstGap = 0, worstArrivalGap = 0, worstSentGap = 0, worstTransit = 0;
+    double worstGapOver = 0, worstSentGapOver = 0, behindOver = 0;
     double worstWakeP99 = 0, worstWake = 0, worstStall = 0;
     double catchUp = 0, worstBehind = 0;
     // The emulator's sending: its own lateness, the longest a picture time
@@ -1291,7 +1380,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
     long sent = 0;
     bool senderRealTime = false;
     std::vector<emu::MediaTick> ticks;
-    ticks.reserve(std::size_t(2 * g_seconds * kFps));
+    ticks.reserve(std::size_t(2 * g_seconds * MostFps()));
     long fed = 0, allocations = 0;
     ThreadTimes times;
     const auto& switches = times.switches;
@@ -1316,7 +1405,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
         Pump(std::chrono::seconds(g_seconds));
         // The gaps first: while this thread waits for the probe below, no tile
         // is painted, and that wait is the bench's, not the client's.
-        const auto [gap, arrivalGap] = shared.stats.StopRecording();
+        const Stats::Gaps gaps = shared.stats.StopRecording();
         allocations += g_allocations.load() - a0;
         cpu += CpuSeconds() - c0;
         const auto w1 = Clock::now();
@@ -1346,14 +1435,17 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
         worstWakeP99 = std::max(worstWakeP99, wakeP99);
         worstWake = std::max(worstWake, wakeMax);
         worstStall = stall < 0 || worstStall < 0 ? -1 : std::max(worstStall, stall);
-        worstGap = std::max(worstGap, gap);
-        worstArrivalGap = std::max(worstArrivalGap, arrivalGap);
-        const auto [sentGap, transit] = shared.stats.SendingWorst();
-        worstSentGap = std::max(worstSentGap, sentGap);
-        worstTransit = std::max(worstTransit, transit);
-        const auto [spell, behind] = shared.stats.CatchUp();
-        catchUp = std::max(catchUp, spell);
-        worstBehind = std::max(worstBehind, behind);
+        worstGap = std::max(worstGap, gaps.paint);
+        worstGapOver = std::max(worstGapOver, gaps.paintOverInterval);
+        worstArrivalGap = std::max(worstArrivalGap, gaps.arrival);
+        const Stats::Sending sending = shared.stats.SendingWorst();
+        worstSentGap = std::max(worstSentGap, sending.gap);
+        worstSentGapOver = std::max(worstSentGapOver, sending.gapOverInterval);
+        worstTransit = std::max(worstTransit, sending.transit);
+        const Stats::Behind behind = shared.stats.CatchUp();
+        catchUp = std::max(catchUp, behind.catchUp);
+        worstBehind = std::max(worstBehind, behind.most);
+        behindOver = std::max(behindOver, behind.overAllowed);
         // Frames still on their way when the window closed are not lost:
         // give them a moment to reach their tiles.
         PumpUntil(
@@ -1391,6 +1483,9 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
     r.worstTransitMs = worstTransit;
     r.catchUpMs = catchUp;
     r.behindMaxMs = worstBehind;
+    r.worstGapOverIntervalMs = worstGapOver;
+    r.worstSentGapOverIntervalMs = worstSentGapOver;
+    r.behindOverAllowedMs = behindOver;
     r.senderLateMs = senderLate;
     r.wakeP99Ms = worstWakeP99;
     r.wakeMaxMs = worstWake;
@@ -1412,10 +1507,12 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
     state.counters["lat_p99_ms"] = r.latP99;
     state.counters["lat_max_ms"] = r.latMax;
     state.counters["worst_gap_ms"] = worstGap;
+    state.counters["worst_gap_over_interval_ms"] = worstGapOver;
     state.counters["worst_arrival_gap_ms"] = worstArrivalGap;
     state.counters["worst_sent_gap_ms"] = worstSentGap;
+    state.counters["worst_sent_gap_over_interval_ms"] = worstSentGapOver;
     state.counters["worst_transit_ms"] = worstTransit;
-    state.counters["sender_on_schedule"] = worstSentGap < kSenderOnScheduleMs ? 1 : 0;
+    state.counters["sender_on_schedule"] = worstSentGapOver < kSenderOnScheduleOverMs ? 1 : 0;
     state.counters["sender_late_max_ms"] = senderLate;
     state.counters["send_max_ms"] = sendMax;
     state.counters["sender_realtime"] = senderRealTime ? 1 : 0;
@@ -1424,6 +1521,7 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
     state.counters["fps_sent"] = wall > 0 ? double(sent) / wall : 0;
     state.counters["catchup_ms"] = catchUp;
     state.counters["behind_max_ms"] = worstBehind;
+    state.counters["behind_over_allowed_ms"] = behindOver;
     state.counters["wake_late_p99_ms"] = worstWakeP99;
     state.counters["wake_late_max_ms"] = worstWake;
     state.counters["machine_stall_max_ms"] = worstStall;
@@ -1450,7 +1548,10 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
 
 void PrintReport()
 {
-    std::printf("\nLive view, %d x D1 at %d fps, %d s measured per run, %s%s, %s\n", kChannels, kFps, g_seconds,
+    std::printf("\nLive view, %d x D1 at %s fps%s%s, %d s measured per run, %s%s, %s\n", kChannels,
+                RatesText(":").c_str(), g_fps.size() > 1 ? " (channel by channel in turn)" : "",
+                g_jitterMs > 0 ? (", each picture up to " + std::to_string(g_jitterMs) + " ms late").c_str() : "",
+                g_seconds,
                 g_cores > 0 ? (std::to_string(g_cores) + " cores").c_str() : "all cores",
                 g_load > 0 ? (", " + std::to_string(g_load)
                               + (g_loadKind == LoadKind::Memory ? " memory-streaming" : " busy") + " threads on "
@@ -1472,7 +1573,9 @@ void PrintReport()
                 "(its own lateness), transit: longest from the emulator's stamp to the decoder's queue; catchup:\n"
                 "longest time from a tile falling two pictures behind its newest arrival until every tile was\n"
                 "back within one; behind: the most a painted picture was behind its channel's newest arrival\n"
-                "(frames newer, at the frame interval); wake p99/max: how late a thread of another process on the client's\n"
+                "(frames newer, at its channel's interval); gap>iv, sent>iv, behind>ok: the gap, the sent gap\n"
+                "and behind against each channel's own rate (over its interval; over 200 ms or one interval,\n"
+                "whichever is longer); wake p99/max: how late a thread of another process on the client's\n"
                 "cores, sleeping 5 ms at a time, got a CPU; stall: the worst of the same for a real-time thread,\n"
                 "which waits only when the machine itself stands still (-1: not allowed) (all: the worst run)\n");
     std::printf("The emulator runs %s; its live sending thread %s, and asks for a %d us time\n"
@@ -1497,15 +1600,17 @@ void PrintReport()
         std::printf(";");
     }
     std::printf("\n");
-    std::printf("%-7s %-12s %8s %7s %7s %7s %7s %7s %5s %6s %6s %7s %7s %7s %7s %8s %8s %7s %7s %7s %6s %6s %6s %6s %6s %6s\n",
+    std::printf("%-7s %-12s %8s %7s %7s %7s %7s %7s %5s %6s %6s %7s %7s %7s %7s %7s %8s %8s %8s %7s %7s %7s %9s "
+                "%6s %6s %6s %6s %6s %6s\n",
                 "texture", "path", "client", "plain", "paced", "paced1", "/plain", "/paced", "lost", "unpnt", "p50ms",
-                "p99ms", "max ms", "gap ms", "in gap", "sent gap", "snd late", "transit", "catchup", "behind", "wake99",
-                "wakemx", "stall", "sw/pic", "al/pic", "al dec");
+                "p99ms", "max ms", "gap ms", "gap>iv", "in gap", "sent gap", "sent>iv", "snd late", "transit", "catchup",
+                "behind", "behind>ok", "wake99", "wakemx", "stall", "sw/pic", "al/pic", "al dec");
     auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
     // What the runs say of the client, apart by whether the emulator kept its schedule.
     int onSchedule = 0, stalled = 0;
     long onScheduleLost = 0;
-    double onScheduleP99 = 0, onScheduleGap = 0, stalledCatchUp = 0, stalledBehind = 0;
+    double onScheduleP99 = 0, onScheduleGap = 0, onScheduleGapOver = 0, stalledCatchUp = 0, stalledBehind = 0;
+    double stalledBehindOver = 0;
     for (const char* texture : {"clean", "camera"}) {
         const double plain = Median(std::string("plain/") + texture).cpuMsPerS;
         const double paced = Median(std::string("paced/") + texture).cpuMsPerS;
@@ -1523,19 +1628,21 @@ void PrintReport()
                 lost += run.lost;
                 if (!run.valid)
                     continue;
-                if (run.worstSentGapMs < kSenderOnScheduleMs) {
+                if (run.worstSentGapOverIntervalMs < kSenderOnScheduleOverMs) {
                     ++onSchedule;
                     onScheduleLost += run.lost;
                     onScheduleP99 = std::max(onScheduleP99, run.latP99);
                     onScheduleGap = std::max(onScheduleGap, run.worstGapMs);
+                    onScheduleGapOver = std::max(onScheduleGapOver, run.worstGapOverIntervalMs);
                 } else {
                     ++stalled;
                     stalledCatchUp = std::max(stalledCatchUp, run.catchUpMs);
                     stalledBehind = std::max(stalledBehind, run.behindMaxMs);
+                    stalledBehindOver = std::max(stalledBehindOver, run.behindOverAllowedMs);
                 }
             }
-            std::printf("%-7s %-12s %8.1f %7.1f %7.1f %7.1f %7.2f %7.2f %5ld %6.0f %6.1f %7.1f %7.1f %7.1f %7.1f %8.1f %8.1f "
-                        "%7.1f %7.1f %7.1f %6.1f %6.1f %6.1f %6.2f %6.2f %6.2f\n",
+            std::printf("%-7s %-12s %8.1f %7.1f %7.1f %7.1f %7.2f %7.2f %5ld %6.0f %6.1f %7.1f %7.1f %7.1f %7.1f %7.1f "
+                        "%8.1f %8.1f %8.1f %7.1f %7.1f %7.1f %9.1f %6.1f %6.1f %6.1f %6.2f %6.2f %6.2f\n",
                         texture,
                         path.c_str(), MedianOf(Each(key, [](const Result& r) { return r.cpuMsPerS; })), plain, paced, paced1,
                         MedianOf(Each(key, [](const Result& r) { return r.perPlain; })),
@@ -1545,12 +1652,15 @@ void PrintReport()
                         worst(Each(key, [](const Result& r) { return r.latP99; })),
                         worst(Each(key, [](const Result& r) { return r.latMax; })),
                         worst(Each(key, [](const Result& r) { return r.worstGapMs; })),
+                        worst(Each(key, [](const Result& r) { return r.worstGapOverIntervalMs; })),
                         worst(Each(key, [](const Result& r) { return r.worstArrivalGapMs; })),
                         worst(Each(key, [](const Result& r) { return r.worstSentGapMs; })),
+                        worst(Each(key, [](const Result& r) { return r.worstSentGapOverIntervalMs; })),
                         worst(Each(key, [](const Result& r) { return r.senderLateMs; })),
                         worst(Each(key, [](const Result& r) { return r.worstTransitMs; })),
                         worst(Each(key, [](const Result& r) { return r.catchUpMs; })),
                         worst(Each(key, [](const Result& r) { return r.behindMaxMs; })),
+                        worst(Each(key, [](const Result& r) { return r.behindOverAllowedMs; })),
                         worst(Each(key, [](const Result& r) { return r.wakeP99Ms; })),
                         worst(Each(key, [](const Result& r) { return r.wakeMaxMs; })),
                         worst(Each(key, [](const Result& r) { return r.stallMaxMs; })),
@@ -1560,13 +1670,14 @@ void PrintReport()
             }
         }
     }
-    std::printf("\nRuns with the emulator on schedule (sent gap < %.0f ms): %d; in them lost %ld, worst p99 %.1f ms, "
-                "worst tile gap %.1f ms\n",
-                kSenderOnScheduleMs, onSchedule, onScheduleLost, onScheduleP99, onScheduleGap);
+    std::printf("\nRuns with the emulator on schedule (no sent gap %.0f ms over its channel's interval): %d; in them "
+                "lost %ld, worst p99 %.1f ms, worst tile gap %.1f ms (%.1f ms over its channel's interval)\n",
+                kSenderOnScheduleOverMs, onSchedule, onScheduleLost, onScheduleP99, onScheduleGap, onScheduleGapOver);
     std::printf("Runs in which the emulator's sending fell behind: %d", stalled);
     if (stalled > 0)
-        std::printf("; in them worst catchup %.1f ms, worst picture painted %.1f ms behind its channel's newest arrival",
-                    stalledCatchUp, stalledBehind);
+        std::printf("; in them worst catchup %.1f ms, worst picture painted %.1f ms behind its channel's newest arrival "
+                    "(%.1f ms more than its channel allows)",
+                    stalledCatchUp, stalledBehind, std::max(0.0, stalledBehindOver));
     std::printf("\n");
 }
 
@@ -1608,6 +1719,22 @@ int main(int argc, char** argv)
             g_sender = SenderMode::Own;
         else if (std::strcmp(argv[i], "--sender=plain") == 0)
             g_sender = SenderMode::Plain;
+        else if (std::strncmp(argv[i], "--fps=", 6) == 0) {
+            // One rate, or one per channel in turn: 30:15:7:2.
+            g_fps.clear();
+            const std::string list = argv[i] + 6;
+            for (std::size_t from = 0; from <= list.size();) {
+                const std::size_t to = std::min(list.find(':', from), list.size());
+                const int fps = std::atoi(list.substr(from, to - from).c_str());
+                if (fps < 1 || fps > 60) {
+                    std::fprintf(stderr, "bad %s: rates of 1 to 60 joined by ':'\n", argv[i]);
+                    return 2;
+                }
+                g_fps.push_back(fps);
+                from = to + 1;
+            }
+        } else if (std::strncmp(argv[i], "--jitter=", 9) == 0)
+            g_jitterMs = std::clamp(std::atoi(argv[i] + 9), 0, 10000);
         else if (std::strncmp(argv[i], "--sender-stall=", 15) == 0)
             g_senderStallMs = std::max(0, std::atoi(argv[i] + 15));
         else if (std::strcmp(argv[i], "--load-kind=busy") == 0)

@@ -410,5 +410,7 @@ void CChannelDecoder::BuildTileStatus(StreamState& st, const MediaRecord& rec)
 
 void CChannelDecoder::Present(StreamState& st, DecoderDisplay& display)
 {
+    if (st.update.arrival != 0)
+        display.WaitForPaint(m_nChannel, st.update.arrival, kPaintWait);
     display.UpdateTile(m_nChannel, st.update, std::move(st.frame));
 }

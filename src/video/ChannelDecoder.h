@@ -65,6 +65,10 @@ public:
     // waiting, not time, so neither holds back a stream for being slow.
     static constexpr std::chrono::milliseconds kHiddenLimit{100};
     static constexpr int kStaleShowBehind = 3;
+    // Live view: a picture that came close behind the one the tile still
+    // has to paint waits for that paint this long at most (two of the
+    // display's ticks), so both are seen.
+    static constexpr std::chrono::milliseconds kPaintWait{20};
     // A library that keeps asking to be called again, or to be reset, gets
     // this many more calls for one frame; then the frame is dropped.
     static constexpr int kMaxCallAgain = 8;

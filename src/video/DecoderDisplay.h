@@ -15,6 +15,7 @@
 #include "video/DisplayLayout.h"
 #include "video/DisplayPicture.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -89,6 +90,19 @@ public:
     // the tile painted at the next display tick. A picture of another size
     // than its stream's is not drawn.
     virtual void UpdateTile(int channel, const TileUpdate& update, CDecodedFrame frame) = 0;
+    // Live view, before UpdateTile of the picture counted `arrival`: while
+    // the tile still holds the picture just before it unpainted, and will
+    // paint it at its next tick, waits for that paint (at most `cap`). Two
+    // pictures of a stream that came close together (a network's jitter)
+    // are then both seen, the second a tick later, instead of the first
+    // being replaced unseen. Returns at once in every other case (the tile
+    // off the page, its picture held back, no live view).
+    virtual void WaitForPaint(int channel, std::uint64_t arrival, std::chrono::milliseconds cap)
+    {
+        (void)channel;
+        (void)arrival;
+        (void)cap;
+    }
     // The library decoded pictures of this stream but refused every one for
     // its size (another size than the frames announce, or larger than the
     // display shows): the tile says so instead of showing no video unexplained.

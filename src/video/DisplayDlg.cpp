@@ -922,6 +922,22 @@ bool CDisplayDlg::RefreshShown(Tile& t, int w, int h)
     return ok;
 }
 
+void CDisplayDlg::WaitForPaint(int channel, std::uint64_t arrival, std::chrono::milliseconds cap)
+{
+    if (!ValidChannel(channel) || arrival < 2)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_layoutLock);
+        if (!m_layout.IsShownAndActive(m_layout.PositionOf(channel)))
+            return; // never painted while off the page
+    }
+    Tile& t = m_tiles[channel];
+    std::unique_lock<std::mutex> lock(t.lock);
+    t.painted.wait_for(lock, cap, [&] {
+        return t.shownArrival != arrival - 1 || t.paintedArrival == t.shownArrival || t.heldSince.has_value();
+    });
+}
+
 CDisplayDlg::Redraw CDisplayDlg::RedrawChannel(QPainter& p, Tile& t, int channel, const TileRect& rect, bool mayHold)
 {
     // Only a tile on the page whose channel is active shows its picture.
@@ -932,10 +948,13 @@ CDisplayDlg::Redraw CDisplayDlg::RedrawChannel(QPainter& p, Tile& t, int channel
     }
     if (!RefreshShown(t, rect.Width(), rect.Height()))
         return Redraw::Missing;
-    if (mayHold && HoldBack(t))
+    if (mayHold && HoldBack(t)) {
+        t.painted.notify_all(); // a decoder waiting for this paint goes on
         return Redraw::Held;
+    }
     p.drawImage(QPoint(rect.left, rect.top), t.shown);
     t.paintedArrival = t.shownArrival;
+    t.painted.notify_all();
     DrawTileOverlays(p, t, channel, rect);
     OnTilePainted(channel);
     return Redraw::Painted;

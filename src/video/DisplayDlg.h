@@ -46,6 +46,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -245,6 +246,7 @@ public:
     using ClockFn = std::chrono::steady_clock::time_point (*)();
     void SetClock(ClockFn clock) { m_now = clock; }
     void UpdateTile(int channel, const TileUpdate& update, CDecodedFrame frame) override;
+    void WaitForPaint(int channel, std::uint64_t arrival, std::chrono::milliseconds cap) override;
     void EndStream(int channel) override;
     void SetPictureRefused(int channel, bool refused) override;
     bool IsPictureRefused(int channel) const { return ValidChannel(channel) && m_tiles[channel].pictureRefused; }
@@ -296,6 +298,9 @@ private:
         // painted, and since when a paint has been held back.
         std::uint64_t shownArrival = 0, paintedArrival = 0;
         std::optional<std::chrono::steady_clock::time_point> heldSince;
+        // Told when a paint showed the tile's picture or held it back
+        // (WaitForPaint waits on it, under `lock`).
+        std::condition_variable painted;
         std::string caption;                     // the caption's source
         TitleForm titleForm = TitleForm::CaptionAndSize;
         std::string status;

@@ -1004,3 +1004,61 @@ TEST_F(DisplayDlgTest, PictureAfterAStallAtASlowRateWaitsForTheBurstAndNoPicture
         EXPECT_TRUE(painted(qRgb(0, 255, i % 2 ? 0 : 255), newest)) << i;
     }
 }
+
+TEST_F(DisplayDlgTest, APictureCloseBehindAnUnpaintedOneWaitsForItsPaintSoBothAreSeen)
+{
+    using namespace std::chrono_literals;
+    g_testNow = std::chrono::steady_clock::now();
+    Make(true);
+    dlg->SetClock(&TestNow);
+    dlg->SetPaintHoldLimit(std::chrono::hours(1));
+    dlg->show();
+    FeedKey(3, 352, 240);
+    Pump([] { return false; }, 100ms); // the window's first paints are over
+    // Thirty a second, and two pictures a millisecond apart (the network held
+    // the first back): decoded one after the other, the second waits until
+    // the tick has painted the first.
+    std::uint64_t first = 0, second = 0;
+    for (int i = 0; i < 12; ++i) {
+        g_testNow += 33ms;
+        first = dlg->NoteArrival(3, false);
+    }
+    g_testNow += 1ms;
+    second = dlg->NoteArrival(3, false);
+    const int before = dlg->painted[3];
+    std::atomic<int> paintedAtWaitEnd{-1};
+    std::atomic<bool> done{false};
+    std::thread decoder([&] {
+        Feed(3, 352, 240, qRgb(255, 0, 0), 0, "Door", "Live", first);
+        dlg->WaitForPaint(3, second, std::chrono::seconds(10));
+        paintedAtWaitEnd = dlg->painted[3].load();
+        Feed(3, 352, 240, qRgb(0, 255, 0), 0, "Door", "Live", second);
+        done = true;
+    });
+    ASSERT_TRUE(Pump([&] { return done && dlg->painted[3] >= before + 2; }));
+    decoder.join();
+    EXPECT_EQ(paintedAtWaitEnd, before + 1);
+    EXPECT_TRUE(Near(Render().pixel(Centre(TileOf(3))), qRgb(0, 255, 0)));
+
+    // No wait where no paint is coming: a tile off the page, a picture held
+    // back (a burst landed behind it), or one already painted.
+    const auto waited = [&](int channel, std::uint64_t arrival) {
+        const auto t0 = std::chrono::steady_clock::now();
+        dlg->WaitForPaint(channel, arrival, std::chrono::seconds(10));
+        return std::chrono::steady_clock::now() - t0 >= std::chrono::seconds(10);
+    };
+    EXPECT_FALSE(waited(3, second + 1)); // painted already
+    dlg->SelectLayout(0);                // one tile: channel 0's
+    FeedKey(5, 352, 240);
+    const std::uint64_t offPage = dlg->NoteArrival(5, false);
+    Feed(5, 352, 240, qRgb(255, 0, 0), 0, "Door", "Live", offPage);
+    EXPECT_FALSE(waited(5, dlg->NoteArrival(5, false)));
+    dlg->SelectLayout(14);
+    Pump([] { return false; }, 100ms);
+    std::uint64_t stale = dlg->NoteArrival(3, false);
+    for (int i = 0; i < 30; ++i)
+        dlg->NoteArrival(3, false);
+    Feed(3, 352, 240, qRgb(255, 0, 255), 0, "Door", "Live", stale);
+    Pump([] { return false; }, 100ms); // the tick holds it back
+    EXPECT_FALSE(waited(3, stale + 1));
+}
