@@ -269,6 +269,7 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
                 if (item.video) {
                     ++m_framesSent[ch];
                     ++tick.frames;
+                    tick.channels |= 1u << ch;
                     tick.dueNs = std::min(tick.dueNs, SteadyNs(start + std::chrono::microseconds(item.sendUs)));
                 }
             }

@@ -124,6 +124,7 @@ struct MediaTick {
     std::int64_t dueNs = 0, startNs = 0, endNs = 0;
     std::uint32_t frames = 0; // pictures sent at this time (one per channel)
     std::uint32_t realTime = 0; // 1 when the thread runs real-time
+    std::uint32_t channels = 0; // the channels whose pictures went (bit 0 channel 1)
 };
 
 } // namespace emu
