@@ -56,6 +56,8 @@ void Usage()
         "  --quiet-channels MASK  channels (hex mask) that send no pictures, though live\n"
         "  --rights MASK     the login ID's rights (hex, bit r = right r; default ff: all)\n"
         "  --live-channels MASK   channels (hex mask) the login ID may watch live (default ffff)\n"
+        "  --ptz-channels MASK    channels (hex mask) whose camera has PTZ (default ffff); the\n"
+        "                    PTZ panel on another channel says that its camera has none\n"
         "  --live-answer K   what the answer to a live request names: asked (the channels\n"
         "                    asked for, the default) or all (every channel); either way only\n"
         "                    the channels asked for are streamed\n"
@@ -359,6 +361,7 @@ int main(int argc, char** argv)
         else if (a == "--quiet-channels") quietChannels = static_cast<std::uint16_t>(std::strtoul(next(), nullptr, 16));
         else if (a == "--rights") rights = std::strtoul(next(), nullptr, 16) & 0xFF;
         else if (a == "--live-channels") liveChannels = std::strtoul(next(), nullptr, 16) & 0xFFFF;
+        else if (a == "--ptz-channels") config.ptzMask = static_cast<std::uint16_t>(std::strtoul(next(), nullptr, 16));
         else if (a == "--live-answer") {
             const std::string kind = next();
             if (kind == "asked") config.liveAnswer = emu::LiveAnswer::AskedChannels;

@@ -138,7 +138,7 @@ void CViewerDlg::SetPtzPanelButtons(platform::MessageTarget* panel, bool enable)
 {
     RunOnUiThread([this, panel, enable] {
         if (auto* p = dynamic_cast<CPtzPanelDlg*>(LivePtzWindow(panel)))
-            p->EnablePtzButtons(enable);
+            p->SetCameraHasPtz(enable);
     });
 }
 

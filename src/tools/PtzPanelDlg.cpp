@@ -1,6 +1,7 @@
 #include "tools/PtzPanelDlg.h"
 
 #include "net/NetClient.h"
+#include "platform/Resources.h"
 
 using namespace platform;
 
@@ -20,7 +21,11 @@ const DialogTemplate kPanelTemplate{
         {CPtzPanelDlg::IDC_RIGHT, ControlKind::Button, 98, 85, 29, 29, kBtn, ""},
         {CPtzPanelDlg::IDC_DOWN, ControlKind::Button, 60, 124, 29, 29, kBtn, ""},
         {CPtzPanelDlg::IDC_CLOSE, ControlKind::Button, 119, 143, 22, 22, kBtn, ""},
+        // Under the direction ring and beside X, the one free strip of the face.
+        {CPtzPanelDlg::IDC_NO_PTZ, ControlKind::Static, 4, 155, 113, 13, SS_LEFT, ""},
     }};
+
+constexpr platform::COLORREF kNoPtzText = 0xEBE7E4; // the skin's light text (#E4E7EB)
 
 struct Place {
     int id;
@@ -66,6 +71,7 @@ void CPtzPanelDlg::DoDataExchange()
 {
     for (const Place& p : kPlaces)
         SubclassDlgItem(p.id, &Button(p.id));
+    SubclassDlgItem(IDC_NO_PTZ, &m_lblNoPtz);
 }
 
 bool CPtzPanelDlg::OnInitDialog()
@@ -77,6 +83,9 @@ bool CPtzPanelDlg::OnInitDialog()
         b.MoveWindow(p.x, p.y, p.cx, p.cy);
     }
     EnableDirectionButtons(false);
+    m_lblNoPtz.SetStyle(kNoPtzText, kNoPtzText, 0, false, true, 7, QStringLiteral("Arial Bold"));
+    m_lblNoPtz.SetText(Resources::Instance().LoadString(IDS_NO_PTZ));
+    m_lblNoPtz.ShowWindow(SW_HIDE); // until the recorder has answered for the camera
     m_btnPan.Show(true);
     m_btnZoom.Show(true);
     m_btnClose.Show(true);
@@ -114,6 +123,12 @@ void CPtzPanelDlg::EnablePtzButtons(bool enable)
     EnableDirectionButtons(enable);
     m_btnPresetPan.Enable(enable);
     m_btnPresetZoom.Enable(enable);
+}
+
+void CPtzPanelDlg::SetCameraHasPtz(bool has)
+{
+    EnablePtzButtons(has);
+    m_lblNoPtz.ShowWindow(has ? SW_HIDE : SW_SHOW);
 }
 
 void CPtzPanelDlg::SetPresetState(int state)

@@ -7,10 +7,13 @@
 // X run the main window's Pan and Zoom commands.
 //
 // The connection creates it through the main window (slot 22), sets its mode
-// and enables its buttons by the recorder's PTZ_CHANNEL_ACK. WM_CLOSE destroys
-// it; it then clears its slot and deletes itself. UI thread only.
+// and enables its buttons by the recorder's PTZ_CHANNEL_ACK; while the
+// selected camera has no PTZ a line under the buttons says so, so greyed
+// arrows are never left unexplained. WM_CLOSE destroys it; it then clears its
+// slot and deletes itself. UI thread only.
 #include "tools/PtzWindow.h"
 #include "ui/ImageButton.h"
+#include "ui/SkinLabel.h"
 
 class CPtzPanelDlg : public CPtzWindow {
     Q_OBJECT
@@ -26,7 +29,10 @@ public:
         IDC_CLOSE = 446,
         IDC_PRESET_PAN = 447,
         IDC_PRESET_ZOOM = 448,
+        IDC_NO_PTZ = 449,
     };
+    // "This camera has no PTZ."
+    static constexpr unsigned IDS_NO_PTZ = 40370;
     static constexpr int kWidth = 147;
     static constexpr int kHeight = 171;
 
@@ -37,8 +43,11 @@ public:
     int GetMode() const { return m_nMode; }
     // Up, Down, Left and Right.
     void EnableDirectionButtons(bool enable);
-    // The four directions and both preset buttons (the recorder's PTZ_CHANNEL_ACK).
+    // The four directions and both preset buttons.
     void EnablePtzButtons(bool enable);
+    // What the recorder answered for the selected camera: the PTZ buttons
+    // enabled when it has PTZ, else disabled under the line that says why.
+    void SetCameraHasPtz(bool has);
     // Both preset buttons (4: learning a preset, 0: normal).
     void SetPresetState(int state);
     // While the dome camera's on-screen menu is open the main window and the
@@ -47,6 +56,7 @@ public:
     bool IsDomeMenu() const { return m_bDomeMenu != 0; }
 
     CImageButton& Button(int id);
+    CSkinLabel& NoPtzLine() { return m_lblNoPtz; }
 
 protected:
     void DoDataExchange() override;
@@ -62,6 +72,7 @@ private:
 
     CImageButton m_btnPan, m_btnZoom, m_btnClose, m_btnUp, m_btnRight, m_btnLeft, m_btnDown, m_btnPresetPan,
         m_btnPresetZoom;
+    CSkinLabel m_lblNoPtz;
     int m_nMode = PTZ_MODE_PAN;
     unsigned char m_bDomeMenu = 0;
 };

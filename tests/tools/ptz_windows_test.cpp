@@ -6,6 +6,7 @@
 #include "tools/PtzPanelDlg.h"
 
 #include "net/NetClient.h"
+#include "platform/Resources.h"
 #include "platform/TestUtil.h"
 
 #include <QPointer>
@@ -302,6 +303,46 @@ TEST_F(PtzWindows, PanelReportsPressAndReleaseAndRunsTheMainCommands)
 
     panel->SetPresetState(4);
     EXPECT_EQ(panel->Button(CPtzPanelDlg::IDC_PRESET_ZOOM).GetState(), 4);
+
+    panel->PostMessage(WM_CLOSE);
+    EXPECT_TRUE(PumpUntil([&] { return guard.isNull(); }));
+}
+
+TEST_F(PtzWindows, PanelSaysSoWhileTheCameraHasNoPtz)
+{
+    ASSERT_TRUE(Resources::Instance().Open(Resources::DefaultPath()));
+    auto* panel = new CPtzPanelDlg(&owner, 255, &owner);
+    QPointer<CPtzPanelDlg> guard = panel;
+    panel->SetAutoDelete(true);
+    panel->Create(&owner);
+    panel->SetMode(PTZ_MODE_PAN);
+    panel->ShowWindow(SW_SHOW);
+    CSkinLabel& line = panel->NoPtzLine();
+    const QRect inside(0, 0, CPtzPanelDlg::kWidth, CPtzPanelDlg::kHeight);
+    EXPECT_FALSE(line.isVisible()) << "nothing is said before the recorder answers for the camera";
+
+    // The recorder's answer for one camera after another: no PTZ, PTZ, no PTZ.
+    for (const bool has : {false, true, false}) {
+        SCOPED_TRACE(has);
+        panel->SetCameraHasPtz(has);
+        EXPECT_EQ(line.isVisible(), !has);
+        for (int id : {CPtzPanelDlg::IDC_UP, CPtzPanelDlg::IDC_DOWN, CPtzPanelDlg::IDC_LEFT, CPtzPanelDlg::IDC_RIGHT,
+                       CPtzPanelDlg::IDC_PRESET_PAN})
+            EXPECT_EQ(panel->Button(id).IsButtonEnabled(), has) << id;
+    }
+    EXPECT_EQ(line.GetWindowText(), QStringLiteral("This camera has no PTZ."));
+    // Whole, on the panel and clear of every button.
+    EXPECT_TRUE(line.TextFits());
+    EXPECT_TRUE(inside.contains(line.geometry()));
+    for (int id = CPtzPanelDlg::IDC_UP; id <= CPtzPanelDlg::IDC_PRESET_ZOOM; ++id)
+        EXPECT_FALSE(line.geometry().intersects(panel->Button(id).geometry())) << id;
+    // Drawn: light text over the panel's dark face.
+    const QImage drawn = panel->grab().toImage();
+    int light = 0;
+    for (int y = line.y(); y < line.y() + line.height(); ++y)
+        for (int x = line.x(); x < line.x() + line.width(); ++x)
+            light += qGray(drawn.pixel(x, y)) > 160 ? 1 : 0;
+    EXPECT_GT(light, 40);
 
     panel->PostMessage(WM_CLOSE);
     EXPECT_TRUE(PumpUntil([&] { return guard.isNull(); }));
