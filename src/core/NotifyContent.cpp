@@ -88,10 +88,19 @@ NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& ct
     auto counted = [&](unsigned id, std::uint64_t n) {
         c.lines.push_back({FillText(load(id), {std::to_string(n)}), false});
     };
-    // The recorder may or may not have written the image it was given.
-    auto firmwareOpen = [&] {
-        text(IDS_FIRMWARE_MAY_NOT_BE_DONE);
-        text(IDS_FIRMWARE_CHECK_VERSION);
+    // What a lost connection leaves open, told in the same notice: whether
+    // the recorder wrote the firmware image it was given, else whether it
+    // stored the setup record sent (the firmware command waits for the
+    // record's answer, so both are never open at once).
+    const bool outcomeOpen = ctx.firmwareWriting || ctx.setupUnconfirmed;
+    auto tellOutcome = [&] {
+        if (ctx.firmwareWriting) {
+            text(IDS_FIRMWARE_MAY_NOT_BE_DONE);
+            text(IDS_FIRMWARE_CHECK_VERSION);
+        } else if (ctx.setupUnconfirmed) {
+            text(IDS_SETUP_MAY_NOT_BE_STORED);
+            text(IDS_SETUP_CHECK_AFTER_RECONNECT);
+        }
     };
 
     switch (category) {
@@ -121,8 +130,7 @@ NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& ct
     case NOTIFY_DISCONNECTED:
         if (code == 0) {
             text(5079);
-            if (ctx.firmwareWriting)
-                firmwareOpen();
+            tellOutcome();
             show(1);
         }
         break;
@@ -131,13 +139,12 @@ NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& ct
         static const unsigned kReasons[] = {5084, 5082, 5066, 5071, 5057, 5060, 5062, 5073,
                                             IDS_BYE_NO_PERMISSION, IDS_BYE_LOGIN_RIGHT};
         if (const unsigned id = TextOfCode(kReasons, code)) {
-            // During a firmware write the reason and what to do fill the
+            // With an outcome left open the reason and what to do fill the
             // lines: each of them says the session is over.
-            if (!ctx.firmwareWriting)
+            if (!outcomeOpen)
                 text(5079);
             text(id);
-            if (ctx.firmwareWriting)
-                firmwareOpen();
+            tellOutcome();
             show(1);
         }
         break;

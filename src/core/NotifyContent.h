@@ -53,6 +53,9 @@ struct NotifyContext {
     // The firmware dialog has handed the recorder an image whose write has
     // not been answered: a connection lost now leaves the upgrade's outcome open.
     bool firmwareWriting = false;
+    // The edited setup record went to the recorder and no answer came: a
+    // connection lost now leaves open whether the settings were stored.
+    bool setupUnconfirmed = false;
 };
 
 // Texts of a session that goes quiet or that the recorder ends for lack of a
@@ -77,6 +80,11 @@ enum : unsigned {
     IDS_FIRMWARE_CHECK_VERSION = 40311,
     IDS_QUIT_REFUSED_UPGRADING = 40312,
     IDS_QUIT_AFTER_UPGRADE = 40313,
+};
+// Texts of a connection lost before the recorder answered the setup record sent.
+enum : unsigned {
+    IDS_SETUP_MAY_NOT_BE_STORED = 40360,
+    IDS_SETUP_CHECK_AFTER_RECONNECT = 40361,
 };
 // The text with "%1" replaced by the number (a text of the resource library is
 // never used as a printf format).

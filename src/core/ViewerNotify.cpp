@@ -95,6 +95,8 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
     const CFwUpgradeDlg* firmware = FirmwareDialog();
     if (lost && firmware && firmware->IsImageWithRecorder())
         m_bUpgradeOutcomeOpen = true;
+    if (lost && m_pNetClient && m_pNetClient->m_bDbUpdateSent)
+        m_bSetupOutcomeOpen = true; // the setup record sent has had no answer
     if (category == NOTIFY_DISCONNECTED)
         DoDisconnect(); // whatever follows: a dead connection never stays
     if (m_pMessageDlg && !m_bStopping && YieldPassingNotice(sender, category, code))
@@ -131,6 +133,7 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
         context.logAnswer = client->m_lastLogAnswer;
     }
     context.firmwareWriting = lost && m_bUpgradeOutcomeOpen;
+    context.setupUnconfirmed = lost && m_bSetupOutcomeOpen;
     context.version = m_wVersion;
     context.quietSeconds = (QuietLimitMs() + 999) / 1000;
     context.readLimitSeconds = (ReadLimitMs() + 999) / 1000;
@@ -145,6 +148,12 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
         return;
     if (context.firmwareWriting)
         m_bUpgradeOutcomeOpen = false; // said now
+    if (context.setupUnconfirmed) {
+        // Said once: the close that follows a farewell says no more of it.
+        m_bSetupOutcomeOpen = false;
+        if (client)
+            client->m_bDbUpdateSent = false;
+    }
 
     // The sender owns the dialog while it shows, and may go meanwhile: the
     // dialog is then gone with it, which the guard tells.

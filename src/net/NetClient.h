@@ -279,6 +279,9 @@ public:
     std::atomic<bool> m_bLiveRequested{false};
     std::atomic<bool> m_bPlayRequested{false};
     std::atomic<bool> m_bDbBusy{false};
+    // DB_UPDATE_REQ went out and neither DB_UPDATE_ACK nor DB_UPDATE_NACK has
+    // come: a connection lost now leaves open whether the recorder stored it.
+    std::atomic<bool> m_bDbUpdateSent{false};
 
     char m_szHost[128] = {};
     std::int32_t m_nPort = 2000;

@@ -95,6 +95,7 @@ void CNetClient::SendSetupDb()
     if (payload.empty())
         return;
     m_bDbBusy = true;
+    m_bDbUpdateSent = true; // before it goes: its answer may come at once
     DebugTrace("Send... DB_UPDATE_REQ\n");
     MsgHeader h = MakeMsgHeader(DB_UPDATE_REQ, static_cast<std::uint32_t>(payload.size()));
     SendPacket(m_sock.get(), &h, payload.data(), static_cast<std::int32_t>(payload.size()));
@@ -117,6 +118,7 @@ bool CNetClient::RecvFn_DbUpdateAck(const MsgHeader& h)
     if (!SkipPayload(m_sock.get(), MsgPayloadLength(h)))
         return false;
     m_pHost->WipeSetupDb();
+    m_bDbUpdateSent = false;
     m_bDbBusy = false;
     PostNotify(NOTIFY_SETUP_SAVED, 0);
     return true;
@@ -127,6 +129,7 @@ bool CNetClient::RecvFn_DbUpdateNack(const MsgHeader& h)
     std::int32_t reason = 0;
     if (!ReadReason(h, &reason))
         return false;
+    m_bDbUpdateSent = false;
     m_bDbBusy = false; // for every reason
     PostRefusal(DB_UPDATE_NACK, reason);
     return true;

@@ -164,6 +164,39 @@ TEST(NotifyContent, LogAnswersNotShownAsTheyCameAndTheOpenFirmwareWrite)
     }
 }
 
+TEST(NotifyContent, ALostConnectionSaysInOneNoticeThatTheSetupSentMayNotBeStored)
+{
+    struct Case {
+        int category, code;
+        bool setupUnconfirmed, firmwareWriting;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {NOTIFY_DISCONNECTED, 0, true, false, "T5079|T40360|T40361"},
+        {NOTIFY_BYE, 4, true, false, "T5057|T40360|T40361"}, // the reason says the session is over
+        {NOTIFY_BYE, 9, true, false, "T40105|T40360|T40361"},
+        {NOTIFY_DISCONNECTED, 0, false, false, "T5079"},
+        {NOTIFY_BYE, 4, false, false, "T5079|T5057"},
+        // Never both: the firmware's lines then, within the notice's three.
+        {NOTIFY_DISCONNECTED, 0, true, true, "T5079|T40310|T40311"},
+        // Only the connection's end tells it.
+        {NOTIFY_SETUP_SAVED, 0, true, false, "T5076"},
+        {NOTIFY_RECORDER_QUIET, 0, true, false, "T40102|T40103"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "category " << k.category << " code " << k.code);
+        NotifyContext ctx;
+        ctx.connected = ctx.loggedIn = true;
+        ctx.setupUnconfirmed = k.setupUnconfirmed;
+        ctx.firmwareWriting = k.firmwareWriting;
+        const NotifyContent c = BuildNotifyContent(k.category, k.code, ctx, Text);
+        EXPECT_TRUE(c.shown);
+        EXPECT_EQ(Lines(c), k.lines);
+        EXPECT_EQ(c.buttonMode, OK);
+        EXPECT_EQ(c.action, NotifyAction::None);
+    }
+}
+
 TEST(NotifyContent, RecorderQuietSaysTheLimitAndWhatEndsTheConnection)
 {
     NotifyContext ctx;

@@ -1,20 +1,25 @@
 // The remote setup end to end: the main window logged in to the emulator asks
 // for the configuration record, the remote setup window opens on it, an
 // operator's edit goes back on OK and the recorder keeps it (and announces a
-// renamed camera, which its tile shows at once); Cancel sends nothing, and a
-// record whose CRC-32 fails opens no window.
+// renamed camera, which its tile shows at once); Cancel sends nothing, a
+// record whose CRC-32 fails opens no window, and a connection lost before the
+// update's answer says the settings may not have been stored.
 #include "SetupRig.h"
 
 #include "EmuWire.h"
+#include "core/NotifyContent.h"
 #include "platform/TestUtil.h"
 #include "setup/GridEditorPages.h"
 #include "setup/RecGridPage.h"
+#include "setup/SetupCamColorDlg.h"
 #include "setup/SetupCamNameDlg.h"
 #include "support/KeyInput.h"
 #include "video/Crc32.h"
 #include "video/DisplayDlg.h"
 
 #include <QLineEdit>
+
+#include <chrono>
 
 using namespace viewertest;
 
@@ -224,4 +229,68 @@ TEST(RemoteSetup, InitializeOnTheBasicPageResetsTheRecorderAndSendsNoRecord)
     ASSERT_FALSE(rig.notices.empty());
     EXPECT_EQ(rig.notices[0], platform::Resources::Instance().LoadString(5821).toStdString());
     EXPECT_EQ(rig.emulator.CountReceived(DB_UPDATE_REQ), 0);
+}
+
+// A slider moved and OK pressed while the recorder has stopped answering: the
+// record goes out and no answer comes. However the connection then ends, the
+// notice of its end also says that the settings may not have been stored,
+// once, in the same box; an update that was answered adds nothing to it.
+TEST(RemoteSetup, TheConnectionLostBeforeTheUpdateIsAnsweredSaysTheSettingsMayNotBeStored)
+{
+    const auto text = [](unsigned id) { return platform::Resources::Instance().LoadString(id).toStdString(); };
+    const std::string mayNotBeStored = text(IDS_SETUP_MAY_NOT_BE_STORED);
+    const std::string checkThem = text(IDS_SETUP_CHECK_AFTER_RECONNECT);
+    EXPECT_EQ(mayNotBeStored, "The settings sent may not have been stored.");
+    enum class End { Dropped, Goodbye, DroppedAfterTheAnswer };
+    const struct {
+        End end;
+        std::vector<std::string> notice; // the one that follows the end
+    } cases[] = {
+        {End::Dropped, {text(5079), mayNotBeStored, checkThem}}, // "Disconnected from the recorder."
+        {End::Goodbye, {text(5057), mayNotBeStored, checkThem}}, // "The recorder is restarting."
+        {End::DroppedAfterTheAnswer, {text(5079)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.end));
+        SetupRig rig;
+        ASSERT_TRUE(rig.StartLive());
+        const bool answered = c.end == End::DroppedAfterTheAnswer;
+        rig.operate = [&](CRemoteSetupDlg& w) {
+            auto* colour = static_cast<CSetupCamColorDlg*>(w.Page(SetupPageId::CamColor));
+            ASSERT_NE(colour, nullptr);
+            colour->Slider(0).SetPos(80); // channel 1's hue
+            colour->SendMessage(WM_IMAGESLIDER_CHANGE, CSetupCamColorDlg::IDC_SLIDER0, 80);
+            if (!answered)
+                rig.emulator.SetStalled(true); // takes what comes, sends nothing
+            rig.Click(w, platform::IDOK);
+        };
+        rig.viewer->SendMessage(platform::WM_COMMAND,
+                                platform::MAKELONG(CViewerDlg::IDC_RSETUP, platform::BN_CLICKED));
+        ASSERT_TRUE(
+            PumpUntil([&] { return rig.emulator.WaitForHandled(DB_UPDATE_REQ, 1, std::chrono::milliseconds(0)); }));
+        EXPECT_EQ(rig.emulator.SetupRecord()[8], 80) << "the recorder took it";
+        if (answered) {
+            ASSERT_TRUE(PumpUntil([&] { return !rig.messages.empty(); }));
+            // "The settings were saved."
+            EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{{text(5076)}}));
+        } else {
+            ASSERT_TRUE(rig.Client()->m_bDbBusy);
+            EXPECT_TRUE(rig.messages.empty());
+        }
+        const std::size_t before = rig.messages.size();
+        if (c.end == End::Goodbye) {
+            rig.emulator.SetStalled(false);
+            rig.emulator.SayGoodbye(34);
+        } else {
+            rig.emulator.KillClient();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return rig.Client() == nullptr && rig.messages.size() > before; }));
+        QCoreApplication::sendPostedEvents();
+        ASSERT_GT(rig.messages.size(), before);
+        EXPECT_EQ(rig.messages[before], c.notice);
+        // Said once: a farewell's closing that follows says no more of it.
+        for (std::size_t i = before + 1; i < rig.messages.size(); ++i)
+            EXPECT_EQ(rig.messages[i], (std::vector<std::string>{text(5079)}));
+        EXPECT_EQ(rig.emulator.CountReceived(DB_UPDATE_REQ), 1);
+    }
 }
