@@ -190,6 +190,7 @@ bool WriteWhole(int fd, const QByteArray& text)
     while (left > 0) {
         const ssize_t n = write(fd, at, left);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO; // a write that takes nothing would never end
         if (n <= 0) return false;
         at += n;
         left -= std::size_t(n);
@@ -197,56 +198,98 @@ bool WriteWhole(int fd, const QByteArray& text)
     return true;
 }
 
-// The settings file on disk, replaced whole at every write.
-class DiskSettingsFile : public SettingsFile {
-public:
-    explicit DiskSettingsFile(QString path) : m_path(std::move(path)) { RemoveStaleSavingFiles(); }
-    bool Read(QByteArray& out, bool& exists) override
-    {
-        QFile file(m_path);
-        exists = file.exists();
-        if (!exists) return true;
-        if (!file.open(QIODevice::ReadOnly)) return false;
-        out = file.readAll();
-        return true;
-    }
-    bool Write(const QByteArray& text) override
-    {
-        const QFileInfo target(Target());
-        if (!QDir().mkpath(target.absolutePath())) return false;
-        RemoveStaleSavingFiles();
-        const std::string path = QFile::encodeName(target.absoluteFilePath()).toStdString();
-        std::string temp = path + std::string(kSavingInfix) + std::string(kSavingTailChars, 'X');
-        const int fd = mkostemp(temp.data(), O_CLOEXEC); // readable and writable by the owner alone
-        if (fd < 0) return false;
-        // Held until the rename: a cleaner sees a save in progress, not a leftover.
-        flock(fd, LOCK_EX);
-        const bool ok = WriteWhole(fd, text) && fsync(fd) == 0 && rename(temp.c_str(), path.c_str()) == 0;
-        if (!ok) unlink(temp.c_str());
-        close(fd);
-        return ok;
-    }
-
-private:
-    // A settings file that is a link is written where the link points, so the link stays.
-    QString Target() const
-    {
-        const QFileInfo info(m_path);
-        return info.isSymLink() ? info.symLinkTarget() : m_path;
-    }
-    void RemoveStaleSavingFiles() const
-    {
-        const QFileInfo target(Target());
-        RemoveStaleSavingFilesIn(QFile::encodeName(target.absolutePath()).toStdString(),
-                                 QFile::encodeName(target.fileName()).toStdString());
-    }
-
-    QString m_path;
-};
+// Creates the folder and its missing parents; 0, else the system's error
+// number of the step that failed (ENOTDIR where a file stands in the way).
+int MakeFolders(const std::string& path)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT) return errno;
+    const std::size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0)
+        if (const int e = MakeFolders(path.substr(0, slash))) return e;
+    if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) return 0;
+    return errno;
+}
 
 } // namespace
 
-bool MemorySettingsFile::Read(QByteArray& out, bool& exists)
+DiskSettingsFile::DiskSettingsFile(QString path) : m_path(std::move(path)) { RemoveStaleSavingFiles(); }
+
+bool DiskSettingsFile::Read(QByteArray& out, bool& exists, int& sysError)
+{
+    exists = false;
+    const QByteArray name = QFile::encodeName(m_path);
+    const int fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        // No file, or no folder for it: nothing stored yet.
+        if (errno == ENOENT || errno == ENOTDIR) return true;
+        sysError = errno;
+        exists = true;
+        return false;
+    }
+    exists = true;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size < (1 << 30))
+        out.reserve(qsizetype(st.st_size));
+    out.clear();
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            sysError = errno; // a folder by that name reads as EISDIR
+            close(fd);
+            out.clear();
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buffer, qsizetype(n));
+    }
+    close(fd);
+    return true;
+}
+
+bool DiskSettingsFile::Write(const QByteArray& text, int& sysError)
+{
+    const QFileInfo target(Target());
+    if (const int e = MakeFolders(QFile::encodeName(target.absolutePath()).toStdString())) {
+        sysError = e;
+        return false;
+    }
+    RemoveStaleSavingFiles();
+    const std::string path = QFile::encodeName(target.absoluteFilePath()).toStdString();
+    std::string temp = path + std::string(kSavingInfix) + std::string(kSavingTailChars, 'X');
+    const int fd = mkostemp(temp.data(), O_CLOEXEC); // readable and writable by the owner alone
+    if (fd < 0) {
+        sysError = errno;
+        return false;
+    }
+    // Held until the rename: a cleaner sees a save in progress, not a leftover.
+    flock(fd, LOCK_EX);
+    const bool ok = WriteWhole(fd, text) && fsync(fd) == 0 && rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        sysError = errno;
+        unlink(temp.c_str());
+    }
+    close(fd);
+    return ok;
+}
+
+QString DiskSettingsFile::Target() const
+{
+    const QFileInfo info(m_path);
+    return info.isSymLink() ? info.symLinkTarget() : m_path;
+}
+
+void DiskSettingsFile::RemoveStaleSavingFiles() const
+{
+    const QFileInfo target(Target());
+    RemoveStaleSavingFilesIn(QFile::encodeName(target.absolutePath()).toStdString(),
+                             QFile::encodeName(target.fileName()).toStdString());
+}
+
+bool MemorySettingsFile::Read(QByteArray& out, bool& exists, int&)
 {
     std::lock_guard lock(m_lock);
     exists = m_exists;
@@ -254,7 +297,7 @@ bool MemorySettingsFile::Read(QByteArray& out, bool& exists)
     return true;
 }
 
-bool MemorySettingsFile::Write(const QByteArray& text)
+bool MemorySettingsFile::Write(const QByteArray& text, int&)
 {
     std::lock_guard lock(m_lock);
     m_text = text;
@@ -396,7 +439,11 @@ SettingsStore::SettingsStore(QString filePath)
     Reload();
 }
 
-SettingsStore::SettingsStore(std::shared_ptr<SettingsFile> file) : m_file(std::move(file)) { Reload(); }
+SettingsStore::SettingsStore(std::shared_ptr<SettingsFile> file)
+    : m_filePath(file ? file->Path() : QString()), m_file(std::move(file))
+{
+    Reload();
+}
 
 bool SettingsStore::IsNormalKey(std::string_view key)
 {
@@ -442,10 +489,14 @@ std::string_view SettingsStore::NormalKey(std::string_view key, std::string& hol
     return holder;
 }
 
-bool SettingsStore::ReadText(QByteArray& text) const
+bool SettingsStore::ReadText(QByteArray& text, int& sysError) const
 {
     bool exists = false;
-    return m_file && m_file->Read(text, exists);
+    if (!m_file) {
+        sysError = ENODEV;
+        return false;
+    }
+    return m_file->Read(text, exists, sysError);
 }
 
 void SettingsStore::Parse(const QByteArray& all, KeyMap& out)
@@ -572,7 +623,8 @@ bool SettingsStore::Reload()
 {
     KeyMap keys;
     QByteArray text;
-    const bool read = ReadText(text);
+    int sysError = 0;
+    const bool read = ReadText(text, sysError);
     if (!read) text.clear();
     Parse(text, keys);
     std::lock_guard lock(m_mutex);
@@ -727,19 +779,25 @@ void SettingsStore::DeleteValue(const std::string& key, const std::string& name)
     Record(std::move(c));
 }
 
-bool SettingsStore::Flush()
+bool SettingsStore::Flush(int* sysError)
 {
     std::lock_guard lock(m_mutex);
     if (m_pending.empty()) return true;
+    // The caller is told why; a file that gives no reason counts as an I/O error.
+    int error = 0;
+    const auto fail = [&] {
+        if (sysError) *sysError = error != 0 ? error : EIO;
+        return false;
+    };
 
     // Start from what is on disk now, so values another instance stored meanwhile survive.
     QByteArray text;
-    if (!ReadText(text)) return false;
+    if (!ReadText(text, error)) return fail();
     if (m_text && (text.isSharedWith(*m_text) || text == *m_text)) {
         // The file holds the text this store last read or wrote: the keys
         // held here are already that text with the changes applied.
         QByteArray written = Serialise(m_keys);
-        if (!m_file->Write(written)) return false;
+        if (!m_file->Write(written, error)) return fail();
         m_text = std::move(written);
         m_pending.clear();
         return true;
@@ -749,7 +807,7 @@ bool SettingsStore::Flush()
     for (const Change& c : m_pending) Apply(onDisk, c);
 
     QByteArray written = Serialise(onDisk);
-    if (!m_file->Write(written)) return false;
+    if (!m_file->Write(written, error)) return fail();
 
     m_keys = std::move(onDisk);
     m_text = std::move(written);

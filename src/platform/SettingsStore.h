@@ -27,17 +27,38 @@
 
 namespace platform {
 
-// Where a store keeps its text. The program keeps it in a file on disk; tests
-// and the fuzz targets may keep it in memory (MemorySettingsFile). Several
-// stores may share one.
+// Where a store keeps its text. The program keeps it in a file on disk
+// (DiskSettingsFile); tests and the fuzz targets may keep it in memory
+// (MemorySettingsFile). Several stores may share one.
 class SettingsFile {
 public:
     virtual ~SettingsFile() = default;
     // The whole text into out. A missing file reads as empty with exists false;
-    // false when it exists but cannot be read.
-    virtual bool Read(QByteArray& out, bool& exists) = 0;
-    // Replaces the whole text at once. False when it cannot be written.
-    virtual bool Write(const QByteArray& text) = 0;
+    // false, with the system's error number in sysError, when it exists but
+    // cannot be read.
+    virtual bool Read(QByteArray& out, bool& exists, int& sysError) = 0;
+    // Replaces the whole text at once. False, with the system's error number
+    // in sysError, when it cannot be written; the old text is then unchanged.
+    virtual bool Write(const QByteArray& text, int& sysError) = 0;
+    // The path the operator knows the file by; empty when it is not on disk.
+    virtual QString Path() const { return {}; }
+};
+
+// The settings file on disk, replaced whole at every write (a temporary file
+// beside it, renamed over it). Any thread.
+class DiskSettingsFile : public SettingsFile {
+public:
+    explicit DiskSettingsFile(QString path);
+    bool Read(QByteArray& out, bool& exists, int& sysError) override;
+    bool Write(const QByteArray& text, int& sysError) override;
+    QString Path() const override { return m_path; }
+
+private:
+    // A settings file that is a link is written where the link points, so the link stays.
+    QString Target() const;
+    void RemoveStaleSavingFiles() const;
+
+    QString m_path;
 };
 
 // The text in memory: missing until the first write. Any thread.
@@ -45,8 +66,8 @@ class MemorySettingsFile : public SettingsFile {
 public:
     MemorySettingsFile() = default;
     explicit MemorySettingsFile(QByteArray text) : m_text(std::move(text)), m_exists(true) {}
-    bool Read(QByteArray& out, bool& exists) override;
-    bool Write(const QByteArray& text) override;
+    bool Read(QByteArray& out, bool& exists, int& sysError) override;
+    bool Write(const QByteArray& text, int& sysError) override;
     QByteArray Text() const;
 
 private:
@@ -64,7 +85,8 @@ public:
     static QString DefaultFilePath();
 
     explicit SettingsStore(QString filePath = DefaultFilePath());
-    // A store over another kind of file (memory, for tests); FilePath() is then empty.
+    // A store over another file (in memory, or one a test makes fail); FilePath()
+    // is then the file's Path().
     explicit SettingsStore(std::shared_ptr<SettingsFile> file);
 
     const QString& FilePath() const { return m_filePath; }
@@ -98,8 +120,10 @@ public:
     void DeleteValue(const std::string& key, const std::string& name);
 
     // Writes pending changes to the file (atomically). Returns false when the file could
-    // not be written; the changes then stay pending.
-    bool Flush();
+    // not be read or written, with the system's error number (never 0) in *sysError;
+    // the changes then stay pending, in force here, and the next Flush tries again,
+    // while the file keeps its old text.
+    bool Flush(int* sysError = nullptr);
 
 private:
     struct Value {
@@ -170,9 +194,9 @@ private:
     // The key in its normal form: the text itself when it is in that form
     // already, else a normalised copy kept in holder.
     static std::string_view NormalKey(std::string_view key, std::string& holder);
-    // The file's whole text (empty when it is missing); false when it exists
-    // but cannot be read.
-    bool ReadText(QByteArray& text) const;
+    // The file's whole text (empty when it is missing); false, with the
+    // system's error number, when it exists but cannot be read.
+    bool ReadText(QByteArray& text, int& sysError) const;
     // The keys and values of a text; lines that cannot be parsed are left out.
     static void Parse(const QByteArray& text, KeyMap& out);
     // The bytes of a value of that type and at most maxBytes, or null; m_mutex held.

@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <csignal>
+#include <functional>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using platform::SettingsStore;
@@ -149,6 +154,77 @@ TEST_F(SettingsStoreTest, FailedFlushKeepsChangesPending)
     ASSERT_TRUE(QFile::remove(dir.path() + "/sub"));
     EXPECT_TRUE(store.Flush());
     EXPECT_EQ(SettingsStore(path()).QueryDword(kKey, "X"), 3u);
+}
+
+// A save that fails at any of its steps says why in the system's number,
+// leaves the file as it was and no temporary file beside it, keeps the value
+// in force in the store, and stores it at the next save once the cause is
+// gone. Each cause stops root as well as any user.
+TEST_F(SettingsStoreTest, AFailedSaveSaysWhyKeepsTheOldFileAndTriesAgain)
+{
+    const QString folder = dir.path() + "/sub";
+    struct rlimit unlimited {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+    struct Case {
+        const char* name;
+        bool oldFile;                  // a file stored before
+        std::function<void()> block;   // makes the next save fail
+        std::function<void()> unblock;
+        int error;
+    };
+    const Case cases[] = {
+        {"a file where the folder should be", false,
+         [&] { QFile f(folder); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); },
+         [&] { ASSERT_TRUE(QFile::remove(folder)); }, ENOTDIR},
+        {"a folder where the file should be", false, [&] { ASSERT_TRUE(QDir().mkpath(path())); },
+         [&] { ASSERT_TRUE(QDir().rmdir(path())); }, EISDIR},
+        // No file may grow past 1 KB, so the temporary file's write fails
+        // part way, as on a full disk.
+        {"a write cut short", true,
+         [&] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             struct rlimit small = unlimited;
+             small.rlim_cur = 1024;
+             ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+         },
+         [&] {
+             ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+             std::signal(SIGXFSZ, SIG_DFL);
+         },
+         EFBIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QFile::remove(folder);
+        QByteArray before;
+        if (c.oldFile) {
+            SettingsStore old(path());
+            old.SetDword(kKey, "X", 1);
+            ASSERT_TRUE(old.Flush());
+            QFile f(path());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            before = f.readAll();
+        }
+        SettingsStore store(path());
+        store.SetDword(kKey, "X", 2);
+        store.SetString(kKey, "Long", std::string(4096, 'x'));
+        c.block();
+        int error = 0;
+        const bool saved = store.Flush(&error);
+        c.unblock();
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error, c.error) << std::strerror(error);
+        EXPECT_EQ(store.QueryDword(kKey, "X"), 2u);
+        if (c.oldFile) {
+            QFile f(path());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), before);
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"settings.reg"});
+        }
+        EXPECT_TRUE(store.Flush(&error));
+        EXPECT_EQ(SettingsStore(path()).QueryDword(kKey, "X"), 2u);
+    }
 }
 
 TEST_F(SettingsStoreTest, NamesKeepTheirFirstSpellingAndKeysThatExistAreNotWrittenAgain)
