@@ -163,7 +163,7 @@ void LoadLocalSettings(SettingsStore& store, const LocalSettingsDefaults& defaul
     store.Flush(); // the keys now exist; a failure only means they are created next time
 }
 
-bool SaveLocalSettings(SettingsStore& store, const LocalSettings& s)
+bool SaveLocalSettings(SettingsStore& store, const LocalSettings& s, int* sysError)
 {
     const SettingNames& k = Names();
     store.SetDword(k.drawMode, "DrawMode", static_cast<std::uint32_t>(s.DrawMode));
@@ -181,7 +181,7 @@ bool SaveLocalSettings(SettingsStore& store, const LocalSettings& s)
     store.SetDword(k.maxAlarm, "MaxAlarm", static_cast<std::uint32_t>(s.MaxAlarm));
     for (int n = 1; n <= kCameraNameCount; ++n)
         store.SetString(k.cameraName[n], k.entry[n], Capped(s.CameraName[n - 1]));
-    return store.Flush();
+    return store.Flush(sysError);
 }
 
 void FillLocalSetupCopy(const LocalSettings& live, bool portable, LocalSetupCopy& copy)

@@ -78,8 +78,9 @@ int DrawModeFromText(const std::string& text);
 void LoadLocalSettings(platform::SettingsStore& store, const LocalSettingsDefaults& defaults,
                        LocalSettings& out);
 // Writes every setting (in the order of loading) and flushes; false when the
-// file could not be written.
-bool SaveLocalSettings(platform::SettingsStore& store, const LocalSettings& settings);
+// file could not be written, with the system's error number in *sysError (the
+// values then stay in the store, and its next flush tries again).
+bool SaveLocalSettings(platform::SettingsStore& store, const LocalSettings& settings, int* sysError = nullptr);
 
 // The local setup's edit copy, filled from the live settings (at start and on
 // every Cancel). In portable mode the copy's location stays empty, as the save

@@ -524,8 +524,11 @@ void CViewerDlg::InitDisplayAndSettings()
     m_pDisplayDlg->SetMonitors(std::vector<platform::MonitorInfo>(m_monitors.begin(), m_monitors.begin() + m_nMonitors));
 
     platform::SettingsStore* store = nullptr;
-    m_store = std::make_unique<platform::SettingsStore>(
-        m_env.settingsFile.isEmpty() ? platform::SettingsStore::DefaultFilePath() : m_env.settingsFile);
+    if (m_env.settingsStorage)
+        m_store = std::make_unique<platform::SettingsStore>(m_env.settingsStorage);
+    else
+        m_store = std::make_unique<platform::SettingsStore>(
+            m_env.settingsFile.isEmpty() ? platform::SettingsStore::DefaultFilePath() : m_env.settingsFile);
     store = m_store.get();
     Customisation c;
     c.title = m_strTitle;

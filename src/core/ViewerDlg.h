@@ -103,6 +103,9 @@ struct ViewerEnvironment {
     QString decoderLibrary;  // empty: DecoderLibrary::kDefaultName (bare name)
     QString resourceFile;    // empty: KelmRes.rcc beside the program
     QString settingsFile;    // empty: the user's settings store
+    // Where the settings store keeps its text; null: the file settingsFile
+    // names. Tests give one whose writes fail.
+    std::shared_ptr<platform::SettingsFile> settingsStorage;
     QString homeDir;         // empty: the user's home (default save location)
     unsigned languageId = 0; // 0: the system's language
     int stopPauseMs = 100;   // pause after each stop request at Quit
@@ -627,8 +630,9 @@ private:
     void CreateDisplayWindow();
     void PlaceDisplayWindow();
     void DestroyDisplayWindow();
-    // OK of the local setup: the copy becomes the live settings and takes effect.
-    void ApplyLocalSetup();
+    // OK of the local setup: the copy becomes the live settings, takes effect
+    // and is stored. Returns the lines to tell when it could not be stored, else none.
+    std::vector<std::string> ApplyLocalSetup();
     // Runs `fn` on the UI thread: at once when called there, else queued.
     void RunOnUiThread(std::function<void()> fn);
 

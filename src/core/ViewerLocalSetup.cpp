@@ -7,6 +7,7 @@
 #include "net/NetClient.h"
 #include "platform/Paths.h"
 #include "tools/LocalSetupDlg.h"
+#include "tools/SettingsSaveFailure.h"
 #include "video/DisplayDlg.h"
 
 #include <QDir>
@@ -28,16 +29,19 @@ void CViewerDlg::OnLocalSetup()
     env.browseFolder = m_env.folderBrowser;
     m_pLocalSetupDlg = new CLocalSetupDlg(this, &m_setupCopy, m_settings.Opacity[OPACITY_LOCAL_SETUP], std::move(env));
     const int result = m_pLocalSetupDlg->DoModal();
+    std::vector<std::string> failure;
     if (result == platform::IDOK)
-        ApplyLocalSetup();
+        failure = ApplyLocalSetup();
     else
         FillLocalSetupCopy(m_settings, m_bPortable != 0, m_setupCopy);
     delete m_pLocalSetupDlg;
     m_pLocalSetupDlg = nullptr;
     m_btnLSetup.SetState(0);
+    // Told once the dialog is gone: the settings are in force all the same.
+    ShowMessageLines(failure);
 }
 
-void CViewerDlg::ApplyLocalSetup()
+std::vector<std::string> CViewerDlg::ApplyLocalSetup()
 {
     const bool portable = m_bPortable != 0;
     bool drawModeChanged = false;
@@ -76,10 +80,19 @@ void CViewerDlg::ApplyLocalSetup()
             b.SetState(0);
     }
 
+    std::vector<std::string> failure;
     if (!portable) {
-        if (m_store)
-            SaveLocalSettings(*m_store, m_settings);
+        // A save that fails keeps the settings in force here (the store holds
+        // them and tries again at its next save); the operator is told, and
+        // the event log does not claim them stored.
+        int sysError = 0;
+        const bool saved = !m_store || SaveLocalSettings(*m_store, m_settings, &sysError);
         QDir().mkpath(platform::MapPath(QString::fromStdString(m_settings.Location) + QStringLiteral("\\Upgrade\\")));
-        WriteEventLog(EVENTLOG_SETTINGS, 1, nullptr, nullptr);
+        if (saved)
+            WriteEventLog(EVENTLOG_SETTINGS, 1, nullptr, nullptr);
+        else
+            failure = SettingsSaveFailureLines(m_store->FilePath().toStdString(), sysError,
+                                               [](unsigned id) { return LoadResString(id); });
     }
+    return failure;
 }

@@ -2,6 +2,8 @@
 
 #include "net/NetClient.h"
 #include "platform/Resources.h"
+#include "platform/SettingsStore.h"
+#include "tools/SettingsSaveFailure.h"
 #include "ui/MessageDlg.h"
 
 #include <ctime>
@@ -311,9 +313,20 @@ bool CConnectDlg::SaveServerSetting()
 {
     if (!m_env.pStore)
         return false;
-    return ::SaveServerSetting(*m_env.pStore, ToFieldText(m_strAddress, ConnectInfoRecord::ADDRESS_FIELD - 1), m_nPort,
-                               ToFieldText(m_strID, ConnectInfoRecord::ID_FIELD - 1),
-                               ToFieldText(m_strDescription, ConnectInfoRecord::DESCRIPTION_FIELD - 1));
+    int sysError = 0;
+    if (::SaveServerSetting(*m_env.pStore, ToFieldText(m_strAddress, ConnectInfoRecord::ADDRESS_FIELD - 1), m_nPort,
+                            ToFieldText(m_strID, ConnectInfoRecord::ID_FIELD - 1),
+                            ToFieldText(m_strDescription, ConnectInfoRecord::DESCRIPTION_FIELD - 1), &sysError))
+        return true;
+    // The connection goes ahead; the server stays in the store, which tries
+    // again at its next save.
+    QStringList lines;
+    for (const std::string& line :
+         SettingsSaveFailureLines(m_env.pStore->FilePath().toStdString(), sysError,
+                                  [](unsigned id) { return Resources::Instance().LoadString(id).toStdString(); }))
+        lines << QString::fromStdString(line);
+    CMessageDlg::Show(this, m_env.nMessageOpacity, lines, 1);
+    return false;
 }
 
 void CConnectDlg::RecordHistory()

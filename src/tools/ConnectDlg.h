@@ -50,6 +50,8 @@ public:
     bool IsDefaultPort() const { return m_bDefaultPort != 0; }
 
     void LoadServerSetting();
+    // Stores the server; a store that cannot be written is told in the
+    // message dialog (false).
     bool SaveServerSetting();
     void RecordHistory();
 

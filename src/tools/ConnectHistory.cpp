@@ -549,7 +549,7 @@ ServerSetting LoadServerSetting(platform::SettingsStore& store)
 }
 
 bool SaveServerSetting(platform::SettingsStore& store, const std::string& address, int port, const std::string& id,
-                       const std::string& description)
+                       const std::string& description, int* sysError)
 {
     store.CreateKey(kServerIPKey);
     store.SetString(kServerIPKey, "IP", address.substr(0, ConnectInfoRecord::ADDRESS_FIELD - 1));
@@ -557,5 +557,5 @@ bool SaveServerSetting(platform::SettingsStore& store, const std::string& addres
     store.SetString(kServerIPKey, "ID", id.substr(0, ConnectInfoRecord::ID_FIELD - 1));
     store.SetString(kServerIPKey, "Password", std::string(ConnectInfoRecord::PASSWORD_FIELD, '\0'));
     store.SetString(kServerIPKey, "Description", description.substr(0, ConnectInfoRecord::DESCRIPTION_FIELD - 1));
-    return store.Flush();
+    return store.Flush(sysError);
 }

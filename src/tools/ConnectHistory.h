@@ -184,6 +184,7 @@ struct ServerSetting {
 // long leaves its field as it was.
 ServerSetting LoadServerSetting(platform::SettingsStore& store);
 // Writes address, port, ID, description and the zeroed password value, and
-// flushes. False when the store could not be written.
+// flushes. False when the store could not be written, with the system's error
+// number in *sysError (the values then stay in the store for its next flush).
 bool SaveServerSetting(platform::SettingsStore& store, const std::string& address, int port, const std::string& id,
-                       const std::string& description);
+                       const std::string& description, int* sysError = nullptr);

@@ -2,6 +2,7 @@
 // Close and OK, what OK stores and writes, and what takes effect at once.
 #include "media/EventLog.h"
 #include "core/ViewerDlg.h"
+#include "support/FailingSettingsFile.h"
 #include "net/NetClient.h"
 #include "platform/Mixer.h"
 #include "platform/Resources.h"
@@ -12,6 +13,7 @@
 #include "tools/LocalGlobalDlg.h"
 #include "tools/LocalSetupDlg.h"
 #include "tools/OpacityDlg.h"
+#include "ui/MessageDlg.h"
 #include "video/DecoderHost.h"
 #include "video/DisplayDlg.h"
 
@@ -25,6 +27,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -239,6 +243,66 @@ TEST_F(ViewerLocalSetupTest, OkWithoutAChangeStillStoresAndLogs)
     platform::SettingsStore store(env.settingsFile);
     EXPECT_TRUE(store.QueryDword(std::string(kLocalSetupKey) + "MaxAlarm", "MaxAlarm").has_value());
     (void)d;
+}
+
+// A full disk: OK says so in the message dialog, once, while the setting
+// holds in the running program (and in the dialog when it opens again); the
+// file keeps its old bytes and the event log does not claim the settings
+// stored. The next OK tries again.
+TEST_F(ViewerLocalSetupTest, ASaveThatFailsIsToldAndTheSettingHoldsUntilTheEnd)
+{
+    auto file = std::make_shared<FailingSettingsFile>(env.settingsFile);
+    env.settingsStorage = file;
+    std::vector<std::vector<std::string>> told;
+    env.messageDialog = [&told](CMessageDlg& m) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < m.m_nLineCount; ++i)
+            lines.push_back(m.m_szLines[i]);
+        told.push_back(lines);
+        return IDOK;
+    };
+    CViewerDlg& d = Start();
+    QFile stored(env.settingsFile);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly)); // written at start, as every start does
+    const QByteArray before = stored.readAll();
+    stored.close();
+    ASSERT_EQ(d.m_settings.Watermark, 0);
+
+    file->failWith = ENOSPC;
+    const int savesBefore = file->saves;
+    auto watermarkOn = [](CLocalSetupDlg& s) {
+        s.ShowGlobalPage();
+        s.OnValueListSelect(s.GlobalDlg(), CLocalGlobalDlg::ROW_WATERMARK, 1);
+    };
+    ASSERT_TRUE(RunLocalSetup(watermarkOn, IDOK));
+    EXPECT_EQ(file->saves, savesBefore + 1); // every setting in one save
+    ASSERT_EQ(told.size(), 1u);
+    std::string sentence;
+    for (const std::string& line : told[0])
+        sentence += (sentence.empty() ? "" : " ") + line;
+    EXPECT_EQ(sentence, "The settings could not be saved to " + env.settingsFile.toStdString() + ": "
+                            + std::strerror(ENOSPC) + ". They hold until the program ends.");
+    EXPECT_EQ(d.m_settings.Watermark, 1);
+    EXPECT_EQ(CountRecords(LogRecords(Location()), EVENTLOG_SETTINGS, 1), 0);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), before);
+    stored.close();
+
+    // Opened again, the dialog shows what holds; the next OK stores it.
+    file->failWith = 0;
+    bool shownOn = false;
+    ASSERT_TRUE(RunLocalSetup(
+        [&](CLocalSetupDlg& s) {
+            s.ShowGlobalPage();
+            shownOn = s.GlobalDlg()->ValueLabel(CLocalGlobalDlg::ROW_WATERMARK)->GetWindowText()
+                      == platform::Resources::Instance().LoadString(5344); // "On"
+        },
+        IDOK));
+    EXPECT_TRUE(shownOn);
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(CountRecords(LogRecords(Location()), EVENTLOG_SETTINGS, 1), 1);
+    EXPECT_EQ(platform::SettingsStore(env.settingsFile).QueryDword(std::string(kLocalSetupKey) + "Watermark", "Watermark"),
+              1u);
 }
 
 TEST_F(ViewerLocalSetupTest, NothingOpensWhileTheConfigurationRecordIsAwaited)

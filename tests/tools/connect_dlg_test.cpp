@@ -5,6 +5,7 @@
 #include "ui/MessageDlg.h"
 
 #include "MessageAnswerer.h"
+#include "support/FailingSettingsFile.h"
 #include "support/KeyInput.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -264,6 +267,40 @@ TEST_F(ConnectDlgTest, FullHistoryStillConnects)
     ASSERT_EQ(answers.seen.size(), 1u);
     EXPECT_EQ(answers.seen[0], (QStringList{"Connection lists are Full...", "Your data goes unrecorded."}));
     EXPECT_EQ(HistorySize(), 8u + MAX_CONNECT_HISTORY * CONNECT_INFO_RECORD_SIZE);
+}
+
+// A last server that cannot be stored is told, once, and the connection
+// still goes ahead; the store keeps it for its next save, while the file
+// keeps its old bytes.
+TEST_F(ConnectDlgTest, AServerThatCannotBeStoredIsToldAndStillConnects)
+{
+    const QString path = m_dir.path() + "/settings.reg";
+    SaveServerSetting(*m_store, "old.example", 2000, "u", "before");
+    QFile stored(path);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray before = stored.readAll();
+    stored.close();
+    auto file = std::make_shared<FailingSettingsFile>(path);
+    file->failWith = ENOSPC;
+    m_store = std::make_unique<SettingsStore>(file);
+    m_env.pStore = m_store.get();
+
+    MessageAnswerer answers;
+    CConnectDlg dlg(nullptr, 255, m_env);
+    const int result = Run(dlg, [&] {
+        dlg.AddressEdit().SetWindowText(QString());
+        TypeInto(dlg.AddressEdit(), "10.0.0.5");
+        Click(dlg, IDOK);
+    });
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(file->saves, 1);
+    ASSERT_EQ(answers.seen.size(), 1u);
+    EXPECT_EQ(answers.seen[0].join(' ').toStdString(), "The settings could not be saved to " + path.toStdString()
+                                                           + ": " + std::strerror(ENOSPC)
+                                                           + ". They hold until the program ends.");
+    EXPECT_EQ(m_store->QueryString(kServerIPKey, "IP", 260), "10.0.0.5");
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), before);
 }
 
 TEST_F(ConnectDlgTest, PassSaveNoKeepsIdAndPasswordEmpty)
