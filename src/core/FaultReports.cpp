@@ -23,6 +23,7 @@ enum : unsigned {
     kTextTheFiles = 40015,
     kTextFilesGone = 40016,
     kTextSomeRemoved = 40017, // frames kept
+    kTextFolderMoved = 40019, // frames kept where the folder went
     kTextSnapshotTo = 40020,
     kTextDamaged = 40030,     // %1 the set's name
     kTextFileMissing = 40031, // %1 the extension
@@ -72,13 +73,16 @@ std::vector<std::string> BackupEndLines(const BackupOutcome& o, const TextLoader
 {
     const bool kept = o.frames > 0 && !o.sets.empty();
     std::vector<std::string> lines;
+    // Where the kept sets lie: the folder the Download folder went to, when
+    // they were closed there.
+    const std::string keptIn = o.movedTo.empty() ? o.folder : o.movedTo;
     if (o.error == BACKUP_FOLDER_REMOVED || o.error == BACKUP_FILES_REMOVED) {
         const bool folder = o.error == BACKUP_FOLDER_REMOVED || o.lostSet.empty();
         // One sentence over three lines: "The backup folder", its path, "was removed ...".
         if (!kept)
             return {load(folder ? kTextTheFolder : kTextTheFiles), folder ? o.folder : o.folder + "/" + o.lostSet,
                     load(folder ? kTextFolderGone : kTextFilesGone)};
-        lines.push_back(load(kTextSomeRemoved));
+        lines.push_back(load(o.movedTo.empty() ? kTextSomeRemoved : kTextFolderMoved));
     } else if (o.error != BACKUP_OK) {
         static const unsigned kNothing[] = {0, kTextCreateIn, kTextWriteTo, kTextCloseIn};
         static const unsigned kSome[] = {0, kTextCreateBut, kTextWriteBut, kTextCloseBut};
@@ -105,7 +109,7 @@ std::vector<std::string> BackupEndLines(const BackupOutcome& o, const TextLoader
     } else {
         lines.push_back(FillText(load(kTextKeptUpTo), {TimeOfDay(o.lastTime)}));
     }
-    lines.push_back(o.folder + "/" + o.sets.front());
+    lines.push_back(keptIn + "/" + o.sets.front());
     return lines;
 }
 

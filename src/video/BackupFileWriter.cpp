@@ -66,6 +66,23 @@ bool CBackupFileWriter::File::Named() const
     return st.st_dev == dev && st.st_ino == ino;
 }
 
+std::string CBackupFileWriter::File::CurrentPath() const
+{
+    if (fd < 0 || !Linked())
+        return std::string();
+    // The kernel follows an open file through renames of it and its folders.
+    char link[4096];
+    const std::string fdPath = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t n = ::readlink(fdPath.c_str(), link, sizeof link - 1);
+    if (n <= 0)
+        return std::string();
+    const std::string now(link, std::size_t(n));
+    struct stat st {};
+    if (::stat(now.c_str(), &st) != 0 || st.st_dev != dev || st.st_ino != ino)
+        return std::string();
+    return now;
+}
+
 bool CBackupFileWriter::File::Write(const void* data, std::size_t n)
 {
     if (fd < 0) {
@@ -147,6 +164,48 @@ std::string CBackupFileWriter::SafeBaseName(const std::string& baseName)
     for (std::size_t p = out.find(".."); p != std::string::npos; p = out.find("..", p))
         out.replace(p, 2, "__");
     return out;
+}
+
+namespace {
+
+// `stem` names a set of a backup under `base`: the first set, a numbered
+// later one, or either kept as partial.
+bool IsSetOf(const std::string& stem, const std::string& base)
+{
+    for (const std::string& b : {base, PartialSetName(base, base)}) {
+        if (stem == b)
+            return true;
+        if (stem.size() < b.size() + 4 || stem.compare(0, b.size(), b) != 0 || stem[b.size()] != '_')
+            continue;
+        if (std::all_of(stem.begin() + std::ptrdiff_t(b.size()) + 1, stem.end(),
+                        [](char c) { return c >= '0' && c <= '9'; }))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool CBackupFileWriter::NameInUse(const std::string& location, const std::string& baseName)
+{
+    const std::string base = SafeBaseName(baseName);
+    if (base.empty())
+        return false;
+    std::string folder = location;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    folder += "Download";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string::npos)
+            continue;
+        const std::string ext = name.substr(dot);
+        if ((ext == ".idx" || ext == ".vih" || ext == ".vid") && IsSetOf(name.substr(0, dot), base))
+            return true;
+    }
+    return false;
 }
 
 CBackupFileWriter::CBackupFileWriter(platform::MessageTarget* owner, std::int32_t totalKB,
@@ -243,7 +302,9 @@ void CBackupFileWriter::Finish(const RecordHeader& current)
         MakeFileClose(m_bFrameInSet ? current : RecordHeader{});
     }
     if (m_bNamesLost) {
-        DropLostSet();
+        const std::string where = FolderMovedTo();
+        if (where.empty() || !CloseWhereMoved(where))
+            DropLostSet();
         // Removing a folder takes its files first: a loss seen between the two
         // is the folder's.
         int files = BACKUP_FILES_REMOVED;
@@ -259,6 +320,7 @@ void CBackupFileWriter::Finish(const RecordHeader& current)
     m_outcome.sysError = m_outcome.error != BACKUP_OK ? m_nSysError.load() : 0;
     m_outcome.folder = m_folder.size() > 1 && m_folder.back() == '/' ? m_folder.substr(0, m_folder.size() - 1)
                                                                       : m_folder;
+    m_outcome.movedTo = m_movedTo;
     m_outcome.frames = m_nFrames;
     m_outcome.lastTime = m_nLastFrameTime;
     m_outcome.bytes = m_nBytesReceived;
@@ -280,28 +342,30 @@ void CBackupFileWriter::KeepAsPartial()
     static const char* const kExt[3] = {".idx", ".vih", ".vid"};
     std::uint64_t frames = 0, droppedBytes = 0;
     std::uint32_t lastTime = 0;
+    // The sets lie where the folder went, when they were closed there.
+    const std::string folder = m_movedTo.empty() ? m_folder : m_movedTo + '/';
     for (std::size_t i = 0; i < m_setStems.size(); ++i) {
         const std::string& stem = m_setStems[i];
         const SetTally& tally = m_setTallies[i];
-        const bool lost = m_bNamesLost && i + 1 == m_setStems.size();
+        const bool lost = m_bNamesLost && m_movedTo.empty() && i + 1 == m_setStems.size();
         if (lost || tally.frames == 0) {
             // A set without a frame holds nothing to keep (what is left of a
             // lost one went already).
             if (!lost)
                 for (const char* ext : kExt)
-                    ::unlink((m_folder + stem + ext).c_str());
+                    ::unlink((folder + stem + ext).c_str());
             droppedBytes += tally.bytes;
             continue;
         }
         const std::string partial = PartialSetName(stem, m_baseName);
         bool renamed = true;
         for (const char* ext : kExt)
-            renamed = ::rename((m_folder + stem + ext).c_str(), (m_folder + partial + ext).c_str()) == 0 && renamed;
+            renamed = ::rename((folder + stem + ext).c_str(), (folder + partial + ext).c_str()) == 0 && renamed;
         const std::string kept = renamed ? partial : stem;
         // A set closed before the folder went, went with it.
         bool whole = true;
         for (const char* ext : kExt)
-            whole = whole && ::access((m_folder + kept + ext).c_str(), F_OK) == 0;
+            whole = whole && ::access((folder + kept + ext).c_str(), F_OK) == 0;
         if (!whole) {
             droppedBytes += tally.bytes;
             continue;
@@ -343,11 +407,55 @@ bool CBackupFileWriter::NamesHeld(bool paths)
 
 void CBackupFileWriter::DropLostSet()
 {
-    // What still carries the set's names is of no use without the rest; a
-    // file that went elsewhere with its folder stays there, unclosed.
-    for (const File* f : {&m_idx, &m_vih, &m_vid})
-        if (f->fd >= 0 && f->Named())
+    // No part of the set is of use without the rest, wherever it went: left
+    // unclosed it would only look like a damaged recording.
+    for (const File* f : {&m_idx, &m_vih, &m_vid}) {
+        const std::string now = f->CurrentPath();
+        if (!now.empty())
+            ::unlink(now.c_str());
+        else if (f->fd >= 0 && f->Named())
             ::unlink(f->path.c_str());
+    }
+}
+
+std::string CBackupFileWriter::FolderMovedTo() const
+{
+    std::string where;
+    for (const File* f : {&m_idx, &m_vih, &m_vid}) {
+        const std::string now = f->CurrentPath();
+        const std::size_t slash = now.rfind('/');
+        const std::size_t ownSlash = f->path.rfind('/');
+        if (slash == std::string::npos || ownSlash == std::string::npos
+            || now.compare(slash, std::string::npos, f->path, ownSlash, std::string::npos) != 0)
+            return std::string(); // gone, or renamed itself: the set is whole nowhere
+        const std::string dir = now.substr(0, slash);
+        if (!where.empty() && dir != where)
+            return std::string();
+        where = dir;
+    }
+    if (where.empty() || where + '/' == m_folder)
+        return std::string();
+    return where;
+}
+
+bool CBackupFileWriter::CloseWhereMoved(const std::string& where)
+{
+    std::string paths[3];
+    const File* files[3] = {&m_idx, &m_vih, &m_vid};
+    for (int i = 0; i < 3; ++i)
+        paths[i] = where + files[i]->path.substr(files[i]->path.rfind('/'));
+    // Written through the open files, wherever their names went.
+    m_nSetTime = 0;
+    const bool closed = MakeFileClose(m_bFrameInSet ? m_previous : RecordHeader{});
+    if (!closed) {
+        // An unclosed set there would only look like a damaged recording.
+        CloseFilesOnly();
+        for (const std::string& path : paths)
+            ::unlink(path.c_str());
+        return false;
+    }
+    m_movedTo = where;
+    return true;
 }
 
 void CBackupFileWriter::OpenSegment(const RecordHeader& h)

@@ -18,9 +18,12 @@
 // or the set's files removed or renamed by another program): every frame
 // looks whether the folder still stands and the files are still linked, and
 // every set switch and the end whether each path still names its open file.
-// That ends the backup as a failed write; the set that lost its names is not
-// closed (wherever it went it does not look finished), what is left of it
-// under its own names goes, and the owner learns which folder or set it was.
+// That ends the backup as a failed write. A Download folder renamed or moved
+// whole took the set along under its own names: the set is closed where it
+// now lies and kept there as partial, and the owner learns that folder.
+// Otherwise the set that lost its names is not closed and its files go,
+// wherever they were renamed to (none of them would look finished), and the
+// owner learns which folder or set it was.
 #include "media/MediaConsumer.h"
 #include "media/WorkQueue.h"
 #include "platform/Message.h"
@@ -59,11 +62,15 @@ struct BackupOutcome {
     int sysError = 0;                 // the system's error number of the failed call
     std::string folder;               // the Download folder, without its last '/'
     std::string lostSet;              // the set whose files lost their names (no folder, no extension)
+    // The folder the Download folder was renamed or moved to, without its last
+    // '/', when the sets were closed and kept there; empty otherwise.
+    std::string movedTo;
     std::uint64_t frames = 0;         // frames written into the sets kept
     std::uint32_t lastTime = 0;       // time of the last frame written into them
     std::uint64_t bytes = 0;          // bytes received, less those of sets not kept
     std::int32_t totalKB = 0;         // the size the recorder announced
-    std::vector<std::string> sets;    // the kept sets' names (no folder, no extension), in order
+    std::vector<std::string> sets;    // the kept sets' names (no folder, no extension), in order,
+                                      // in movedTo when that is set
     // Not whole: the sets carry the partial name (when any was kept).
     bool Partial() const { return error != BACKUP_OK || end != StreamEnd::Whole; }
 };
@@ -144,6 +151,11 @@ public:
 
     // The base name as it is used in file names.
     static std::string SafeBaseName(const std::string& baseName);
+    // Whether a backup under `baseName` would write over a file of
+    // `location`'s Download folder: a file of its first set, of a numbered
+    // later set, or of the partial sets a backup that does not end whole
+    // keeps. An empty name (named by the time) never does.
+    static bool NameInUse(const std::string& location, const std::string& baseName);
 
 private:
     struct File {
@@ -157,6 +169,9 @@ private:
         bool Linked() const;
         // Its path names this very file.
         bool Named() const;
+        // Where the file lies now, wherever it was renamed or moved to ("" when
+        // it has no name any more or cannot be found).
+        std::string CurrentPath() const;
         bool Write(const void* data, std::size_t n);
         bool WriteAt(std::uint64_t offset, const void* data, std::size_t n);
         // Cuts the file back to pos (what a failed write may have added).
@@ -189,6 +204,12 @@ private:
     bool NamesHeld(bool paths);
     bool FolderNamed() const;
     void DropLostSet();
+    // The lost set's three files still linked together, under their own
+    // names, in one folder other than the Download folder: that folder.
+    std::string FolderMovedTo() const;
+    // Closes the lost set where its folder went; false (the set removed
+    // there) when it cannot be closed whole.
+    bool CloseWhereMoved(const std::string& where);
     void Fail(BackupError error, int sysError);
     void FailOn(BackupError error, const File& file) { Fail(error, file.err); }
     void CloseFilesOnly();
@@ -228,6 +249,7 @@ private:
     dev_t m_folderDev = 0;
     ino_t m_folderIno = 0;
     bool m_bNamesLost = false; // the open set lost its names: it is not closed
+    std::string m_movedTo;     // where the folder went, when the sets were closed there
     Options m_options;
     BackupOutcome m_outcome;
 

@@ -22,7 +22,7 @@ std::string Load(unsigned id)
         {40035, "Its .vid file is cut short."},
         {40013, "The backup folder"}, {40014, "was removed or renamed; nothing kept."},
         {40015, "The backup files"}, {40016, "were removed or renamed; nothing kept."},
-        {40017, "Backup files were removed or renamed."},
+        {40017, "Backup files were removed or renamed."}, {40019, "The backup folder was renamed or moved."},
         {40040, "This recording cannot be read: %1"}, {40041, "Its %1 file: %2"}, {40042, "Its %1 file is empty."},
         {40043, "Its %1 file is a folder."}, {40044, "Its %1 file is not a regular file."},
         {40049, "The Download folder cannot be read:"}, {40050, "The local log is damaged: %1"},
@@ -56,6 +56,7 @@ TEST(FaultReports, BackupEndLines)
         int sysError;
         bool framesKept;
         Lines lines;
+        const char* movedTo = ""; // the folder the Download folder went to, the sets closed there
     };
     const Case cases[] = {
         {"whole", StreamEnd::Whole, BACKUP_OK, 0, true, {}},
@@ -80,12 +81,19 @@ TEST(FaultReports, BackupEndLines)
          {"The backup files", "/home/op/H264/Download/bk_001", "were removed or renamed; nothing kept."}},
         {"the last set's files removed", StreamEnd::Whole, BACKUP_FILES_REMOVED, ENOENT, true,
          {"Backup files were removed or renamed.", "Kept 27 %, up to 10:04:59, as", where}},
+        // The folder renamed with the sets in it: closed there, and told where they lie.
+        {"folder renamed", StreamEnd::Whole, BACKUP_FOLDER_REMOVED, ENOENT, true,
+         {"The backup folder was renamed or moved.", "Kept 27 %, up to 10:04:59, as", "/home/op/old/bk_partial"},
+         "/home/op/old"},
+        {"folder renamed before any frame", StreamEnd::Whole, BACKUP_FOLDER_REMOVED, ENOENT, false,
+         {"The backup folder", "/home/op/H264/Download", "was removed or renamed; nothing kept."}, "/home/op/old"},
     };
     for (const Case& c : cases) {
         BackupOutcome o = kept;
         o.end = c.end;
         o.error = c.error;
         o.sysError = c.sysError;
+        o.movedTo = c.movedTo;
         if (!c.framesKept) {
             o.frames = 0;
             o.sets.clear();

@@ -8,6 +8,7 @@
 
 #include "core/NotifyContent.h"
 #include "local/DownloadSet.h"
+#include "local/LocalCatalogue.h"
 #include "support/DownloadSetGen.h"
 #include "support/FilePermissions.h"
 #include "support/ScopedTimeZone.h"
@@ -208,6 +209,52 @@ TEST(JobFaults, BackupWhoseFilesAreRemovedWhileItRunsNeverLooksDone)
         else
             EXPECT_TRUE(SetsIn(folder).isEmpty()) << SetsIn(folder).join(' ').toStdString();
     }
+}
+
+TEST(JobFaults, BackupWhoseFolderIsRenamedIsClosedWhereItWentAndToldSo)
+{
+    ScopedTimeZone utc("UTC");
+    emu::EmulatorConfig config = BackupRecorder(kNow);
+    config.backupHoldAfter = 20;
+    BackupRig rig(config);
+    ASSERT_TRUE(rig.StartLive());
+    const QString folder = rig.DownloadFolder();
+    const QString moved = QDir::cleanPath(folder) + "-old";
+    EventListItem event;
+    ASSERT_TRUE(rig.BackUpEvent(QStringLiteral("bk"), true, &event));
+    ASSERT_TRUE(rig.emulator.WaitBackupHeld(std::chrono::seconds(20)));
+    ASSERT_TRUE(PumpUntil([&] { return QFileInfo(folder + "bk.vih").size() == 64 + 192 * 20; }));
+    // The operator renames the Download folder while the backup runs.
+    ASSERT_TRUE(QDir().rename(QDir::cleanPath(folder), moved));
+    rig.emulator.ReleaseBackupHold();
+
+    ASSERT_TRUE(rig.WaitDownloadEnd());
+    ASSERT_TRUE(PumpUntil([&] { return !rig.messages.empty(); }));
+    // The notice tells where the set lies, and how much of it there is.
+    const auto sent = rig.emulator.BackupRecordsSent();
+    ASSERT_GE(sent.size(), 20u);
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < 20; ++i)
+        bytes += sent[i].size();
+    const std::uint32_t total = rig.emulator.BackupSizeKB(0xF, 0, event.start, event.end);
+    const std::string percent = std::to_string(std::min<std::uint64_t>(bytes * 100 / (total * 1024ull), 99));
+    EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{
+                                {Res(40019), Fill(40010, {percent, TimeOfDay(Le32(sent[19], 24))}),
+                                 moved.toStdString() + "/bk_partial"}}));
+    // The set there is closed: whole to the program's own readers, its twenty frames in it.
+    EXPECT_EQ(SetsIn(moved), (QStringList{"bk_partial.idx", "bk_partial.vid", "bk_partial.vih"}));
+    const std::string set = (moved + "/bk_partial.vid").toStdString();
+    EXPECT_EQ(CheckDownloadSet(set, true), SetDamage::None);
+    DownloadSet ds;
+    ASSERT_TRUE(ds.Open(set));
+    EXPECT_EQ(ds.RecordAreaEnd(), 64 + 192 * 20u);
+    LocalCatalogue catalogue(moved.toStdString());
+    EXPECT_TRUE(catalogue.Request(event.start, event.end, true));
+    EXPECT_TRUE(catalogue.Gave((moved + "/bk_partial.idx").toStdString()));
+    std::string damaged;
+    SetCheck check;
+    EXPECT_FALSE(catalogue.FindDamagedSet(&damaged, &check)) << damaged;
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the Download folder was not made anew";
 }
 
 TEST(JobFaults, TooLittleRoomForABackupSaysWhatIsKeptFree)

@@ -467,6 +467,41 @@ TEST_F(BackupWriterTest, BaseNameStaysInsideTheDownloadFolder)
     EXPECT_EQ(Data("___out").frames.size(), 1u);
 }
 
+TEST_F(BackupWriterTest, NameInUseByAnySetABackupOfTheNameWouldWrite)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* file; // the one file in the Download folder ("": no folder)
+        const char* typed;
+        bool inUse;
+    };
+    const Case cases[] = {
+        {"dup.idx", "dup", true},
+        {"dup.vid", "dup", true},
+        {"dup_001.vih", "dup", true},       // a later set of the backup
+        {"dup_partial.idx", "dup", true},   // kept as partial, and a backup ending short would be too
+        {"dup_partial_002.vid", "dup", true},
+        {"a_b.vih", "a/b", true},           // the name as the files carry it
+        {"dupe.idx", "dup", false},
+        {"dup_01.idx", "dup", false},
+        {"dup_x01.idx", "dup", false},
+        {"dup.jpg", "dup", false},
+        {"dup", "dup", false},
+        {"DUP.idx", "dup", false},
+        {"dup.idx", "", false},             // an empty name is named by the time
+        {"", "dup", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " / " + c.typed);
+        QTemporaryDir location;
+        if (*c.file) {
+            fs::create_directories(location.path().toStdString() + "/Download");
+            std::ofstream(location.path().toStdString() + "/Download/" + c.file) << "x";
+        }
+        EXPECT_EQ(CBackupFileWriter::NameInUse(location.path().toStdString(), c.typed), c.inUse);
+    }
+}
+
 TEST_F(BackupWriterTest, MoreThan1024SegmentsContinueInTheNextSet)
 {
     std::vector<FrameSpec> frames;
@@ -568,6 +603,7 @@ TEST_F(BackupWriterTest, FilesThatLoseTheirNamesEndTheBackupAndNothingLooksFinis
         std::vector<std::string> sets;  // kept
         std::uint64_t frames;           // in them
         std::vector<std::string> left;  // every file left below the save location, its end closed or open
+        const char* movedTo = "";       // where the kept sets lie, below the save location ("": Download)
     };
     const auto mv = [](const char* from, const char* to) {
         return [from, to](const std::string& l) { fs::rename(l + "/Download/" + from, l + "/Download/" + to); };
@@ -576,9 +612,29 @@ TEST_F(BackupWriterTest, FilesThatLoseTheirNamesEndTheBackupAndNothingLooksFinis
         // Caught at the next frame, before the switch could make the folder anew.
         {"folder removed midway", 2, "a.vih", [](const std::string& l) { fs::remove_all(l + "/Download"); }, 3,
          BACKUP_FOLDER_REMOVED, {}, 0, {}},
-        // The set went with its folder: it stays there, not closed.
+        // The set went with its folder under its own names: it is closed
+        // there and kept as partial, where the owner is told it lies.
         {"folder renamed midway", 2, "b.vih", [](const std::string& l) { fs::rename(l + "/Download", l + "/Moved"); }, 3,
-         BACKUP_FOLDER_REMOVED, {}, 0, {"Moved/b.idx open", "Moved/b.vid open", "Moved/b.vih open"}},
+         BACKUP_FOLDER_REMOVED, {"b_partial"}, 2,
+         {"Moved/b_partial.idx closed", "Moved/b_partial.vid closed", "Moved/b_partial.vih closed"}, "Moved"},
+        // A set closed before went along too; both are kept there.
+        {"folder moved after a switch", 4, "f_001.vih",
+         [](const std::string& l) {
+             fs::create_directory(l + "/Elsewhere");
+             fs::rename(l + "/Download", l + "/Elsewhere/Old");
+         },
+         1, BACKUP_FOLDER_REMOVED, {"f_partial", "f_partial_001"}, 4,
+         {"Elsewhere/Old/f_partial.idx closed", "Elsewhere/Old/f_partial.vid closed",
+          "Elsewhere/Old/f_partial.vih closed", "Elsewhere/Old/f_partial_001.idx closed",
+          "Elsewhere/Old/f_partial_001.vid closed", "Elsewhere/Old/f_partial_001.vih closed"},
+         "Elsewhere/Old"},
+        // Renamed, and one of its files renamed in it: no whole set anywhere.
+        {"folder renamed and a file in it", 2, "g.vih",
+         [](const std::string& l) {
+             fs::rename(l + "/Download", l + "/Moved");
+             fs::rename(l + "/Moved/g.vid", l + "/Moved/z.vid");
+         },
+         1, BACKUP_FOLDER_REMOVED, {}, 0, {}},
         // An earlier set stays, as partial; the lost one's files are gone.
         {"the open set's files removed after a switch", 4, "c_001.vih",
          [](const std::string& l) {
@@ -588,12 +644,10 @@ TEST_F(BackupWriterTest, FilesThatLoseTheirNamesEndTheBackupAndNothingLooksFinis
          0, BACKUP_FILES_REMOVED, {"c_partial"}, 3,
          {"Download/c_partial.idx closed", "Download/c_partial.vid closed", "Download/c_partial.vih closed"}},
         // Still linked, but the path names no longer it: seen at the end; the
-        // others of its set, under their own names, go.
-        {"one file renamed", 2, "d.vih", mv("d.vid", "x.vid"), 0, BACKUP_FILES_REMOVED, {}, 0,
-         {"Download/x.vid open"}},
+        // set is whole nowhere, and each of its files goes, the renamed one too.
+        {"one file renamed", 2, "d.vih", mv("d.vid", "x.vid"), 0, BACKUP_FILES_REMOVED, {}, 0, {}},
         // Seen at the switch: the set is not closed and no next one begun.
-        {"one file renamed before a switch", 2, "e.vih", mv("e.vih", "y.vih"), 2, BACKUP_FILES_REMOVED, {}, 0,
-         {"Download/y.vih open"}},
+        {"one file renamed before a switch", 2, "e.vih", mv("e.vih", "y.vih"), 2, BACKUP_FILES_REMOVED, {}, 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -633,6 +687,8 @@ TEST_F(BackupWriterTest, FilesThatLoseTheirNamesEndTheBackupAndNothingLooksFinis
         EXPECT_EQ(seen.frames, c.frames);
         EXPECT_EQ(seen.lastTime, c.frames > 0 ? T + std::uint32_t(c.frames) - 1 : 0u);
         EXPECT_EQ(seen.lostSet, c.before > 3 ? stem + "_001" : stem);
+        const std::string keptIn = *c.movedTo ? location.path().toStdString() + "/" + c.movedTo : std::string();
+        EXPECT_EQ(seen.movedTo, keptIn);
         std::vector<std::string> left;
         for (const auto& e : fs::recursive_directory_iterator(location.path().toStdString()))
             if (e.is_regular_file())
