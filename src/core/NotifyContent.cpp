@@ -13,6 +13,9 @@ const unsigned kRequestTexts[] = {5083, 5081, 0, 5054, 5055, 5052, 5092, 5074};
 constexpr unsigned kTextNoRecorderAnswers = 40000;
 constexpr unsigned kTextPlaybackEnded = 40001;
 constexpr unsigned kTextKeptFree = 40018; // "%1": the reserve in megabytes
+constexpr unsigned kTextFreeAndKept = 40384; // "%1": free, "%2": the reserve, in megabytes
+constexpr unsigned kTextBackupNeeds = 40385; // "%1": megabytes
+constexpr unsigned kTextBackupNeedsLittle = 40386;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...)
@@ -236,10 +239,22 @@ NotifyContent BuildNotifyContent(int category, int code, const NotifyContext& ct
         if (code != 0)
             break;
         text(5061);
-        // The needed size is told whenever it is known, also when nothing at
-        // all is available; the available size is the free space less the
-        // reserve that a backup leaves, and says so.
-        if (ctx.connected && ctx.neededSize > 0) {
+        // A backup's own shortage: what is free, what is kept free and what
+        // the backup needs, each as a number, so that the operator sees how
+        // much room to make.
+        if (ctx.connected && ctx.diskFreeMB >= 0) {
+            c.lines.push_back({FillText(load(kTextFreeAndKept),
+                                        {std::to_string(ctx.diskFreeMB), std::to_string(kBackupReserveMB)}),
+                               false});
+            if (ctx.neededSize > 0)
+                c.lines.push_back({FillText(load(kTextBackupNeeds), {std::to_string(ctx.neededSize)}), false});
+            else
+                text(kTextBackupNeedsLittle);
+            c.clearSizes = true;
+        } else if (ctx.connected && ctx.neededSize > 0) {
+            // The needed size is told whenever it is known, also when nothing
+            // at all is available; the available size is the free space less
+            // the reserve that a backup leaves, and says so.
             c.lines.push_back({SizeLine(load(5840), ctx.neededSize), false});
             c.lines.push_back({SizeLine(load(5841), ctx.availableSize) + " "
                                    + FillText(load(kTextKeptFree), {std::to_string(kBackupReserveMB)}),

@@ -43,6 +43,7 @@ struct NotifyContext {
     bool resumePending = false;     // the connection holds a valid search resume
     std::uint32_t neededSize = 0;   // the refused transfer's sizes kept by the connection
     std::uint32_t availableSize = 0;
+    int diskFreeMB = -1;            // the download drive's free megabytes at a backup's shortage (-1: none)
     bool searchWindow = false;      // a remote search window exists
     int spareMB = 0;                // its spare megabytes
     std::string recorderAddress;    // ADDRESS:PORT the last connect went to

@@ -97,8 +97,14 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
         m_bUpgradeOutcomeOpen = true;
     if (lost && m_pNetClient && m_pNetClient->m_bDbUpdateSent)
         m_bSetupOutcomeOpen = true; // the setup record sent has had no answer
+    // A backup the lost connection ends says so in its own box ("The
+    // connection ended during the backup."): one event, one box.
+    CNetClient* lostClient = category == NOTIFY_DISCONNECTED ? m_pNetClient.Get() : nullptr;
+    const bool backupTells = lostClient && lostClient->m_bTransfer && lostClient->GetMediaSlot(SLOT_BACKUP);
     if (category == NOTIFY_DISCONNECTED)
         DoDisconnect(); // whatever follows: a dead connection never stays
+    if (backupTells && !m_bUpgradeOutcomeOpen && !m_bSetupOutcomeOpen)
+        return;
     if (m_pMessageDlg && !m_bStopping && YieldPassingNotice(sender, category, code))
         return;
     // No downloaded recordings because their folder cannot be read: that is
@@ -125,6 +131,7 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
         context.resumePending = client->IsSearchResumeValid();
         context.neededSize = client->m_dwNeededSize;
         context.availableSize = client->m_dwAvailableSize;
+        context.diskFreeMB = client->m_nDiskFreeMB;
         if (auto* search = dynamic_cast<RemoteSearchWindow*>(client->GetWindowSlot(SLOT_SEARCH))) {
             context.searchWindow = true;
             context.spareMB = search->m_nSpareMB;
@@ -143,6 +150,7 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
     if (content.clearSizes && client) {
         client->m_dwNeededSize = 0;
         client->m_dwAvailableSize = 0;
+        client->m_nDiskFreeMB = -1;
     }
     if (!content.shown)
         return;

@@ -321,6 +321,9 @@ public:
     // notice and then cleared by it.
     std::atomic<std::uint32_t> m_dwNeededSize{0};
     std::atomic<std::uint32_t> m_dwAvailableSize{0};
+    // The free megabytes of the download drive a backup found too small, told
+    // by the disk-space notice with the two sizes above; -1 when none is held.
+    std::atomic<std::int32_t> m_nDiskFreeMB{-1};
     // The covert flags last applied by a RIGHT_CHANGE, for the whole process.
     static void ResetAppliedCovertFlags();
 

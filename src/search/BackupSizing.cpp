@@ -90,12 +90,14 @@ bool SearchWindowBackupHost::IsTransferRunning()
     return client && client->m_bTransfer.load();
 }
 
-void SearchWindowBackupHost::ReportDiskShortage(std::uint32_t neededMB, std::uint32_t availableMB, int spareMB)
+void SearchWindowBackupHost::ReportDiskShortage(std::uint32_t neededMB, std::uint32_t availableMB, int spareMB,
+                                                int freeMB)
 {
     // The sizes are in place before the notice that shows them is posted.
     if (CNetClient* client = m_window.Client()) {
         client->m_dwNeededSize = neededMB;
         client->m_dwAvailableSize = availableMB;
+        client->m_nDiskFreeMB = std::max(freeMB, 0);
     }
     m_window.m_nSpareMB = spareMB;
     PostMainWindowNotice(m_window, NOTIFY_DISK_SPACE, 0);

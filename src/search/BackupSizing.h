@@ -31,7 +31,7 @@ public:
     void ClosePickers() override;
     bool GetDiskSpaceMB(int* freeMB, int* totalMB) override;
     bool IsTransferRunning() override;
-    void ReportDiskShortage(std::uint32_t neededMB, std::uint32_t availableMB, int spareMB) override;
+    void ReportDiskShortage(std::uint32_t neededMB, std::uint32_t availableMB, int spareMB, int freeMB) override;
     std::string AskFileName() override;
     void StartWriter(const BackupSize& size, const std::string& baseName) override;
     void BeginTransfer() override;

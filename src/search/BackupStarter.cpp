@@ -44,6 +44,7 @@ BackupSizeVerdict JudgeBackupSize(std::uint32_t sizeKB, bool diskKnown, int free
     // The notice shows these unsigned: less than the reserve free is none available.
     v.availableMB = std::uint32_t(std::max<std::int64_t>(free - kBackupReserveMB, 0));
     v.spareMB = int(std::clamp<std::int64_t>(free - needed, INT32_MIN, INT32_MAX));
+    v.freeMB = int(free);
     return v;
 }
 
@@ -87,7 +88,7 @@ BackupSizeVerdict BackupStarter::ShowBackupSize(std::uint32_t sizeKB)
     BackupSizeVerdict v = JudgeBackupSize(sizeKB, known, freeMB, m_host.IsTransferRunning());
     m_size = v.size;
     if (!v.fits)
-        m_host.ReportDiskShortage(v.neededMB, v.availableMB, v.spareMB);
+        m_host.ReportDiskShortage(v.neededMB, v.availableMB, v.spareMB, v.freeMB);
     return v;
 }
 

@@ -38,10 +38,12 @@ struct BackupSizeVerdict {
     bool enableCalculate = false;
     bool enableBackup = false;
     // A shortage: the needed and the available megabytes (free less the 100
-    // that must stay; never below 0) and the spare megabytes (free less needed).
+    // that must stay; never below 0), the spare megabytes (free less needed)
+    // and the free megabytes as counted (0 for a drive that cannot be asked).
     std::uint32_t neededMB = 0;
     std::uint32_t availableMB = 0;
     int spareMB = 0;
+    int freeMB = 0;
 };
 // freeMB counts only when diskKnown.
 BackupSizeVerdict JudgeBackupSize(std::uint32_t sizeKB, bool diskKnown, int freeMB, bool transferRunning);
@@ -74,7 +76,8 @@ public:
         // A backup download runs.
         virtual bool IsTransferRunning() = 0;
         // Keeps the shortage for the disk-space notice and posts it.
-        virtual void ReportDiskShortage(std::uint32_t neededMB, std::uint32_t availableMB, int spareMB) = 0;
+        virtual void ReportDiskShortage(std::uint32_t neededMB, std::uint32_t availableMB, int spareMB,
+                                        int freeMB) = 0;
         // Runs the file-name prompt and returns what was typed (whichever way
         // the prompt closed).
         virtual std::string AskFileName() = 0;

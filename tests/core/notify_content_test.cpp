@@ -251,6 +251,49 @@ TEST(NotifyContent, SizeLinesOfARefusedTransferAndOfTheDiskSpace)
     EXPECT_FALSE(c.clearSizes);
 }
 
+TEST(NotifyContent, DiskSpaceOfABackupTellsFreeReserveAndNeedAsNumbers)
+{
+    const auto load = [](unsigned id) -> std::string {
+        switch (id) {
+        case 40384: return "Free: %1 MByte; %2 MByte are kept free.";
+        case 40385: return "This backup needs %1 MByte.";
+        case 40386: return "This backup needs less than 1 MByte.";
+        default: return Text(id);
+        }
+    };
+    struct Case {
+        int freeMB;
+        std::uint32_t neededMB, availableMB;
+        const char* lines;
+    };
+    // Forty and two megabytes free read apart; so do a backup below a megabyte
+    // and a large drive short of a larger backup.
+    const Case cases[] = {
+        {40, 37, 0, "T5061|Free: 40 MByte; 100 MByte are kept free.|This backup needs 37 MByte."},
+        {2, 37, 0, "T5061|Free: 2 MByte; 100 MByte are kept free.|This backup needs 37 MByte."},
+        {0, 37, 0, "T5061|Free: 0 MByte; 100 MByte are kept free.|This backup needs 37 MByte."},
+        {60, 0, 0, "T5061|Free: 60 MByte; 100 MByte are kept free.|This backup needs less than 1 MByte."},
+        {5000, 4950, 4900, "T5061|Free: 5000 MByte; 100 MByte are kept free.|This backup needs 4950 MByte."},
+    };
+    for (const Case& k : cases) {
+        NotifyContext ctx;
+        ctx.connected = ctx.loggedIn = ctx.searchWindow = true;
+        ctx.diskFreeMB = k.freeMB;
+        ctx.neededSize = k.neededMB;
+        ctx.availableSize = k.availableMB;
+        ctx.spareMB = k.freeMB - int(k.neededMB);
+        const NotifyContent c = BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, load);
+        EXPECT_EQ(Lines(c), k.lines);
+        EXPECT_EQ(c.buttonMode, OK);
+        EXPECT_TRUE(c.clearSizes) << "told once";
+    }
+    // Without a connection nothing it held is told.
+    NotifyContext ctx;
+    ctx.diskFreeMB = 40;
+    ctx.neededSize = 37;
+    EXPECT_EQ(Lines(BuildNotifyContent(NOTIFY_DISK_SPACE, 0, ctx, load)), "T5061");
+}
+
 TEST(NotifyContent, NoRecorderAtTheAddressNamesIt)
 {
     NotifyContext ctx;

@@ -119,7 +119,11 @@ TEST(JobFaults, BackupsThatDoNotEndWhole)
         }
         const bool ends = config.backupFailKills;
         if (ends) {
-            ASSERT_TRUE(PumpUntil([&] { return rig.Client() == nullptr && rig.messages.size() >= 2; }));
+            ASSERT_TRUE(PumpUntil([&] { return rig.Client() == nullptr && !rig.messages.empty(); }));
+            QCoreApplication::sendPostedEvents();
+            // One event, one box: it says the connection ended, and no
+            // "Disconnected" comes before or after it.
+            EXPECT_EQ(rig.messages.size(), 1u) << testing::PrintToString(rig.messages);
         } else {
             ASSERT_TRUE(rig.WaitDownloadEnd());
             ASSERT_TRUE(PumpUntil([&] { return !rig.messages.empty(); }));
@@ -257,32 +261,38 @@ TEST(JobFaults, BackupWhoseFolderIsRenamedIsClosedWhereItWentAndToldSo)
     EXPECT_FALSE(QFileInfo::exists(folder)) << "the Download folder was not made anew";
 }
 
-TEST(JobFaults, TooLittleRoomForABackupSaysWhatIsKeptFree)
+TEST(JobFaults, TooLittleRoomForABackupSaysWhatIsFreeKeptAndNeeded)
 {
     ScopedTimeZone utc("UTC");
-    emu::EmulatorConfig config = BackupRecorder(kNow);
-    config.backupSizeKB = 37 * 1024;
-    BackupRig rig(config);
-    rig.SetDiskFree(40);
-    ASSERT_TRUE(rig.StartLive());
-    bool answered = false;
-    rig.RunSearchWindow([&](CRemoteSearchDlg& w) {
-        EventListItem event;
-        CBackupEventDlg* page = BackupRig::SelectEvent(w, false, &event);
-        if (!page)
+    // 40 and 2 MByte free read apart: each notice tells the free space, the
+    // reserve and what the backup needs, as numbers.
+    for (const int freeMB : {40, 2}) {
+        SCOPED_TRACE(freeMB);
+        emu::EmulatorConfig config = BackupRecorder(kNow);
+        config.backupSizeKB = 37 * 1024;
+        BackupRig rig(config);
+        rig.SetDiskFree(freeMB);
+        ASSERT_TRUE(rig.StartLive());
+        bool answered = false;
+        rig.RunSearchWindow([&](CRemoteSearchDlg& w) {
+            EventListItem event;
+            CBackupEventDlg* page = BackupRig::SelectEvent(w, false, &event);
+            if (!page)
+                return false;
+            page->OnCalculate();
+            answered = PumpUntil([&] { return !rig.messages.empty(); });
+            EXPECT_FALSE(page->BackupButton().IsButtonEnabled());
+            EXPECT_TRUE(page->SizeField().GetWindowText().isEmpty());
             return false;
-        page->OnCalculate();
-        answered = PumpUntil([&] { return !rig.messages.empty(); });
-        EXPECT_FALSE(page->BackupButton().IsButtonEnabled());
-        EXPECT_TRUE(page->SizeField().GetWindowText().isEmpty());
-        return false;
-    });
-    ASSERT_TRUE(answered);
-    // 40 MB free, of which 100 stay free: none available, and it says why.
-    EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{
-                                {Res(5061), Res(5840) + " :     37 MByte",
-                                 Res(5841) + " :      0 MByte " + Fill(40018, {"100"})}}));
-    EXPECT_EQ(Fill(40018, {"100"}), "(100 MByte are kept free)");
+        });
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{
+                                    {Res(5061), "Free: " + std::to_string(freeMB) + " MByte; 100 MByte are kept free.",
+                                     "This backup needs 37 MByte."}}));
+        // Told once: the figures are not kept for a later notice.
+        EXPECT_EQ(rig.Client()->m_nDiskFreeMB.load(), -1);
+        EXPECT_EQ(rig.Client()->m_dwNeededSize.load(), 0u);
+    }
 }
 
 TEST(JobFaults, SnapshotIntoASavedFolderThatCannotBeWritten)

@@ -28,7 +28,7 @@ struct FakeBackupHost : BackupStarter::Host {
     std::vector<std::string> calls;
     bool busy = false;
     std::uint32_t neededMB = 0, availableMB = 0;
-    int spareMB = 0;
+    int spareMB = 0, freeReported = -1;
     BackupSize writerSize;
     std::string writerName;
 
@@ -51,12 +51,13 @@ struct FakeBackupHost : BackupStarter::Host {
         return true;
     }
     bool IsTransferRunning() override { return transfer; }
-    void ReportDiskShortage(std::uint32_t n, std::uint32_t a, int s) override
+    void ReportDiskShortage(std::uint32_t n, std::uint32_t a, int s, int f) override
     {
         calls.push_back("shortage");
         neededMB = n;
         availableMB = a;
         spareMB = s;
+        freeReported = f;
     }
     std::string AskFileName() override
     {
@@ -128,6 +129,8 @@ TEST(BackupStarter, SizeAnswerTable)
         EXPECT_EQ(host.neededMB, c.needed);
         EXPECT_EQ(host.availableMB, c.available);
         EXPECT_EQ(host.spareMB, c.spare);
+        // The free space told with a shortage, as counted.
+        EXPECT_EQ(host.freeReported, reported ? (c.diskKnown ? c.freeMB : 0) : -1);
     }
 }
 
