@@ -8,14 +8,17 @@
 #include "core/ViewerDlg.h"
 
 #include "core/FaultReports.h"
+#include "core/NotifyContent.h"
 #include "media/TimeHelpers.h"
 #include "local/LocalPlayThread.h"
 #include "net/NetClient.h"
 #include "platform/Paths.h"
 #include "ui/FileNameDlg.h"
+#include "ui/MessageDlg.h"
 #include "video/DisplayDlg.h"
 #include "video/SaveImageThread.h"
 
+#include <QPointer>
 
 namespace {
 
@@ -23,6 +26,8 @@ namespace {
 constexpr int kSaveNameChars = 100;
 // Event-log record of a Save.
 constexpr int kSaveLogCategory = 8, kSaveLogCode = 2;
+// "The snapshot %1 already exists. Replace it?"
+constexpr unsigned kSnapshotReplaceText = 40381;
 
 } // namespace
 
@@ -150,16 +155,39 @@ void CViewerDlg::OnSave()
     WriteEventLog(kSaveLogCategory, kSaveLogCode, nullptr, nullptr);
 }
 
-void CViewerDlg::AskSnapshotName(std::string* name)
+void CViewerDlg::AskSnapshotName(std::string* name, const std::vector<int>& channels)
 {
-    CFileNameDlg dlg(this, m_settings.Opacity[OPACITY_CONNECT], "File Name");
-    dlg.DoModal();
-    // Whatever the answer; Escape leaves the text empty. A character made of
-    // two UTF-16 units is never cut in half.
-    QString text = dlg.m_strFileName.left(kSaveNameChars);
-    if (!text.isEmpty() && text.back().isHighSurrogate())
-        text.chop(1);
-    *name = text.toStdString();
+    // Where the savers put the pictures.
+    std::string saved = platform::MapPath(QString::fromStdString(m_settings.Location)).toStdString();
+    if (!saved.empty() && saved.back() != '/')
+        saved += '/';
+    saved += "Saved/";
+    QString offered;
+    for (;;) {
+        CFileNameDlg dlg(this, m_settings.Opacity[OPACITY_CONNECT], "File Name");
+        dlg.m_strFileName = offered;
+        dlg.DoModal();
+        // Whatever the answer; Escape leaves the text empty. A character made
+        // of two UTF-16 units is never cut in half.
+        QString text = dlg.m_strFileName.left(kSaveNameChars);
+        if (!text.isEmpty() && text.back().isHighSurrogate())
+            text.chop(1);
+        *name = text.toStdString();
+        if (!SnapshotNameInUse(saved, *name, channels, m_settings.SaveFormat)
+            || AskToReplace(this, FillText(LoadResString(kSnapshotReplaceText), {*name})))
+            return;
+        offered = text;
+    }
+}
+
+bool CViewerDlg::AskToReplace(QWidget* parent, const std::string& question)
+{
+    // Held by a guard: the window it is shown over may go while it shows.
+    QPointer<CMessageDlg> dlg = new CMessageDlg(parent ? parent : this, m_settings.Opacity[OPACITY_MESSAGE]);
+    SetYesNoQuestion(*dlg, QString::fromStdString(question));
+    const int result = RunNoticeDialog(*dlg);
+    delete dlg.data();
+    return result == platform::IDOK;
 }
 
 void CViewerDlg::StartSnapshotSaver(SavedPicture&& picture, const std::string& name)

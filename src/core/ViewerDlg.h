@@ -251,6 +251,10 @@ public:
     // that failed stops the transfer as a Stop would, and what did not end
     // whole is told.
     void ReportBackupEnd(const BackupOutcome& outcome);
+    // Asks `question` (a kept backup or snapshot would be written over) in
+    // the program's message dialog with Yes and No, over `parent` (null: this
+    // window); true for Yes.
+    bool AskToReplace(QWidget* parent, const std::string& question);
 
     // ---- commands handled here
     void OnConnect();
@@ -502,7 +506,9 @@ public:
     void SetChannelButtons(int channel) override;
     void ResendShownChannels() override;
     void OnFullScreenLeft() override;
-    void AskSnapshotName(std::string* name) override;
+    // A name whose pictures are saved already is taken only after the
+    // operator's Yes; No asks again, offering the name given.
+    void AskSnapshotName(std::string* name, const std::vector<int>& channels) override;
     void StartSnapshotSaver(SavedPicture&& picture, const std::string& name) override;
     bool IsPtzPanelOpen() override;
     int GetPtzState() override;

@@ -2,8 +2,10 @@
 
 #include "core/DiskSpace.h"
 #include "core/MediaAdapters.h"
+#include "core/NotifyContent.h"
 #include "net/NetClient.h"
 #include "net/NetNotify.h"
+#include "platform/Resources.h"
 #include "search/RemoteSearchDlg.h"
 #include "search/SearchPageEnv.h"
 #include "ui/FileNameDlg.h"
@@ -23,6 +25,7 @@ namespace {
 constexpr unsigned kButtonBitmap = 2258, kFieldBody = 1700;
 constexpr unsigned kCalculateText = 5582, kBackupText = 5585;
 constexpr COLORREF kFieldColour = 0x783C3C;
+constexpr unsigned kReplaceQuestion = 40380; // "%1": the backup's name
 
 // The save location that holds the Download folder (as the main window's
 // download folder is found, so the local search finds the backups).
@@ -103,16 +106,33 @@ void SearchWindowBackupHost::ReportDiskShortage(std::uint32_t neededMB, std::uin
     PostMainWindowNotice(m_window, NOTIFY_DISK_SPACE, 0);
 }
 
-std::string SearchWindowBackupHost::AskFileName()
+std::string SearchWindowBackupHost::AskFileName(const std::string& offered)
 {
     // The prompts' opacity, as the archive password prompt's.
     CFileNameDlg prompt(&m_window, m_window.Env().promptOpacity, "File Name");
+    prompt.m_strFileName = QString::fromStdString(offered);
     // Whichever way the prompt closes, what it holds is the name.
     if (m_window.Env().runFileNamePrompt)
         m_window.Env().runFileNamePrompt(prompt);
     else
         prompt.DoModal();
     return prompt.m_strFileName.toStdString();
+}
+
+bool SearchWindowBackupHost::BackupNameInUse(const std::string& baseName)
+{
+    const SearchMainWindow* main = m_window.Env().mainWnd.get();
+    return main && CBackupFileWriter::NameInUse(SaveLocation(*main), baseName);
+}
+
+bool SearchWindowBackupHost::AskReplace(const std::string& baseName)
+{
+    const std::shared_ptr<SearchMainWindow> main = m_window.Env().mainWnd;
+    if (!main)
+        return true; // nothing kept to ask about
+    const std::string question =
+        FillText(platform::Resources::Instance().LoadString(kReplaceQuestion).toStdString(), {baseName});
+    return main->AskToReplace(&m_window, question);
 }
 
 void SearchWindowBackupHost::StartWriter(const BackupSize& size, const std::string& baseName)

@@ -32,7 +32,9 @@ public:
     bool GetDiskSpaceMB(int* freeMB, int* totalMB) override;
     bool IsTransferRunning() override;
     void ReportDiskShortage(std::uint32_t neededMB, std::uint32_t availableMB, int spareMB, int freeMB) override;
-    std::string AskFileName() override;
+    std::string AskFileName(const std::string& offered) override;
+    bool BackupNameInUse(const std::string& baseName) override;
+    bool AskReplace(const std::string& baseName) override;
     void StartWriter(const BackupSize& size, const std::string& baseName) override;
     void BeginTransfer() override;
 

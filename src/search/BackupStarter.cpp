@@ -97,10 +97,20 @@ bool BackupStarter::StartBackup(const TimeRangeRequest& request)
     m_host.ClosePickers();
     if (!m_host.IsConnected())
         return false;
-    const std::string name = CutBackupName(m_host.AskFileName());
-    // The prompt is modal: the connection may have gone meanwhile.
-    if (!m_host.IsConnected())
-        return false;
+    std::string name;
+    for (;;) {
+        name = CutBackupName(m_host.AskFileName(name));
+        // The prompt is modal: the connection may have gone meanwhile.
+        if (!m_host.IsConnected())
+            return false;
+        if (!m_host.BackupNameInUse(name))
+            break;
+        const bool replace = m_host.AskReplace(name);
+        if (!m_host.IsConnected())
+            return false;
+        if (replace)
+            break;
+    }
     m_host.StartWriter(m_size, name);
     m_host.BeginTransfer();
     return m_host.SendRequest(TRANS_DATA_REQ, request);

@@ -78,9 +78,15 @@ public:
         // Keeps the shortage for the disk-space notice and posts it.
         virtual void ReportDiskShortage(std::uint32_t neededMB, std::uint32_t availableMB, int spareMB,
                                         int freeMB) = 0;
-        // Runs the file-name prompt and returns what was typed (whichever way
+        // Runs the file-name prompt, opened with `offered` in its field (a
+        // name asked for again), and returns what it holds (whichever way
         // the prompt closed).
-        virtual std::string AskFileName() = 0;
+        virtual std::string AskFileName(const std::string& offered) = 0;
+        // A backup under this name would write over files of a backup kept
+        // in the download folder.
+        virtual bool BackupNameInUse(const std::string& baseName) = 0;
+        // Asks whether the backup of this name is to be replaced: true for Yes.
+        virtual bool AskReplace(const std::string& baseName) = 0;
         // Creates the backup writer in the connection's writer slot unless one
         // is there already.
         virtual void StartWriter(const BackupSize& size, const std::string& baseName) = 0;
@@ -105,6 +111,9 @@ public:
     // Backup: closes the pickers; without a connection does nothing else.
     // Otherwise asks for the file name, starts the writer and the download
     // and sends the data request. True when the data request went out.
+    // A name whose backup is kept already is written over only after the
+    // operator's Yes; No asks for the name again, offering the one given.
+    // Nothing is written or sent before the name stands.
     bool StartBackup(const TimeRangeRequest& request);
 
 private:

@@ -30,6 +30,10 @@ public:
     platform::MessageTarget* NoticeTarget() override { return m_main.NoticeTarget(); }
     std::string LocalDownloadFolder() const override { return m_main.LocalDownloadFolder(); }
     void ReportBackupEnd(const BackupOutcome& outcome) override { m_main.ReportBackupEnd(outcome); }
+    bool AskToReplace(QWidget* parent, const std::string& question) override
+    {
+        return m_main.AskToReplace(parent, question);
+    }
 
 private:
     CViewerDlg& m_main;

@@ -17,6 +17,8 @@ namespace platform {
 class MessageTarget;
 }
 
+class QWidget;
+
 class CRemoteSearchDlg;
 class CSkinLabel;
 struct BackupOutcome;
@@ -41,6 +43,9 @@ public:
     // Tells the operator how a backup download ended (any thread: the writer
     // calls it as its thread ends, after this window may have gone).
     virtual void ReportBackupEnd(const BackupOutcome& outcome) = 0;
+    // Asks `question` over `parent` in the program's message box with Yes and
+    // No; true for Yes.
+    virtual bool AskToReplace(QWidget* parent, const std::string& question) = 0;
 };
 
 // The DateFormat local setting (0 year-month-day, 1 month-day-year, 2 day-month-year).

@@ -35,11 +35,14 @@ bool CFileNameDlg::OnInitDialog()
     m_face.Setup(*this);
     SetupDialogTextButton(m_btnOK, 2009, 5541, 0xFFFF00, 0xA6A6A6);
 
+    // The field opens empty, or with the name the caller offers again (one
+    // the operator chose not to write over); Escape still leaves no name.
+    const QString offered = m_strFileName;
     m_strFileName.clear();
     m_btnOK.MoveWindow(244, 52, 100, 27);
     m_edtFileName.MoveWindow(130, 21, 210, 17);
     m_edtFileName.SetTextColor(0x783C3C);
-    m_edtFileName.SetWindowText(m_strFileName);
+    m_edtFileName.SetWindowText(offered);
     CSkinHelper::SetWindowOpacity(this, m_nOpacity);
     m_edtFileName.SetFocus();
     return false;

@@ -16,6 +16,9 @@ public:
     // `prompt` is shown beside the field (the program passes "File Name").
     CFileNameDlg(QWidget* parent, unsigned char opacity, const char* prompt);
 
+    // Set before DoModal: the text the field opens with (empty unless a name
+    // is offered again). Afterwards: what the field held at OK, empty after
+    // Escape.
     QString m_strFileName;
 
     CFileNameEdit& FileNameEdit() { return m_edtFileName; }

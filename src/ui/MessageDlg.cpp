@@ -237,6 +237,15 @@ CSkinLabel& CMessageDlg::Line(int index)
     return m_lblLine[std::clamp(index, 0, kMaxLines - 1)];
 }
 
+void SetYesNoQuestion(CMessageDlg& dlg, const QString& question)
+{
+    dlg.SetLine(0, question);
+    dlg.m_nLineCount = 1;
+    dlg.m_nButtonMode = 0;
+    dlg.m_nOkText = CMessageDlg::kYesText;
+    dlg.m_nCancelText = CMessageDlg::kNoText;
+}
+
 int CMessageDlg::Show(QWidget* parent, unsigned char opacity, const QStringList& lines, int buttonMode)
 {
     CMessageDlg dlg(parent, opacity);
@@ -285,8 +294,8 @@ bool CMessageDlg::OnInitDialog()
         label.ShowWindow(SW_SHOW);
     }
 
-    SetupDialogTextButton(m_btnOK, 2009, 5541, 0xFFFF00, 0xA6A6A6);
-    SetupDialogTextButton(m_btnCancel, 2009, 5542, 0xFFFF00, 0xA6A6A6);
+    SetupDialogTextButton(m_btnOK, 2009, m_nOkText, 0xFFFF00, 0xA6A6A6);
+    SetupDialogTextButton(m_btnCancel, 2009, m_nCancelText, 0xFFFF00, 0xA6A6A6);
     const int top = 103 + below;
     if (m_nButtonMode == 1) {
         m_btnOK.MoveWindow(111, top, 100, 27);

@@ -42,6 +42,12 @@ public:
     int m_nLineWidths[kMaxLines] = {};
     int m_nLineCount = 0;  // 1 to 3
     int m_nButtonMode = 0; // 1 OK only, 2 Cancel only, other both
+    // The captions of the two buttons (resource texts): OK and Cancel, or
+    // Yes and No for a question that asks for one of them.
+    unsigned m_nOkText = kOkText;
+    unsigned m_nCancelText = kCancelText;
+    static constexpr unsigned kOkText = 5541, kCancelText = 5542;
+    static constexpr unsigned kYesText = 40382, kNoText = 40383;
 
     // Copies a line and gives it the width its text measures in the dialog's
     // font, times 1.2, as the program's callers do. A text over 259 bytes of
@@ -105,6 +111,9 @@ private:
     platform::Rect m_rcSkin{0, 0, kWidth, kHeight};
     unsigned char m_nOpacity;
 };
+
+// Makes `dlg` ask `question` on one line with Yes (IDOK) and No (IDCANCEL).
+void SetYesNoQuestion(CMessageDlg& dlg, const QString& question);
 
 // The text-button look the program's small dialogs share: a button strip,
 // bold 9-point "Arial Bold", white text, the given hover and disabled

@@ -53,8 +53,9 @@ public:
     virtual void ResendShownChannels() {}
     // Full screen has ended: the main window comes back to the front.
     virtual void OnFullScreenLeft() {}
-    // The Save command's name prompt; the name is empty when none was given.
-    virtual void AskSnapshotName(std::string* name) { name->clear(); }
+    // The Save command's name prompt for the pictures of `channels`; the
+    // name is empty when none was given.
+    virtual void AskSnapshotName(std::string* name, const std::vector<int>& /*channels*/) { name->clear(); }
     // One saver for one shown channel's picture.
     virtual void StartSnapshotSaver(SavedPicture&& /*picture*/, const std::string& /*name*/) {}
 

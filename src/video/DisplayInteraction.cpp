@@ -419,8 +419,11 @@ void CDisplayDlg::SaveShownChannels()
         if (layout.IsShownAndActive(layout.PositionOf(channel)) && CopyPictureForSave(channel, p))
             pictures.push_back(std::move(p));
     }
+    std::vector<int> channels;
+    for (const SavedPicture& p : pictures)
+        channels.push_back(p.channel);
     std::string name;
-    m_pHost->AskSnapshotName(&name);
+    m_pHost->AskSnapshotName(&name, channels);
     for (SavedPicture& p : pictures)
         m_pHost->StartSnapshotSaver(std::move(p), name);
 }

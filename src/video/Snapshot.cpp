@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+
 extern "C" {
 #include <jpeglib.h>
 #include <tiffio.h>
@@ -58,6 +60,24 @@ std::string SnapshotFileName(const std::string& baseName, int channel, const std
     std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d_00%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                   t.tm_hour, t.tm_min, t.tm_sec, channel + 1);
     return buf;
+}
+
+bool SnapshotNameInUse(const std::string& folder, const std::string& baseName, const std::vector<int>& channels,
+                       int saveFormat)
+{
+    if (SafeSnapshotBaseName(baseName).empty())
+        return false;
+    std::string dir = folder;
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    for (int channel : channels) {
+        const std::string path = dir + SnapshotFileName(baseName, channel, std::tm{}) + SnapshotExtension(saveFormat);
+        struct stat st {};
+        // A folder of that name is not replaced: saving there fails and says so.
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+            return true;
+    }
+    return false;
 }
 
 CSnapshotWriter::CSnapshotWriter() = default;

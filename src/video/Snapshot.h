@@ -13,6 +13,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 constexpr int SNAPSHOT_WIDTH = 800;
 constexpr int SNAPSHOT_HEIGHT = 600;
@@ -34,6 +35,11 @@ std::string SafeSnapshotBaseName(const std::string& baseName);
 // "%s_%02d" of the base name and channel + 1, or the local time stamp
 // "%04d%02d%02d%02d%02d%02d_00%02d" when the base name is empty.
 std::string SnapshotFileName(const std::string& baseName, int channel, const std::tm& localTime);
+// Whether saving the pictures of `channels` under `baseName` in `folder` in
+// the save format would write over a file there. An empty name (the pictures
+// named by the time) never does.
+bool SnapshotNameInUse(const std::string& folder, const std::string& baseName, const std::vector<int>& channels,
+                       int saveFormat);
 
 class CSnapshotWriter {
 public:

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <vector>
 
 namespace viewertest {
 
@@ -144,14 +145,33 @@ struct BackupRig : ViewerRig {
         return backedUp && prompted;
     }
 
+    // Backs up an event as BackUpEvent does, with the file-name prompts
+    // answered in turn by `prompts`. True when the download began.
+    bool BackUpEventAnswering(bool longest, const PromptAnswers& prompts, EventListItem* chosen)
+    {
+        bool backedUp = false;
+        RunSearchWindow([&](CRemoteSearchDlg& w) {
+            CBackupEventDlg* page = SelectEvent(w, longest, chosen);
+            if (!page)
+                return false;
+            page->OnCalculate();
+            if (!PumpUntil([&] { return page->BackupButton().IsButtonEnabled(); }))
+                return false;
+            page->OnBackup();
+            backedUp = true;
+            return true;
+        });
+        return backedUp && !prompts.Offered().empty();
+    }
+
     // The download has ended: the writer gone, the progress window closed,
-    // TRANS_OFF_REQ sent once.
-    ::testing::AssertionResult WaitDownloadEnd()
+    // TRANS_OFF_REQ sent once for it (`downloads` in all, this one the last).
+    ::testing::AssertionResult WaitDownloadEnd(int downloads = 1)
     {
         CNetClient* client = Client();
         if (!PumpUntil([&] {
                 return !client->m_bTransfer.load() && !client->GetMediaSlot(SLOT_BACKUP) && !viewer->ProgressWindow() &&
-                       emulator.CountReceived(TRANS_OFF_REQ) == 1;
+                       emulator.CountReceived(TRANS_OFF_REQ) == downloads;
             }))
             return ::testing::AssertionFailure() << "the download did not end";
         return ::testing::AssertionSuccess();

@@ -10,12 +10,16 @@
 #include "platform/Resources.h"
 #include "platform/TestUtil.h"
 #include "support/ViewerEnv.h"
+#include "ui/FileNameDlg.h"
 #include "ui/MessageDlg.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,13 +28,49 @@ namespace viewertest {
 
 inline std::unique_ptr<platform::MixerBackend> NoCard() { return nullptr; }
 
+// Answers every file-name prompt that opens while it lives, in turn: keeps
+// the text the prompt opened with, types the next of `names` and presses OK.
+// A prompt past the last name fails the test and is closed.
+class PromptAnswers {
+public:
+    explicit PromptAnswers(std::vector<QString> names) : m_names(std::move(names))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Answer(); });
+        m_timer.start(5);
+    }
+    // The text each prompt opened with, in turn.
+    const std::vector<QString>& Offered() const { return m_offered; }
+
+private:
+    void Answer()
+    {
+        auto* prompt = qobject_cast<CFileNameDlg*>(QApplication::activeModalWidget());
+        if (!prompt || prompt->property("answered").toBool())
+            return;
+        prompt->setProperty("answered", true);
+        m_offered.push_back(prompt->FileNameEdit().GetWindowText());
+        if (m_offered.size() > m_names.size()) {
+            ADD_FAILURE() << "a prompt more than was answered";
+            prompt->EndDialog(platform::IDCANCEL);
+            return;
+        }
+        prompt->FileNameEdit().SetWindowText(m_names[m_offered.size() - 1]);
+        prompt->SendMessage(platform::WM_COMMAND, platform::MAKELONG(platform::IDOK, platform::BN_CLICKED));
+    }
+
+    std::vector<QString> m_names;
+    std::vector<QString> m_offered;
+    QTimer m_timer;
+};
+
 struct ViewerRig {
     explicit ViewerRig(emu::EmulatorConfig config = Quiet()) : emulator(Prepare(config))
     {
         started = emulator.Start();
         env = TestViewerEnvironment(tmp.path());
-        // The notices are answered OK at once and kept, first line each (and
-        // every line in `messages`, every row the window shows in `shown`).
+        // The notices are answered at once and kept, first line each (and
+        // every line in `messages`, every row the window shows in `shown`):
+        // with the next of `answers` while there is one, else OK.
         env.messageDialog = [this](CMessageDlg& dlg) {
             notices.emplace_back(dlg.m_nLineCount > 0 ? dlg.m_szLines[0] : "");
             messages.emplace_back();
@@ -39,7 +79,11 @@ struct ViewerRig {
             shown.emplace_back();
             for (const CMessageDlg::Row& row : dlg.Rows())
                 shown.back().push_back(row.text.toStdString());
-            return platform::IDOK;
+            if (answers.empty())
+                return platform::IDOK;
+            const int answer = answers.front();
+            answers.pop_front();
+            return answer;
         };
         env.connectDialog = LoopbackConnectDialog(emulator.Port());
         platform::Mixer::SetFactoryForTests(&NoCard);
@@ -110,6 +154,7 @@ struct ViewerRig {
     std::vector<std::string> notices; // first line of each notice shown
     std::vector<std::vector<std::string>> messages; // every line of each notice shown
     std::vector<std::vector<std::string>> shown;    // the rows each notice's window shows
+    std::deque<int> answers;                         // the next dialogs' answers (IDOK, IDCANCEL)
 };
 
 } // namespace viewertest

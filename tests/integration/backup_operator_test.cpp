@@ -9,6 +9,7 @@
 #include "BackupRig.h"
 
 #include "EmuArchive.h"
+#include "core/NotifyContent.h"
 #include "net/Protocol.h"
 #include "search/BackupCalendarDlg.h"
 #include "search/BackupEventDlg.h"
@@ -454,4 +455,61 @@ TEST(BackupOperator, AnEventFromTheEventListBackedUpUnderATimeName)
     name.toUInt(&hex, 16);
     EXPECT_TRUE(hex && name == name.toLower()) << name.toStdString();
     ExpectSetHolds(rig.DownloadFolder() + name, sent);
+}
+
+TEST(BackupOperator, ANameUsedAgainIsReplacedOnlyAfterYes)
+{
+    ScopedTimeZone utc("UTC");
+    BackupRig rig(BackupRecorder(kNow));
+    ASSERT_TRUE(rig.StartLive());
+    const QString folder = rig.DownloadFolder();
+    const auto setBytes = [&](const QString& base) {
+        std::vector<QByteArray> files;
+        for (const char* ext : {".idx", ".vih", ".vid"}) {
+            QFile f(base + ext);
+            files.push_back(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+        }
+        return files;
+    };
+    const std::string question = "The backup dup already exists. Replace it?";
+    EXPECT_EQ(FillText(CViewerDlg::LoadResString(40380u), {"dup"}), question);
+
+    // A finished backup named dup.
+    EventListItem shortest;
+    ASSERT_TRUE(rig.BackUpEvent(QStringLiteral("dup"), false, &shortest));
+    ASSERT_TRUE(rig.WaitDownloadEnd());
+    const auto first = setBytes(folder + "dup");
+    ASSERT_FALSE(first[2].isEmpty());
+    ASSERT_TRUE(rig.messages.empty());
+
+    // The name again: the question, and No. The prompt comes back with the
+    // name; another name is taken, and every byte of dup stays.
+    EventListItem longest;
+    {
+        PromptAnswers prompts({QStringLiteral("dup"), QStringLiteral("other")});
+        rig.answers = {platform::IDCANCEL};
+        ASSERT_TRUE(rig.BackUpEventAnswering(true, prompts, &longest));
+        EXPECT_EQ(prompts.Offered(), (std::vector<QString>{QString(), QStringLiteral("dup")}));
+    }
+    ASSERT_NE(longest.end - longest.start, shortest.end - shortest.start) << "two events told apart";
+    ASSERT_TRUE(rig.WaitReceived(TRANS_DATA_REQ, 2));
+    ASSERT_TRUE(rig.WaitDownloadEnd(2));
+    EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{{question}}));
+    EXPECT_EQ(setBytes(folder + "dup"), first) << "No leaves the earlier backup as it was";
+    ExpectSetHolds(folder + "other", rig.emulator.BackupRecordsSent());
+
+    // Once more, and Yes: the backup of that name is replaced.
+    {
+        PromptAnswers prompts({QStringLiteral("dup")});
+        rig.answers = {platform::IDOK};
+        ASSERT_TRUE(rig.BackUpEventAnswering(true, prompts, &longest));
+        EXPECT_EQ(prompts.Offered(), std::vector<QString>{QString()});
+    }
+    ASSERT_TRUE(rig.WaitReceived(TRANS_DATA_REQ, 3));
+    ASSERT_TRUE(rig.WaitDownloadEnd(3));
+    EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{{question}, {question}}));
+    EXPECT_NE(setBytes(folder + "dup"), first);
+    ExpectSetHolds(folder + "dup", rig.emulator.BackupRecordsSent());
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.idx")}, QDir::Files),
+              (QStringList{"dup.idx", "other.idx"}));
 }

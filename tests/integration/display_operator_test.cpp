@@ -2,7 +2,8 @@
 // in to the emulated recorder: the double click into single view and back
 // tells the recorder which channels to send, full screen comes from the Full
 // button and ends with Escape, the layout bar or the connection, Save writes
-// one snapshot per shown tile, and the bookmark bar replaces itself cleanly.
+// one snapshot per shown tile and asks before it writes over the pictures of
+// a name used again, and the bookmark bar replaces itself cleanly.
 #include "ViewerRig.h"
 
 #include "ui/BookmarkBarDlg.h"
@@ -11,10 +12,13 @@
 #include "video/DisplayDlg.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPointer>
 #include <QTimer>
+
+#include <sys/stat.h>
 
 using namespace viewertest;
 
@@ -170,6 +174,69 @@ TEST(DisplayOperatorSave, SaveWritesOneSnapshotPerShownTile)
         EXPECT_EQ(img.size(), QSize(800, 600)) << file.toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(saved + "gate_05.jpg"));
+}
+
+TEST(DisplayOperatorSave, ANameUsedAgainIsReplacedOnlyAfterYes)
+{
+    emu::EmulatorConfig config = ViewerRig::Quiet();
+    config.media = true;
+    ViewerRig live(config);
+    ASSERT_TRUE(live.StartLive());
+    CViewerDlg& main = *live.viewer;
+    CDisplayDlg& display = *main.m_pDisplayDlg;
+    ASSERT_TRUE(PumpUntil([&] { return display.LayoutSnapshot().DrawnMask() == 0x000F; }));
+    const QString saved = live.tmp.path() + "/home/H264/Saved/";
+    const auto pictures = [&] {
+        std::vector<QByteArray> all;
+        for (int c = 1; c <= 4; ++c) {
+            QFile f(saved + QStringLiteral("snap_%1.jpg").arg(c, 2, 10, QLatin1Char('0')));
+            all.push_back(f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+        }
+        return all;
+    };
+    const auto save = [&](std::vector<QString> names, std::vector<int> answers) {
+        PromptAnswers prompts(std::move(names));
+        live.answers.assign(answers.begin(), answers.end());
+        Click(main, CViewerDlg::IDC_SAVE);
+        EXPECT_TRUE(PumpUntil([&] { return main.m_btnSave.IsButtonEnabled(); }, 20000));
+        return prompts.Offered();
+    };
+    const std::string question = "The snapshot snap already exists. Replace it?";
+
+    // Sixteen, here four, pictures under "snap".
+    EXPECT_EQ(save({QStringLiteral("snap")}, {}), std::vector<QString>{QString()});
+    const auto first = pictures();
+    for (const QByteArray& p : first)
+        ASSERT_FALSE(p.isEmpty());
+    ASSERT_TRUE(live.messages.empty());
+    // A picture written anew is a new file (written beside, renamed over).
+    const auto inodes = [&] {
+        std::vector<ino_t> all;
+        for (int c = 1; c <= 4; ++c) {
+            struct stat st {};
+            const QString path = saved + QStringLiteral("snap_%1.jpg").arg(c, 2, 10, QLatin1Char('0'));
+            all.push_back(::stat(path.toStdString().c_str(), &st) == 0 ? st.st_ino : 0);
+        }
+        return all;
+    };
+    const auto firstInodes = inodes();
+
+    // "snap" again: the question; No brings the prompt back with the name,
+    // and another name leaves every picture of snap as it was.
+    EXPECT_EQ(save({QStringLiteral("snap"), QStringLiteral("snap2")}, {platform::IDCANCEL}),
+              (std::vector<QString>{QString(), QStringLiteral("snap")}));
+    EXPECT_EQ(live.messages, (std::vector<std::vector<std::string>>{{question}}));
+    EXPECT_EQ(pictures(), first);
+    EXPECT_EQ(inodes(), firstInodes);
+    EXPECT_TRUE(QFileInfo::exists(saved + "snap2_04.jpg"));
+
+    // Once more, and Yes: the pictures of snap are written anew.
+    EXPECT_EQ(save({QStringLiteral("snap")}, {platform::IDOK}), std::vector<QString>{QString()});
+    EXPECT_EQ(live.messages, (std::vector<std::vector<std::string>>{{question}, {question}}));
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NE(inodes()[i], firstInodes[i]) << "snap_0" << i + 1;
+    for (const QByteArray& p : pictures())
+        EXPECT_FALSE(p.isEmpty());
 }
 
 TEST_F(DisplayOperator, ANewBookmarkBarReplacesTheOldOne)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -29,6 +31,12 @@ struct FakeBackupHost : BackupStarter::Host {
     bool busy = false;
     std::uint32_t neededMB = 0, availableMB = 0;
     int spareMB = 0, freeReported = -1;
+    // Names whose backups are kept; the answers to the replace question, in
+    // turn (true Yes); the names the prompt was opened with.
+    std::vector<std::string> kept;
+    std::vector<bool> answers;
+    std::vector<std::string> offered;
+    std::vector<std::string> typedInTurn; // what each prompt returns, after `typed`
     BackupSize writerSize;
     std::string writerName;
 
@@ -59,12 +67,27 @@ struct FakeBackupHost : BackupStarter::Host {
         spareMB = s;
         freeReported = f;
     }
-    std::string AskFileName() override
+    std::string AskFileName(const std::string& offer) override
     {
         calls.push_back("prompt");
+        offered.push_back(offer);
         if (dropOnPrompt)
             connected = false;
+        if (offered.size() > 1 && offered.size() - 2 < typedInTurn.size())
+            return typedInTurn[offered.size() - 2];
         return typed;
+    }
+    bool BackupNameInUse(const std::string& name) override
+    {
+        return std::find(kept.begin(), kept.end(), name) != kept.end();
+    }
+    bool AskReplace(const std::string& name) override
+    {
+        calls.push_back("replace " + name + "?");
+        const bool yes = !answers.empty() && answers.front();
+        if (!answers.empty())
+            answers.erase(answers.begin());
+        return yes;
     }
     void StartWriter(const BackupSize& size, const std::string& name) override
     {
@@ -245,4 +268,71 @@ TEST(BackupStarter, FileNameCutToCharacters)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CutBackupName(c.typed, c.limit), c.cut) << c.typed;
+}
+
+TEST(BackupStarter, ANameInUseIsReplacedOnlyAfterYes)
+{
+    TimeRangeRequest r;
+    r.channelMask = 0x1;
+    r.start = 1000;
+    r.end = 2000;
+    struct Case {
+        const char* what;
+        std::vector<std::string> typedInTurn; // the prompts after the first
+        std::vector<bool> answers;
+        std::vector<std::string> calls;
+        std::vector<std::string> offered;
+        const char* written; // the name the writer gets
+    };
+    const Case cases[] = {
+        {"Yes replaces", {}, {true},
+         {"pickers", "prompt", "replace dup?", "writer", "transfer", "send"}, {""}, "dup"},
+        // No: the prompt again, with the name; another name is taken as it is.
+        {"No, then another name", {"fresh"}, {false},
+         {"pickers", "prompt", "replace dup?", "prompt", "writer", "transfer", "send"}, {"", "dup"}, "fresh"},
+        {"No, the same name, then Yes", {"dup"}, {false, true},
+         {"pickers", "prompt", "replace dup?", "prompt", "replace dup?", "writer", "transfer", "send"},
+         {"", "dup"}, "dup"},
+        // Escape in the prompt asked again: no name, named by the time.
+        {"No, then Escape", {""}, {false},
+         {"pickers", "prompt", "replace dup?", "prompt", "writer", "transfer", "send"}, {"", "dup"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeBackupHost host;
+        host.kept = {"dup"};
+        host.typed = "dup";
+        host.typedInTurn = c.typedInTurn;
+        host.answers = c.answers;
+        BackupStarter starter(host);
+        ASSERT_TRUE(starter.StartBackup(r));
+        EXPECT_EQ(host.calls, c.calls);
+        EXPECT_EQ(host.offered, c.offered);
+        EXPECT_EQ(host.writerName, c.written);
+        EXPECT_EQ(host.sent.size(), 1u);
+    }
+
+    // A name that is not in use asks nothing; the connection lost while the
+    // question shows writes and sends nothing.
+    FakeBackupHost unused;
+    unused.kept = {"dup"};
+    unused.typed = "dupe";
+    BackupStarter unusedStarter(unused);
+    ASSERT_TRUE(unusedStarter.StartBackup(r));
+    EXPECT_EQ(unused.calls, (std::vector<std::string>{"pickers", "prompt", "writer", "transfer", "send"}));
+
+    struct DropsOnQuestion : FakeBackupHost {
+        bool AskReplace(const std::string& name) override
+        {
+            connected = false;
+            return FakeBackupHost::AskReplace(name);
+        }
+    } dropped;
+    dropped.kept = {"dup"};
+    dropped.typed = "dup";
+    dropped.answers = {true};
+    BackupStarter droppedStarter(dropped);
+    EXPECT_FALSE(droppedStarter.StartBackup(r));
+    EXPECT_EQ(dropped.calls, (std::vector<std::string>{"pickers", "prompt", "replace dup?"}));
+    EXPECT_TRUE(dropped.sent.empty());
 }

@@ -41,3 +41,20 @@ TEST(FileNameDlgTest, EscapeGivesCancelAndAnEmptyName)
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
     EXPECT_EQ(dlg.m_strFileName, "");
 }
+
+// A name offered again (after the operator chose not to write over it) is in
+// the field to change; Escape still gives no name.
+TEST(FileNameDlgTest, AnOfferedNameStandsInTheField)
+{
+    for (const bool escape : {false, true}) {
+        CFileNameDlg dlg(nullptr, 255, "File Name");
+        dlg.m_strFileName = "dup";
+        QTimer::singleShot(0, [&] {
+            EXPECT_EQ(dlg.FileNameEdit().GetWindowText(), "dup");
+            keys::Type(dlg.FileNameEdit().LineEdit(), "2");
+            keys::Press(dlg.FileNameEdit().LineEdit(), escape ? Qt::Key_Escape : Qt::Key_Enter);
+        });
+        EXPECT_EQ(dlg.DoModal(), escape ? IDCANCEL : IDOK);
+        EXPECT_EQ(dlg.m_strFileName, escape ? "" : "dup2");
+    }
+}

@@ -1,5 +1,6 @@
 #include "ui/MessageDlg.h"
 
+#include "platform/Resources.h"
 #include "support/KeyInput.h"
 
 #include <QApplication>
@@ -227,4 +228,38 @@ TEST(MessageDlgTest, OverlongLineShortensItsPathToFitTheField)
     EXPECT_TRUE(kept.startsWith("Cannot write the backup to " + QString(QChar(0x2026)) + "/")) << kept.toStdString();
     EXPECT_TRUE(kept.endsWith("/site-archive/r08_partial: No space left on device")) << kept.toStdString();
     EXPECT_EQ(dlg.m_nLineWidths[0], CMessageDlg::MeasureLineWidth(kept));
+}
+
+// A question that asks for Yes or No: the two buttons say so, side by side,
+// and answer as OK and Cancel do.
+TEST(MessageDlgTest, YesNoQuestion)
+{
+    platform::Resources::Instance().Open(platform::Resources::DefaultPath());
+    for (const auto& [key, result] : {std::pair{Qt::Key_Return, IDOK}, std::pair{Qt::Key_Escape, IDCANCEL}}) {
+        CMessageDlg dlg(nullptr, 255);
+        SetYesNoQuestion(dlg, "The backup dup already exists. Replace it?");
+        EXPECT_EQ(dlg.m_nLineCount, 1);
+        const int answer = RunModal(dlg, [&, key = key] {
+            QStringList shown;
+            for (const CMessageDlg::Row& row : dlg.Rows())
+                shown << row.text;
+            EXPECT_EQ(shown.join(' '), "The backup dup already exists. Replace it?");
+            EXPECT_EQ(dlg.OkButton().Caption(), "Yes");
+            EXPECT_EQ(dlg.CancelButton().Caption(), "No");
+            EXPECT_EQ(dlg.OkButton().geometry(), QRect(50, 103, 100, 27));
+            EXPECT_EQ(dlg.CancelButton().geometry(), QRect(158, 103, 100, 27));
+            EXPECT_TRUE(dlg.OkButton().isVisible() && dlg.CancelButton().isVisible());
+            keys::Press(&dlg, key);
+        });
+        EXPECT_EQ(answer, result);
+    }
+    // Every other box keeps OK and Cancel.
+    CMessageDlg plain(nullptr, 255);
+    plain.SetLine(0, "x");
+    plain.m_nLineCount = 1;
+    RunModal(plain, [&] {
+        EXPECT_EQ(plain.OkButton().Caption(), "OK");
+        EXPECT_EQ(plain.CancelButton().Caption(), "Cancel");
+        keys::Press(&plain, Qt::Key_Escape);
+    });
 }

@@ -31,6 +31,7 @@ struct FakeHost : DisplayHost {
     std::string name = "door";
     std::vector<SavedPicture> saved;
     std::vector<std::string> savedNames;
+    std::vector<int> askedChannels; // the channels the name was asked for
 
     DisplayLinkState GetLinkState() override { return link; }
     bool IsPtzPanelOpen() override { return ptzOpen; }
@@ -48,7 +49,11 @@ struct FakeHost : DisplayHost {
     void SetChannelButtons(int channel) override { channelButton = channel; }
     void ResendShownChannels() override { resent.push_back(display->GetShownChannelMask()); }
     void OnFullScreenLeft() override { ++fullScreenLeft; }
-    void AskSnapshotName(std::string* out) override { *out = name; }
+    void AskSnapshotName(std::string* out, const std::vector<int>& channels) override
+    {
+        *out = name;
+        askedChannels = channels;
+    }
     void StartSnapshotSaver(SavedPicture&& p, const std::string& n) override
     {
         saved.push_back(std::move(p));
@@ -345,6 +350,8 @@ TEST_F(DisplayInteractionTest, SaveCopiesEveryShownActiveChannelAsAWholePicture)
     Show(1, 0); // four tiles: channels 1 to 4, of which 1 and 2 are active and drawn
 
     dlg->SaveShownChannels();
+    // The name is asked for the pictures the Save writes, so a name in use can be told.
+    EXPECT_EQ(host.askedChannels, (std::vector<int>{0, 1}));
     ASSERT_EQ(host.saved.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
         const SavedPicture& p = host.saved[i];

@@ -110,6 +110,41 @@ TEST(Snapshot, CropCaptionAndNames)
     EXPECT_STREQ(SnapshotExtension(-1), ".tif");
 }
 
+TEST(Snapshot, NameInUseByAnyPictureTheSaveWouldWrite)
+{
+    struct Case {
+        const char* existing; // the one entry in the folder ("": none)
+        const char* base;
+        std::vector<int> channels;
+        int format;
+        bool inUse;
+    };
+    const Case cases[] = {
+        {"snap_01.jpg", "snap", {0, 1, 2, 3}, SNAPSHOT_JPEG, true},
+        {"snap_04.jpg", "snap", {0, 1, 2, 3}, SNAPSHOT_JPEG, true},
+        {"snap_05.jpg", "snap", {0, 1, 2, 3}, SNAPSHOT_JPEG, false}, // a channel not saved now
+        {"snap_01.jpg", "snap", {0}, SNAPSHOT_BMP, false},            // another format, another file
+        {"snap_01.bmp", "snap", {0}, SNAPSHOT_BMP, true},
+        {"snap_01.tif", "snap", {0}, 2, true},
+        {"a_b_01.jpg", "a/b", {0}, SNAPSHOT_JPEG, true},              // the name as the files carry it
+        {"snap_01.jpg", "", {0}, SNAPSHOT_JPEG, false},               // named by the time
+        {"", "snap", {0}, SNAPSHOT_JPEG, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.existing) + " / " + c.base);
+        QTemporaryDir dir;
+        const std::string folder = dir.path().toStdString() + "/Saved/";
+        QDir().mkpath(QString::fromStdString(folder));
+        if (*c.existing)
+            std::ofstream(folder + c.existing) << "x";
+        EXPECT_EQ(SnapshotNameInUse(folder, c.base, c.channels, c.format), c.inUse);
+    }
+    // A folder of the name is no picture to replace; saving there fails and says so.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/snap_01.jpg"));
+    EXPECT_FALSE(SnapshotNameInUse(dir.path().toStdString(), "snap", {0}, SNAPSHOT_JPEG));
+}
+
 class SnapshotFiles : public ::testing::Test {
 protected:
     std::string Folder() const { return dir.path().toStdString(); }
