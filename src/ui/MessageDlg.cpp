@@ -239,8 +239,19 @@ CSkinLabel& CMessageDlg::Line(int index)
 
 void SetYesNoQuestion(CMessageDlg& dlg, const QString& question)
 {
-    dlg.SetLine(0, question);
-    dlg.m_nLineCount = 1;
+    // A sentence a line, so the question stands on a line of its own
+    // ("The backup dup already exists." / "Replace it?").
+    QStringList lines;
+    qsizetype from = 0;
+    for (qsizetype at = question.indexOf(QLatin1String(". ")); at >= 0 && lines.size() < CMessageDlg::kMaxLines - 1;
+         at = question.indexOf(QLatin1String(". "), from)) {
+        lines << question.mid(from, at + 1 - from);
+        from = at + 2;
+    }
+    lines << question.mid(from);
+    dlg.m_nLineCount = int(lines.size());
+    for (int i = 0; i < dlg.m_nLineCount; ++i)
+        dlg.SetLine(i, lines[i]);
     dlg.m_nButtonMode = 0;
     dlg.m_nOkText = CMessageDlg::kYesText;
     dlg.m_nCancelText = CMessageDlg::kNoText;

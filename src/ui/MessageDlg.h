@@ -112,7 +112,8 @@ private:
     unsigned char m_nOpacity;
 };
 
-// Makes `dlg` ask `question` on one line with Yes (IDOK) and No (IDCANCEL).
+// Makes `dlg` ask `question`, a sentence a line, with Yes (IDOK) and No
+// (IDCANCEL).
 void SetYesNoQuestion(CMessageDlg& dlg, const QString& question);
 
 // The text-button look the program's small dialogs share: a button strip,

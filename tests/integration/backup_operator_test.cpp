@@ -471,8 +471,8 @@ TEST(BackupOperator, ANameUsedAgainIsReplacedOnlyAfterYes)
         }
         return files;
     };
-    const std::string question = "The backup dup already exists. Replace it?";
-    EXPECT_EQ(FillText(CViewerDlg::LoadResString(40380u), {"dup"}), question);
+    const std::vector<std::string> question = {"The backup dup already exists.", "Replace it?"};
+    EXPECT_EQ(FillText(CViewerDlg::LoadResString(40380u), {"dup"}), "The backup dup already exists. Replace it?");
 
     // A finished backup named dup.
     EventListItem shortest;
@@ -494,7 +494,7 @@ TEST(BackupOperator, ANameUsedAgainIsReplacedOnlyAfterYes)
     ASSERT_NE(longest.end - longest.start, shortest.end - shortest.start) << "two events told apart";
     ASSERT_TRUE(rig.WaitReceived(TRANS_DATA_REQ, 2));
     ASSERT_TRUE(rig.WaitDownloadEnd(2));
-    EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{{question}}));
+    EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{question}));
     EXPECT_EQ(setBytes(folder + "dup"), first) << "No leaves the earlier backup as it was";
     ExpectSetHolds(folder + "other", rig.emulator.BackupRecordsSent());
 
@@ -507,7 +507,7 @@ TEST(BackupOperator, ANameUsedAgainIsReplacedOnlyAfterYes)
     }
     ASSERT_TRUE(rig.WaitReceived(TRANS_DATA_REQ, 3));
     ASSERT_TRUE(rig.WaitDownloadEnd(3));
-    EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{{question}, {question}}));
+    EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{question, question}));
     EXPECT_NE(setBytes(folder + "dup"), first);
     ExpectSetHolds(folder + "dup", rig.emulator.BackupRecordsSent());
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.idx")}, QDir::Files),

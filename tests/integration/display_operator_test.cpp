@@ -201,7 +201,7 @@ TEST(DisplayOperatorSave, ANameUsedAgainIsReplacedOnlyAfterYes)
         EXPECT_TRUE(PumpUntil([&] { return main.m_btnSave.IsButtonEnabled(); }, 20000));
         return prompts.Offered();
     };
-    const std::string question = "The snapshot snap already exists. Replace it?";
+    const std::vector<std::string> question = {"The snapshot snap already exists.", "Replace it?"};
 
     // Sixteen, here four, pictures under "snap".
     EXPECT_EQ(save({QStringLiteral("snap")}, {}), std::vector<QString>{QString()});
@@ -225,14 +225,14 @@ TEST(DisplayOperatorSave, ANameUsedAgainIsReplacedOnlyAfterYes)
     // and another name leaves every picture of snap as it was.
     EXPECT_EQ(save({QStringLiteral("snap"), QStringLiteral("snap2")}, {platform::IDCANCEL}),
               (std::vector<QString>{QString(), QStringLiteral("snap")}));
-    EXPECT_EQ(live.messages, (std::vector<std::vector<std::string>>{{question}}));
+    EXPECT_EQ(live.messages, (std::vector<std::vector<std::string>>{question}));
     EXPECT_EQ(pictures(), first);
     EXPECT_EQ(inodes(), firstInodes);
     EXPECT_TRUE(QFileInfo::exists(saved + "snap2_04.jpg"));
 
     // Once more, and Yes: the pictures of snap are written anew.
     EXPECT_EQ(save({QStringLiteral("snap")}, {platform::IDOK}), std::vector<QString>{QString()});
-    EXPECT_EQ(live.messages, (std::vector<std::vector<std::string>>{{question}, {question}}));
+    EXPECT_EQ(live.messages, (std::vector<std::vector<std::string>>{question, question}));
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_NE(inodes()[i], firstInodes[i]) << "snap_0" << i + 1;
     for (const QByteArray& p : pictures())

@@ -238,12 +238,13 @@ TEST(MessageDlgTest, YesNoQuestion)
     for (const auto& [key, result] : {std::pair{Qt::Key_Return, IDOK}, std::pair{Qt::Key_Escape, IDCANCEL}}) {
         CMessageDlg dlg(nullptr, 255);
         SetYesNoQuestion(dlg, "The backup dup already exists. Replace it?");
-        EXPECT_EQ(dlg.m_nLineCount, 1);
+        ASSERT_EQ(dlg.m_nLineCount, 2);
         const int answer = RunModal(dlg, [&, key = key] {
+            // A sentence a line: the question stands by itself.
             QStringList shown;
             for (const CMessageDlg::Row& row : dlg.Rows())
                 shown << row.text;
-            EXPECT_EQ(shown.join(' '), "The backup dup already exists. Replace it?");
+            EXPECT_EQ(shown, (QStringList{"The backup dup already exists.", "Replace it?"}));
             EXPECT_EQ(dlg.OkButton().Caption(), "Yes");
             EXPECT_EQ(dlg.CancelButton().Caption(), "No");
             EXPECT_EQ(dlg.OkButton().geometry(), QRect(50, 103, 100, 27));
@@ -253,6 +254,12 @@ TEST(MessageDlgTest, YesNoQuestion)
         });
         EXPECT_EQ(answer, result);
     }
+    // A name with a full stop in it stays whole on its line.
+    CMessageDlg dotted(nullptr, 255);
+    SetYesNoQuestion(dotted, "The snapshot a.b already exists. Replace it?");
+    EXPECT_STREQ(dotted.m_szLines[0], "The snapshot a.b already exists.");
+    EXPECT_STREQ(dotted.m_szLines[1], "Replace it?");
+
     // Every other box keeps OK and Cancel.
     CMessageDlg plain(nullptr, 255);
     plain.SetLine(0, "x");
