@@ -407,11 +407,15 @@ bool CBackupFileWriter::NamesHeld(bool paths)
 
 void CBackupFileWriter::DropLostSet()
 {
-    // No part of the set is of use without the rest, wherever it went: left
-    // unclosed it would only look like a damaged recording.
+    // No part of the set is of use without the rest: left unclosed it would
+    // only look like a damaged recording. What still carries its own name
+    // goes, where it lies or wherever its folder went; a file given another
+    // name is someone's own now and stays.
     for (const File* f : {&m_idx, &m_vih, &m_vid}) {
         const std::string now = f->CurrentPath();
-        if (!now.empty())
+        const std::string ownName = f->path.substr(f->path.rfind('/') + 1);
+        const std::size_t slash = now.rfind('/');
+        if (slash != std::string::npos && now.compare(slash + 1, std::string::npos, ownName) == 0)
             ::unlink(now.c_str());
         else if (f->fd >= 0 && f->Named())
             ::unlink(f->path.c_str());

@@ -21,9 +21,10 @@
 // That ends the backup as a failed write. A Download folder renamed or moved
 // whole took the set along under its own names: the set is closed where it
 // now lies and kept there as partial, and the owner learns that folder.
-// Otherwise the set that lost its names is not closed and its files go,
-// wherever they were renamed to (none of them would look finished), and the
-// owner learns which folder or set it was.
+// Otherwise the set that lost its names is not closed and its files that
+// still carry their own names go, wherever their folder went (none of them
+// would look finished; a file someone gave another name stays theirs), and
+// the owner learns which folder or set it was.
 #include "media/MediaConsumer.h"
 #include "media/WorkQueue.h"
 #include "platform/Message.h"

@@ -628,13 +628,14 @@ TEST_F(BackupWriterTest, FilesThatLoseTheirNamesEndTheBackupAndNothingLooksFinis
           "Elsewhere/Old/f_partial.vih closed", "Elsewhere/Old/f_partial_001.idx closed",
           "Elsewhere/Old/f_partial_001.vid closed", "Elsewhere/Old/f_partial_001.vih closed"},
          "Elsewhere/Old"},
-        // Renamed, and one of its files renamed in it: no whole set anywhere.
+        // Renamed, and one of its files renamed in it: no whole set anywhere;
+        // the files under the set's names go, the one renamed stays.
         {"folder renamed and a file in it", 2, "g.vih",
          [](const std::string& l) {
              fs::rename(l + "/Download", l + "/Moved");
              fs::rename(l + "/Moved/g.vid", l + "/Moved/z.vid");
          },
-         1, BACKUP_FOLDER_REMOVED, {}, 0, {}},
+         1, BACKUP_FOLDER_REMOVED, {}, 0, {"Moved/z.vid open"}},
         // An earlier set stays, as partial; the lost one's files are gone.
         {"the open set's files removed after a switch", 4, "c_001.vih",
          [](const std::string& l) {
@@ -644,10 +645,13 @@ TEST_F(BackupWriterTest, FilesThatLoseTheirNamesEndTheBackupAndNothingLooksFinis
          0, BACKUP_FILES_REMOVED, {"c_partial"}, 3,
          {"Download/c_partial.idx closed", "Download/c_partial.vid closed", "Download/c_partial.vih closed"}},
         // Still linked, but the path names no longer it: seen at the end; the
-        // set is whole nowhere, and each of its files goes, the renamed one too.
-        {"one file renamed", 2, "d.vih", mv("d.vid", "x.vid"), 0, BACKUP_FILES_REMOVED, {}, 0, {}},
+        // others of its set, under their own names, go; the renamed one is
+        // someone's own now.
+        {"one file renamed", 2, "d.vih", mv("d.vid", "x.vid"), 0, BACKUP_FILES_REMOVED, {}, 0,
+         {"Download/x.vid open"}},
         // Seen at the switch: the set is not closed and no next one begun.
-        {"one file renamed before a switch", 2, "e.vih", mv("e.vih", "y.vih"), 2, BACKUP_FILES_REMOVED, {}, 0, {}},
+        {"one file renamed before a switch", 2, "e.vih", mv("e.vih", "y.vih"), 2, BACKUP_FILES_REMOVED, {}, 0,
+         {"Download/y.vih open"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
