@@ -70,6 +70,10 @@ protected:
     }
 };
 
+// The clock live arrivals and held paints are timed by, moved by the tests.
+std::chrono::steady_clock::time_point g_testNow;
+std::chrono::steady_clock::time_point TestNow() { return g_testNow; }
+
 const QRgb kIdle = qRgb(40, 80, 200);
 const QRgb kLoss = qRgb(120, 20, 20);
 const QRgb kFrame = qRgb(250, 250, 0); // the 12-pixel edge of the substitute pictures
@@ -194,6 +198,29 @@ protected:
         dlg->UpdateTile(channel, u, {});
     }
     void FeedKey(int channel, int w, int h) { dlg->StartStream(channel, w, h); }
+
+    // A shown window whose live pictures are timed by the test's clock, and
+    // whose paints never let go of a held picture for its age: one held
+    // stays held until what held it is over.
+    void MakeOnTestClock()
+    {
+        g_testNow = std::chrono::steady_clock::now();
+        Make(true);
+        dlg->SetClock(&TestNow);
+        dlg->SetPaintHoldLimit(std::chrono::hours(1));
+        dlg->show();
+    }
+    // Feeds the channel's live picture of `arrival` and a picture of
+    // `witness`, and runs the loop until the witness is painted: whether the
+    // channel's picture was painted at the same tick.
+    bool PaintedBeside(int channel, QRgb colour, std::uint64_t arrival, int witness)
+    {
+        const int before = dlg->painted[std::size_t(channel)];
+        Feed(channel, 352, 240, colour, 0, "Door", "Live", arrival);
+        Feed(witness, 352, 240, qRgb(0, 0, 255));
+        EXPECT_TRUE(Pump(PaintedFromNow(witness)));
+        return dlg->painted[std::size_t(channel)] > before;
+    }
 
     QImage Render()
     {
@@ -810,31 +837,16 @@ TEST_F(DisplayDlgTest, PictureABurstLeftBehindIsNotPaintedTheNewestIs)
     EXPECT_TRUE(Near(Render().pixel(centre), qRgb(0, 255, 0)));
 }
 
-namespace {
-std::chrono::steady_clock::time_point g_testNow;
-std::chrono::steady_clock::time_point TestNow() { return g_testNow; }
-} // namespace
-
 TEST_F(DisplayDlgTest, PictureAfterASilenceInABurstOrWithABacklogWaitsUntilTheArrivalsSettle)
 {
     using namespace std::chrono_literals;
-    g_testNow = std::chrono::steady_clock::now();
-    Make(true);
-    dlg->SetClock(&TestNow);
-    dlg->SetPaintHoldLimit(std::chrono::hours(1));
-    dlg->show();
+    MakeOnTestClock();
     FeedKey(3, 352, 240);
     FeedKey(4, 352, 240);
     const QPoint centre = Centre(TileOf(3));
     // Channel 3's newest picture is left as it is while channel 4's picture
     // of the same tick is painted.
-    auto expectHeld = [&](QRgb colour, std::uint64_t arrival) {
-        const int before = dlg->painted[3];
-        Feed(3, 352, 240, colour, 0, "Door", "Live", arrival);
-        Feed(4, 352, 240, qRgb(0, 0, 255));
-        ASSERT_TRUE(Pump(PaintedFromNow(4)));
-        EXPECT_EQ(dlg->painted[3], before);
-    };
+    auto expectHeld = [&](QRgb colour, std::uint64_t arrival) { EXPECT_FALSE(PaintedBeside(3, colour, arrival, 4)); };
 
     // Thirty pictures a second: each painted as it comes.
     std::uint64_t newest = 0;
@@ -888,11 +900,7 @@ TEST_F(DisplayDlgTest, PictureAfterASilenceInABurstOrWithABacklogWaitsUntilTheAr
 TEST_F(DisplayDlgTest, PicturesAtEachChannelsOwnRateArePaintedAtTheFirstTick)
 {
     using namespace std::chrono_literals;
-    g_testNow = std::chrono::steady_clock::now();
-    Make(true);
-    dlg->SetClock(&TestNow);
-    dlg->SetPaintHoldLimit(std::chrono::hours(1)); // a held picture would never be painted
-    dlg->show();
+    MakeOnTestClock(); // a held picture would never be painted
     const int witness = 15; // painted at every tick that paints the others
     FeedKey(witness, 352, 240);
     Feed(witness, 352, 240, qRgb(0, 0, 255));
@@ -932,11 +940,7 @@ TEST_F(DisplayDlgTest, PicturesAtEachChannelsOwnRateArePaintedAtTheFirstTick)
         for (const Event& e : events) {
             g_testNow = start + e.at;
             const std::uint64_t arrival = dlg->NoteArrival(e.channel, false);
-            const int before = dlg->painted[std::size_t(e.channel)];
-            Feed(e.channel, 352, 240, (i++ % 2) ? qRgb(0, 255, 0) : qRgb(255, 0, 0), 0, "Door", "Live", arrival);
-            Feed(witness, 352, 240, qRgb(0, 0, 255));
-            ASSERT_TRUE(Pump(PaintedFromNow(witness)));
-            ASSERT_GT(dlg->painted[std::size_t(e.channel)], before)
+            ASSERT_TRUE(PaintedBeside(e.channel, (i++ % 2) ? qRgb(0, 255, 0) : qRgb(255, 0, 0), arrival, witness))
                 << "channel " << e.channel << " at " << e.at.count() / 1000 << " ms, case of " << c.fps.size()
                 << " channel(s) from " << c.fps.front() << " a second, jitter " << c.jitterMs;
         }
@@ -949,21 +953,11 @@ TEST_F(DisplayDlgTest, PicturesAtEachChannelsOwnRateArePaintedAtTheFirstTick)
 TEST_F(DisplayDlgTest, PictureAfterAStallAtASlowRateWaitsForTheBurstAndNoPictureOfItShowsThePast)
 {
     using namespace std::chrono_literals;
-    g_testNow = std::chrono::steady_clock::now();
-    Make(true);
-    dlg->SetClock(&TestNow);
-    dlg->SetPaintHoldLimit(std::chrono::hours(1));
-    dlg->show();
+    MakeOnTestClock();
     FeedKey(3, 352, 240);
     FeedKey(4, 352, 240);
     const QPoint centre = Centre(TileOf(3));
-    auto painted = [&](QRgb colour, std::uint64_t arrival) {
-        const int before = dlg->painted[3];
-        Feed(3, 352, 240, colour, 0, "Door", "Live", arrival);
-        Feed(4, 352, 240, qRgb(0, 0, 255));
-        EXPECT_TRUE(Pump(PaintedFromNow(4)));
-        return dlg->painted[3] > before;
-    };
+    auto painted = [&](QRgb colour, std::uint64_t arrival) { return PaintedBeside(3, colour, arrival, 4); };
     // Seven a second.
     std::uint64_t newest = 0;
     for (int i = 0; i < 20; ++i) {
@@ -1008,11 +1002,7 @@ TEST_F(DisplayDlgTest, PictureAfterAStallAtASlowRateWaitsForTheBurstAndNoPicture
 TEST_F(DisplayDlgTest, APictureCloseBehindAnUnpaintedOneWaitsForItsPaintSoBothAreSeen)
 {
     using namespace std::chrono_literals;
-    g_testNow = std::chrono::steady_clock::now();
-    Make(true);
-    dlg->SetClock(&TestNow);
-    dlg->SetPaintHoldLimit(std::chrono::hours(1));
-    dlg->show();
+    MakeOnTestClock();
     FeedKey(3, 352, 240);
     Pump([] { return false; }, 100ms); // the window's first paints are over
     // Thirty a second, and two pictures a millisecond apart (the network held
