@@ -129,25 +129,20 @@ struct BackupRig : ViewerRig {
     // download began; *chosen is the event.
     bool BackUpEvent(const QString& name, bool longest, EventListItem* chosen)
     {
-        bool prompted = false, backedUp = false;
-        RunSearchWindow([&](CRemoteSearchDlg& w) {
-            CBackupEventDlg* page = SelectEvent(w, longest, chosen);
-            if (!page)
-                return false;
-            page->OnCalculate();
-            if (!PumpUntil([&] { return page->BackupButton().IsButtonEnabled(); }))
-                return false;
-            WhenPromptOpens(name, &prompted);
-            page->OnBackup();
-            backedUp = true;
-            return true;
-        });
-        return backedUp && prompted;
+        bool prompted = false;
+        return PressBackupOnEvent(longest, chosen, [&] { WhenPromptOpens(name, &prompted); }) && prompted;
     }
 
     // Backs up an event as BackUpEvent does, with the file-name prompts
     // answered in turn by `prompts`. True when the download began.
     bool BackUpEventAnswering(bool longest, const PromptAnswers& prompts, EventListItem* chosen)
+    {
+        return PressBackupOnEvent(longest, chosen, [] {}) && !prompts.Offered().empty();
+    }
+
+    // Selects the event, calculates its size and presses Backup, with
+    // `beforeBackup` run just before the press. True when Backup was pressed.
+    bool PressBackupOnEvent(bool longest, EventListItem* chosen, const std::function<void()>& beforeBackup)
     {
         bool backedUp = false;
         RunSearchWindow([&](CRemoteSearchDlg& w) {
@@ -157,11 +152,12 @@ struct BackupRig : ViewerRig {
             page->OnCalculate();
             if (!PumpUntil([&] { return page->BackupButton().IsButtonEnabled(); }))
                 return false;
+            beforeBackup();
             page->OnBackup();
             backedUp = true;
             return true;
         });
-        return backedUp && !prompts.Offered().empty();
+        return backedUp;
     }
 
     // The download has ended: the writer gone, the progress window closed,
