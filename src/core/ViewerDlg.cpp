@@ -913,6 +913,7 @@ void CViewerDlg::OnConnect()
             timeouts.nReadMs = m_env.readTimeoutMs;
         m_pNetClient = new CNetClient(this, this, timeouts);
         m_bUpgradeOutcomeOpen = false; // of an earlier connection
+        m_bUpgradeOutcomeSaid = false;
         m_bSetupOutcomeOpen = false;
         CopyField(m_pNetClient->m_szHost, sizeof m_pNetClient->m_szHost, req.host);
         m_pNetClient->m_nPort = req.port;

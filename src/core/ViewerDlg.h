@@ -693,6 +693,7 @@ private:
     // The connection went while the recorder wrote a firmware image, and no
     // notice has said so yet (one posted again after giving way still does).
     bool m_bUpgradeOutcomeOpen = false;
+    bool m_bUpgradeOutcomeSaid = false; // a notice of this connection said it
     // The same for the setup record sent to the recorder and not answered.
     bool m_bSetupOutcomeOpen = false;
 };

@@ -93,7 +93,7 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
     // for the recorder to write an image.
     const bool lost = category == NOTIFY_DISCONNECTED || category == NOTIFY_BYE;
     const CFwUpgradeDlg* firmware = FirmwareDialog();
-    if (lost && firmware && firmware->IsImageWithRecorder())
+    if (lost && firmware && firmware->IsImageWithRecorder() && !m_bUpgradeOutcomeSaid)
         m_bUpgradeOutcomeOpen = true;
     if (lost && m_pNetClient && m_pNetClient->m_bDbUpdateSent)
         m_bSetupOutcomeOpen = true; // the setup record sent has had no answer
@@ -154,8 +154,12 @@ void CViewerDlg::DispatchNotify(platform::MessageTarget* sender, int category, i
     }
     if (!content.shown)
         return;
-    if (context.firmwareWriting)
-        m_bUpgradeOutcomeOpen = false; // said now
+    if (context.firmwareWriting) {
+        // Said now, and once: the close that follows a farewell says no more
+        // of it (the firmware window waits for the recorder until then).
+        m_bUpgradeOutcomeOpen = false;
+        m_bUpgradeOutcomeSaid = true;
+    }
     if (context.setupUnconfirmed) {
         // Said once: the close that follows a farewell says no more of it.
         m_bSetupOutcomeOpen = false;

@@ -425,6 +425,9 @@ TEST(FirmwareOperator, ConnectionLostWhileTheRecorderWritesLeavesTheOutcomeOpen)
         EXPECT_EQ(op.shown[1][1], "The firmware upgrade may not have completed.");
         EXPECT_EQ(op.shown[1][2], "Check the recorder's version after it restarts.");
         EXPECT_EQ(op.rig.emulator.FirmwareComponents()[2].version, kRunning) << "the write was cut off";
+        // Said once: the close after a farewell says only that the connection went.
+        for (std::size_t i = 2; i < op.shown.size(); ++i)
+            EXPECT_EQ(op.shown[i], Texts({5079})) << i;
     }
 }
 
