@@ -130,7 +130,12 @@ std::shared_ptr<EncodedClip> EncodeClip(int channel, int width, int height, int 
     ctx->pix_fmt = AV_PIX_FMT_YUV420P;
     ctx->gop_size = stills ? 1 : frameCount;
     ctx->max_b_frames = 0;
-    ctx->bit_rate = camera ? (width >= 704 ? 1500000 : 600000) : (width >= 704 ? 1000000 : 400000);
+    // A camera's picture quality (its bits a picture) is its own, whatever
+    // rate the recorder's frame budget gives the channel: these are the bits a
+    // second at thirty pictures a second, and a slower stream sends as many
+    // bits a picture, fewer a second.
+    const std::int64_t bitsAt30 = camera ? (width >= 704 ? 1500000 : 600000) : (width >= 704 ? 1000000 : 400000);
+    ctx->bit_rate = bitsAt30 * std::clamp(fps, 1, 30) / 30;
     ctx->thread_count = 1;
     av_opt_set(ctx->priv_data, "preset", "ultrafast", 0);
     av_opt_set(ctx->priv_data, "tune", "zerolatency", 0);

@@ -24,6 +24,8 @@ struct EncodedClip {
 
 // What a clip looks like to the encoder.
 enum class ClipTexture {
+    // Bits a second at thirty pictures a second; a slower stream keeps the
+    // bits a picture.
     Pattern, // the clean test pattern (about 1 Mbit/s at D1)
     Camera,  // the pattern under a camera sensor's noise, at about 1.5 Mbit/s per channel
 };

@@ -1,7 +1,9 @@
 // Live view end to end, sixteen D1 channels at 30 pictures a second (or at the
 // rates --fps gives, channel by channel: a recorder's frame budget gives two
 // to thirty, often unevenly), for two kinds of stream: the emulator's clean test pattern and camera-like pictures
-// (the pattern under sensor noise, about 1.5 Mbit/s per channel).
+// (the pattern under sensor noise, about 1.5 Mbit/s per channel at 30 pictures
+// a second; a slower stream keeps the bits a picture, as a camera's quality
+// setting does).
 //  - PlainDecode/<texture>: libavcodec alone decoding the same sixteen
 //    streams, after a warm-up, for as many seconds of video as the end-to-end
 //    runs: the baseline of the client's cost.
@@ -928,7 +930,9 @@ struct Stats {
         std::lock_guard<std::mutex> lock(c.m);
         if (!c.taken)
             return;
-        if (c.pending && c.pending->measured)
+        // Only while recording: after the window this thread (the client's
+        // UI thread) reads the run's figures and paints nothing meanwhile.
+        if (c.pending && c.pending->measured && recording)
             ++c.unpainted;
         c.pending = c.taken;
         c.pending->updated = Clock::now();
@@ -1395,10 +1399,12 @@ void BM_EndToEnd(benchmark::State& state, bool yuv, emu::ClipTexture texture, st
         const auto [senderCpu0, senderWait0] = TaskTimes(senderTask);
         emu.ReadTicks(nullptr); // what was sent before the window
         g_probe.Go();
-        shared.stats.StartRecording();
         // Reading every thread's times takes the bench some milliseconds:
-        // outside the client's CPU and wall time.
+        // outside the client's CPU and wall time, and before the recording
+        // begins (this thread is the client's UI thread: meanwhile no tile is
+        // painted, and that wait is the bench's, not the client's).
         const ThreadTimes tt0 = ReadThreadTimes();
+        shared.stats.StartRecording();
         const double c0 = CpuSeconds();
         const long a0 = g_allocations.load();
         const auto w0 = Clock::now();
