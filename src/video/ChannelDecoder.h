@@ -61,8 +61,9 @@ public:
     // CDisplayDlg::kPaintBehindSpan), so that such a picture is still painted
     // when one more arrives before its paint; at slower rates, where the same
     // count of pictures is further in the past, the display holds it back
-    // and the decoder goes on to a newer one. Both limits count pictures
-    // waiting, not time, so neither holds back a stream for being slow.
+    // and the decoder goes on to a newer one. The decoder's limits count the
+    // records waiting, not time: a picture goes unshown only when newer ones
+    // are already here, whatever the stream's rate.
     static constexpr std::chrono::milliseconds kHiddenLimit{100};
     static constexpr int kStaleShowBehind = 3;
     // Live view: a picture that came close behind the one the tile still

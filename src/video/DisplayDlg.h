@@ -82,16 +82,16 @@ public:
     // further behind its channel's newest arrival than PaintBehindLimit
     // allows (it would show the past): its decoder goes on to the newest.
     // The limit is the pictures of the channel's cadence that fit in
-    // kPaintBehindSpan, and at least one (the picture before the newest is
-    // still within an interval of the present), and at most
-    // kPaintBehindMost (the count at thirty a second, a recorder's fastest;
-    // a channel whose recent arrivals were all one burst has no cadence worth
-    // the name): four at thirty pictures a second, one at ten and below. Low enough that a paint the UI thread is
-    // late with still shows no picture much more than 200 ms behind, or more
-    // than one interval at a slow rate; above the decoder's own limit for a
-    // picture shown late at thirty a second, so a decoder that merely keeps up
-    // slowly is not held back. A tile held back kPaintHoldLimit is painted all
-    // the same (a decoder that never catches up).
+    // kPaintBehindSpan, at least one (the picture before the newest is still
+    // within an interval of the present) and at most kPaintBehindMost (the
+    // count at thirty a second, a recorder's fastest; a channel whose recent
+    // arrivals were all one burst has no cadence worth the name): four at
+    // thirty pictures a second, one at ten and below. Low enough that a paint
+    // the UI thread is late with still shows no picture much more than 200 ms
+    // behind, or more than one interval at a slow rate; above the decoder's
+    // own limit for a picture shown late at thirty a second, so a decoder
+    // that merely keeps up slowly is not held back. A tile held back
+    // kPaintHoldLimit is painted all the same (a decoder that never catches up).
     static constexpr std::chrono::milliseconds kPaintBehindSpan{150};
     static constexpr std::uint64_t kPaintBehindMost = 4;
     static constexpr std::chrono::milliseconds kPaintHoldLimit{500};
