@@ -177,7 +177,7 @@ void CChannelDecoder::Handle(StreamState& st, const MediaRecord& rec, int count,
     try {
         if (!Decode(st, rec, display, lib))
             return;
-        if (KeepHidden(st)) {
+        if (KeepHidden(st, display)) {
             // Decoded for the references of the pictures behind it, which
             // are newer: not shown.
             st.frame.Reset();
@@ -246,12 +246,19 @@ bool CChannelDecoder::Admit(StreamState& st, const MediaRecord& rec, int count, 
     }
 }
 
-bool CChannelDecoder::KeepHidden(StreamState& st) const
+bool CChannelDecoder::KeepHidden(StreamState& st, DecoderDisplay& display) const
 {
     const int behind = m_queue.GetCount() - WorkQueue::kFixedEntries;
     const auto now = std::chrono::steady_clock::now();
+    // Live view: no further behind than the display paints at this channel's rate.
+    int staleBehind = kStaleShowBehind;
+    if (st.mode == DISPLAY_LIVE) {
+        const std::uint64_t paintable = display.PaintBehindLimit(m_nChannel);
+        if (paintable <= std::uint64_t(kStaleShowBehind))
+            staleBehind = std::max(kShowBehind, int(paintable) - 1);
+    }
     const bool show = behind <= kShowBehind
-                      || (behind <= kStaleShowBehind && st.hiddenSince && now - *st.hiddenSince >= m_hiddenLimit);
+                      || (behind <= staleBehind && st.hiddenSince && now - *st.hiddenSince >= m_hiddenLimit);
     if (show)
         st.hiddenSince.reset();
     else if (!st.hiddenSince)

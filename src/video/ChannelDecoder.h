@@ -56,13 +56,13 @@ public:
     // and not shown, one is shown again if it is at most kStaleShowBehind
     // pictures behind: the tile moves on a little behind the present rather
     // than freeze. (A burst is caught up far sooner, and its pictures are
-    // further behind.) Below the display's limit for painting a picture
-    // behind the present at thirty pictures a second (see
-    // CDisplayDlg::kPaintBehindSpan), so that such a picture is still painted
-    // when one more arrives before its paint; at slower rates, where the same
-    // count of pictures is further in the past, the display holds it back
-    // and the decoder goes on to a newer one. The decoder's limits count the
-    // records waiting, not time: a picture goes unshown only when newer ones
+    // further behind.) One below the display's limit for painting a picture
+    // behind its channel's newest (DecoderDisplay::PaintBehindLimit, which
+    // follows the channel's rate: three at thirty pictures a second), so that
+    // such a picture is still painted when one more arrives before its
+    // paint; at ten a second and below, where a picture two behind is long
+    // past, no picture further behind than kShowBehind is shown. The limits
+    // count the records waiting: a picture goes unshown only when newer ones
     // are already here, whatever the stream's rate.
     static constexpr std::chrono::milliseconds kHiddenLimit{100};
     static constexpr int kStaleShowBehind = 3;
@@ -161,7 +161,7 @@ private:
     // Whether the picture just decoded stays unshown: more records wait
     // behind it than a shown picture may have, and pictures have not gone
     // unshown long enough for one a little behind to be shown.
-    bool KeepHidden(StreamState& st) const;
+    bool KeepHidden(StreamState& st, DecoderDisplay& display) const;
     void BuildTileStatus(StreamState& st, const MediaRecord& rec);
     void Present(StreamState& st, DecoderDisplay& display);
 

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -90,6 +91,14 @@ public:
     // the tile painted at the next display tick. A picture of another size
     // than its stream's is not drawn.
     virtual void UpdateTile(int channel, const TileUpdate& update, CDecodedFrame frame) = 0;
+    // Live view: how many pictures behind its channel's newest arrival a
+    // picture may be and still be painted (the display judges it by the
+    // channel's rate); the largest value where the display sets no limit.
+    virtual std::uint64_t PaintBehindLimit(int channel)
+    {
+        (void)channel;
+        return std::numeric_limits<std::uint64_t>::max();
+    }
     // Live view, before UpdateTile of the picture counted `arrival`: while
     // the tile still holds the picture just before it unpainted, and will
     // paint it at its next tick, waits for that paint (at most `cap`). Two

@@ -702,7 +702,12 @@ std::uint64_t CDisplayDlg::NoteArrival(int channel, bool backlog)
     return a.number;
 }
 
-std::uint64_t CDisplayDlg::PaintBehindLimit(const Tile& t)
+std::uint64_t CDisplayDlg::PaintBehindLimit(int channel)
+{
+    return ValidChannel(channel) ? BehindLimit(m_tiles[channel]) : 1;
+}
+
+std::uint64_t CDisplayDlg::BehindLimit(const Tile& t)
 {
     const auto cadence = t.pace.Cadence();
     if (cadence <= cadence.zero())
@@ -721,7 +726,7 @@ bool CDisplayDlg::HoldBack(Tile& t)
     const auto now = m_now();
     const bool settled = now.time_since_epoch().count() >= t.unsettledUntil.load()
                          && !m_liveBacklog.load(std::memory_order_relaxed);
-    if (settled && t.pace.Count() - picture <= PaintBehindLimit(t)) {
+    if (settled && t.pace.Count() - picture <= BehindLimit(t)) {
         t.heldSince.reset();
         return false;
     }

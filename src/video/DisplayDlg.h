@@ -88,9 +88,9 @@ public:
     // arrivals were all one burst has no cadence worth the name): four at
     // thirty pictures a second, one at ten and below. Low enough that a paint
     // the UI thread is late with still shows no picture much more than 200 ms
-    // behind, or more than one interval at a slow rate; above the decoder's
-    // own limit for a picture shown late at thirty a second, so a decoder
-    // that merely keeps up slowly is not held back. A tile held back
+    // behind, or more than one interval at a slow rate; one above the
+    // decoder's own limit for a picture shown late, so a decoder that merely
+    // keeps up slowly is not held back. A tile held back
     // kPaintHoldLimit is painted all the same (a decoder that never catches up).
     static constexpr std::chrono::milliseconds kPaintBehindSpan{150};
     static constexpr std::uint64_t kPaintBehindMost = 4;
@@ -247,6 +247,7 @@ public:
     void SetClock(ClockFn clock) { m_now = clock; }
     void UpdateTile(int channel, const TileUpdate& update, CDecodedFrame frame) override;
     void WaitForPaint(int channel, std::uint64_t arrival, std::chrono::milliseconds cap) override;
+    std::uint64_t PaintBehindLimit(int channel) override;
     void EndStream(int channel) override;
     void SetPictureRefused(int channel, bool refused) override;
     bool IsPictureRefused(int channel) const { return ValidChannel(channel) && m_tiles[channel].pictureRefused; }
@@ -381,7 +382,7 @@ private:
     bool HoldBack(Tile& t);
     // How many pictures a live picture may be behind its channel's newest
     // arrival and still be painted (see kPaintBehindSpan). Any thread.
-    static std::uint64_t PaintBehindLimit(const Tile& t);
+    static std::uint64_t BehindLimit(const Tile& t);
 
     DisplayHost* m_pHost;
     std::array<Tile, kDisplayChannels> m_tiles;

@@ -155,6 +155,16 @@ protected:
         k->ShowWindow(SW_SHOW);
         return k;
     }
+    // The panel shown in pan mode, deleting itself when closed.
+    CPtzPanelDlg* OpenPanel()
+    {
+        auto* panel = new CPtzPanelDlg(&owner, 255, &owner);
+        panel->SetAutoDelete(true);
+        panel->Create(&owner);
+        panel->SetMode(PTZ_MODE_PAN);
+        panel->ShowWindow(SW_SHOW);
+        return panel;
+    }
     void Type(CPtzKeypadDlg& k, std::initializer_list<int> digits)
     {
         for (int d : digits)
@@ -265,12 +275,8 @@ TEST_F(PtzWindows, KeypadShowsTheNumberInItsReadOut)
 
 TEST_F(PtzWindows, PanelReportsPressAndReleaseAndRunsTheMainCommands)
 {
-    auto* panel = new CPtzPanelDlg(&owner, 255, &owner);
+    auto* panel = OpenPanel();
     QPointer<CPtzPanelDlg> guard = panel;
-    panel->SetAutoDelete(true);
-    panel->Create(&owner);
-    panel->SetMode(PTZ_MODE_PAN);
-    panel->ShowWindow(SW_SHOW);
     EXPECT_EQ(panel->size(), QSize(147, 171));
     EXPECT_EQ(panel->Button(CPtzPanelDlg::IDC_PAN).GetState(), 1);
     EXPECT_TRUE(panel->Button(CPtzPanelDlg::IDC_PRESET_PAN).isVisible());
@@ -311,12 +317,8 @@ TEST_F(PtzWindows, PanelReportsPressAndReleaseAndRunsTheMainCommands)
 TEST_F(PtzWindows, PanelSaysSoWhileTheCameraHasNoPtz)
 {
     ASSERT_TRUE(Resources::Instance().Open(Resources::DefaultPath()));
-    auto* panel = new CPtzPanelDlg(&owner, 255, &owner);
+    auto* panel = OpenPanel();
     QPointer<CPtzPanelDlg> guard = panel;
-    panel->SetAutoDelete(true);
-    panel->Create(&owner);
-    panel->SetMode(PTZ_MODE_PAN);
-    panel->ShowWindow(SW_SHOW);
     CSkinLabel& line = panel->NoPtzLine();
     const QRect inside(0, 0, CPtzPanelDlg::kWidth, CPtzPanelDlg::kHeight);
     EXPECT_FALSE(line.isVisible()) << "nothing is said before the recorder answers for the camera";

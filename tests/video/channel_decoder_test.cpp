@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -150,6 +151,7 @@ public:
         });
     }
     void EndStream(int) override { Note([&] { audioStates.push_back(AUDIO_ICON_NONE); }); }
+    std::uint64_t PaintBehindLimit(int) override { return paintBehind.load(); }
 
     template <class F> void Note(F f)
     {
@@ -166,6 +168,8 @@ public:
     const std::vector<unsigned char>& Buffer() const { return m_buffer; }
 
     int mode = 1;
+    // What the display would paint behind the newest (a slow channel: 1).
+    std::atomic<std::uint64_t> paintBehind{std::numeric_limits<std::uint64_t>::max()};
     std::uint32_t time = 0;
     std::atomic<int> handedOut{0};
     std::vector<std::pair<int, int>> streams;
@@ -411,6 +415,7 @@ TEST_F(ChannelDecoderTest, BacklogIsCaughtUpToTheNewestPictureWithoutABrokenRefe
         int last;
         Ids decoded, shown;    // after the picture in hand (0) and before the sentinel
         bool noPatience = false;
+        std::uint64_t paintBehind = std::numeric_limits<std::uint64_t>::max();
     };
     const Case cases[] = {
         {"a group and more, two key pictures", {10, 20}, 24, {0, 20, 21, 22, 23, 24}, {23, 24}},
@@ -418,11 +423,16 @@ TEST_F(ChannelDecoderTest, BacklogIsCaughtUpToTheNewestPictureWithoutABrokenRefe
         {"no key picture", {}, 5, {0, 1, 2, 3, 4, 5}, {4, 5}},
         {"one behind: nothing dropped", {1}, 1, {0, 1}, {0, 1}},
         {"unshown too long", {}, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {6, 8, 9}, true},
+        // A slow channel, whose display paints nothing two behind: nothing
+        // that far in the past is shown, however long.
+        {"unshown too long at a slow rate", {}, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {8, 9}, true, 1},
+        {"unshown too long at twenty-five a second", {}, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {7, 8, 9}, true, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_lib.Reset();
         display.Note([&] { display.drawnIds.clear(); });
+        display.paintBehind = c.paintBehind;
         if (c.noPatience)
             Start(std::chrono::milliseconds(0));
         else
