@@ -2,37 +2,64 @@
 
 #include <algorithm>
 
-std::int64_t ArrivalPace::MeanInterval(std::uint64_t n, int window) const
+std::int64_t ArrivalPace::MeanSince(std::uint64_t from, std::uint64_t n, int window) const
 {
-    if (n < 1)
+    if (from >= n)
         return 0;
-    const std::uint64_t intervals = std::min<std::uint64_t>(n - 1, std::uint64_t(window));
-    if (intervals < std::uint64_t(kMinIntervals))
-        return 0;
-    const std::int64_t last = m_at[n % kHistory];
-    const std::int64_t first = m_at[(n - intervals) % kHistory];
-    return (last - first) / std::int64_t(intervals);
+    const std::uint64_t intervals = std::min<std::uint64_t>(n - from, std::uint64_t(window));
+    return (m_at[n % kHistory] - m_at[(n - intervals) % kHistory]) / std::int64_t(intervals);
 }
 
-ArrivalPace::Arrival ArrivalPace::Note(TimePoint now)
+std::uint64_t ArrivalPace::Note(TimePoint now, bool newStream)
 {
-    const std::uint64_t previous = m_count.load(std::memory_order_relaxed);
-    const std::int64_t at = now.time_since_epoch().count();
-    // Judged by the cadence before this arrival: a stall must not make itself
-    // look ordinary.
+    const std::uint64_t n = m_count.load(std::memory_order_relaxed) + 1;
+    m_at[n % kHistory] = now.time_since_epoch().count();
+    m_cadence.store(Judge(n, newStream), std::memory_order_relaxed);
+    m_count.store(n, std::memory_order_release);
+    return n;
+}
+
+std::int64_t ArrivalPace::Judge(std::uint64_t n, bool newStream)
+{
     const std::int64_t cadence = m_cadence.load(std::memory_order_relaxed);
-    Arrival a;
-    a.number = previous + 1;
-    if (cadence > 0) {
-        a.afterGap = at - m_at[previous % kHistory] >= kGapIntervals * cadence;
-        if (previous + 1 >= std::uint64_t(kBurstArrivals)) {
-            const std::int64_t burstStart = m_at[(previous + 1 - (kBurstArrivals - 1)) % kHistory];
-            a.inBurst = at - burstStart < cadence;
-        }
+    if (n == 1 || newStream) {
+        m_from = n;
+        m_carried = cadence;
+        m_gap = 0;
+        m_stall = 0;
+        return cadence;
     }
-    m_at[a.number % kHistory] = at;
-    m_cadence.store(std::max(MeanInterval(a.number, kShortWindow), MeanInterval(a.number, kLongWindow)),
-                    std::memory_order_relaxed);
-    m_count.store(a.number, std::memory_order_release);
-    return a;
+    // A gap is judged by the cadence before it (a stall must not make itself
+    // look ordinary), and only once the stream has a cadence of its own.
+    const std::int64_t interval = m_at[n % kHistory] - m_at[(n - 1) % kHistory];
+    if (m_gap == 0) {
+        if (cadence > 0 && n - m_from > std::uint64_t(kShortWindow) && interval >= kGapIntervals * cadence) {
+            m_gap = n;
+            m_gapCadence = cadence;
+        }
+    } else if (n - 1 > m_gap
+               && interval >= kGapIntervals * std::max(m_gapCadence, MeanSince(m_gap, n - 1, kShortWindow))) {
+        m_gap = n; // another gap before the first one's verdict: the stream goes on from this one
+    }
+    if (m_gap != 0) {
+        // Meanwhile the cadence stands, unless half a window of arrivals
+        // says the stream came slower (fewer are a network's jitter).
+        const std::uint64_t since = n - m_gap;
+        const std::int64_t after = MeanSince(m_gap, n, kShortWindow);
+        if (since < std::uint64_t(kShortWindow))
+            return since >= std::uint64_t(kShortWindow / 2) ? std::max(m_gapCadence, after) : m_gapCadence;
+        if (4 * after >= 3 * m_gapCadence) {
+            m_from = m_gap; // a silence: the stream goes on from the gap
+            m_stall = 0;
+        } else {
+            m_stall = m_gap;
+        }
+        m_gap = 0;
+    }
+    if (n - m_from < std::uint64_t(kShortWindow))
+        return m_carried > 0 ? std::max(m_carried, MeanSince(m_from, n, kShortWindow)) : 0;
+    std::int64_t mean = MeanSince(m_from, n, kShortWindow);
+    if (m_stall != 0 && n - m_stall < std::uint64_t(kLongWindow))
+        mean = std::max(mean, MeanSince(m_from, n, kLongWindow));
+    return mean;
 }

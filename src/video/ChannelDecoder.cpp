@@ -4,6 +4,7 @@
 #include "platform/ThreadSlice.h"
 #include "video/DecoderLibrary.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -85,7 +86,12 @@ bool CChannelDecoder::Feed(std::unique_ptr<MediaRecord> record)
     if (!record || m_bDiscard || m_bDestroyed)
         return false;
     DecoderDisplay* display = m_pOwner ? m_pOwner->GetDisplay() : nullptr;
-    record->arrival = display ? display->NoteArrival(m_nChannel, record->backlog) : 0;
+    // This decoder's first record, or one of a new sequence (live view asked
+    // for anew, a playback sought), starts a stream.
+    const bool newStream = !m_bFedAny || record->info.nSequence != m_nFedSequence;
+    m_bFedAny = true;
+    m_nFedSequence = record->info.nSequence;
+    record->arrival = display ? display->NoteArrival(m_nChannel, record->backlog, newStream) : 0;
     m_queue.Push(std::move(record));
     return true;
 }
@@ -221,9 +227,10 @@ bool CChannelDecoder::Admit(StreamState& st, const MediaRecord& rec, int count, 
     // Behind the present with a key picture waiting: everything before it
     // is dropped (the key picture needs none of it), key pictures included.
     const int waiting = count - WorkQueue::kFixedEntries - 1;
-    if (waiting > kShowBehind
+    if (waiting > (st.catchingUp ? kShowBehind : ShowBehind(st, display))
         && m_queue.AnyEntry([](const MediaRecord& r) { return r.info.nPicKind == 1 && FitsBuffers(r); })) {
         m_bWaitKey = true;
+        st.catchingUp = true;
         return false;
     }
     if (!AdmitStream(st, rec.info, display))
@@ -246,19 +253,30 @@ bool CChannelDecoder::Admit(StreamState& st, const MediaRecord& rec, int count, 
     }
 }
 
+int CChannelDecoder::ShowBehind(const StreamState& st, DecoderDisplay& display) const
+{
+    if (st.mode != DISPLAY_LIVE)
+        return kShowBehind;
+    // One below what the display paints behind the newest at this rate.
+    const std::uint64_t paintable = display.PaintBehindLimit(m_nChannel);
+    return int(std::clamp<std::uint64_t>(paintable, kShowBehind + 1, kStaleShowBehind + 1)) - 1;
+}
+
 bool CChannelDecoder::KeepHidden(StreamState& st, DecoderDisplay& display) const
 {
     const int behind = m_queue.GetCount() - WorkQueue::kFixedEntries;
     const auto now = std::chrono::steady_clock::now();
-    // Live view: no further behind than the display paints at this channel's rate.
-    int staleBehind = kStaleShowBehind;
-    if (st.mode == DISPLAY_LIVE) {
-        const std::uint64_t paintable = display.PaintBehindLimit(m_nChannel);
-        if (paintable <= std::uint64_t(kStaleShowBehind))
-            staleBehind = std::max(kShowBehind, int(paintable) - 1);
-    }
-    const bool show = behind <= kShowBehind
-                      || (behind <= staleBehind && st.hiddenSince && now - *st.hiddenSince >= m_hiddenLimit);
+    const int limit = ShowBehind(st, display);
+    // Pictures decoded unshown for kHiddenLimit: one a little behind is shown
+    // (live view: no further behind than the display paints at this rate).
+    const int staleLimit = st.mode == DISPLAY_LIVE ? limit : kStaleShowBehind;
+    const bool caughtUp = behind <= kShowBehind;
+    const bool show = caughtUp || (!st.catchingUp && behind <= limit)
+                      || (behind <= staleLimit && st.hiddenSince && now - *st.hiddenSince >= m_hiddenLimit);
+    if (caughtUp)
+        st.catchingUp = false;
+    else if (!show)
+        st.catchingUp = true;
     if (show)
         st.hiddenSince.reset();
     else if (!st.hiddenSince)

@@ -44,26 +44,28 @@ public:
     static constexpr int kStartSkipQueueLength = 2 * kSkipQueueLength;
     // After a stall or a burst the queue holds pictures that are already
     // behind the present, and showing them one by one would replay the past.
-    // A decoded picture is shown only while at most this many records wait
-    // behind it (the one before the newest is still within a frame time of
-    // the present); the older ones are decoded, so that the pictures after
-    // them have their references, but not shown. While more than this many
-    // wait and a key picture is among them, nothing before that key picture
-    // is even decoded: the tile goes straight to the newest picture it can.
+    // A decoded picture is shown only while at most ShowBehind records wait
+    // behind it: kShowBehind (the one before the newest is still within a
+    // frame time of the present), or in live view one below the display's
+    // limit for painting a picture behind its channel's newest
+    // (DecoderDisplay::PaintBehindLimit, which follows the channel's rate:
+    // three at thirty pictures a second, one at ten and below), so that the
+    // pictures a network bunched are each shown, and one shown as another
+    // arrives is still painted. The older ones are decoded, so that the
+    // pictures after them have their references, but not shown, and once
+    // one was passed over the decoder catches up to kShowBehind before it
+    // shows another. While more than that many wait and a key picture is
+    // among them, nothing before that key picture is even decoded: the tile
+    // goes straight to the newest picture it can. The limits count the
+    // records waiting: a picture goes unshown only when newer ones are
+    // already here, whatever the stream's rate.
     static constexpr int kShowBehind = 1;
     // A decoder that cannot keep up at all (starved of CPU) would then show
     // nothing for as long as that lasts. After this long of pictures decoded
-    // and not shown, one is shown again if it is at most kStaleShowBehind
-    // pictures behind: the tile moves on a little behind the present rather
-    // than freeze. (A burst is caught up far sooner, and its pictures are
-    // further behind.) One below the display's limit for painting a picture
-    // behind its channel's newest (DecoderDisplay::PaintBehindLimit, which
-    // follows the channel's rate: three at thirty pictures a second), so that
-    // such a picture is still painted when one more arrives before its
-    // paint; at ten a second and below, where a picture two behind is long
-    // past, no picture further behind than kShowBehind is shown. The limits
-    // count the records waiting: a picture goes unshown only when newer ones
-    // are already here, whatever the stream's rate.
+    // and not shown, one is shown again if it is at most ShowBehind (in
+    // playback kStaleShowBehind) pictures behind: the tile moves on a little
+    // behind the present rather than freeze. (A burst is caught up far
+    // sooner, and its pictures are further behind.)
     static constexpr std::chrono::milliseconds kHiddenLimit{100};
     static constexpr int kStaleShowBehind = 3;
     // Live view: a picture that came close behind the one the tile still
@@ -139,8 +141,10 @@ private:
         bool starting = false;
         int lastResult = 0;      // the library's last answer (stands while it is missing)
         // Since when the pictures decoded have not been shown (none: the
-        // last one was).
+        // last one was), and whether the last one was passed over (the
+        // decoder is catching up).
         std::optional<std::chrono::steady_clock::time_point> hiddenSince;
+        bool catchingUp = false;
         DecoderSnapshot host;    // this record's view of the program
         TileUpdate update;       // what the tile is told
         CDecodedFrame frame;     // the picture, when the library hands it out
@@ -158,6 +162,8 @@ private:
     bool PassChannelFilter(StreamState& st, const MediaRecord& rec, DecoderDisplay& display);
     bool AdmitStream(StreamState& st, const FrameInfo& info, DecoderDisplay& display);
     bool Decode(StreamState& st, const MediaRecord& rec, DecoderDisplay& display, const DecoderFunctions* lib);
+    // How many records may wait behind a picture that is shown (see kShowBehind).
+    int ShowBehind(const StreamState& st, DecoderDisplay& display) const;
     // Whether the picture just decoded stays unshown: more records wait
     // behind it than a shown picture may have, and pictures have not gone
     // unshown long enough for one a little behind to be shown.
@@ -183,5 +189,8 @@ private:
     unsigned char m_context[48] = {};
     char m_szLabel[3][kLabelBytes] = {};
     std::atomic<bool> m_bDestroyed{false};
+    // The producer's: whether a record was fed, and the sequence value of the last.
+    bool m_bFedAny = false;
+    std::int32_t m_nFedSequence = 0;
     std::thread m_thread;
 };

@@ -66,11 +66,14 @@ public:
     // A record has reached the channel's decoder (producer's thread): its
     // number in the channel's count of arrivals, from 1; 0 where the display
     // does not count them. backlog: more of the stream waited to be read
-    // (the record's own flag).
-    virtual std::uint64_t NoteArrival(int channel, bool backlog)
+    // (the record's own flag). newStream: the first record of a stream (a
+    // new decoder, or a new sequence value): what came before it, and the
+    // silence between, says nothing of this stream's pace.
+    virtual std::uint64_t NoteArrival(int channel, bool backlog, bool newStream)
     {
         (void)channel;
         (void)backlog;
+        (void)newStream;
         return 0;
     }
 

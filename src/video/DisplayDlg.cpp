@@ -681,25 +681,13 @@ void CDisplayDlg::ArmTick()
     m_tick.start(int(std::clamp<long long>(kTickMs - since, 0, kTickMs)));
 }
 
-std::uint64_t CDisplayDlg::NoteArrival(int channel, bool backlog)
+std::uint64_t CDisplayDlg::NoteArrival(int channel, bool backlog, bool newStream)
 {
     if (!ValidChannel(channel))
         return 0;
     m_liveBacklog.store(backlog, std::memory_order_relaxed);
     // One thread feeds a channel: its arrivals are noted in order.
-    Tile& t = m_tiles[channel];
-    const auto now = m_now();
-    const ArrivalPace::Arrival a = t.pace.Note(now);
-    const auto unsettle = [&](std::chrono::milliseconds settle) {
-        const std::int64_t until = (now + settle).time_since_epoch().count();
-        if (until > t.unsettledUntil.load())
-            t.unsettledUntil = until;
-    };
-    if (a.afterGap)
-        unsettle(kGapSettle);
-    if (a.inBurst)
-        unsettle(kBurstSettle);
-    return a.number;
+    return m_tiles[channel].pace.Note(m_now(), newStream);
 }
 
 std::uint64_t CDisplayDlg::PaintBehindLimit(int channel)
@@ -724,9 +712,7 @@ bool CDisplayDlg::HoldBack(Tile& t)
         return false;
     }
     const auto now = m_now();
-    const bool settled = now.time_since_epoch().count() >= t.unsettledUntil.load()
-                         && !m_liveBacklog.load(std::memory_order_relaxed);
-    if (settled && t.pace.Count() - picture <= BehindLimit(t)) {
+    if (!m_liveBacklog.load(std::memory_order_relaxed) && t.pace.Count() - picture <= BehindLimit(t)) {
         t.heldSince.reset();
         return false;
     }

@@ -76,43 +76,33 @@ public:
     // without a new one for three frame times. Paints follow the pictures,
     // so the shorter tick costs no more CPU.
     static constexpr int kTickMs = 10;
-    // Live view after a stall: the decoder chose to show a picture while
-    // nothing waited behind it, and a burst arrived before its paint. A
-    // tick's paint leaves a tile as it is when its new picture is by then
-    // further behind its channel's newest arrival than PaintBehindLimit
-    // allows (it would show the past): its decoder goes on to the newest.
-    // The limit is the pictures of the channel's cadence that fit in
-    // kPaintBehindSpan, at least one (the picture before the newest is still
-    // within an interval of the present) and at most kPaintBehindMost (the
-    // count at thirty a second, a recorder's fastest; a channel whose recent
-    // arrivals were all one burst has no cadence worth the name): four at
-    // thirty pictures a second, one at ten and below. Low enough that a paint
-    // the UI thread is late with still shows no picture much more than 200 ms
-    // behind, or more than one interval at a slow rate; one above the
-    // decoder's own limit for a picture shown late, so a decoder that merely
-    // keeps up slowly is not held back. A tile held back
+    // Live view: a tick's paint leaves a tile as it is (held back) only on
+    // evidence that newer pictures of its channel are here or being read:
+    // - its new picture is further behind its channel's newest arrival than
+    //   PaintBehindLimit allows (a burst landed after the decoder chose it:
+    //   it would show the past; the decoder goes on to the newest). The
+    //   limit is the pictures of the channel's cadence that fit in
+    //   kPaintBehindSpan, at least one (the picture before the newest is
+    //   still within an interval of the present) and at most
+    //   kPaintBehindMost (the count at thirty a second, a recorder's
+    //   fastest): four at thirty pictures a second, one at ten and below.
+    //   Pictures a network bunched (a jitter of up to about three intervals
+    //   at thirty a second) stay within it and are each painted; a paint
+    //   the UI thread is late with shows no picture much more than 200 ms
+    //   behind, or more than one interval at a slow rate. One above the
+    //   decoder's own limit for a picture it shows, so a picture shown as
+    //   one more arrives is still painted.
+    // - the connection is getting through a backlog (the newest record came
+    //   with more of the stream waiting to be read: after a stall the
+    //   recorder sends what it missed at once, and the receive thread may
+    //   lose its CPU in the middle of it).
+    // A late picture is painted at the first tick like any other: whether it
+    // was jitter or the head of a stall's burst, the pictures behind it are
+    // the evidence, and they are judged when they come. A tile held back
     // kPaintHoldLimit is painted all the same (a decoder that never catches up).
     static constexpr std::chrono::milliseconds kPaintBehindSpan{150};
     static constexpr std::uint64_t kPaintBehindMost = 4;
     static constexpr std::chrono::milliseconds kPaintHoldLimit{500};
-    // A recorder that stalled sends what it missed at once, and on a loaded
-    // machine the UI thread can lose its CPU for tens of milliseconds between
-    // choosing a tile's picture and showing it: a burst landing then (a
-    // hundred pictures a second a channel) makes a picture that was the
-    // newest when its paint began the past when it shows. So a tick's paint
-    // leaves a live tile as it is, whatever its picture, while the connection
-    // is getting through a backlog (the newest record came with more of the
-    // stream waiting to be read: the receive thread may lose its CPU in the
-    // middle of it), and while its channel is unsettled: for kGapSettle after
-    // an arrival that came after a gap of several of the channel's own
-    // intervals (the head of a burst, read before the rest reached the
-    // socket), and for kBurstSettle after one within a burst (several
-    // arrivals within one interval; see ArrivalPace). Until then, or
-    // kPaintHoldLimit. The settling times are how long the rest of a burst
-    // takes to follow its head over the connection, whatever the stream's
-    // rate; a stream that merely comes slowly is never unsettled by its pace.
-    static constexpr std::chrono::milliseconds kGapSettle{100};
-    static constexpr std::chrono::milliseconds kBurstSettle{30};
     // Icon places shared by all tiles, as they start.
     static constexpr int kPtzIconOffset = 100;
 
@@ -237,7 +227,7 @@ public:
     unsigned char* GetPictureBuffer(int channel) override;
     void StartStream(int channel, int width, int height) override;
     void SetChannelTime(int channel, std::uint32_t time) override;
-    std::uint64_t NoteArrival(int channel, bool backlog) override;
+    std::uint64_t NoteArrival(int channel, bool backlog, bool newStream) override;
     // How long a tile's paint may be held back (kPaintHoldLimit unless
     // changed; tests set it long, or zero). UI thread.
     void SetPaintHoldLimit(std::chrono::milliseconds limit) { m_paintHoldLimit = limit; }
@@ -330,11 +320,9 @@ private:
         std::atomic<bool> quiet{false};          // live, yet no pictures for the quiet limit
         std::atomic<int> fps{0};
         std::atomic<int> frames{0};
-        // Live view: the records that reached the channel's decoder, their
-        // pace, and until when the channel is unsettled (clock ticks; the
-        // feeding thread writes both).
+        // Live view: the records that reached the channel's decoder and
+        // their pace (the feeding thread writes it).
         ArrivalPace pace;
-        std::atomic<std::int64_t> unsettledUntil{0};
     };
 
     bool ValidChannel(int channel) const { return channel >= 0 && channel < kDisplayChannels; }
@@ -376,7 +364,7 @@ private:
     void ArmTick();
     void OnDisplayTick();
     // Whether a tick's paint leaves the tile's new picture unpainted (see
-    // kPaintBehindSpan and kGapSettle): judged on the picture about to be
+    // kPaintBehindSpan): judged on the picture about to be
     // drawn, after RefreshShown (which may wait for the decoder, and meet a
     // newer picture). UI thread, under the tile lock.
     bool HoldBack(Tile& t);

@@ -427,6 +427,12 @@ TEST_F(ChannelDecoderTest, BacklogIsCaughtUpToTheNewestPictureWithoutABrokenRefe
         // that far in the past is shown, however long.
         {"unshown too long at a slow rate", {}, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {8, 9}, true, 1},
         {"unshown too long at twenty-five a second", {}, 9, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {7, 8, 9}, true, 3},
+        // Pictures a network bunched at thirty a second, within what the
+        // display paints behind the newest: each shown, a key picture among
+        // them or not; a slower channel's display paints only one behind.
+        {"three bunched at thirty a second", {}, 3, {0, 1, 2, 3}, {0, 1, 2, 3}, false, 4},
+        {"three bunched, a key picture among them", {2}, 3, {0, 1, 2, 3}, {0, 1, 2, 3}, false, 4},
+        {"three bunched at ten a second", {}, 3, {0, 1, 2, 3}, {2, 3}, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -853,8 +859,10 @@ TEST_F(ChannelDecoderTest, RealLibraryCatchesUpToTheNewestPictureAsEncoded)
     EXPECT_EQ(GateCalls(), 4);
     EXPECT_EQ(dd.Draws(), 3);
 
-    // 20 in hand, 21..23 waiting, no key picture among them: all decoded,
-    // the newest two shown.
+    // 20 in hand, 21..23 waiting, no key picture among them, at a rate
+    // whose display paints only one behind the newest: all decoded, the
+    // newest two shown.
+    dd.paintBehind = 1;
     backlog(20, 23);
     EXPECT_EQ(GateCalls(), 8);
     EXPECT_EQ(dd.Draws(), 5);

@@ -210,6 +210,11 @@ protected:
         dlg->SetPaintHoldLimit(std::chrono::hours(1));
         dlg->show();
     }
+    // A live record of the channel reaches its decoder now.
+    std::uint64_t Arrive(int channel, bool backlog = false, bool newStream = false)
+    {
+        return dlg->NoteArrival(channel, backlog, newStream);
+    }
     // Feeds the channel's live picture of `arrival` and a picture of
     // `witness`, and runs the loop until the witness is painted: whether the
     // channel's picture was painted at the same tick.
@@ -795,7 +800,7 @@ TEST_F(DisplayDlgTest, PictureABurstLeftBehindIsNotPaintedTheNewestIs)
     const QPoint centre = Centre(TileOf(3));
     // Live view keeping up: painted.
     std::function<bool()> done = PaintedFromNow(3);
-    Feed(3, 352, 240, qRgb(0, 255, 0), 0, "Door", "Live", dlg->NoteArrival(3, false));
+    Feed(3, 352, 240, qRgb(0, 255, 0), 0, "Door", "Live", Arrive(3));
     ASSERT_TRUE(Pump(done));
     Pump([] { return false; }, std::chrono::milliseconds(100)); // the window's first paints are over
 
@@ -803,10 +808,10 @@ TEST_F(DisplayDlgTest, PictureABurstLeftBehindIsNotPaintedTheNewestIs)
     // then a stalled second's pictures arrive before the tick. Channel 4's
     // picture, updated with it, shows when the tick has been.
     const int paints = dlg->painted[3];
-    Feed(3, 352, 240, qRgb(255, 0, 0), 0, "Door", "Live", dlg->NoteArrival(3, false));
+    Feed(3, 352, 240, qRgb(255, 0, 0), 0, "Door", "Live", Arrive(3));
     std::uint64_t newest = 0;
     for (int i = 0; i < 30; ++i)
-        newest = dlg->NoteArrival(3, false);
+        newest = Arrive(3);
     done = PaintedFromNow(4);
     Feed(4, 352, 240, qRgb(0, 0, 255));
     ASSERT_TRUE(Pump(done));
@@ -817,7 +822,7 @@ TEST_F(DisplayDlgTest, PictureABurstLeftBehindIsNotPaintedTheNewestIs)
     Feed(3, 352, 240, qRgb(0, 0, 255), 0, "Door", "Live", newest);
     ASSERT_TRUE(Pump([&] { return dlg->painted[3] > paints; }));
     for (std::uint64_t i = 0; i < CDisplayDlg::kPaintBehindMost; ++i)
-        dlg->NoteArrival(3, false);
+        Arrive(3);
     done = PaintedFromNow(3);
     Feed(3, 352, 240, qRgb(255, 255, 255), 0, "Door", "Live", newest);
     ASSERT_TRUE(Pump(done));
@@ -830,68 +835,68 @@ TEST_F(DisplayDlgTest, PictureABurstLeftBehindIsNotPaintedTheNewestIs)
     ASSERT_TRUE(Pump(done));
     dlg->SetPaintHoldLimit(std::chrono::hours(1));
     for (int i = 0; i < 30; ++i)
-        dlg->NoteArrival(3, false);
+        Arrive(3);
     done = PaintedFromNow(3);
     Feed(3, 352, 240, qRgb(0, 255, 0), 0, "Door", "Playback");
     ASSERT_TRUE(Pump(done));
     EXPECT_TRUE(Near(Render().pixel(centre), qRgb(0, 255, 0)));
 }
 
-TEST_F(DisplayDlgTest, PictureAfterASilenceInABurstOrWithABacklogWaitsUntilTheArrivalsSettle)
+TEST_F(DisplayDlgTest, APictureIsHeldBackOnlyWhileNewerPicturesOfItsChannelAreHereOrBeingRead)
 {
     using namespace std::chrono_literals;
     MakeOnTestClock();
     FeedKey(3, 352, 240);
     FeedKey(4, 352, 240);
     const QPoint centre = Centre(TileOf(3));
-    // Channel 3's newest picture is left as it is while channel 4's picture
-    // of the same tick is painted.
-    auto expectHeld = [&](QRgb colour, std::uint64_t arrival) { EXPECT_FALSE(PaintedBeside(3, colour, arrival, 4)); };
+    // Whether channel 3's picture is painted at the tick that paints channel 4's.
+    auto painted = [&](QRgb colour, std::uint64_t arrival) { return PaintedBeside(3, colour, arrival, 4); };
 
-    // Thirty pictures a second: each painted as it comes.
+    // Thirty a second: each painted as it comes.
     std::uint64_t newest = 0;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 20; ++i) {
         g_testNow += 33ms;
-        newest = dlg->NoteArrival(3, false);
+        newest = Arrive(3);
+        ASSERT_TRUE(painted(i % 2 ? qRgb(0, 255, 0) : qRgb(255, 0, 0), newest)) << i;
     }
-    g_testNow += 5ms;
-    Feed(3, 352, 240, qRgb(0, 255, 0), 0, "Door", "Live", newest);
-    ASSERT_TRUE(Pump(PaintedFromNow(3)));
-    Pump([] { return false; }, 100ms); // the window's first paints are over
+    // Three a network bunched, all here when the first is decoded: each is
+    // painted at its own tick.
+    g_testNow += 100ms;
+    const std::uint64_t first = Arrive(3);
+    Arrive(3);
+    newest = Arrive(3);
+    for (std::uint64_t a = first; a <= newest; ++a)
+        EXPECT_TRUE(painted(a % 2 ? qRgb(0, 255, 0) : qRgb(255, 0, 0), a)) << a;
 
-    // Then ten a millisecond apart: the channel is unsettled while they
-    // come, and the newest picture waits with it.
-    g_testNow += 33ms;
-    for (int i = 0; i < 10; ++i) {
-        newest = dlg->NoteArrival(3, false);
-        g_testNow += 1ms;
-    }
-    expectHeld(qRgb(255, 0, 255), newest);
-    // Settled: the held tile is painted at a tick.
-    g_testNow += CDisplayDlg::kBurstSettle;
-    ASSERT_TRUE(Pump(PaintedFromNow(3)));
-    EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 0, 255)));
-
-    // A second without a picture, then one: the newest, but perhaps the head
-    // of a burst. It waits for as long as a gap's settling takes.
+    // A burst landed after the decoder chose its picture: more newer ones
+    // than fit in 150 ms of the stream. Left as it is; the decoder's newest
+    // is painted at once.
     g_testNow += 1s;
-    newest = dlg->NoteArrival(3, false);
-    g_testNow += 5ms;
-    expectHeld(qRgb(255, 0, 0), newest);
-    g_testNow += CDisplayDlg::kGapSettle;
-    ASSERT_TRUE(Pump(PaintedFromNow(3)));
-    EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 0, 0)));
+    const std::uint64_t head = Arrive(3);
+    for (int i = 0; i < 10; ++i) {
+        g_testNow += 1ms;
+        newest = Arrive(3);
+    }
+    EXPECT_FALSE(painted(qRgb(255, 0, 255), head));
+    EXPECT_TRUE(painted(qRgb(0, 255, 255), newest));
+    EXPECT_TRUE(Near(Render().pixel(centre), qRgb(0, 255, 255)));
 
-    // At thirty a second again, but the newest record came with more of the
-    // stream waiting to be read: every live tile waits until one comes
-    // without.
+    // A late picture with nothing newer here (after a silence, or perhaps the
+    // head of a stall's burst): painted at once, as is the stream after it.
+    g_testNow += 1s;
+    EXPECT_TRUE(painted(qRgb(255, 0, 0), Arrive(3)));
+    g_testNow += 33ms;
+    EXPECT_TRUE(painted(qRgb(0, 255, 0), Arrive(3)));
+
+    // The newest record came with more of the stream waiting to be read:
+    // every live tile waits until one comes without.
     for (int i = 0; i < 5; ++i) {
         g_testNow += 33ms;
-        newest = dlg->NoteArrival(3, i == 4);
+        newest = Arrive(3, i == 4);
     }
-    expectHeld(qRgb(0, 255, 255), newest);
+    EXPECT_FALSE(painted(qRgb(0, 255, 255), newest));
     g_testNow += 33ms;
-    newest = dlg->NoteArrival(3, false);
+    newest = Arrive(3);
     Feed(3, 352, 240, qRgb(255, 255, 0), 0, "Door", "Live", newest);
     ASSERT_TRUE(Pump(PaintedFromNow(3)));
     EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 255, 0)));
@@ -900,57 +905,144 @@ TEST_F(DisplayDlgTest, PictureAfterASilenceInABurstOrWithABacklogWaitsUntilTheAr
 TEST_F(DisplayDlgTest, PicturesAtEachChannelsOwnRateArePaintedAtTheFirstTick)
 {
     using namespace std::chrono_literals;
-    MakeOnTestClock(); // a held picture would never be painted
     const int witness = 15; // painted at every tick that paints the others
-    FeedKey(witness, 352, 240);
-    Feed(witness, 352, 240, qRgb(0, 0, 255));
-    ASSERT_TRUE(Pump(PaintedFromNow(witness)));
-    Pump([] { return false; }, 100ms); // the window's first paints are over
 
-    // Streams as a recorder's frame budget gives them, steady or through a
-    // network that delays each picture by up to 40 ms (order kept); each
-    // picture decoded as it arrives must show at the tick after it.
-    struct Case {
-        std::vector<int> fps; // one channel per rate
-        int jitterMs;
+    // Streams as a recorder's frame budget gives them and as they change:
+    // steady, at another rate after a while or after a silence, through a
+    // network that delays each picture (the order kept). Every picture is
+    // painted at the tick after it is decoded; pictures that came together
+    // are decoded one after the other, each painted at a tick of its own.
+    struct Phase {
+        int fps;
+        int pictures;
+        int jitterMs = 0;             // each picture up to this late
+        int lateEvery = 0;            // every n-th picture two intervals late (it comes with the next two)
+        std::chrono::milliseconds quietBefore{0};
+        bool newStream = false;       // its first picture starts a new stream
+        bool playback = false;        // counted as it arrives, shown uncounted
     };
-    const Case cases[] = {{{2}, 0}, {{5}, 0}, {{10}, 0}, {{30}, 0}, {{10}, 40}, {{30, 15, 7, 2}, 0}, {{30, 7}, 40}};
-    int firstChannel = 0;
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Phase>> channels;
+    };
+    const Case cases[] = {
+        {"2, 5, 10, 30", {{{2, 40}}, {{5, 40}}, {{10, 40}}, {{30, 40}}}},
+        {"10, jitter 40", {{{10, 40, 40}}}},
+        {"30:15:7:2", {{{30, 40}}, {{15, 40}}, {{7, 40}}, {{2, 40}}}},
+        {"30:7, jitter 40", {{{30, 40, 40}}, {{7, 40, 40}}}},
+        {"30, jitter 70", {{{30, 150, 70}}}},
+        {"30, jitter 100", {{{30, 150, 100}}}},
+        // (A stream that turned faster is judged by its new rate from its
+        // ninth picture on: bunched pictures come after that.)
+        {"2 -> 30", {{{2, 20}, {30, 60, 0, 10}}}},
+        {"7 -> 30", {{{7, 20}, {30, 60, 0, 10}}}},
+        {"30 -> 2", {{{30, 60}, {2, 20}}}},
+        {"30 after 10 s of silence", {{{30, 60}, {30, 60, 0, 5, 10s}}}},
+        {"30 after 30 s of silence", {{{30, 60}, {30, 60, 0, 5, 30s}}}},
+        {"live after a paused playback", {{{30, 60, 0, 0, 0ms, false, true}, {1, 3, 0, 0, 0ms, false, true},
+                                          {30, 60, 0, 5, 5s, true}}}},
+    };
     for (const Case& c : cases) {
+        // Each case on a window of its own (a held picture would never be painted).
+        delete std::exchange(dlg, nullptr);
+        MakeOnTestClock();
+        FeedKey(witness, 352, 240);
+        Feed(witness, 352, 240, qRgb(0, 0, 255));
+        ASSERT_TRUE(Pump(PaintedFromNow(witness)));
+        Pump([] { return false; }, 100ms); // the window's first paints are over
+        ASSERT_LT(int(c.channels.size()), witness);
         struct Event {
             std::chrono::microseconds at;
             int channel;
+            bool newStream, playback;
         };
         std::vector<Event> events;
         std::minstd_rand random(7);
-        for (std::size_t k = 0; k < c.fps.size(); ++k) {
-            const int channel = firstChannel + int(k);
+        for (std::size_t k = 0; k < c.channels.size(); ++k) {
+            const int channel = int(k);
             FeedKey(channel, 352, 240);
-            std::chrono::microseconds last{0};
-            for (int i = 0; i < 40; ++i) {
-                const std::chrono::microseconds due{std::int64_t(i) * 1000000 / c.fps[k]};
-                const std::chrono::microseconds delay{std::uniform_int_distribution<int>(0, c.jitterMs * 1000)(random)};
-                last = std::max(last, due + delay);
-                events.push_back({last, channel});
+            std::chrono::microseconds start{0}, last{0};
+            for (const Phase& p : c.channels[k]) {
+                start = last + p.quietBefore;
+                const std::int64_t interval = 1000000 / p.fps;
+                for (int i = 1; i <= p.pictures; ++i) {
+                    std::chrono::microseconds due{start.count() + i * interval};
+                    if (p.lateEvery != 0 && i % p.lateEvery == 0)
+                        due += std::chrono::microseconds(2 * interval);
+                    due += std::chrono::microseconds(std::uniform_int_distribution<int>(0, p.jitterMs * 1000)(random));
+                    last = std::max(last, due);
+                    events.push_back({last, channel, p.newStream && i == 1, p.playback});
+                }
             }
         }
         std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
         const auto start = g_testNow;
-        int i = 0;
-        for (const Event& e : events) {
-            g_testNow = start + e.at;
-            const std::uint64_t arrival = dlg->NoteArrival(e.channel, false);
-            ASSERT_TRUE(PaintedBeside(e.channel, (i++ % 2) ? qRgb(0, 255, 0) : qRgb(255, 0, 0), arrival, witness))
-                << "channel " << e.channel << " at " << e.at.count() / 1000 << " ms, case of " << c.fps.size()
-                << " channel(s) from " << c.fps.front() << " a second, jitter " << c.jitterMs;
+        int shown = 0;
+        for (std::size_t i = 0; i < events.size();) {
+            // What came at the same time reaches the decoders together.
+            std::size_t end = i;
+            std::vector<std::uint64_t> arrivals;
+            g_testNow = start + events[i].at;
+            for (; end < events.size() && events[end].at == events[i].at; ++end)
+                arrivals.push_back(Arrive(events[end].channel, false, events[end].newStream));
+            for (std::size_t k = i; k < end; ++k) {
+                const Event& e = events[k];
+                ASSERT_TRUE(PaintedBeside(e.channel, (shown++ % 2) ? qRgb(0, 255, 0) : qRgb(255, 0, 0),
+                                          e.playback ? 0 : arrivals[k - i], witness))
+                    << c.name << ": channel " << e.channel << " at " << e.at.count() / 1000 << " ms, "
+                    << end - i << " together";
+            }
+            i = end;
         }
-        g_testNow += 10s;
-        firstChannel += int(c.fps.size());
-        ASSERT_LT(firstChannel, witness);
     }
 }
 
-TEST_F(DisplayDlgTest, PictureAfterAStallAtASlowRateWaitsForTheBurstAndNoPictureOfItShowsThePast)
+TEST_F(DisplayDlgTest, AChannelPagedAwayAndBackIsPaintedAtItsRateFromItsFirstPicture)
+{
+    using namespace std::chrono_literals;
+    MakeOnTestClock();
+    for (int c : {0, 3, 4})
+        FeedKey(c, 352, 240);
+    const int witness = 4;
+    // Thirty a second on channel 3, the third and fourth of every five
+    // pictures late (they come with the fifth): each is painted.
+    auto stream = [&](int pictures) {
+        int late = 0;
+        for (int i = 1; i <= pictures; ++i) {
+            g_testNow += 33ms;
+            if (i % 5 == 3 || i % 5 == 4) {
+                ++late;
+                continue;
+            }
+            std::vector<std::uint64_t> arrivals;
+            for (; late >= 0; --late)
+                arrivals.push_back(Arrive(3));
+            late = 0;
+            for (std::uint64_t a : arrivals)
+                ASSERT_TRUE(PaintedBeside(3, a % 2 ? qRgb(0, 255, 0) : qRgb(255, 0, 0), a, witness)) << i;
+        }
+    };
+    for (int i = 0; i < 20; ++i) {
+        g_testNow += 33ms;
+        ASSERT_TRUE(PaintedBeside(3, i % 2 ? qRgb(0, 255, 0) : qRgb(255, 0, 0), Arrive(3), witness)) << i;
+    }
+    stream(60);
+    for (auto away : {12s, 40s}) {
+        SCOPED_TRACE(testing::Message() << away.count() << " s away");
+        // One tile: channel 0's. Channel 3 is off the page and the recorder
+        // sends it nothing; then the sixteen tiles again.
+        dlg->SelectLayout(0);
+        for (auto t = 0ms; t < away; t += 33ms) {
+            g_testNow += 33ms;
+            Arrive(0);
+        }
+        dlg->SelectLayout(14);
+        Pump([] { return false; }, 50ms);
+        stream(60);
+    }
+}
+
+TEST_F(DisplayDlgTest, AStalledSlowStreamPaintsItsNewestAndNoPictureOfItShowsThePast)
 {
     using namespace std::chrono_literals;
     MakeOnTestClock();
@@ -962,39 +1054,35 @@ TEST_F(DisplayDlgTest, PictureAfterAStallAtASlowRateWaitsForTheBurstAndNoPicture
     std::uint64_t newest = 0;
     for (int i = 0; i < 20; ++i) {
         g_testNow += 143ms;
-        newest = dlg->NoteArrival(3, false);
+        newest = Arrive(3);
         ASSERT_TRUE(painted(qRgb(0, 255, 0), newest)) << i;
     }
     // A picture one behind the newest is still painted; two behind is a
     // third of a second in the past at this rate.
     g_testNow += 143ms;
-    newest = dlg->NoteArrival(3, false);
+    newest = Arrive(3);
     EXPECT_TRUE(painted(qRgb(0, 255, 0), newest - 1));
     for (int i = 0; i < 2; ++i) {
         g_testNow += 143ms;
-        newest = dlg->NoteArrival(3, false);
+        newest = Arrive(3);
     }
     EXPECT_FALSE(painted(qRgb(255, 0, 0), newest - 2));
     EXPECT_TRUE(painted(qRgb(0, 255, 0), newest));
 
-    // A second's silence, then a picture: perhaps the head of a burst.
+    // A second's stall, then what it held back at once: a picture from the
+    // middle of the burst is left as it is, the newest is painted, and so is
+    // every picture of the stream that follows, at once.
     g_testNow += 1s;
-    newest = dlg->NoteArrival(3, false);
-    EXPECT_FALSE(painted(qRgb(255, 0, 0), newest));
-    // The rest of the burst lands: the decoder's newest is painted once it
-    // settled, never the head.
     for (int i = 0; i < 7; ++i) {
         g_testNow += 1ms;
-        newest = dlg->NoteArrival(3, false);
+        newest = Arrive(3);
     }
-    EXPECT_FALSE(painted(qRgb(255, 0, 255), newest));
-    g_testNow += CDisplayDlg::kGapSettle;
-    ASSERT_TRUE(Pump(PaintedFromNow(3)));
+    EXPECT_FALSE(painted(qRgb(255, 0, 0), newest - 3));
+    EXPECT_TRUE(painted(qRgb(255, 0, 255), newest));
     EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 0, 255)));
-    // And the stream goes on at its rate, each picture at once.
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 10; ++i) {
         g_testNow += 143ms;
-        newest = dlg->NoteArrival(3, false);
+        newest = Arrive(3);
         EXPECT_TRUE(painted(qRgb(0, 255, i % 2 ? 0 : 255), newest)) << i;
     }
 }
@@ -1011,10 +1099,10 @@ TEST_F(DisplayDlgTest, APictureCloseBehindAnUnpaintedOneWaitsForItsPaintSoBothAr
     std::uint64_t first = 0, second = 0;
     for (int i = 0; i < 12; ++i) {
         g_testNow += 33ms;
-        first = dlg->NoteArrival(3, false);
+        first = Arrive(3);
     }
     g_testNow += 1ms;
-    second = dlg->NoteArrival(3, false);
+    second = Arrive(3);
     const int before = dlg->painted[3];
     std::atomic<int> paintedAtWaitEnd{-1};
     std::atomic<bool> done{false};
@@ -1040,14 +1128,14 @@ TEST_F(DisplayDlgTest, APictureCloseBehindAnUnpaintedOneWaitsForItsPaintSoBothAr
     EXPECT_FALSE(waited(3, second + 1)); // painted already
     dlg->SelectLayout(0);                // one tile: channel 0's
     FeedKey(5, 352, 240);
-    const std::uint64_t offPage = dlg->NoteArrival(5, false);
+    const std::uint64_t offPage = Arrive(5);
     Feed(5, 352, 240, qRgb(255, 0, 0), 0, "Door", "Live", offPage);
-    EXPECT_FALSE(waited(5, dlg->NoteArrival(5, false)));
+    EXPECT_FALSE(waited(5, Arrive(5)));
     dlg->SelectLayout(14);
     Pump([] { return false; }, 100ms);
-    std::uint64_t stale = dlg->NoteArrival(3, false);
+    std::uint64_t stale = Arrive(3);
     for (int i = 0; i < 30; ++i)
-        dlg->NoteArrival(3, false);
+        Arrive(3);
     Feed(3, 352, 240, qRgb(255, 0, 255), 0, "Door", "Live", stale);
     Pump([] { return false; }, 100ms); // the tick holds it back
     EXPECT_FALSE(waited(3, stale + 1));
