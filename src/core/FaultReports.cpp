@@ -25,6 +25,7 @@ enum : unsigned {
     kTextSomeRemoved = 40017, // frames kept
     kTextFolderMoved = 40019, // frames kept where the folder went
     kTextSnapshotTo = 40020,
+    kTextNotClosed = 40021,   // frames written, none kept
     kTextDamaged = 40030,     // %1 the set's name
     kTextFileMissing = 40031, // %1 the extension
     kTextBadIndex = 40032,
@@ -87,6 +88,8 @@ std::vector<std::string> BackupEndLines(const BackupOutcome& o, const TextLoader
         static const unsigned kNothing[] = {0, kTextCreateIn, kTextWriteTo, kTextCloseIn};
         static const unsigned kSome[] = {0, kTextCreateBut, kTextWriteBut, kTextCloseBut};
         const int e = o.error >= BACKUP_CREATE_FAILED && o.error <= BACKUP_CLOSE_FAILED ? o.error : BACKUP_WRITE_FAILED;
+        if (!kept && o.unclosed)
+            return {FillText(load(kSome[e]), {Reason(o.sysError)}), load(kTextNotClosed)};
         if (!kept)
             return {load(kNothing[e]), o.folder + ":", Reason(o.sysError)};
         lines.push_back(FillText(load(kSome[e]), {Reason(o.sysError)}));

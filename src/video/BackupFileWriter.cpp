@@ -45,7 +45,20 @@ std::array<std::uint8_t, kHeadBlockSize> HeadBlock(std::uint32_t tag, std::uint3
     return b;
 }
 
+BackupFileCalls g_systemCalls;
+
 } // namespace
+
+ssize_t BackupFileCalls::Write(int fd, const void* data, std::size_t n) { return ::write(fd, data, n); }
+
+ssize_t BackupFileCalls::WriteAt(int fd, const void* data, std::size_t n, off_t offset)
+{
+    return ::pwrite(fd, data, n, offset);
+}
+
+int BackupFileCalls::Truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+
+int BackupFileCalls::Close(int fd) { return ::close(fd); }
 
 bool CBackupFileWriter::File::Linked() const
 {
@@ -92,7 +105,7 @@ bool CBackupFileWriter::File::Write(const void* data, std::size_t n)
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t w = ::write(fd, p + done, n - done);
+        const ssize_t w = calls->Write(fd, p + done, n - done);
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
@@ -114,7 +127,7 @@ bool CBackupFileWriter::File::WriteAt(std::uint64_t offset, const void* data, st
     const auto* p = static_cast<const std::uint8_t*>(data);
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t w = ::pwrite(fd, p + done, n - done, static_cast<off_t>(offset + done));
+        const ssize_t w = calls->WriteAt(fd, p + done, n - done, static_cast<off_t>(offset + done));
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0) {
@@ -126,20 +139,23 @@ bool CBackupFileWriter::File::WriteAt(std::uint64_t offset, const void* data, st
     return true;
 }
 
-void CBackupFileWriter::File::Rewind()
+bool CBackupFileWriter::File::Rewind()
 {
     if (fd < 0)
-        return;
+        return true;
     // Shortening needs no room on the disk, so this works on a full one too.
-    if (::ftruncate(fd, static_cast<off_t>(pos)) == 0)
-        ::lseek(fd, static_cast<off_t>(pos), SEEK_SET);
+    if (calls->Truncate(fd, static_cast<off_t>(pos)) != 0 || ::lseek(fd, static_cast<off_t>(pos), SEEK_SET) < 0) {
+        err = errno;
+        return false;
+    }
+    return true;
 }
 
 bool CBackupFileWriter::File::Close()
 {
     if (fd < 0)
         return true;
-    const int rc = ::close(fd);
+    const int rc = calls->Close(fd);
     if (rc != 0)
         err = errno;
     fd = -1;
@@ -222,6 +238,8 @@ CBackupFileWriter::CBackupFileWriter(platform::MessageTarget* owner, std::int32_
     if (!m_folder.empty() && m_folder.back() != '/')
         m_folder += '/';
     m_folder += "Download/";
+    for (File* f : {&m_idx, &m_vih, &m_vid})
+        f->calls = m_options.calls ? m_options.calls.get() : &g_systemCalls;
     if (m_pOwner)
         m_pOwner->PostMessage(WM_TRANSFER_BEGIN, static_cast<platform::WPARAM>(m_nTotalKB), 0);
     m_bRunning.store(true);
@@ -271,7 +289,6 @@ void CBackupFileWriter::Fail(BackupError error, int sysError)
 
 void CBackupFileWriter::WriterProc()
 {
-    RecordHeader current{};
     m_nSetTime = 0;
     m_seg = Segment{};
     m_nLastIndexTime = 0;
@@ -288,18 +305,17 @@ void CBackupFileWriter::WriterProc()
             continue;
         if (!WriteRecord(*record))
             break;
-        std::memcpy(current.bytes, record->data.data(), std::min(record->data.size(), RECORD_HEADER_SIZE));
     }
-    Finish(current);
+    Finish();
 }
 
-void CBackupFileWriter::Finish(const RecordHeader& current)
+void CBackupFileWriter::Finish()
 {
     // The open set is closed even after a failure: what was written before it
     // stays a set a reader can use. Not when it lost its names.
     if (AnyFileOpen() && NamesHeld(true)) {
         m_nSetTime = 0;
-        MakeFileClose(m_bFrameInSet ? current : RecordHeader{});
+        CloseSet();
     }
     if (m_bNamesLost) {
         const std::string where = FolderMovedTo();
@@ -340,7 +356,7 @@ void CBackupFileWriter::Finish(const RecordHeader& current)
 void CBackupFileWriter::KeepAsPartial()
 {
     static const char* const kExt[3] = {".idx", ".vih", ".vid"};
-    std::uint64_t frames = 0, droppedBytes = 0;
+    std::uint64_t frames = 0, bytes = 0;
     std::uint32_t lastTime = 0;
     // The sets lie where the folder went, when they were closed there.
     const std::string folder = m_movedTo.empty() ? m_folder : m_movedTo + '/';
@@ -348,13 +364,15 @@ void CBackupFileWriter::KeepAsPartial()
         const std::string& stem = m_setStems[i];
         const SetTally& tally = m_setTallies[i];
         const bool lost = m_bNamesLost && m_movedTo.empty() && i + 1 == m_setStems.size();
-        if (lost || tally.frames == 0) {
-            // A set without a frame holds nothing to keep (what is left of a
-            // lost one went already).
-            if (!lost)
+        if (lost || tally.frames == 0 || !tally.closed) {
+            // A set without a frame holds nothing to keep, and one without its
+            // closing blocks no reader could open (what is left of a lost one
+            // went already).
+            if (!lost) {
                 for (const char* ext : kExt)
                     ::unlink((folder + stem + ext).c_str());
-            droppedBytes += tally.bytes;
+                m_outcome.unclosed = m_outcome.unclosed || tally.frames > 0;
+            }
             continue;
         }
         const std::string partial = PartialSetName(stem, m_baseName);
@@ -366,17 +384,16 @@ void CBackupFileWriter::KeepAsPartial()
         bool whole = true;
         for (const char* ext : kExt)
             whole = whole && ::access((folder + kept + ext).c_str(), F_OK) == 0;
-        if (!whole) {
-            droppedBytes += tally.bytes;
+        if (!whole)
             continue;
-        }
         m_outcome.sets.push_back(kept);
         frames += tally.frames;
+        bytes += tally.bytes;
         lastTime = tally.lastTime;
     }
     m_outcome.frames = frames;
     m_outcome.lastTime = lastTime;
-    m_outcome.bytes = m_nBytesReceived - std::min(droppedBytes, m_nBytesReceived);
+    m_outcome.bytes = bytes;
 }
 
 bool CBackupFileWriter::FolderNamed() const
@@ -450,10 +467,8 @@ bool CBackupFileWriter::CloseWhereMoved(const std::string& where)
         paths[i] = where + files[i]->path.substr(files[i]->path.rfind('/'));
     // Written through the open files, wherever their names went.
     m_nSetTime = 0;
-    const bool closed = MakeFileClose(m_bFrameInSet ? m_previous : RecordHeader{});
-    if (!closed) {
+    if (!CloseSet()) {
         // An unclosed set there would only look like a damaged recording.
-        CloseFilesOnly();
         for (const std::string& path : paths)
             ::unlink(path.c_str());
         return false;
@@ -472,7 +487,7 @@ void CBackupFileWriter::OpenSegment(const RecordHeader& h)
     m_seg.firstIndexEntry = static_cast<std::uint32_t>(m_nNextIndexEntry);
 }
 
-bool CBackupFileWriter::RollOver(const RecordHeader& last)
+bool CBackupFileWriter::RollOver()
 {
     // A set that lost its names is not closed, and no new one is begun (that
     // would make the folder anew).
@@ -480,7 +495,9 @@ bool CBackupFileWriter::RollOver(const RecordHeader& last)
         return false;
     m_nSetBytes = 0;
     m_nSetTime = Now();
-    if (!MakeFileClose(last) || !MakeFileOpen())
+    // A set that closed only with frames taken back ends the backup: a next
+    // set would not follow on from it.
+    if (!CloseSet() || GetError() != BACKUP_OK || !MakeFileOpen())
         return false;
     m_seg = Segment{};
     m_nLastIndexTime = 0;
@@ -510,37 +527,15 @@ bool CBackupFileWriter::WriteRecord(MediaRecord& record)
     const bool newKey = !m_seg.open || static_cast<std::int64_t>(key) != m_seg.key;
     // The segment table is full once the current segment is entered: close
     // this set early and begin the new segment in the next one.
-    if (newKey && m_seg.open && m_nSegments >= kMaxSegments - 1 && !RollOver(m_previous))
+    if (newKey && m_seg.open && m_nSegments >= kMaxSegments - 1 && !RollOver())
         return false;
 
-    // Everything this frame changes, so a failure takes the frame back out
-    // whole and the set stays as it was after the frame before.
-    struct Mark {
-        std::uint64_t idx, vih, vid, backLink, lastRecord, nextIndexEntry;
-        Segment seg;
-        int segments;
-        std::size_t times;
-        bool indexRequest;
-        std::uint32_t lastIndexTime;
-    } const mark{m_idx.pos,       m_vih.pos, m_vid.pos,   m_nBackLink,           m_nLastRecordOffset,
-                 m_nNextIndexEntry, m_seg,   m_nSegments, m_segmentTimes.size(), m_bIndexRequest,
-                 m_nLastIndexTime};
+    // A failure takes the frame back out whole and the set stays as it was
+    // after the frame before.
+    const FrameMark mark = Mark();
     const auto undo = [&](BackupError error, const File& failed) {
         FailOn(error, failed);
-        m_idx.pos = mark.idx;
-        m_vih.pos = mark.vih;
-        m_vid.pos = mark.vid;
-        m_idx.Rewind();
-        m_vih.Rewind();
-        m_vid.Rewind();
-        m_nBackLink = mark.backLink;
-        m_nLastRecordOffset = mark.lastRecord;
-        m_nNextIndexEntry = mark.nextIndexEntry;
-        m_seg = mark.seg;
-        m_nSegments = mark.segments;
-        m_segmentTimes.resize(mark.times);
-        m_bIndexRequest = mark.indexRequest;
-        m_nLastIndexTime = mark.lastIndexTime;
+        Restore(mark);
         return false;
     };
 
@@ -588,9 +583,12 @@ bool CBackupFileWriter::WriteRecord(MediaRecord& record)
     tally.bytes += counted;
     tally.lastTime = t;
     m_nLastFrameTime = t;
+    m_marks.push_back(mark);
+    if (m_marks.size() > kMaxTakenBack)
+        m_marks.pop_front();
 
     if (m_nSetBytes > m_options.setSizeLimit) {
-        if (!RollOver(h))
+        if (!RollOver())
             return false;
     }
     return true;
@@ -687,6 +685,7 @@ bool CBackupFileWriter::MakeFileOpen()
     m_setStems.push_back(stem);
     m_setTallies.push_back({});
     m_bFrameInSet = false;
+    m_marks.clear();
 
     const std::string base = m_folder + stem;
     File* files[3] = {&m_idx, &m_vih, &m_vid};
@@ -726,7 +725,12 @@ bool CBackupFileWriter::MakeFileOpen()
 bool CBackupFileWriter::MakeFileClose(const RecordHeader& last)
 {
     const File* failed = nullptr;
-    if (!WriteSegmentEntry(last))
+    // A failed write may have left part of itself behind, which would stand
+    // before the closing block: each file is cut back to its last whole write.
+    for (File* f : {&m_idx, &m_vih, &m_vid})
+        if (!failed && !f->Rewind())
+            failed = f;
+    if (!failed && !WriteSegmentEntry(last))
         failed = &m_idx;
     const auto tail = HeadBlock(kCloseTag, 0, static_cast<std::uint32_t>(m_nLastRecordOffset));
     if (!failed && !m_vih.Write(tail.data(), tail.size()))
@@ -749,8 +753,11 @@ bool CBackupFileWriter::MakeFileClose(const RecordHeader& last)
     const auto idxTail = HeadBlock(kCloseTag, m_nSetTime, 0);
     if (!failed && !(m_idx.WriteAt(kSummaryOffset, summary, sizeof summary) && m_idx.Write(idxTail.data(), idxTail.size())))
         failed = &m_idx;
-    if (failed)
+    if (failed) {
+        // The files stay open: the caller may take frames back and try again.
         FailOn(BACKUP_WRITE_FAILED, *failed);
+        return false;
+    }
 
     m_nSegments = 0;
     m_segmentTimes.clear();
@@ -762,6 +769,60 @@ bool CBackupFileWriter::MakeFileClose(const RecordHeader& last)
         }
     }
     return failed == nullptr;
+}
+
+bool CBackupFileWriter::CloseSet()
+{
+    for (;;) {
+        if (MakeFileClose(m_bFrameInSet ? m_previous : RecordHeader{})) {
+            m_setTallies.back().closed = true;
+            return true;
+        }
+        // A file that would not close may have lost what it held; a set taken
+        // back to no frame holds nothing worth keeping.
+        if (!AnyFileOpen() || m_marks.empty() || m_marks.back().tally.frames == 0)
+            break;
+        // Another program may take the room a shortening frees before the
+        // closing blocks get it: each try frees the room of one frame more.
+        m_nSetTime = 0; // the backup ends with this set
+        Restore(m_marks.back());
+        m_marks.pop_back();
+    }
+    CloseFilesOnly();
+    return false;
+}
+
+CBackupFileWriter::FrameMark CBackupFileWriter::Mark() const
+{
+    return {m_idx.pos,         m_vih.pos,     m_vid.pos,           m_nBackLink,   m_nLastRecordOffset,
+            m_nNextIndexEntry, m_seg,         m_nSegments,         m_segmentTimes.size(),
+            m_bIndexRequest,   m_bFrameInSet, m_nLastIndexTime,    m_nLastFrameTime,
+            m_nFrames,         m_setTallies.back(), m_previous};
+}
+
+void CBackupFileWriter::Restore(const FrameMark& mark)
+{
+    m_idx.pos = mark.idx;
+    m_vih.pos = mark.vih;
+    m_vid.pos = mark.vid;
+    // What cannot be cut back here is cut back before the closing blocks are
+    // written, or the close fails.
+    m_idx.Rewind();
+    m_vih.Rewind();
+    m_vid.Rewind();
+    m_nBackLink = mark.backLink;
+    m_nLastRecordOffset = mark.lastRecord;
+    m_nNextIndexEntry = mark.nextIndexEntry;
+    m_seg = mark.seg;
+    m_nSegments = mark.segments;
+    m_segmentTimes.resize(mark.times);
+    m_bIndexRequest = mark.indexRequest;
+    m_bFrameInSet = mark.frameInSet;
+    m_nLastIndexTime = mark.lastIndexTime;
+    m_nLastFrameTime = mark.lastFrameTime;
+    m_nFrames = mark.frames;
+    m_setTallies.back() = mark.tally;
+    m_previous = mark.previous;
 }
 
 void CBackupFileWriter::CloseFilesOnly()

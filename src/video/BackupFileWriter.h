@@ -7,9 +7,12 @@
 //
 // The receive thread appends backup records; the writer's own thread writes
 // them. A folder or file that cannot be created, written or closed ends the
-// backup: the frame in hand is taken back out of the files, the set is closed
-// as far as the disk allows, later records are discarded and the owner learns
-// what failed, where and why. A backup that does not end whole (a failure, a
+// backup: the frame in hand is taken back out of the files, the set is closed,
+// later records are discarded and the owner learns what failed, where and
+// why. Closing needs room for the closing blocks: when they do not fit, the
+// set's last frames are taken back one by one (shortening needs no room) until
+// they do; a set that still cannot be closed is removed, never kept half
+// written. A backup that does not end whole (a failure, a
 // stop, the recorder breaking it off, the connection ending) keeps what was
 // written under names that say so ("_partial" after the base name); one that
 // wrote no frame leaves no set at all.
@@ -33,6 +36,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <set>
@@ -72,6 +76,7 @@ struct BackupOutcome {
     std::int32_t totalKB = 0;         // the size the recorder announced
     std::vector<std::string> sets;    // the kept sets' names (no folder, no extension), in order,
                                       // in movedTo when that is set
+    bool unclosed = false;            // a set that held frames could not be closed and was removed
     // Not whole: the sets carry the partial name (when any was kept).
     bool Partial() const { return error != BACKUP_OK || end != StreamEnd::Whole; }
 };
@@ -98,6 +103,18 @@ constexpr std::size_t kIndexEntrySize = 8;
 constexpr std::uint64_t kSetSizeLimit = 681574400; // 650 MiB of .vih and .vid data
 } // namespace backupfile
 
+// The writer's calls on the open files of a set, each as the system call of
+// its name (-1 with errno set when it fails). The program uses the system's;
+// tests put in their place a disk that fills up or fails.
+class BackupFileCalls {
+public:
+    virtual ~BackupFileCalls() = default;
+    virtual ssize_t Write(int fd, const void* data, std::size_t n);
+    virtual ssize_t WriteAt(int fd, const void* data, std::size_t n, off_t offset);
+    virtual int Truncate(int fd, off_t length);
+    virtual int Close(int fd);
+};
+
 class CBackupFileWriter {
 public:
     struct Options {
@@ -106,6 +123,8 @@ public:
         std::function<std::uint32_t()> clock;
         // Called on the writer's thread as it ends, before WM_TRANSFER_END.
         std::function<void(const BackupOutcome&)> onEnd;
+        // The calls on the set's files; null: the system's.
+        std::shared_ptr<BackupFileCalls> calls;
     };
 
     // The longest the idle thread sleeps before it looks at its stop flag again
@@ -166,6 +185,7 @@ private:
         std::string path;
         dev_t dev = 0;
         ino_t ino = 0;
+        BackupFileCalls* calls = nullptr;
         // The file has a name still (none once it is removed).
         bool Linked() const;
         // Its path names this very file.
@@ -176,7 +196,7 @@ private:
         bool Write(const void* data, std::size_t n);
         bool WriteAt(std::uint64_t offset, const void* data, std::size_t n);
         // Cuts the file back to pos (what a failed write may have added).
-        void Rewind();
+        bool Rewind();
         bool Close();
     };
     struct Segment {
@@ -199,7 +219,11 @@ private:
     bool WriteSegmentEntry(const RecordHeader& last);
     bool WriteRecord(MediaRecord& record);
     void OpenSegment(const RecordHeader& h);
-    bool RollOver(const RecordHeader& last);
+    bool RollOver();
+    // Closes the open set, taking back its last frames while the closing
+    // blocks do not fit. False, with its files closed, when it could not be
+    // closed: the set is then not to be kept.
+    bool CloseSet();
     // Whether the folder and the open set keep their names (paths: also each
     // file's path, not only its link count). When not, the backup fails.
     bool NamesHeld(bool paths);
@@ -215,7 +239,7 @@ private:
     void FailOn(BackupError error, const File& file) { Fail(error, file.err); }
     void CloseFilesOnly();
     bool AnyFileOpen() const { return m_idx.fd >= 0 || m_vih.fd >= 0 || m_vid.fd >= 0; }
-    void Finish(const RecordHeader& current);
+    void Finish();
     void KeepAsPartial();
     std::uint32_t Now() const;
 
@@ -245,6 +269,7 @@ private:
         std::uint64_t frames = 0; // frames written into the set
         std::uint64_t bytes = 0;  // their bytes as received
         std::uint32_t lastTime = 0;
+        bool closed = false;      // closed with its closing blocks
     };
     std::vector<SetTally> m_setTallies; // per set, in the same order
     dev_t m_folderDev = 0;
@@ -265,4 +290,24 @@ private:
     std::uint64_t m_nFrames = 0;      // frames written, all sets
     std::uint32_t m_nLastFrameTime = 0;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_segmentTimes; // start, end per entry of the set
+
+    // What writing a frame changes, taken before it: restored, the set is as
+    // it was without the frame.
+    struct FrameMark {
+        std::uint64_t idx, vih, vid, backLink, lastRecord, nextIndexEntry;
+        Segment seg;
+        int segments;
+        std::size_t times;
+        bool indexRequest, frameInSet;
+        std::uint32_t lastIndexTime, lastFrameTime;
+        std::uint64_t frames;
+        SetTally tally;
+        RecordHeader previous;
+    };
+    FrameMark Mark() const;
+    void Restore(const FrameMark& mark);
+    // The marks of the open set's last frames, newest last: how far a close
+    // that finds no room may take the set back.
+    static constexpr std::size_t kMaxTakenBack = 64;
+    std::deque<FrameMark> m_marks;
 };

@@ -23,6 +23,7 @@ std::string Load(unsigned id)
         {40013, "The backup folder"}, {40014, "was removed or renamed; nothing kept."},
         {40015, "The backup files"}, {40016, "were removed or renamed; nothing kept."},
         {40017, "Backup files were removed or renamed."}, {40019, "The backup folder was renamed or moved."},
+        {40021, "What was written could not be closed; nothing kept."},
         {40040, "This recording cannot be read: %1"}, {40041, "Its %1 file: %2"}, {40042, "Its %1 file is empty."},
         {40043, "Its %1 file is a folder."}, {40044, "Its %1 file is not a regular file."},
         {40049, "The Download folder cannot be read:"}, {40050, "The local log is damaged: %1"},
@@ -57,6 +58,7 @@ TEST(FaultReports, BackupEndLines)
         bool framesKept;
         Lines lines;
         const char* movedTo = ""; // the folder the Download folder went to, the sets closed there
+        bool unclosed = false;    // a set with frames could not be closed and was removed
     };
     const Case cases[] = {
         {"whole", StreamEnd::Whole, BACKUP_OK, 0, true, {}},
@@ -74,6 +76,19 @@ TEST(FaultReports, BackupEndLines)
          {std::string("Cannot write the backup: ") + std::strerror(ENOSPC), "Kept 27 %, up to 10:04:59, as", where}},
         {"close failed", StreamEnd::Stopped, BACKUP_CLOSE_FAILED, EIO, true,
          {std::string("Cannot close the backup: ") + std::strerror(EIO), "Kept 27 %, up to 10:04:59, as", where}},
+        // Frames written, but their set could not be closed: nothing kept, and why.
+        {"disk full, no room to close", StreamEnd::Whole, BACKUP_WRITE_FAILED, ENOSPC, false,
+         {std::string("Cannot write the backup: ") + std::strerror(ENOSPC),
+          "What was written could not be closed; nothing kept."},
+         "", true},
+        {"set would not close", StreamEnd::Whole, BACKUP_CLOSE_FAILED, EIO, false,
+         {std::string("Cannot close the backup: ") + std::strerror(EIO),
+          "What was written could not be closed; nothing kept."},
+         "", true},
+        // A later set removed: the sets closed before are what is kept.
+        {"later set not closed", StreamEnd::Whole, BACKUP_WRITE_FAILED, ENOSPC, true,
+         {std::string("Cannot write the backup: ") + std::strerror(ENOSPC), "Kept 27 %, up to 10:04:59, as", where},
+         "", true},
         // Names lost: which folder or set, and what is left.
         {"folder removed", StreamEnd::Whole, BACKUP_FOLDER_REMOVED, ENOENT, false,
          {"The backup folder", "/home/op/H264/Download", "was removed or renamed; nothing kept."}},
@@ -94,6 +109,7 @@ TEST(FaultReports, BackupEndLines)
         o.error = c.error;
         o.sysError = c.sysError;
         o.movedTo = c.movedTo;
+        o.unclosed = c.unclosed;
         if (!c.framesKept) {
             o.frames = 0;
             o.sets.clear();

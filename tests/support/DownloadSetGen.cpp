@@ -97,6 +97,21 @@ RecordHeader BuildRecordHeader(const Frame& f, const std::vector<std::uint8_t>& 
     return r;
 }
 
+std::unique_ptr<MediaRecord> BuildRecord(const Frame& f)
+{
+    const std::vector<std::uint8_t> frame = BuildFrame(f);
+    const RecordHeader rh = BuildRecordHeader(f, frame);
+    auto rec = std::make_unique<MediaRecord>();
+    FrameHeader h;
+    std::memcpy(h.bytes, frame.data(), FRAME_HEADER_SIZE);
+    FrameFields fields;
+    ParseFrameHeader(&h, &fields);
+    BuildFrameInfo(fields, &rec->info);
+    rec->data.assign(rh.bytes, rh.bytes + RECORD_HEADER_SIZE);
+    rec->data.insert(rec->data.end(), frame.begin(), frame.end());
+    return rec;
+}
+
 std::vector<SetFiles> GenerateSets(const Options& options, const std::vector<Frame>& frames)
 {
     CBackupFileWriter::Options wo;
@@ -106,19 +121,8 @@ std::vector<SetFiles> GenerateSets(const Options& options, const std::vector<Fra
     wo.clock = options.clock ? options.clock : [counter] { return counter->fetch_add(1); };
 
     CBackupFileWriter writer(nullptr, 0, options.baseName, options.location, wo);
-    for (const Frame& f : frames) {
-        const std::vector<std::uint8_t> frame = BuildFrame(f);
-        const RecordHeader rh = BuildRecordHeader(f, frame);
-        auto rec = std::make_unique<MediaRecord>();
-        FrameHeader h;
-        std::memcpy(h.bytes, frame.data(), FRAME_HEADER_SIZE);
-        FrameFields fields;
-        ParseFrameHeader(&h, &fields);
-        BuildFrameInfo(fields, &rec->info);
-        rec->data.assign(rh.bytes, rh.bytes + RECORD_HEADER_SIZE);
-        rec->data.insert(rec->data.end(), frame.begin(), frame.end());
-        writer.AppendRecord(std::move(rec));
-    }
+    for (const Frame& f : frames)
+        writer.AppendRecord(BuildRecord(f));
     // Every queued frame is written before the set is closed.
     while (writer.GetQueueCount() > WorkQueue::kFixedEntries && writer.IsThreadRunning())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ std::vector<std::uint8_t> BuildFrame(const Frame& f);
 RecordHeader BuildRecordHeader(const Frame& f, const std::vector<std::uint8_t>& frame);
 // The default video bytes of a frame.
 std::vector<std::uint8_t> DefaultVideo(const Frame& f);
+// The frame as the receive thread hands it to the backup file writer.
+std::unique_ptr<MediaRecord> BuildRecord(const Frame& f);
 
 struct Options {
     std::string location;    // the save location; sets land in location/Download/

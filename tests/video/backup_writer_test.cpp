@@ -1,10 +1,14 @@
 #include "video/BackupFileWriter.h"
 
+#include "local/DownloadSet.h"
+#include "support/DownloadSetGen.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -13,7 +17,9 @@
 #include <functional>
 #include <mutex>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -581,6 +587,170 @@ TEST_F(BackupWriterTest, FullDiskKeepsTheFramesWrittenAsAClosedPartialSet)
     EXPECT_EQ(idx.count, 1u);
     EXPECT_EQ(idx.latest, T + kept - 1);
     EXPECT_EQ(idx.entries.size(), kept);
+}
+
+// A disk that fills up, in the writer's calls: a write past its room writes
+// what fits and then fails with ENOSPC, as a full file system does; shortening
+// a file gives its room back, unless another program takes it first (the
+// next `taken` shortenings); a close may fail. The writer's thread alone
+// calls it while it runs.
+class FillingDisk : public BackupFileCalls {
+public:
+    FillingDisk(std::uint64_t room, int taken, int closeError) : m_room(room), m_taken(taken), m_closeError(closeError) {}
+
+    ssize_t Write(int fd, const void* data, std::size_t n) override
+    {
+        return Put(fd, ::lseek(fd, 0, SEEK_CUR), n, [&](std::size_t k) { return ::write(fd, data, k); });
+    }
+    ssize_t WriteAt(int fd, const void* data, std::size_t n, off_t offset) override
+    {
+        return Put(fd, offset, n, [&](std::size_t k) { return ::pwrite(fd, data, k, offset); });
+    }
+    int Truncate(int fd, off_t length) override
+    {
+        const off_t size = Size(fd);
+        if (::ftruncate(fd, length) != 0)
+            return -1;
+        if (length < size && m_taken > 0)
+            --m_taken;
+        else if (length < size)
+            m_room += std::uint64_t(size - length);
+        return 0;
+    }
+    int Close(int fd) override
+    {
+        ::close(fd);
+        errno = m_closeError;
+        return m_closeError != 0 ? -1 : 0;
+    }
+
+private:
+    static off_t Size(int fd)
+    {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 ? st.st_size : 0;
+    }
+    template <class F>
+    ssize_t Put(int fd, off_t at, std::size_t n, F write)
+    {
+        const off_t size = Size(fd);
+        const std::uint64_t grow = at + off_t(n) > size ? std::uint64_t(at + off_t(n) - size) : 0;
+        const std::size_t fits = grow > m_room ? n - std::size_t(grow - m_room) : n;
+        if (fits == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const ssize_t w = write(fits);
+        if (w > 0 && at + w > size)
+            m_room -= std::uint64_t(at + w - size);
+        return w;
+    }
+
+    std::uint64_t m_room;
+    int m_taken;
+    int m_closeError;
+};
+
+TEST_F(BackupWriterTest, ASetThatCannotBeClosedIsNeverKept)
+{
+    // Frames of 104 bytes, one a second: each adds 192 + 104 + 8 bytes to the
+    // set's files. A set opens with 262,464 bytes and closes with 3 x 64; the
+    // sixth frame goes into the set "a_001".
+    constexpr std::uint64_t kOpen = 262464, kFrame = 304, kClose = 192;
+    constexpr std::uint64_t kFirstSet = kOpen + 5 * kFrame + kClose;
+    constexpr int kAll = 1000; // another program takes the room of every shortening
+    struct Case {
+        const char* name;
+        int frames;          // sent
+        std::uint64_t room;  // on the disk at the start
+        int taken;           // shortenings whose room another program takes
+        int closeError;      // of every close
+        BackupError error;
+        int sysError;
+        std::vector<std::pair<std::string, int>> kept; // sets, frames in each
+        bool unclosed = false; // a set with frames was removed
+    };
+    const Case cases[] = {
+        // The fourth frame finds the disk full; the room the writer frees by
+        // taking it back out goes to another program before the close.
+        {"first set, freed room taken", 5, kOpen + 3 * kFrame + 250, 2, 0, BACKUP_WRITE_FAILED, ENOSPC,
+         {{"a_partial", 2}}},
+        {"first set, all room taken", 5, kOpen + 3 * kFrame + 250, kAll, 0, BACKUP_WRITE_FAILED, ENOSPC, {}, true},
+        // The whole stream written, but no room for its closing blocks.
+        {"first set, no room to close", 3, kOpen + 3 * kFrame + 100, 0, 0, BACKUP_WRITE_FAILED, ENOSPC,
+         {{"a_partial", 2}}},
+        {"first set, close fails", 3, ~0ull, 0, EIO, BACKUP_CLOSE_FAILED, EIO, {}, true},
+        // The first set closed at the switch is kept whatever becomes of the next.
+        {"later set, freed room taken", 10, kFirstSet + kOpen + 3 * kFrame + 250, 2, 0, BACKUP_WRITE_FAILED, ENOSPC,
+         {{"a_partial", 5}, {"a_partial_001", 2}}},
+        {"later set, all room taken", 10, kFirstSet + kOpen + 3 * kFrame + 250, kAll, 0, BACKUP_WRITE_FAILED, ENOSPC,
+         {{"a_partial", 5}}, true},
+        // No room to close the first set at the switch: it closes with its
+        // last frame taken back, and the backup ends there.
+        {"switch, no room to close", 10, kOpen + 5 * kFrame + 100, 0, 0, BACKUP_WRITE_FAILED, ENOSPC,
+         {{"a_partial", 4}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir location;
+        const std::string download = location.path().toStdString() + "/Download/";
+        CBackupFileWriter::Options opt;
+        opt.setSizeLimit = 5 * 296 - 1;
+        opt.calls = std::make_shared<FillingDisk>(c.room, c.taken, c.closeError);
+        BackupOutcome seen;
+        opt.onEnd = [&seen](const BackupOutcome& o) { seen = o; };
+        Recorder target;
+        std::vector<std::vector<std::uint8_t>> frames;
+        {
+            CBackupFileWriter w(&target, 1234, "a", location.path().toStdString(), opt);
+            for (int i = 0; i < c.frames; ++i) {
+                dlgen::Frame f;
+                f.time = T + std::uint32_t(i);
+                auto record = dlgen::BuildRecord(f);
+                frames.push_back(record->data);
+                w.AppendRecord(std::move(record));
+            }
+            WaitFor([&] { return w.GetQueueCount() <= WorkQueue::kFixedEntries || !w.IsThreadRunning(); });
+            w.SetStreamEnd(StreamEnd::Whole);
+            w.SetStop();
+            WaitFor([&] { return !w.IsThreadRunning(); });
+        }
+
+        EXPECT_EQ(seen.error, c.error);
+        EXPECT_EQ(seen.sysError, c.sysError);
+        EXPECT_EQ(seen.unclosed, c.unclosed);
+        std::vector<std::string> sets, files;
+        std::size_t sent = 0;
+        for (const auto& [set, count] : c.kept) {
+            sets.push_back(set);
+            for (const char* ext : {".idx", ".vid", ".vih"})
+                files.push_back(set + ext);
+            // The project's reader opens it whole, and it holds the frames sent, in order.
+            EXPECT_EQ(ExamineDownloadSet(download + set + ".idx", SetCheckDepth::Full).damage, SetDamage::None) << set;
+            const DataFiles d = ParseData(ReadFile(download + set + ".vih"), ReadFile(download + set + ".vid"));
+            ASSERT_EQ(d.frames.size(), std::size_t(count)) << set;
+            for (const Frame& frame : d.frames) {
+                EXPECT_EQ(frame.bytes, std::vector<std::uint8_t>(frames[sent].begin() + 192, frames[sent].end()));
+                ++sent;
+            }
+        }
+        EXPECT_EQ(seen.sets, sets);
+        EXPECT_EQ(seen.frames, sent);
+        if (!c.kept.empty()) {
+            EXPECT_EQ(seen.lastTime, T + std::uint32_t(sent) - 1);
+        }
+        // The backup ended with the last set kept (when the set it switched to
+        // was not removed): no set follows on from it.
+        if (!c.kept.empty() && !c.unclosed) {
+            EXPECT_EQ(ParseIdx(ReadFile(download + sets.back() + ".idx")).close.time, 0u);
+        }
+        // No other file of the backup is left.
+        std::vector<std::string> left;
+        for (const auto& e : std::filesystem::directory_iterator(download))
+            left.push_back(e.path().filename().string());
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, files);
+    }
 }
 
 // The bytes end with a closing block: the file looks finished.
