@@ -1,5 +1,6 @@
 // kelm-recorder-emu: a recorder emulator to try the client without a recorder.
 #include "EmuLog.h"
+#include "EmuOptions.h"
 #include "RecorderEmulator.h"
 #include "TestVideo.h"
 
@@ -313,31 +314,19 @@ int main(int argc, char** argv)
         else if (a == "--fps") {
             // One rate, or one per channel in turn: "30,15,7,2".
             const std::string list = next();
-            config.liveFps.clear();
-            for (std::size_t from = 0; from <= list.size();) {
-                const std::size_t to = std::min(list.find(',', from), list.size());
-                const std::string one = list.substr(from, to - from);
-                char* end = nullptr;
-                const long fps = std::strtol(one.c_str(), &end, 10);
-                if (one.empty() || *end != '\0' || fps < 1 || fps > 60) {
-                    std::fprintf(stderr, "bad --fps %s: rates of 1 to 60, joined by ','\n", list.c_str());
-                    return 2;
-                }
-                config.liveFps.push_back(int(fps));
-                from = to + 1;
+            if (!emu::ParseLiveRates(list, ",", &config.liveFps)) {
+                std::fprintf(stderr, "bad --fps %s: rates of 1 to 60, joined by ','\n", list.c_str());
+                return 2;
             }
             config.fps = config.liveFps.front();
             if (config.liveFps.size() == 1)
                 config.liveFps.clear();
         }
         else if (a == "--jitter") {
-            char* end = nullptr;
-            const long ms = std::strtol(next(), &end, 10);
-            if (*end != '\0' || ms < 0 || ms > 10000) {
+            if (!emu::ParseLiveJitterMs(next(), &config.liveJitterMs)) {
                 std::fprintf(stderr, "bad --jitter: 0 to 10000 milliseconds\n");
                 return 2;
             }
-            config.liveJitterMs = int(ms);
         }
         else if (a == "--fragment") config.fragmentSize = std::atoi(next());
         else if (a == "--media-slice") config.mediaSliceUs = std::max(0, std::atoi(next()));

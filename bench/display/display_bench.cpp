@@ -82,6 +82,7 @@
 // allocations per picture. --benchmark_format=json (or --benchmark_out=FILE)
 // carries the same per run as counters.
 #include "EmuMediaSchedule.h"
+#include "EmuOptions.h"
 #include "TestVideo.h"
 #include "core/MediaAdapters.h"
 #include "net/NetClient.h"
@@ -170,16 +171,17 @@ void free(void* p) { __libc_free(p); }
 namespace {
 
 constexpr const char* kUsage = R"(Run from the build's bin folder:
-  kelm_bench_display [--fps=N|N1:N2:...] [--jitter=MS] [--seconds=N] [--cores=N] [--repeat=N]
+  kelm_bench_display [--fps=N|N1,N2,...|N1:N2:...] [--jitter=MS] [--seconds=N] [--cores=N] [--repeat=N]
                      [--slices=S] [--slice-variants=S1:S2:...]
                      [--load=N] [--load-kind=busy|memory] [--load-on=all|client|others]
                      [--sender=own|plain] [--sender-stall=MS] [benchmark flags]
---fps:     pictures a second a channel (default 30), or one rate per channel in
-           turn (30:15:7:2: channel 1 at 30, channel 2 at 15, ..., channel 5 at 30
-           again), as a recorder's frame budget shares them out; the baselines
-           decode at the same rates
---jitter:  the emulator sends each picture up to MS ms late, at random, each
-           channel's frames in order (a network's jitter)
+--fps:     pictures a second a channel, 1 to 60 (default 30), or one rate per
+           channel in turn, joined by ',' as the emulator takes them or by ':'
+           (30,15,7,2 or 30:15:7:2: channel 1 at 30, channel 2 at 15, ...,
+           channel 5 at 30 again), as a recorder's frame budget shares them out;
+           the baselines decode at the same rates
+--jitter:  the emulator sends each picture up to MS ms late (0 to 10000), at
+           random, each channel's frames in order (a network's jitter)
 --seconds: seconds of video measured per run (default 5; 30 for the lost-frame target)
 --cores:   run this process on its first N allowed cores
 --repeat:  run everything N times and report the medians (the machine's load varies)
@@ -1726,22 +1728,18 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--sender=plain") == 0)
             g_sender = SenderMode::Plain;
         else if (std::strncmp(argv[i], "--fps=", 6) == 0) {
-            // One rate, or one per channel in turn: 30:15:7:2.
-            g_fps.clear();
-            const std::string list = argv[i] + 6;
-            for (std::size_t from = 0; from <= list.size();) {
-                const std::size_t to = std::min(list.find(':', from), list.size());
-                const int fps = std::atoi(list.substr(from, to - from).c_str());
-                if (fps < 1 || fps > 60) {
-                    std::fprintf(stderr, "bad %s: rates of 1 to 60 joined by ':'\n", argv[i]);
-                    return 2;
-                }
-                g_fps.push_back(fps);
-                from = to + 1;
+            // One rate, or one per channel in turn: 30,15,7,2 as the emulator
+            // takes it, or 30:15:7:2.
+            if (!emu::ParseLiveRates(argv[i] + 6, ",:", &g_fps)) {
+                std::fprintf(stderr, "bad %s: rates of 1 to 60, joined by ',' or ':'\n", argv[i]);
+                return 2;
             }
-        } else if (std::strncmp(argv[i], "--jitter=", 9) == 0)
-            g_jitterMs = std::clamp(std::atoi(argv[i] + 9), 0, 10000);
-        else if (std::strncmp(argv[i], "--sender-stall=", 15) == 0)
+        } else if (std::strncmp(argv[i], "--jitter=", 9) == 0) {
+            if (!emu::ParseLiveJitterMs(argv[i] + 9, &g_jitterMs)) {
+                std::fprintf(stderr, "bad %s: 0 to 10000 milliseconds\n", argv[i]);
+                return 2;
+            }
+        } else if (std::strncmp(argv[i], "--sender-stall=", 15) == 0)
             g_senderStallMs = std::max(0, std::atoi(argv[i] + 15));
         else if (std::strcmp(argv[i], "--load-kind=busy") == 0)
             g_loadKind = LoadKind::Busy;

@@ -43,6 +43,8 @@ enum : unsigned {
     kTextFolderUnreadable = 40049,
     kTextLogDamaged = 40050,  // %1 the log file's name
     kTextLogBadRecords = 40051, // %1 the count
+    kTextEventLogTo = 40062,
+    kTextEventLogUnrecorded = 40063, // %1 the reason
 };
 
 std::string Reason(int sysError) { return std::strerror(sysError != 0 ? sysError : EIO); }
@@ -119,6 +121,11 @@ std::vector<std::string> BackupEndLines(const BackupOutcome& o, const TextLoader
 std::vector<std::string> SnapshotFailureLines(const std::string& folder, int sysError, const TextLoader& load)
 {
     return {load(kTextSnapshotTo), folder + ":", Reason(sysError)};
+}
+
+std::vector<std::string> EventLogFailureLines(const std::string& file, int sysError, const TextLoader& load)
+{
+    return {load(kTextEventLogTo), file + ":", FillText(load(kTextEventLogUnrecorded), {Reason(sysError)})};
 }
 
 std::vector<std::string> DamagedRecordingLines(const std::string& vidPath, const SetCheck& check,

@@ -1,8 +1,9 @@
 #pragma once
 // What the operator is told when a job of the program's own fails or ends
 // short: a backup that did not end whole, a snapshot that could not be saved,
-// a download set that is damaged. Pure logic: the lines of the message
-// dialog from what the job reports; the main window shows them.
+// an event log that cannot be written, a download set that is damaged. Pure
+// logic: the lines of the message dialog from what the job reports; the main
+// window shows them.
 #include "core/NotifyContent.h"
 #include "local/DownloadSet.h"
 #include "video/BackupFileWriter.h"
@@ -17,6 +18,9 @@ std::vector<std::string> BackupEndLines(const BackupOutcome& outcome, const Text
 
 // The lines after a snapshot could not be saved into `folder`.
 std::vector<std::string> SnapshotFailureLines(const std::string& folder, int sysError, const TextLoader& load);
+
+// The lines when the event log `file` cannot be written.
+std::vector<std::string> EventLogFailureLines(const std::string& file, int sysError, const TextLoader& load);
 
 // The lines when the set of `vidPath` is found damaged or cannot be read:
 // which set, and what is wrong with which of its files (none for a sound set).

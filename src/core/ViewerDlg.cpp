@@ -1,5 +1,6 @@
 #include "core/ViewerDlg.h"
 
+#include "core/FaultReports.h"
 #include "media/EventLog.h"
 #include "media/TimeHelpers.h"
 #include "core/MediaAdapters.h"
@@ -1108,8 +1109,20 @@ void CViewerDlg::WriteEventLog(int category, int code, const char* user, const c
     }
     if (location.empty())
         return;
-    AppendEventLog(platform::MapPath(QString::fromStdString(location)).toStdString(), std::uint32_t(category),
-                   std::uint32_t(code), user, host, LocalWallClockSeconds(std::time(nullptr)));
+    const std::string folder = platform::MapPath(QString::fromStdString(location)).toStdString();
+    const auto time = LocalWallClockSeconds(std::time(nullptr));
+    int error = 0;
+    const bool written =
+        m_env.eventLogAppend
+            ? m_env.eventLogAppend(folder, std::uint32_t(category), std::uint32_t(code), user, host, time, &error)
+            : AppendEventLog(folder, std::uint32_t(category), std::uint32_t(code), user, host, time, &error);
+    // Told once a run, not at every record of a full disk; each record still
+    // tries, so the log goes on once there is room. Any thread may get here:
+    // the UI thread builds and shows the lines.
+    if (!written && !m_bEventLogFailureTold.exchange(true))
+        platform::PostCall(*this, [this, file = EventLogPath(folder), error] {
+            ShowMessageLines(EventLogFailureLines(file, error, [](unsigned id) { return LoadResString(id); }));
+        });
 }
 
 void CViewerDlg::RunOnUiThread(std::function<void()> fn)

@@ -132,6 +132,11 @@ struct ViewerEnvironment {
     // (IDOK, IDCANCEL). Unset: DoModal asks the operator.
     std::function<int(CMessageDlg&)> messageDialog;
     std::function<int(CPasswordDlg&)> passwordDialog;
+    // Appends a record to the event log of a save location as AppendEventLog
+    // does, from any thread. Unset: AppendEventLog. Tests give one whose writes fail.
+    std::function<bool(const std::string& location, std::uint32_t category, std::uint32_t code, const char* user,
+                       const char* address, std::uint32_t time, int* sysError)>
+        eventLogAppend;
 };
 
 // Whether the program's own folder lies on a removable or network drive.
@@ -647,6 +652,9 @@ private:
     std::unique_ptr<platform::SettingsStore> m_store;
     mutable std::mutex m_locationLock;
     std::string m_location; // m_settings.Location for worker threads
+    // Set by the first event-log write that fails, on whichever thread: the
+    // operator is told of it once a run.
+    std::atomic<bool> m_bEventLogFailureTold{false};
     // What worker threads read of the settings, copied when they are loaded
     // (PublishSharedSettings): the audio players and the clocks.
     void PublishSharedSettings();

@@ -132,19 +132,27 @@ std::string EventLogPath(const std::string& location)
 }
 
 bool AppendEventLog(const std::string& location, std::uint32_t category, std::uint32_t code,
-                    const char* user, const char* address, std::uint32_t time)
+                    const char* user, const char* address, std::uint32_t time, int* sysError)
 {
+    // The reason is taken where the call fails, before closing the file can change it.
+    auto fail = [sysError](int error) {
+        if (sysError)
+            *sysError = error != 0 ? error : EIO;
+        return false;
+    };
     const std::string path = EventLogPath(location);
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
 
     std::lock_guard lock(g_appendLock);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
+    if (fd < 0)
+        return fail(ec ? ec.value() : errno); // a folder that could not be made says why
     while (flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
+            const int error = errno;
             ::close(fd);
-            return false;
+            return fail(error);
         }
     }
 
@@ -171,7 +179,8 @@ bool AppendEventLog(const std::string& location, std::uint32_t category, std::ui
         EncodeEventLogHeader(header, head);
         ok = WriteAll(fd, head, sizeof head, 0);
     }
+    const int error = ok ? 0 : errno;
     flock(fd, LOCK_UN);
     ::close(fd);
-    return ok;
+    return ok || fail(error);
 }

@@ -53,7 +53,8 @@ std::string EventLogPath(const std::string& location);
 // needed) at the header's next index and advances the header. Appends from several
 // threads, and from other instances of the program, wait for one another: none is
 // lost. A header that is short or whose next index lies outside the ring starts a
-// new ring. Returns false when the file could not be opened or written; the caller
-// goes on without a message.
+// new ring. Returns false when the folder or file could not be made, opened or
+// written, with the system's error number in *sysError when it is given; the
+// record is then lost, and the next append tries again.
 bool AppendEventLog(const std::string& location, std::uint32_t category, std::uint32_t code,
-                    const char* user, const char* address, std::uint32_t time);
+                    const char* user, const char* address, std::uint32_t time, int* sysError = nullptr);

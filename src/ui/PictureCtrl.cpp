@@ -136,21 +136,22 @@ platform::Bitmap LoadTiff(const QString& path)
     QImage picture(int(width), int(height), QImage::Format_RGB888);
     if (!raster || picture.isNull())
         return {};
-    picture.fill(0); // a picture that cannot be read stays black at its size
 
-    if (TIFFReadRGBAImage(tif.get(), width, height, raster.get(), 0)) {
-        // The raster runs from the bottom line up, each word red, green, blue
-        // and alpha from its low byte on.
-        for (std::uint32_t y = 0; y < height; ++y) {
-            const std::uint32_t* src = raster.get() + std::size_t(height - 1 - y) * width;
-            std::uint8_t* dst = picture.scanLine(int(y));
-            for (std::uint32_t x = 0; x < width; ++x) {
-                const std::uint32_t p = src[x];
-                const std::uint32_t a = TIFFGetA(p);
-                dst[3 * x] = Premultiply(TIFFGetR(p), a);
-                dst[3 * x + 1] = Premultiply(TIFFGetG(p), a);
-                dst[3 * x + 2] = Premultiply(TIFFGetB(p), a);
-            }
+    // Every strip must be read: past one that cannot be (a cut-off file),
+    // the raster holds no picture, only what the memory held before.
+    if (!TIFFReadRGBAImage(tif.get(), width, height, raster.get(), 1))
+        return {};
+    // The raster runs from the bottom line up, each word red, green, blue
+    // and alpha from its low byte on.
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint32_t* src = raster.get() + std::size_t(height - 1 - y) * width;
+        std::uint8_t* dst = picture.scanLine(int(y));
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint32_t p = src[x];
+            const std::uint32_t a = TIFFGetA(p);
+            dst[3 * x] = Premultiply(TIFFGetR(p), a);
+            dst[3 * x + 1] = Premultiply(TIFFGetG(p), a);
+            dst[3 * x + 2] = Premultiply(TIFFGetB(p), a);
         }
     }
     return platform::Bitmap(std::move(picture));

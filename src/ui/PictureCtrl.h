@@ -10,7 +10,9 @@
 // input: pictures above kMaxPictureSide on a side or kMaxPicturePixels in all
 // are refused before anything is allocated for them, and so is a TIFF whose
 // pixel data could not fit in its file: more than its strips' bytes in the
-// file can expand to under its compression (a cut-off file among them).
+// file can expand to under its compression (a cut-off file among them). A
+// TIFF any of whose strips cannot be read or decoded is refused as well,
+// never shown in part.
 //
 // UI thread only (LoadPicture itself touches no widget and may run anywhere).
 #include "platform/Controls.h"

@@ -8,6 +8,7 @@
 #include "platform/Resources.h"
 #include "platform/ScreenSaver.h"
 #include "platform/SettingsStore.h"
+#include "ui/MessageDlg.h"
 #include "video/DisplayDlg.h"
 
 #include "platform/TestUtil.h"
@@ -27,7 +28,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -462,6 +467,56 @@ TEST_F(ViewerTest, SettingsSurviveStartAndStop)
     platform::SettingsStore again(env.settingsFile);
     EXPECT_EQ(again.QueryString(std::string(kLocalSetupKey) + "Location", "Location", 1024).value_or(""),
               (tmp.path() + "/saved").toStdString());
+}
+
+// A save location without room: the first event-log write that fails is told
+// in the message dialog, once a run, whichever thread meets it; each later
+// write tries again, and the first one with room is kept.
+TEST_F(ViewerTest, AnEventLogThatCannotBeWrittenIsToldOnceAndTriedAgain)
+{
+    std::atomic<int> failWith{ENOSPC};
+    std::atomic<int> tries{0};
+    env.eventLogAppend = [&](const std::string& location, std::uint32_t category, std::uint32_t code,
+                             const char* user, const char* address, std::uint32_t time, int* sysError) {
+        ++tries;
+        if (const int e = failWith.load()) {
+            *sysError = e;
+            return false;
+        }
+        return AppendEventLog(location, category, code, user, address, time, sysError);
+    };
+    std::vector<std::string> told;
+    env.messageDialog = [&told](CMessageDlg& m) {
+        std::string sentence;
+        for (int i = 0; i < m.m_nLineCount; ++i)
+            sentence += (i ? " " : "") + std::string(m.m_szLines[i]);
+        told.push_back(sentence);
+        return platform::IDOK;
+    };
+    CViewerDlg& d = Start(); // the start record finds no room
+    EXPECT_EQ(tries, 1);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], "The event log cannot be written to " + EventLogPath(Location().toStdString()) + ": "
+                           + std::strerror(ENOSPC) + ". Events go unrecorded until there is room.");
+
+    // A connection's thread meets the same failure: nothing more is said.
+    std::thread([&d] { d.WriteEventLog(EVENTLOG_CONNECTION, 1, "admin", "127.0.0.1"); }).join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tries, 2);
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_TRUE(LogRecords().empty());
+
+    // Room again: the next record is kept.
+    failWith = 0;
+    std::thread([&d] { d.WriteEventLog(EVENTLOG_CONNECTION, 2, "admin", "127.0.0.1"); }).join();
+    QCoreApplication::processEvents();
+    const std::vector<EventLogRecord> records = LogRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].category, std::uint32_t(EVENTLOG_CONNECTION));
+    EXPECT_EQ(records[0].code, 2u);
+    EXPECT_STREQ(records[0].user, "admin");
+    EXPECT_EQ(told.size(), 1u);
+    dlg.reset(); // its end record goes through this test's seam too
 }
 
 struct Tap {

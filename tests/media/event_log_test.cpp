@@ -3,7 +3,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -131,8 +133,20 @@ TEST_F(EventLogTest, ConcurrentAppendsLoseNothing)
     EXPECT_EQ(seen.size(), std::size_t(kThreads * kEach));
 }
 
-TEST_F(EventLogTest, UnwritableLocationFailsQuietly)
+// A log that cannot be written fails with the system's reason: a save
+// location that is a file, and a log on a device with no room (a full disk).
+TEST_F(EventLogTest, UnwritableLogFailsWithTheSystemsReason)
 {
     std::ofstream(dir.path().toStdString() + "/file") << "x";
-    EXPECT_FALSE(AppendEventLog(dir.path().toStdString() + "/file", 1, 1, nullptr, nullptr, 0));
+    int error = 0;
+    EXPECT_FALSE(AppendEventLog(dir.path().toStdString() + "/file", 1, 1, nullptr, nullptr, 0, &error));
+    EXPECT_EQ(error, ENOTDIR);
+
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full to stand for a full disk";
+    std::filesystem::create_directories(location() + "/Log");
+    std::filesystem::create_symlink("/dev/full", file());
+    error = 0;
+    EXPECT_FALSE(AppendEventLog(location(), 1, 1, nullptr, nullptr, 0, &error));
+    EXPECT_EQ(error, ENOSPC);
 }

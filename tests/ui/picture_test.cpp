@@ -83,6 +83,39 @@ QByteArray HandMadeGreyTiff(std::uint32_t width, std::uint32_t height, std::uint
     return out;
 }
 
+// A big-endian TIFF (the snapshot writer's) cut at `at` bytes with its
+// directory kept whole, as a file cut short and mended by hand would be: the
+// writer puts the directory and the values it points to behind the strips,
+// so that part moves to the cut, its pointers into itself moved with it. The
+// strips that lay behind the cut now point into the directory or past the end.
+QByteArray CutKeepingDirectory(const QByteArray& tiff, std::uint32_t at)
+{
+    auto get = [](const QByteArray& b, std::uint32_t offset, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = (v << 8) | std::uint8_t(b[qsizetype(offset) + i]);
+        return v;
+    };
+    auto put = [](QByteArray& b, std::uint32_t offset, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[qsizetype(offset) + i] = char(v >> (24 - 8 * i));
+    };
+    const std::uint32_t dir = get(tiff, 4, 4);
+    EXPECT_TRUE(tiff.startsWith("MM") && at < dir);
+    QByteArray out = tiff.left(at) + tiff.mid(dir);
+    put(out, 4, at);
+    // Bytes a value of each field type takes: BYTE, ASCII, SHORT, LONG, RATIONAL ...
+    static const std::uint32_t kTypeBytes[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    const std::uint32_t entries = get(out, at, 2);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const std::uint32_t entry = at + 2 + 12 * i;
+        const std::uint32_t type = get(out, entry + 2, 2), count = get(out, entry + 4, 4);
+        if (type < 13 && std::uint64_t(count) * kTypeBytes[type] > 4) // held elsewhere, not in the entry
+            put(out, entry + 8, get(out, entry + 8, 4) - (dir - at));
+    }
+    return out;
+}
+
 QRgb PixelAt(const platform::Bitmap& b, int x, int y) { return b.Image().pixel(x, y) & 0xFFFFFF; }
 
 class PictureFiles : public ::testing::Test {
@@ -276,6 +309,36 @@ TEST_F(PictureFiles, TiffThatItsFileCannotHoldIsRefused)
         EXPECT_EQ(b.Image().size(), QSize(1024, 768));
         EXPECT_EQ(PixelAt(b, 500, 400), qRgb(89, 89, 89) & 0xFFFFFF);
     }
+}
+
+// A snapshot whose strips cannot all be read (cut short, its directory
+// whole) is refused like any damaged picture, never shown as its top part
+// over rows of whatever the memory held.
+TEST_F(PictureFiles, SnapshotWithItsStripsCutShortIsRefused)
+{
+    // Noise, so that PackBits keeps every row near its size.
+    QImage noise(256, 192, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            noise.setPixel(x, y, QRgb(0xFF000000u | (seed >> 8)));
+        }
+    ASSERT_TRUE(CSnapshotWriter::WriteTiff(noise, QFile::encodeName(Path("whole.tif")).toStdString()));
+    QFile whole(Path("whole.tif"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const platform::Bitmap shown = CPictureCtrl::LoadPicture(Path("whole.tif"));
+    ASSERT_FALSE(shown.IsNull());
+    EXPECT_EQ(shown.Image().size(), QSize(256, 192));
+
+    // Cut at about the middle of its strips.
+    WriteBytes("cut.tif", CutKeepingDirectory(bytes, std::uint32_t(noise.width() * noise.height() * 3 / 2)));
+    EXPECT_TRUE(CPictureCtrl::LoadPicture(Path("cut.tif")).IsNull());
+    CPreviewFileDlg dlg(true, "Image", QString(), "TIFF files(*.tif)|*.tif||", nullptr);
+    dlg.OnFileNameChange(Path("cut.tif"));
+    EXPECT_EQ(dlg.SizeText(), QString());
+    EXPECT_EQ(dlg.PictureCtrl().PictureWidth(), 0);
 }
 
 TEST_F(PictureFiles, ControlStretchesThePictureAndForgetsIt)
