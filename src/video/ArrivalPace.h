@@ -33,7 +33,11 @@
 //   in the past count as recent).
 // A stream that turns faster or slower is followed within kShortWindow
 // pictures; one that turns slower after a gap within half as many, and a
-// new stream that is slower than the one before at once.
+// new stream that is slower than the one before at once. (A faster stream
+// after a silence that nothing flagged as a new stream looks like a stall's
+// burst: it is followed once the silence has left the long window. The
+// safe way round: a stream judged slower than it is has fewer of its
+// pictures counted as recent, never more.)
 //
 // Threads: one thread notes a channel's arrivals (the receive thread, or in
 // turn the threads that feed it); any thread reads the count and the cadence.
