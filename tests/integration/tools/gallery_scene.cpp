@@ -2,11 +2,12 @@
 // operator would open them, and saves a picture of the screen of each into
 // the folder given by --shots (DIR/<window>-<page>.png). It runs the program's
 // own main window, connect dialog, address book and the windows its buttons
-// open, against a recorder on loopback (--port N); buttons are pressed as
-// clicks on them, fields filled as the operator types them. The remote setup
-// pages that recorder does not offer come last, on emulators of other
-// recorders that the scene starts itself (GallerySetupWalk.h). It writes
-// "done" into the folder at the end and quits.
+// open, against a recorder on loopback (--port N: the emulator as
+// scripts/screenshot starts it, whose channel 2 has no PTZ and whose backups
+// are paced); buttons are pressed as clicks on them, fields filled as the
+// operator types them. The remote setup pages that recorder does not offer
+// come last, on emulators of other recorders that the scene starts itself
+// (GallerySetupWalk.h). It writes "done" into the folder at the end and quits.
 //   kelm-gallery-scene --port N --shots DIR [--only connect]
 // --only connect takes the connect dialog alone (for a run at another scale).
 //
@@ -50,6 +51,7 @@
 #include "ui/PasswordDlg.h"
 #include "ui/PreviewFileDlg.h"
 #include "ui/ProgressDlg.h"
+#include "video/BackupFileWriter.h"
 #include "video/DisplayDlg.h"
 #include "video/DisplayLayout.h"
 
@@ -59,6 +61,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -96,17 +99,42 @@ void Click(platform::Window* target, int id)
         target->SendMessage(platform::WM_COMMAND, platform::MAKELONG(std::uint16_t(id), platform::BN_CLICKED));
 }
 
-// A left click in the middle of a widget, as the mouse gives it.
-void ClickWidget(QWidget* w)
+// A left click at `local` in a widget, as the mouse gives it.
+void ClickAt(QWidget* w, QPointF local)
 {
     if (!w)
         return;
-    const QPointF local(w->width() / 2.0, w->height() / 2.0);
     const QPointF global = w->mapToGlobal(local);
     QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &release);
+}
+
+// A left click in the middle of a widget.
+void ClickWidget(QWidget* w)
+{
+    if (w)
+        ClickAt(w, QPointF(w->width() / 2.0, w->height() / 2.0));
+}
+
+// The open message dialog's OK (what an ending told, when it told anything).
+void CloseMessage()
+{
+    if (CMessageDlg* m = Find<CMessageDlg>())
+        Click(m, platform::IDOK);
+}
+
+bool NoMessage() { return !Find<CMessageDlg>(); }
+
+// The open file-name prompt gets `name`, as typed, and its OK.
+void AnswerFileName(const char* name)
+{
+    if (CFileNameDlg* d = Find<CFileNameDlg>()) {
+        if (auto* edit = d->findChild<platform::Edit*>())
+            edit->SetWindowText(QString::fromUtf8(name));
+        Click(d, platform::IDOK);
+    }
 }
 
 void EndModal(platform::Dialog* dlg, int code)
@@ -378,7 +406,7 @@ int main(int argc, char** argv)
 
     // ---- the message dialog, the password and file-name prompts ----
     g.Add("message-version", [press] { press(CViewerDlg::IDC_VERINFO); }, [] { return Find<CMessageDlg>(); });
-    g.Add("", [] { Click(Find<CMessageDlg>(), platform::IDOK); }, [] { return !Find<CMessageDlg>(); });
+    g.Add("", CloseMessage, NoMessage);
     g.Add("", [&, press] {
         if (client() && !client()->m_bRecording)
             press(CViewerDlg::IDC_RECORD);
@@ -386,13 +414,7 @@ int main(int argc, char** argv)
     g.Add("password", [press] { press(CViewerDlg::IDC_RECORD); }, [] { return Find<CPasswordDlg>(); });
     g.Add("", [] { Click(Find<CPasswordDlg>(), platform::IDCANCEL); }, [] { return !Find<CPasswordDlg>(); });
     g.Add("file-name", [press] { press(CViewerDlg::IDC_SAVE); }, [] { return Find<CFileNameDlg>(); });
-    g.Add("", [] {
-        if (CFileNameDlg* d = Find<CFileNameDlg>()) {
-            if (auto* edit = d->findChild<platform::Edit*>())
-                edit->SetWindowText(QStringLiteral("gallery"));
-            Click(d, platform::IDOK);
-        }
-    }, [] { return !Find<CFileNameDlg>(); }, 1500);
+    g.Add("", [] { AnswerFileName("gallery"); }, [] { return !Find<CFileNameDlg>(); }, 1500);
     g.Add("load-preview", [press] { press(CViewerDlg::IDC_LOAD); }, [] { return Find<CPreviewFileDlg>(); }, 1500);
     g.Add("", [] {
         CPreviewFileDlg* d = Find<CPreviewFileDlg>();
@@ -412,6 +434,15 @@ int main(int argc, char** argv)
             QMetaObject::invokeMethod(d, "accept");
     }, [] { return Find<CImageViewDlg>(); });
     g.Add("", [] { EndModal(Find<CImageViewDlg>(), platform::IDOK); }, [] { return !Find<CImageViewDlg>(); });
+    // Saved again under the same name: the program asks first. Its Yes is
+    // pressed by its id (which button is the default is the program's choice);
+    // what it replaces are the pictures the walk saved above.
+    g.Add("", {}, [&viewer] { return viewer.m_btnSave.IsButtonEnabled(); });
+    g.Add("", [press] { press(CViewerDlg::IDC_SAVE); }, [] { return Find<CFileNameDlg>(); });
+    g.Add("snapshot-replace", [] { AnswerFileName("gallery"); }, [] { return Find<CMessageDlg>(); });
+    g.Add("", [] { Click(Find<CMessageDlg>(), platform::IDOK); }, [&viewer] {
+        return !Find<CMessageDlg>() && !Find<CFileNameDlg>() && viewer.m_btnSave.IsButtonEnabled();
+    });
 
     // ---- PTZ ----
     g.Add("ptz-panel-pan", [press] { press(CViewerDlg::IDC_PAN); }, [] { return Find<CPtzPanelDlg>(); });
@@ -434,6 +465,19 @@ int main(int argc, char** argv)
     g.Add("ptz-dome-menu", [] { Click(Find<CPtzKeypadDlg>(), CPtzKeypadDlg::IDC_DOME); },
           [] { return Find<CDomeMenuDlg>(); });
     g.Add("", [] { Click(Find<CDomeMenuDlg>(), CDomeMenuDlg::IDC_CLOSE); }, [] { return !Find<CDomeMenuDlg>(); });
+    // A click on the tile of channel 2, whose camera has no PTZ (the emulator
+    // is started so), makes it the panel's camera.
+    g.Add("ptz-panel-no-ptz", [&viewer] {
+        CDisplayDlg* display = viewer.m_pDisplayDlg;
+        const int position = display ? display->PositionOf(1) : -1;
+        if (position < 0)
+            return;
+        const TileRect tile = display->LayoutSnapshot().PositionRect(position);
+        ClickAt(display, QPointF((tile.left + tile.right) / 2.0, (tile.top + tile.bottom) / 2.0));
+    }, [] {
+        CPtzPanelDlg* panel = Find<CPtzPanelDlg>();
+        return panel && panel->NoPtzLine().isVisible();
+    });
     g.Add("", [press] { press(CViewerDlg::IDC_PAN); }, [] { return !Find<CPtzPanelDlg>(); });
 
     // ---- firmware ----
@@ -621,25 +665,30 @@ int main(int argc, char** argv)
           pageReady(PageSlot::SystemInfo), 800);
     g.Add("remote-search-info-status", menuButton(PageSlot::InfoMenu, CInfoMenuDlg::BTN_STATUS),
           pageReady(PageSlot::StatusInfo), 800);
+    // The Backup tab's first page, its Calculate (Backup stays grey until the
+    // size is known) and Backup.
+    const auto backupPage = [search]() -> CBackupDateTimeDlg* {
+        CRemoteSearchDlg* w = search();
+        return w ? dynamic_cast<CBackupDateTimeDlg*>(w->SlotWindow(PageSlot::BackupDateTime)) : nullptr;
+    };
+    const auto calculate = [backupPage] { Click(backupPage(), CBackupDateTimeDlg::IDC_CALCULATE); };
+    const auto sized = [search, backupPage] {
+        CBackupDateTimeDlg* page = backupPage();
+        return page && !search()->IsBusy() && page->BackupButton().IsButtonEnabled();
+    };
+    const auto pressBackup = [backupPage] { Click(backupPage(), CBackupDateTimeDlg::IDC_BACKUP); };
+    const auto progress = [&viewer] { return viewer.ProgressWindow() && viewer.ProgressWindow()->isVisible(); };
     g.Add("", [search] { Click(search(), CRemoteSearchDlg::IDC_BACKUP_TAB); }, pageReady(PageSlot::BackupDateTime));
-    g.Add("backup-file-name", [search] {
-        if (CRemoteSearchDlg* w = search())
-            Click(w->SlotWindow(PageSlot::BackupDateTime), CBackupDateTimeDlg::IDC_BACKUP);
-    }, [] { return Find<CFileNameDlg>(); });
-    g.Add("backup-progress", [] {
-        if (CFileNameDlg* d = Find<CFileNameDlg>()) {
-            if (auto* edit = d->findChild<platform::Edit*>())
-                edit->SetWindowText(QStringLiteral("gallery-backup"));
-            Click(d, platform::IDOK);
-        }
-    }, [&viewer] { return viewer.ProgressWindow() && viewer.ProgressWindow()->isVisible(); }, 100);
-    g.Add("", [&viewer] { Click(viewer.ProgressWindow(), CProgressDlg::IDC_STOP); },
-          [&viewer, search] { return !viewer.ProgressWindow() && !search(); });
-    g.Add("", [] {
-        // What the transfer's end told, if anything.
-        if (CMessageDlg* m = Find<CMessageDlg>())
-            Click(m, platform::IDOK);
-    }, [] { return !Find<CMessageDlg>(); });
+    g.Add("", calculate, sized);
+    g.Add("backup-file-name", pressBackup, [] { return Find<CFileNameDlg>(); });
+    g.Add("backup-progress", [] { AnswerFileName("gallery-backup"); }, progress, 100);
+    // The progress window's Stop, and what the transfer's end told, if anything.
+    const auto stopBackup = [&g, &viewer, search] {
+        g.Add("", [&viewer] { Click(viewer.ProgressWindow(), CProgressDlg::IDC_STOP); },
+              [&viewer, search] { return !viewer.ProgressWindow() && !search(); });
+        g.Add("", CloseMessage, NoMessage);
+    };
+    stopBackup();
 
     // ---- remote setup ----
     // Every page through its tab, its menu button and, for a page that another
@@ -723,8 +772,63 @@ int main(int argc, char** argv)
           [local] { return local() && local()->InfoPage(); });
     g.Add("", [local] { Click(local(), CLocalSearchDlg::IDC_CLOSE); }, [local] { return !local(); });
 
+    // ---- a backup's notices and its question ----
+    // The search window opened afresh on the Backup tab's first page; for a
+    // backup, then its size calculated and Backup pressed, up to the name prompt.
+    const auto openBackupPage = [&g, press, search, pageReady] {
+        g.Add("", [press] { press(CViewerDlg::IDC_RSEARCH); }, pageReady(PageSlot::SearchDateTime));
+        g.Add("", [search] { Click(search(), CRemoteSearchDlg::IDC_BACKUP_TAB); }, pageReady(PageSlot::BackupDateTime));
+    };
+    const auto askBackupName = [&g, openBackupPage, calculate, sized, pressBackup] {
+        openBackupPage();
+        g.Add("", calculate, sized);
+        g.Add("", pressBackup, [] { return Find<CFileNameDlg>(); });
+    };
+    // Too little room: the search window sees 40 MByte free on the download
+    // drive (through its own disk-space hook), so Calculate tells it.
+    g.Add("", [] {
+        RegisteredViewerWindows().remoteSearch = [](CViewerDlg& main, NetSocketPtr socket, unsigned char opacity) {
+            RemoteSearchEnv env = MainWindowSearchEnv(main, std::move(socket));
+            env.diskSpace = [](int* freeMB, int* totalMB) {
+                *freeMB = 40;
+                *totalMB = 500000;
+                return true;
+            };
+            return std::unique_ptr<platform::Dialog>(std::make_unique<CRemoteSearchDlg>(&main, std::move(env), opacity));
+        };
+    });
+    openBackupPage();
+    g.Add("backup-disk-space", calculate, [] { return Find<CMessageDlg>(); });
+    g.Add("", CloseMessage, NoMessage);
+    g.Add("", [search] {
+        RegisteredViewerWindows().remoteSearch = MakeRemoteSearchWindow;
+        Click(search(), CRemoteSearchDlg::IDC_CLOSE);
+    }, [search] { return !search(); });
+    // The Download folder renamed while a backup runs (the emulator paces its
+    // backups, so there is time): the set is closed where the folder went,
+    // and the notice says where. The folder then gets its name back.
+    const auto download = [&viewer] { return QDir::cleanPath(QString::fromStdString(viewer.LocalDownloadFolder())); };
+    askBackupName();
+    g.Add("", [] { AnswerFileName("gallery-moved"); }, [download, progress] {
+        // Some frames are in the set (each adds its record header to the .vih).
+        return progress() && QFileInfo(download() + QStringLiteral("/gallery-moved.vih")).size() > qint64(backupfile::kHeadBlockSize);
+    });
+    g.Add("backup-folder-moved", [download] { QDir().rename(download(), download() + QStringLiteral("-old")); },
+          [] { return Find<CMessageDlg>(); });
+    g.Add("", CloseMessage, NoMessage);
+    g.Add("", [download] { QDir().rename(download() + QStringLiteral("-old"), download()); });
+    // The same name again: the program asks before it replaces. Yes is
+    // pressed by its id (which button is the default is the program's
+    // choice); what it replaces is the partial set just kept. The backup is
+    // then stopped.
+    askBackupName();
+    g.Add("backup-replace", [] { AnswerFileName("gallery-moved"); }, [] { return Find<CMessageDlg>(); });
+    g.Add("", [] { Click(Find<CMessageDlg>(), platform::IDOK); }, progress);
+    stopBackup();
+
     // ---- the address book, after a disconnect ----
     g.Add("main-disconnected", [press] { press(CViewerDlg::IDC_CONNECT); }, [&] { return !client(); }, 1000);
+    g.Add("", CloseMessage, NoMessage); // the notice of the disconnect
     // ---- local setup (with no video shown, every page of it can open) ----
     const auto localSetup = [] { return Find<CLocalSetupDlg>(); };
     // It opens on its first page, Global.
@@ -739,6 +843,23 @@ int main(int argc, char** argv)
                 Click(s->MenuDlg(), id);
         });
     g.Add("", [localSetup] { Click(localSetup(), platform::IDCANCEL); }, [localSetup] { return !localSetup(); });
+    // Settings that cannot be saved: a file stands where the settings' folder
+    // was (which stops root too) when Local Setup's OK saves them. The folder
+    // comes back once the message is read.
+    const auto settingsFolder = [&viewer] { return QFileInfo(viewer.Store()->FilePath()).absolutePath(); };
+    g.Add("", [press] { press(CViewerDlg::IDC_LSETUP); }, [localSetup] { return localSetup(); });
+    g.Add("local-setup-not-saved", [localSetup, settingsFolder] {
+        const QString folder = settingsFolder();
+        QDir().rename(folder, folder + QStringLiteral("-aside"));
+        QFile(folder).open(QIODevice::WriteOnly);
+        Click(localSetup(), platform::IDOK);
+    }, [] { return Find<CMessageDlg>(); });
+    g.Add("", [settingsFolder] {
+        CloseMessage();
+        const QString folder = settingsFolder();
+        QFile::remove(folder);
+        QDir().rename(folder + QStringLiteral("-aside"), folder);
+    }, NoMessage);
 
     g.Add("connect-second-run", [press] { press(CViewerDlg::IDC_CONNECT); }, [] { return Find<CConnectDlg>(); });
     g.Add("connect-address-book", [] {
