@@ -246,7 +246,8 @@ public:
     void ShowPlainMessage(const QString& text);
     // A message of one to three lines with OK (a report of a job that failed
     // or ended short); each line shortened in its middle to fit the dialog.
-    void ShowMessageLines(const std::vector<std::string>& lines);
+    // `fitLines`: each line's background as wide as its text (CMessageDlg::m_bFitLines).
+    void ShowMessageLines(const std::vector<std::string>& lines, bool fitLines = false);
     // The backup writer's report as its thread ends (any thread): a writer
     // that failed stops the transfer as a Stop would, and what did not end
     // whole is told.
