@@ -254,8 +254,11 @@ public:
     void ReportBackupEnd(const BackupOutcome& outcome);
     // Asks `question` (a kept backup or snapshot would be written over) in
     // the program's message dialog with Yes and No, over `parent` (null: this
-    // window); true for Yes.
-    bool AskToReplace(QWidget* parent, const std::string& question);
+    // window). It holds the dialog's one place as a notice does: notices
+    // arriving meanwhile are dropped, except that the connection's end closes
+    // the question unanswered (Withdrawn) and is then shown alone.
+    enum class ReplaceAnswer { Yes, No, Withdrawn };
+    ReplaceAnswer AskToReplace(QWidget* parent, const std::string& question);
 
     // ---- commands handled here
     void OnConnect();
@@ -508,8 +511,9 @@ public:
     void ResendShownChannels() override;
     void OnFullScreenLeft() override;
     // A name whose pictures are saved already is taken only after the
-    // operator's Yes; No asks again, offering the name given.
-    void AskSnapshotName(std::string* name, const std::vector<int>& channels) override;
+    // operator's Yes; No asks again, offering the name given, and no name
+    // then (Escape, or OK on an empty name) saves nothing.
+    bool AskSnapshotName(std::string* name, const std::vector<int>& channels) override;
     void StartSnapshotSaver(SavedPicture&& picture, const std::string& name) override;
     bool IsPtzPanelOpen() override;
     int GetPtzState() override;
@@ -609,8 +613,10 @@ private:
     void StopQuietCheck();
     void OnQuietCheck();
     // A notice arriving while a notice that only informs shows (the quiet
-    // notice, a refused Quit): that one gives way (it is ended and the other
-    // notice posted again). True when it did.
+    // notice, a refused Quit), or the connection's end while the Replace
+    // question shows (it asks about a start that cannot come any more): that
+    // one gives way (it is ended and the other notice posted again). True
+    // when it did.
     bool YieldPassingNotice(platform::MessageTarget* sender, int category, int code);
     void OnPtzCommand(int mode);
     // The video area for the pop-ups' placement rule (ViewerPtz.cpp).
@@ -691,6 +697,8 @@ private:
     void ReleaseFirmwareDialog();
     LiveQuietWatch m_quietWatch{std::chrono::milliseconds(kQuietMs)};
     int m_nShownCategory = -1; // the category of the notice m_pMessageDlg shows
+    static constexpr int kShownReplaceQuestion = -2; // m_pMessageDlg is the Replace question
+    bool m_bQuestionWithdrawn = false; // the connection's end closed the Replace question
     // The connection went while the recorder wrote a firmware image, and no
     // notice has said so yet (one posted again after giving way still does).
     bool m_bUpgradeOutcomeOpen = false;
