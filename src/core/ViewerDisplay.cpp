@@ -149,13 +149,14 @@ void CViewerDlg::OnSave()
     if (!display || display->GetDisplayMode() == DISPLAY_IDLE)
         return;
     m_bSnapshotFailureTold = false;
-    display->SaveShownChannels();
+    if (!display->SaveShownChannels())
+        return; // no name after all: nothing saved, nothing logged
     SetTimer(TIMER_SAVE_SWEEP, 1000);
     m_btnSave.Enable(false);
     WriteEventLog(kSaveLogCategory, kSaveLogCode, nullptr, nullptr);
 }
 
-void CViewerDlg::AskSnapshotName(std::string* name, const std::vector<int>& channels)
+bool CViewerDlg::AskSnapshotName(std::string* name, const std::vector<int>& channels)
 {
     // Where the savers put the pictures.
     std::string saved = platform::MapPath(QString::fromStdString(m_settings.Location)).toStdString();
@@ -163,7 +164,7 @@ void CViewerDlg::AskSnapshotName(std::string* name, const std::vector<int>& chan
         saved += '/';
     saved += "Saved/";
     QString offered;
-    for (;;) {
+    for (bool declined = false;; declined = true) {
         CFileNameDlg dlg(this, m_settings.Opacity[OPACITY_CONNECT], "File Name");
         dlg.m_strFileName = offered;
         dlg.DoModal();
@@ -173,21 +174,40 @@ void CViewerDlg::AskSnapshotName(std::string* name, const std::vector<int>& chan
         if (!text.isEmpty() && text.back().isHighSurrogate())
             text.chop(1);
         *name = text.toStdString();
-        if (!SnapshotNameInUse(saved, *name, channels, m_settings.SaveFormat)
-            || AskToReplace(this, FillText(LoadResString(kSnapshotReplaceText), {*name})))
-            return;
+        // No name where the earlier pictures were kept: the operator wants
+        // nothing written (the first prompt's empty name is a time name).
+        if (declined && name->empty())
+            return false;
+        if (!SnapshotNameInUse(saved, *name, channels, m_settings.SaveFormat))
+            return true;
+        const ReplaceAnswer answer = AskToReplace(this, FillText(LoadResString(kSnapshotReplaceText), {*name}));
+        if (answer != ReplaceAnswer::No)
+            return answer == ReplaceAnswer::Yes;
         offered = text;
     }
 }
 
-bool CViewerDlg::AskToReplace(QWidget* parent, const std::string& question)
+CViewerDlg::ReplaceAnswer CViewerDlg::AskToReplace(QWidget* parent, const std::string& question)
 {
     // Held by a guard: the window it is shown over may go while it shows.
     QPointer<CMessageDlg> dlg = new CMessageDlg(parent ? parent : this, m_settings.Opacity[OPACITY_MESSAGE]);
     SetYesNoQuestion(*dlg, QString::fromStdString(question));
+    // In the one place of the notices, so none lands on top of it.
+    const bool holds = m_pMessageDlg == nullptr;
+    if (holds) {
+        m_pMessageDlg = dlg;
+        m_nShownCategory = kShownReplaceQuestion;
+    }
+    m_bQuestionWithdrawn = false;
     const int result = RunNoticeDialog(*dlg);
+    if (holds) {
+        m_pMessageDlg = nullptr;
+        m_nShownCategory = -1;
+    }
     delete dlg.data();
-    return result == platform::IDOK;
+    if (m_bQuestionWithdrawn)
+        return ReplaceAnswer::Withdrawn;
+    return result == platform::IDOK ? ReplaceAnswer::Yes : ReplaceAnswer::No;
 }
 
 void CViewerDlg::StartSnapshotSaver(SavedPicture&& picture, const std::string& name)

@@ -251,15 +251,19 @@ public:
     void ShowPlainMessage(const QString& text);
     // A message of one to three lines with OK (a report of a job that failed
     // or ended short); each line shortened in its middle to fit the dialog.
-    void ShowMessageLines(const std::vector<std::string>& lines);
+    // `fitLines`: each line's background as wide as its text (CMessageDlg::m_bFitLines).
+    void ShowMessageLines(const std::vector<std::string>& lines, bool fitLines = false);
     // The backup writer's report as its thread ends (any thread): a writer
     // that failed stops the transfer as a Stop would, and what did not end
     // whole is told.
     void ReportBackupEnd(const BackupOutcome& outcome);
     // Asks `question` (a kept backup or snapshot would be written over) in
     // the program's message dialog with Yes and No, over `parent` (null: this
-    // window); true for Yes.
-    bool AskToReplace(QWidget* parent, const std::string& question);
+    // window). It holds the dialog's one place as a notice does: notices
+    // arriving meanwhile are dropped, except that the connection's end closes
+    // the question unanswered (Withdrawn) and is then shown alone.
+    enum class ReplaceAnswer { Yes, No, Withdrawn };
+    ReplaceAnswer AskToReplace(QWidget* parent, const std::string& question);
 
     // ---- commands handled here
     void OnConnect();
@@ -512,8 +516,9 @@ public:
     void ResendShownChannels() override;
     void OnFullScreenLeft() override;
     // A name whose pictures are saved already is taken only after the
-    // operator's Yes; No asks again, offering the name given.
-    void AskSnapshotName(std::string* name, const std::vector<int>& channels) override;
+    // operator's Yes; No asks again, offering the name given, and no name
+    // then (Escape, or OK on an empty name) saves nothing.
+    bool AskSnapshotName(std::string* name, const std::vector<int>& channels) override;
     void StartSnapshotSaver(SavedPicture&& picture, const std::string& name) override;
     bool IsPtzPanelOpen() override;
     int GetPtzState() override;
@@ -613,8 +618,10 @@ private:
     void StopQuietCheck();
     void OnQuietCheck();
     // A notice arriving while a notice that only informs shows (the quiet
-    // notice, a refused Quit): that one gives way (it is ended and the other
-    // notice posted again). True when it did.
+    // notice, a refused Quit), or the connection's end while the Replace
+    // question shows (it asks about a start that cannot come any more): that
+    // one gives way (it is ended and the other notice posted again). True
+    // when it did.
     bool YieldPassingNotice(platform::MessageTarget* sender, int category, int code);
     void OnPtzCommand(int mode);
     // The video area for the pop-ups' placement rule (ViewerPtz.cpp).
@@ -698,6 +705,8 @@ private:
     void ReleaseFirmwareDialog();
     LiveQuietWatch m_quietWatch{std::chrono::milliseconds(kQuietMs)};
     int m_nShownCategory = -1; // the category of the notice m_pMessageDlg shows
+    static constexpr int kShownReplaceQuestion = -2; // m_pMessageDlg is the Replace question
+    bool m_bQuestionWithdrawn = false; // the connection's end closed the Replace question
     // The connection went while the recorder wrote a firmware image, and no
     // notice has said so yet (one posted again after giving way still does).
     bool m_bUpgradeOutcomeOpen = false;

@@ -38,7 +38,7 @@ void CViewerDlg::OnLocalSetup()
     m_pLocalSetupDlg = nullptr;
     m_btnLSetup.SetState(0);
     // Told once the dialog is gone: the settings are in force all the same.
-    ShowMessageLines(failure);
+    ShowMessageLines(failure, true);
 }
 
 std::vector<std::string> CViewerDlg::ApplyLocalSetup()

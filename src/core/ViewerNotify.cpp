@@ -195,7 +195,7 @@ void CViewerDlg::ShowPlainMessage(const QString& text)
     ShowMessageLines({text.toStdString()});
 }
 
-void CViewerDlg::ShowMessageLines(const std::vector<std::string>& lines)
+void CViewerDlg::ShowMessageLines(const std::vector<std::string>& lines, bool fitLines)
 {
     if (m_bStopping || lines.empty())
         return;
@@ -207,6 +207,7 @@ void CViewerDlg::ShowMessageLines(const std::vector<std::string>& lines)
         m_pMessageDlg = dlg;
     dlg->m_nLineCount = int(std::min<std::size_t>(lines.size(), CMessageDlg::kMaxLines));
     dlg->m_nButtonMode = 1;
+    dlg->m_bFitLines = fitLines;
     // Whole: a line too wide for the dialog is wrapped there.
     for (int i = 0; i < dlg->m_nLineCount; ++i) {
         dlg->SetLine(i, QString::fromStdString(lines[std::size_t(i)]));

@@ -69,8 +69,14 @@ void CViewerDlg::OnQuietCheck()
 bool CViewerDlg::YieldPassingNotice(platform::MessageTarget* sender, int category, int code)
 {
     const auto passing = [](int c) { return c == NOTIFY_RECORDER_QUIET || c == NOTIFY_QUIT_REFUSED; };
-    if (!m_pMessageDlg || !passing(m_nShownCategory) || passing(category))
+    // The Replace question asks about a backup or snapshot that a lost
+    // connection will not let start: it goes unanswered.
+    const bool question = m_nShownCategory == kShownReplaceQuestion;
+    const bool ended = category == NOTIFY_DISCONNECTED || category == NOTIFY_BYE;
+    if (!m_pMessageDlg || (question ? !ended : !passing(m_nShownCategory) || passing(category)))
         return false;
+    if (question)
+        m_bQuestionWithdrawn = true;
     // What follows a quiet spell or a refused Quit (the connection's end, a
     // farewell) matters more: it is shown once the passing notice is gone.
     m_pMessageDlg->EndDialog(platform::IDCANCEL);

@@ -35,6 +35,7 @@ public:
     std::string AskFileName(const std::string& offered) override;
     bool BackupNameInUse(const std::string& baseName) override;
     bool AskReplace(const std::string& baseName) override;
+    bool RemoveBackup(const std::string& baseName) override;
     void StartWriter(const BackupSize& size, const std::string& baseName) override;
     void BeginTransfer() override;
 

@@ -98,18 +98,27 @@ bool BackupStarter::StartBackup(const TimeRangeRequest& request)
     if (!m_host.IsConnected())
         return false;
     std::string name;
-    for (;;) {
+    for (bool declined = false;; declined = true) {
         name = CutBackupName(m_host.AskFileName(name));
         // The prompt is modal: the connection may have gone meanwhile.
         if (!m_host.IsConnected())
             return false;
+        // No name where the earlier backup was kept: the operator wants
+        // nothing written (the first prompt's empty name is a time name).
+        if (declined && name.empty())
+            return false;
         if (!m_host.BackupNameInUse(name))
             break;
         const bool replace = m_host.AskReplace(name);
+        // A lost connection closes the question unanswered.
         if (!m_host.IsConnected())
             return false;
-        if (replace)
+        if (replace) {
+            // Nothing of the earlier backup stays beside the new one.
+            if (!m_host.RemoveBackup(name))
+                return false;
             break;
+        }
     }
     m_host.StartWriter(m_size, name);
     m_host.BeginTransfer();

@@ -87,6 +87,10 @@ public:
         virtual bool BackupNameInUse(const std::string& baseName) = 0;
         // Asks whether the backup of this name is to be replaced: true for Yes.
         virtual bool AskReplace(const std::string& baseName) = 0;
+        // Removes the backup of this name kept in the download folder, so
+        // the new one replaces it whole. False when a file of it could not be
+        // removed (the operator is told).
+        virtual bool RemoveBackup(const std::string& baseName) = 0;
         // Creates the backup writer in the connection's writer slot unless one
         // is there already.
         virtual void StartWriter(const BackupSize& size, const std::string& baseName) = 0;
@@ -111,9 +115,11 @@ public:
     // Backup: closes the pickers; without a connection does nothing else.
     // Otherwise asks for the file name, starts the writer and the download
     // and sends the data request. True when the data request went out.
-    // A name whose backup is kept already is written over only after the
-    // operator's Yes; No asks for the name again, offering the one given.
-    // Nothing is written or sent before the name stands.
+    // A name whose backup is kept already is used only after the operator's
+    // Yes, and the earlier backup is removed whole first; No asks for the
+    // name again, offering the one given, and no name then (Escape, or OK on
+    // an empty name) starts nothing. Nothing is written or sent before the
+    // name stands.
     bool StartBackup(const TimeRangeRequest& request);
 
 private:

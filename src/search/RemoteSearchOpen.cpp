@@ -32,8 +32,9 @@ public:
     void ReportBackupEnd(const BackupOutcome& outcome) override { m_main.ReportBackupEnd(outcome); }
     bool AskToReplace(QWidget* parent, const std::string& question) override
     {
-        return m_main.AskToReplace(parent, question);
+        return m_main.AskToReplace(parent, question) == CViewerDlg::ReplaceAnswer::Yes;
     }
+    void TellFailure(const std::vector<std::string>& lines) override { m_main.ShowMessageLines(lines); }
 
 private:
     CViewerDlg& m_main;

@@ -12,6 +12,7 @@
 // UI thread only.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 class MessageTarget;
@@ -46,6 +47,8 @@ public:
     // Asks `question` over `parent` in the program's message box with Yes and
     // No; true for Yes.
     virtual bool AskToReplace(QWidget* parent, const std::string& question) = 0;
+    // Tells the operator what failed, in lines of the message box with OK.
+    virtual void TellFailure(const std::vector<std::string>& lines) = 0;
 };
 
 // The DateFormat local setting (0 year-month-day, 1 month-day-year, 2 day-month-year).

@@ -325,7 +325,7 @@ bool CConnectDlg::SaveServerSetting()
          SettingsSaveFailureLines(m_env.pStore->FilePath().toStdString(), sysError,
                                   [](unsigned id) { return Resources::Instance().LoadString(id).toStdString(); }))
         lines << QString::fromStdString(line);
-    CMessageDlg::Show(this, m_env.nMessageOpacity, lines, 1);
+    CMessageDlg::Show(this, m_env.nMessageOpacity, lines, 1, true);
     return false;
 }
 

@@ -97,9 +97,13 @@ int CMessageDlg::MeasureLineWidth(const QString& text)
     return int(QFontMetrics(LineFont()).horizontalAdvance(text) * 1.2);
 }
 
-QStringList CMessageDlg::WrapText(const QString& text)
+int CMessageDlg::TextWidth(const QString& text) { return QFontMetrics(LineFont()).horizontalAdvance(text); }
+
+QStringList CMessageDlg::WrapText(const QString& text, bool fitted)
 {
-    const auto fits = [](const QString& row) { return MeasureLineWidth(row) <= kRowRoom; };
+    const auto fits = [fitted](const QString& row) {
+        return (fitted ? TextWidth(row) : MeasureLineWidth(row)) <= kRowRoom;
+    };
     if (fits(text))
         return {text};
     QStringList rows;
@@ -197,6 +201,11 @@ std::vector<CMessageDlg::Row> CMessageDlg::Rows() const
     const int count = std::clamp(m_nLineCount, 0, kMaxLines);
     for (int i = 0; i < count; ++i) {
         const QString text = QString::fromUtf8(m_szLines[i], int(strnlen(m_szLines[i], kLineChars)));
+        if (m_bFitLines) {
+            for (const QString& row : WrapText(text, true))
+                rows.push_back({row, std::min(TextWidth(row), kRowRoom)});
+            continue;
+        }
         const int width = m_nLineWidths[i];
         // The caller's width as it is where the label shows the whole text in
         // it (the label narrows its face before it shortens a text).
@@ -255,11 +264,15 @@ void SetYesNoQuestion(CMessageDlg& dlg, const QString& question)
     dlg.m_nButtonMode = 0;
     dlg.m_nOkText = CMessageDlg::kYesText;
     dlg.m_nCancelText = CMessageDlg::kNoText;
+    dlg.m_nDefaultButton = IDCANCEL;
+    dlg.m_bFitLines = true;
 }
 
-int CMessageDlg::Show(QWidget* parent, unsigned char opacity, const QStringList& lines, int buttonMode)
+int CMessageDlg::Show(QWidget* parent, unsigned char opacity, const QStringList& lines, int buttonMode,
+                      bool fitLines)
 {
     CMessageDlg dlg(parent, opacity);
+    dlg.m_bFitLines = fitLines;
     dlg.m_nLineCount = int(std::min<qsizetype>(lines.size(), kMaxLines));
     for (int i = 0; i < dlg.m_nLineCount; ++i)
         dlg.SetLine(i, lines[i]);
@@ -327,6 +340,20 @@ bool CMessageDlg::OnInitDialog()
     CenterWindow(parentWidget());
     CSkinHelper::SetWindowOpacity(this, m_nOpacity);
     Invalidate();
+    // Space presses the button with the focus: the default one, so no key
+    // answers what Enter would not.
+    if (m_nDefaultButton == IDCANCEL && m_btnCancel.isVisibleTo(this)) {
+        m_btnCancel.SetFocus();
+        return false;
+    }
+    return true;
+}
+
+bool CMessageDlg::OnKeyDown(unsigned vk, bool sysKey)
+{
+    if (vk != VK_RETURN || sysKey || m_nDefaultButton != IDCANCEL)
+        return Dialog::OnKeyDown(vk, sysKey);
+    OnCancel();
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // CMessageDlg: the program's message box: one to three centred lines over a
-// skin, with OK, Cancel or both. Enter answers OK, Escape Cancel. It stays
-// above every other window while shown.
+// skin, with OK, Cancel or both. Enter answers the default button (OK unless
+// the caller makes Cancel the default), Escape Cancel. It stays above every
+// other window while shown.
 //
 // Every text is shown whole: a line too wide for the window is broken at its
 // spaces into further rows (the window grows by a row's pitch for each row
@@ -48,6 +49,13 @@ public:
     unsigned m_nCancelText = kCancelText;
     static constexpr unsigned kOkText = 5541, kCancelText = 5542;
     static constexpr unsigned kYesText = 40382, kNoText = 40383;
+    // The button Enter answers with, which has the focus when both show:
+    // IDOK, or IDCANCEL where OK would destroy something (the Replace question).
+    int m_nDefaultButton = platform::IDOK;
+    // Each line's background as wide as its text, so the text, drawn from the
+    // background's left, stands in the middle of the box; otherwise the
+    // lines take the widths the caller gives them (m_nLineWidths).
+    bool m_bFitLines = false;
 
     // Copies a line and gives it the width its text measures in the dialog's
     // font, times 1.2, as the program's callers do. A text over 259 bytes of
@@ -55,14 +63,18 @@ public:
     // one without a path that could take it is cut at a character's start.
     void SetLine(int index, const QString& text);
     static int MeasureLineWidth(const QString& text);
+    // The text's own extent in the lines' font (what a fitted line is wide).
+    static int TextWidth(const QString& text);
     // `text` broken into rows that each measure at most kRowRoom: at spaces;
     // a word wider than a row is shortened from its left when it is a path
     // (it has a '/'), else broken between characters, so nothing else is lost.
-    static QStringList WrapText(const QString& text);
+    // Rows are measured as MeasureLineWidth does, or by TextWidth when `fitted`.
+    static QStringList WrapText(const QString& text, bool fitted = false);
 
     // What the window shows: each line as the caller gave it when its width
     // fits the window and shows the whole text, else wrapped (WrapText) into
-    // rows as wide as they measure.
+    // rows as wide as they measure; fitted lines (m_bFitLines) always as wide
+    // as their text.
     struct Row {
         QString text;
         int width = 0;
@@ -81,8 +93,10 @@ public:
     // row past the third.
     static int HeightFor(int count);
 
-    // One-call form: the lines, the button mode; returns IDOK or IDCANCEL.
-    static int Show(QWidget* parent, unsigned char opacity, const QStringList& lines, int buttonMode);
+    // One-call form: the lines, the button mode, whether the lines are
+    // fitted to their text (m_bFitLines); returns IDOK or IDCANCEL.
+    static int Show(QWidget* parent, unsigned char opacity, const QStringList& lines, int buttonMode,
+                    bool fitLines = false);
 
     // For tests: the controls as placed. Line(i) is the label of shown row i
     // (0 <= i < RowCount()).
@@ -99,6 +113,7 @@ protected:
     void DoDataExchange() override;
     bool OnInitDialog() override;
     bool OnEraseBkgnd(platform::Dc& dc) override;
+    bool OnKeyDown(unsigned vk, bool sysKey) override;
 
 private:
     CTextImageButton m_btnOK;
@@ -112,8 +127,9 @@ private:
     unsigned char m_nOpacity;
 };
 
-// Makes `dlg` ask `question`, a sentence a line, with Yes (IDOK) and No
-// (IDCANCEL).
+// Makes `dlg` ask `question`, a sentence a line centred, with Yes (IDOK) and
+// No (IDCANCEL). No is the default (Enter and Escape answer No, and it has the
+// focus): the question asks whether to write over what was kept.
 void SetYesNoQuestion(CMessageDlg& dlg, const QString& question);
 
 // The text-button look the program's small dialogs share: a button strip,

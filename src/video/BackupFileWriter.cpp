@@ -200,28 +200,64 @@ bool IsSetOf(const std::string& stem, const std::string& base)
     return false;
 }
 
-} // namespace
-
-bool CBackupFileWriter::NameInUse(const std::string& location, const std::string& baseName)
+// The files of `location`'s Download folder that belong to a backup under
+// `baseName` (as the writer names its sets). A folder that is there and
+// cannot be read gives its error in `error` (a missing one holds nothing).
+std::vector<std::string> SetFilesOf(const std::string& location, const std::string& baseName, std::string* folder,
+                                    std::error_code* error)
 {
-    const std::string base = SafeBaseName(baseName);
+    std::vector<std::string> files;
+    const std::string base = CBackupFileWriter::SafeBaseName(baseName);
     if (base.empty())
-        return false;
-    std::string folder = location;
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    folder += "Download";
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        return files;
+    *folder = location;
+    if (!folder->empty() && folder->back() != '/')
+        *folder += '/';
+    *folder += "Download";
+    std::error_code& ec = *error;
+    for (std::filesystem::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         const std::size_t dot = name.rfind('.');
         if (dot == std::string::npos)
             continue;
         const std::string ext = name.substr(dot);
         if ((ext == ".idx" || ext == ".vih" || ext == ".vid") && IsSetOf(name.substr(0, dot), base))
-            return true;
+            files.push_back(it->path().string());
     }
-    return false;
+    if (ec == std::errc::no_such_file_or_directory)
+        ec.clear();
+    return files;
+}
+
+} // namespace
+
+bool CBackupFileWriter::NameInUse(const std::string& location, const std::string& baseName)
+{
+    std::string folder;
+    std::error_code ec;
+    return !SetFilesOf(location, baseName, &folder, &ec).empty();
+}
+
+bool CBackupFileWriter::RemoveSets(const std::string& location, const std::string& baseName,
+                                   std::string* failedPath, int* sysError)
+{
+    std::string folder;
+    std::error_code ec;
+    const std::vector<std::string> files = SetFilesOf(location, baseName, &folder, &ec);
+    // Not knowing every file of it, a part of the earlier backup could stay.
+    if (ec) {
+        *failedPath = folder;
+        *sysError = ec.value();
+        return false;
+    }
+    for (const std::string& path : files) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            *failedPath = path;
+            *sysError = errno;
+            return false;
+        }
+    }
+    return true;
 }
 
 CBackupFileWriter::CBackupFileWriter(platform::MessageTarget* owner, std::int32_t totalKB,

@@ -176,6 +176,14 @@ public:
     // later set, or of the partial sets a backup that does not end whole
     // keeps. An empty name (named by the time) never does.
     static bool NameInUse(const std::string& location, const std::string& baseName);
+    // Removes what NameInUse finds, before a backup of that name replaces
+    // it: the earlier backup as a whole (its first set, its numbered later
+    // sets and its partial sets), so none of it is left to be taken for part
+    // of the new one. Nothing else is touched. False at the first file that
+    // cannot be removed (or a folder that cannot be read), with its path and
+    // the system's error.
+    static bool RemoveSets(const std::string& location, const std::string& baseName, std::string* failedPath,
+                           int* sysError);
 
 private:
     struct File {

@@ -212,8 +212,9 @@ public:
     bool IsDragging() const { return m_drag.dragging; }
     bool IsDoubleClickReturn() const { return m_bDblClkReturn; }
     // The main window's Save: copies the picture of every shown active channel,
-    // asks for a name and hands each picture to a saver.
-    void SaveShownChannels();
+    // asks for a name and hands each picture to a saver. False when the Save
+    // ends at the name (the operator gave up, or there is no host to ask).
+    bool SaveShownChannels();
     // A copy of the channel's newest picture as a whole picture, taken under
     // the lock its decoder writes under (Save, the grid editors' frame grabs);
     // false when it has none.

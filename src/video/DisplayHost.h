@@ -54,8 +54,12 @@ public:
     // Full screen has ended: the main window comes back to the front.
     virtual void OnFullScreenLeft() {}
     // The Save command's name prompt for the pictures of `channels`; the
-    // name is empty when none was given.
-    virtual void AskSnapshotName(std::string* name, const std::vector<int>& /*channels*/) { name->clear(); }
+    // name is empty when none was given. False: the operator saves nothing.
+    virtual bool AskSnapshotName(std::string* name, const std::vector<int>& /*channels*/)
+    {
+        name->clear();
+        return true;
+    }
     // One saver for one shown channel's picture.
     virtual void StartSnapshotSaver(SavedPicture&& /*picture*/, const std::string& /*name*/) {}
 

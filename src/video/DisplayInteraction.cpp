@@ -408,10 +408,10 @@ bool CDisplayDlg::CopyPictureForSave(int channel, SavedPicture& out)
     return true;
 }
 
-void CDisplayDlg::SaveShownChannels()
+bool CDisplayDlg::SaveShownChannels()
 {
     if (!m_pHost)
-        return;
+        return false;
     std::vector<SavedPicture> pictures;
     const CDisplayLayout layout = LayoutSnapshot();
     for (int channel = 0; channel < kDisplayChannels; ++channel) {
@@ -423,7 +423,9 @@ void CDisplayDlg::SaveShownChannels()
     for (const SavedPicture& p : pictures)
         channels.push_back(p.channel);
     std::string name;
-    m_pHost->AskSnapshotName(&name, channels);
+    if (!m_pHost->AskSnapshotName(&name, channels))
+        return false;
     for (SavedPicture& p : pictures)
         m_pHost->StartSnapshotSaver(std::move(p), name);
+    return true;
 }

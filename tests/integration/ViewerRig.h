@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -29,10 +30,12 @@ namespace viewertest {
 inline std::unique_ptr<platform::MixerBackend> NoCard() { return nullptr; }
 
 // Answers every file-name prompt that opens while it lives, in turn: keeps
-// the text the prompt opened with, types the next of `names` and presses OK.
-// A prompt past the last name fails the test and is closed.
+// the text the prompt opened with, types the next of `names` and presses OK
+// (Escape() for a name: presses Escape as the prompt opened). A prompt past
+// the last name fails the test and is closed.
 class PromptAnswers {
 public:
+    static QString Escape() { return QStringLiteral("\x1b"); }
     explicit PromptAnswers(std::vector<QString> names) : m_names(std::move(names))
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Answer(); });
@@ -54,7 +57,13 @@ private:
             prompt->EndDialog(platform::IDCANCEL);
             return;
         }
-        prompt->FileNameEdit().SetWindowText(m_names[m_offered.size() - 1]);
+        const QString& name = m_names[m_offered.size() - 1];
+        if (name == Escape()) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(prompt, &escape);
+            return;
+        }
+        prompt->FileNameEdit().SetWindowText(name);
         prompt->SendMessage(platform::WM_COMMAND, platform::MAKELONG(platform::IDOK, platform::BN_CLICKED));
     }
 
@@ -130,6 +139,25 @@ struct ViewerRig {
         return true;
     }
     CNetClient* Client() const { return viewer ? viewer->m_pNetClient.Get() : nullptr; }
+
+    // Before StartLive: a Replace question runs for real, and the recorder
+    // closes the connection as it opens; every box is kept as before.
+    void CloseConnectionAtQuestion()
+    {
+        const auto keep = env.messageDialog;
+        env.messageDialog = [this, keep](CMessageDlg& dlg) {
+            const int kept = keep(dlg);
+            if (dlg.m_nCancelText != CMessageDlg::kNoText)
+                return kept;
+            QTimer::singleShot(0, [this] { emulator.CloseClient(); });
+            // Only a question left standing gets here: it fails instead of waiting.
+            QTimer::singleShot(60000, &dlg, [&dlg] {
+                ADD_FAILURE() << "the question outlived its connection";
+                dlg.EndDialog(platform::IDOK);
+            });
+            return dlg.DoModal();
+        };
+    }
 
     // The payloads of every message of this id the recorder has received.
     std::vector<std::vector<std::uint8_t>> Payloads(int id) const

@@ -25,8 +25,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -498,7 +500,27 @@ TEST(BackupOperator, ANameUsedAgainIsReplacedOnlyAfterYes)
     EXPECT_EQ(setBytes(folder + "dup"), first) << "No leaves the earlier backup as it was";
     ExpectSetHolds(folder + "other", rig.emulator.BackupRecordsSent());
 
-    // Once more, and Yes: the backup of that name is replaced.
+    // No, and Escape in the prompt that comes back: nothing at all, not a
+    // backup named by the time (the request that follows is the next one).
+    const QStringList before = QDir(folder).entryList(QDir::Files);
+    {
+        PromptAnswers prompts({QStringLiteral("dup"), PromptAnswers::Escape()});
+        rig.answers = {platform::IDCANCEL};
+        ASSERT_TRUE(rig.BackUpEventAnswering(true, prompts, &longest));
+        EXPECT_EQ(prompts.Offered(), (std::vector<QString>{QString(), QStringLiteral("dup")}));
+    }
+    EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{question, question}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), before);
+
+    // Once more, and Yes: the backup of that name is replaced whole, its later
+    // and partial sets too; the backups of other names stay.
+    const QStringList stems = {"dup_001", "dup_partial", "dup_partial_001", "dup2", "dupe", "dupx_001"};
+    for (const QString& stem : stems)
+        for (const char* ext : {".idx", ".vih", ".vid"}) {
+            QFile f(folder + stem + ext);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
     {
         PromptAnswers prompts({QStringLiteral("dup")});
         rig.answers = {platform::IDOK};
@@ -507,9 +529,67 @@ TEST(BackupOperator, ANameUsedAgainIsReplacedOnlyAfterYes)
     }
     ASSERT_TRUE(rig.WaitReceived(TRANS_DATA_REQ, 3));
     ASSERT_TRUE(rig.WaitDownloadEnd(3));
-    EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{question, question}));
+    EXPECT_EQ(rig.emulator.CountReceived(TRANS_DATA_REQ), 3);
+    EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{question, question, question}));
     EXPECT_NE(setBytes(folder + "dup"), first);
     ExpectSetHolds(folder + "dup", rig.emulator.BackupRecordsSent());
-    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.idx")}, QDir::Files),
-              (QStringList{"dup.idx", "other.idx"}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files),
+              (QStringList{"dup.idx", "dup.vid", "dup.vih", "dup2.idx", "dup2.vid", "dup2.vih", "dupe.idx", "dupe.vid",
+                           "dupe.vih", "dupx_001.idx", "dupx_001.vid", "dupx_001.vih", "other.idx", "other.vid",
+                           "other.vih"}));
+}
+
+// The recorder drops while the Replace question shows: the question closes
+// unanswered, the lost connection's notice shows alone, and nothing is
+// written or asked of the recorder.
+TEST(BackupOperator, AConnectionLostWhileTheQuestionShowsStartsNothing)
+{
+    ScopedTimeZone utc("UTC");
+    BackupRig rig(BackupRecorder(kNow));
+    rig.CloseConnectionAtQuestion();
+    ASSERT_TRUE(rig.StartLive());
+    const QString folder = rig.DownloadFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile kept(folder + "dup.idx");
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+
+    EventListItem chosen;
+    {
+        PromptAnswers prompts({QStringLiteral("dup")});
+        ASSERT_TRUE(rig.BackUpEventAnswering(false, prompts, &chosen));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return rig.Client() == nullptr && rig.messages.size() >= 2; }));
+    QCoreApplication::sendPostedEvents();
+    const std::vector<std::string> question = {"The backup dup already exists.", "Replace it?"};
+    EXPECT_EQ(rig.messages,
+              (std::vector<std::vector<std::string>>{question, {CViewerDlg::LoadResString(5079u)}}));
+    EXPECT_EQ(rig.emulator.CountReceived(TRANS_DATA_REQ), 0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"dup.idx"});
+}
+
+// Yes, and a file of the earlier backup will not go (a folder under its name
+// stops root too): that is told with the file and the reason, and nothing is
+// written or asked of the recorder.
+TEST(BackupOperator, AnEarlierBackupThatCannotBeRemovedIsToldAndNothingStarts)
+{
+    ScopedTimeZone utc("UTC");
+    BackupRig rig(BackupRecorder(kNow));
+    ASSERT_TRUE(rig.StartLive());
+    const QString folder = rig.DownloadFolder();
+    ASSERT_TRUE(QDir().mkpath(folder + "dup_001.vid"));
+
+    EventListItem chosen;
+    {
+        PromptAnswers prompts({QStringLiteral("dup")});
+        rig.answers = {platform::IDOK};
+        ASSERT_TRUE(rig.BackUpEventAnswering(false, prompts, &chosen));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return rig.messages.size() >= 2; }));
+    EXPECT_EQ(rig.messages.back(),
+              (std::vector<std::string>{"Cannot remove the earlier backup at", (folder + "dup_001.vid:").toStdString(),
+                                        std::string(std::strerror(EISDIR)) + ". The new backup was not started."}));
+    EXPECT_EQ(rig.emulator.CountReceived(TRANS_DATA_REQ), 0);
+    EXPECT_TRUE(QFileInfo(folder + "dup_001.vid").isDir());
+    EXPECT_NE(rig.Client(), nullptr);
 }

@@ -230,13 +230,53 @@ TEST(DisplayOperatorSave, ANameUsedAgainIsReplacedOnlyAfterYes)
     EXPECT_EQ(inodes(), firstInodes);
     EXPECT_TRUE(QFileInfo::exists(saved + "snap2_04.jpg"));
 
+    // No, and Escape in the prompt that comes back: no picture at all, not
+    // pictures named by the time.
+    const QStringList before = QDir(saved).entryList(QDir::Files);
+    EXPECT_EQ(save({QStringLiteral("snap"), PromptAnswers::Escape()}, {platform::IDCANCEL}),
+              (std::vector<QString>{QString(), QStringLiteral("snap")}));
+    EXPECT_EQ(live.messages, (std::vector<std::vector<std::string>>{question, question}));
+    EXPECT_EQ(QDir(saved).entryList(QDir::Files), before);
+    EXPECT_EQ(inodes(), firstInodes);
+
     // Once more, and Yes: the pictures of snap are written anew.
     EXPECT_EQ(save({QStringLiteral("snap")}, {platform::IDOK}), std::vector<QString>{QString()});
-    EXPECT_EQ(live.messages, (std::vector<std::vector<std::string>>{question, question}));
+    EXPECT_EQ(live.messages, (std::vector<std::vector<std::string>>{question, question, question}));
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_NE(inodes()[i], firstInodes[i]) << "snap_0" << i + 1;
     for (const QByteArray& p : pictures())
         EXPECT_FALSE(p.isEmpty());
+}
+
+// The recorder drops while the snapshot's Replace question shows: the
+// question closes unanswered, the lost connection's notice shows alone, and
+// no picture is saved.
+TEST(DisplayOperatorSave, AConnectionLostWhileTheQuestionShowsSavesNothing)
+{
+    emu::EmulatorConfig config = ViewerRig::Quiet();
+    config.media = true;
+    ViewerRig live(config);
+    live.CloseConnectionAtQuestion();
+    ASSERT_TRUE(live.StartLive());
+    CViewerDlg& main = *live.viewer;
+    ASSERT_TRUE(PumpUntil([&] { return main.m_pDisplayDlg->LayoutSnapshot().DrawnMask() == 0x000F; }));
+    const QString saved = live.tmp.path() + "/home/H264/Saved/";
+    ASSERT_TRUE(QDir().mkpath(saved));
+    QFile kept(saved + "snap_01.jpg");
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+
+    {
+        PromptAnswers prompts({QStringLiteral("snap")});
+        Click(main, CViewerDlg::IDC_SAVE);
+        ASSERT_TRUE(PumpUntil([&] { return live.Client() == nullptr && live.messages.size() >= 2; }));
+    }
+    QCoreApplication::sendPostedEvents();
+    const std::vector<std::string> question = {"The snapshot snap already exists.", "Replace it?"};
+    EXPECT_EQ(live.messages,
+              (std::vector<std::vector<std::string>>{question, {CViewerDlg::LoadResString(5079u)}}));
+    EXPECT_EQ(QDir(saved).entryList(QDir::Files), QStringList{"snap_01.jpg"});
+    EXPECT_TRUE(main.m_btnSave.IsButtonEnabled());
 }
 
 TEST_F(DisplayOperator, ANewBookmarkBarReplacesTheOldOne)

@@ -35,6 +35,7 @@ struct FakeBackupHost : BackupStarter::Host {
     // turn (true Yes); the names the prompt was opened with.
     std::vector<std::string> kept;
     std::vector<bool> answers;
+    bool removes = true; // the earlier backup can be removed
     std::vector<std::string> offered;
     std::vector<std::string> typedInTurn; // what each prompt returns, after `typed`
     BackupSize writerSize;
@@ -88,6 +89,11 @@ struct FakeBackupHost : BackupStarter::Host {
         if (!answers.empty())
             answers.erase(answers.begin());
         return yes;
+    }
+    bool RemoveBackup(const std::string& name) override
+    {
+        calls.push_back("remove " + name);
+        return removes;
     }
     void StartWriter(const BackupSize& size, const std::string& name) override
     {
@@ -280,22 +286,27 @@ TEST(BackupStarter, ANameInUseIsReplacedOnlyAfterYes)
         const char* what;
         std::vector<std::string> typedInTurn; // the prompts after the first
         std::vector<bool> answers;
+        bool removes;
         std::vector<std::string> calls;
         std::vector<std::string> offered;
-        const char* written; // the name the writer gets
+        const char* written; // the name the writer gets; null: nothing started
     };
     const Case cases[] = {
-        {"Yes replaces", {}, {true},
-         {"pickers", "prompt", "replace dup?", "writer", "transfer", "send"}, {""}, "dup"},
+        // Yes: the earlier backup goes whole before the new one is written.
+        {"Yes replaces", {}, {true}, true,
+         {"pickers", "prompt", "replace dup?", "remove dup", "writer", "transfer", "send"}, {""}, "dup"},
         // No: the prompt again, with the name; another name is taken as it is.
-        {"No, then another name", {"fresh"}, {false},
+        {"No, then another name", {"fresh"}, {false}, true,
          {"pickers", "prompt", "replace dup?", "prompt", "writer", "transfer", "send"}, {"", "dup"}, "fresh"},
-        {"No, the same name, then Yes", {"dup"}, {false, true},
-         {"pickers", "prompt", "replace dup?", "prompt", "replace dup?", "writer", "transfer", "send"},
+        {"No, the same name, then Yes", {"dup"}, {false, true}, true,
+         {"pickers", "prompt", "replace dup?", "prompt", "replace dup?", "remove dup", "writer", "transfer", "send"},
          {"", "dup"}, "dup"},
-        // Escape in the prompt asked again: no name, named by the time.
-        {"No, then Escape", {""}, {false},
-         {"pickers", "prompt", "replace dup?", "prompt", "writer", "transfer", "send"}, {"", "dup"}, ""},
+        // Escape (or OK on an empty name) in the prompt asked again: nothing
+        // at all, not a backup named by the time.
+        {"No, then Escape", {""}, {false}, true, {"pickers", "prompt", "replace dup?", "prompt"}, {"", "dup"}, nullptr},
+        // The earlier backup cannot be removed (told by the host): nothing starts.
+        {"Yes, the earlier backup stays", {}, {true}, false, {"pickers", "prompt", "replace dup?", "remove dup"}, {""},
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -304,13 +315,22 @@ TEST(BackupStarter, ANameInUseIsReplacedOnlyAfterYes)
         host.typed = "dup";
         host.typedInTurn = c.typedInTurn;
         host.answers = c.answers;
+        host.removes = c.removes;
         BackupStarter starter(host);
-        ASSERT_TRUE(starter.StartBackup(r));
+        EXPECT_EQ(starter.StartBackup(r), c.written != nullptr);
         EXPECT_EQ(host.calls, c.calls);
         EXPECT_EQ(host.offered, c.offered);
-        EXPECT_EQ(host.writerName, c.written);
-        EXPECT_EQ(host.sent.size(), 1u);
+        EXPECT_EQ(host.writerName, c.written ? c.written : "");
+        EXPECT_EQ(host.sent.size(), c.written ? 1u : 0u);
+        EXPECT_EQ(host.transfer, c.written != nullptr);
     }
+
+    // The first prompt's empty name is a backup named by the time, as ever.
+    FakeBackupHost timeNamed;
+    timeNamed.kept = {"dup"};
+    BackupStarter timeNamedStarter(timeNamed);
+    ASSERT_TRUE(timeNamedStarter.StartBackup(r));
+    EXPECT_EQ(timeNamed.calls, (std::vector<std::string>{"pickers", "prompt", "writer", "transfer", "send"}));
 
     // A name that is not in use asks nothing; the connection lost while the
     // question shows writes and sends nothing.

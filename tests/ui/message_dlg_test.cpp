@@ -4,10 +4,14 @@
 #include "support/KeyInput.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QKeyEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -231,11 +235,13 @@ TEST(MessageDlgTest, OverlongLineShortensItsPathToFitTheField)
 }
 
 // A question that asks for Yes or No: the two buttons say so, side by side,
-// and answer as OK and Cancel do.
+// and answer as OK and Cancel do. It asks whether to write over what was
+// kept, so No is the default: Enter and Escape answer No, No has the focus.
 TEST(MessageDlgTest, YesNoQuestion)
 {
     platform::Resources::Instance().Open(platform::Resources::DefaultPath());
-    for (const auto& [key, result] : {std::pair{Qt::Key_Return, IDOK}, std::pair{Qt::Key_Escape, IDCANCEL}}) {
+    for (const auto& [key, result] : {std::pair{Qt::Key_Return, IDCANCEL}, std::pair{Qt::Key_Escape, IDCANCEL},
+                                      std::pair{Qt::Key_Space, IDCANCEL}}) {
         CMessageDlg dlg(nullptr, 255);
         SetYesNoQuestion(dlg, "The backup dup already exists. Replace it?");
         ASSERT_EQ(dlg.m_nLineCount, 2);
@@ -250,10 +256,22 @@ TEST(MessageDlgTest, YesNoQuestion)
             EXPECT_EQ(dlg.OkButton().geometry(), QRect(50, 103, 100, 27));
             EXPECT_EQ(dlg.CancelButton().geometry(), QRect(158, 103, 100, 27));
             EXPECT_TRUE(dlg.OkButton().isVisible() && dlg.CancelButton().isVisible());
-            keys::Press(&dlg, key);
+            // Keys go to the button with the focus first, as the keyboard's do.
+            QWidget* focus = dlg.focusWidget();
+            if (focus != &dlg.CancelButton()) {
+                ADD_FAILURE() << "No has not the focus";
+                dlg.EndDialog(-1);
+                return;
+            }
+            keys::Press(focus, key);
         });
         EXPECT_EQ(answer, result);
     }
+    // Yes is answered by its button alone.
+    CMessageDlg yes(nullptr, 255);
+    SetYesNoQuestion(yes, "The backup dup already exists. Replace it?");
+    EXPECT_EQ(RunModal(yes, [&] { yes.SendMessage(WM_COMMAND, MAKELONG(IDOK, BN_CLICKED)); }), IDOK);
+
     // A name with a full stop in it stays whole on its line.
     CMessageDlg dotted(nullptr, 255);
     SetYesNoQuestion(dotted, "The snapshot a.b already exists. Replace it?");
@@ -269,4 +287,53 @@ TEST(MessageDlgTest, YesNoQuestion)
         EXPECT_EQ(plain.CancelButton().Caption(), "Cancel");
         keys::Press(&plain, Qt::Key_Escape);
     });
+}
+
+// The Replace question and the settings box (lines fitted to their text):
+// drawn offscreen, each row's text stands in the middle of the box, and its
+// darker background is as wide as the text, not wider.
+TEST(MessageDlgTest, FittedLinesStandInTheMiddle)
+{
+    platform::Resources::Instance().Open(platform::Resources::DefaultPath());
+    const QStringList settings = {"The settings could not be saved to", "/home/operator/.config/KELM1000/settings.ini:",
+                                  "No space left on device. They hold until the program ends."};
+    for (const bool question : {true, false}) {
+        SCOPED_TRACE(question ? "question" : "settings box");
+        CMessageDlg dlg(nullptr, 255);
+        if (question) {
+            SetYesNoQuestion(dlg, "The backup night-shift-entrance already exists. Replace it?");
+        } else {
+            dlg.m_bFitLines = true;
+            dlg.m_nLineCount = 3;
+            dlg.m_nButtonMode = 1;
+            for (int i = 0; i < 3; ++i)
+                dlg.SetLine(i, settings[i]);
+        }
+        RunModal(dlg, [&] {
+            QImage shown(dlg.size(), QImage::Format_RGB32);
+            dlg.render(&shown);
+            ASSERT_GE(dlg.RowCount(), question ? 2 : 4); // the last settings line is wrapped
+            for (int i = 0; i < dlg.RowCount(); ++i) {
+                const QRect field = dlg.Line(i).geometry();
+                EXPECT_EQ(field.width(), CMessageDlg::TextWidth(dlg.Line(i).GetWindowText())) << i;
+                EXPECT_LE(std::abs(field.left() - (dlg.width() - 1 - field.right())), 1) << i;
+                // The text's ink: the white of the lines' font.
+                int left = dlg.width(), right = -1;
+                for (int y = field.top(); y <= field.bottom(); ++y)
+                    for (int x = 0; x < dlg.width(); ++x) {
+                        const QColor c = shown.pixelColor(x, y);
+                        if (std::min({c.red(), c.green(), c.blue()}) > 200) {
+                            left = std::min(left, x);
+                            right = std::max(right, x);
+                        }
+                    }
+                ASSERT_LE(left, right) << i;
+                EXPECT_LE(std::abs(left - (dlg.width() - 1 - right)), 3) << i << ": " << left << ".." << right;
+                EXPECT_GE(left, field.left()) << i;
+                EXPECT_LE(right, field.right()) << i;
+                EXPECT_LE(field.width() - (right - left + 1), 4) << i << ": background past the text";
+            }
+            dlg.EndDialog(IDOK);
+        });
+    }
 }

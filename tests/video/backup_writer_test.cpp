@@ -508,6 +508,56 @@ TEST_F(BackupWriterTest, NameInUseByAnySetABackupOfTheNameWouldWrite)
     }
 }
 
+// Replacing a backup removes the earlier one whole, every set a backup of
+// that name writes or keeps, and nothing else; what cannot be removed is said.
+TEST_F(BackupWriterTest, RemoveSetsTakesTheEarlierBackupWholeAndNothingElse)
+{
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* stem;
+        bool goes;
+    };
+    const Case cases[] = {
+        {"dup", true},
+        {"dup_001", true},
+        {"dup_partial", true},
+        {"dup_partial_001", true},
+        {"dup2", false},
+        {"dupe", false},
+        {"dupx_001", false},
+        {"dup_01", false},
+        {"other", false},
+    };
+    QTemporaryDir location;
+    const std::string folder = location.path().toStdString() + "/Download/";
+    fs::create_directories(folder);
+    for (const Case& c : cases)
+        for (const char* ext : {".idx", ".vih", ".vid"})
+            std::ofstream(folder + c.stem + ext) << "x";
+    std::ofstream(folder + "dup.jpg") << "x"; // not a file of a set
+
+    std::string failed = "unset";
+    int error = -1;
+    ASSERT_TRUE(CBackupFileWriter::RemoveSets(location.path().toStdString(), "dup", &failed, &error));
+    EXPECT_EQ(failed, "unset");
+    for (const Case& c : cases)
+        for (const char* ext : {".idx", ".vih", ".vid"})
+            EXPECT_EQ(fs::exists(folder + c.stem + ext), !c.goes) << c.stem << ext;
+    EXPECT_TRUE(fs::exists(folder + "dup.jpg"));
+    EXPECT_FALSE(CBackupFileWriter::NameInUse(location.path().toStdString(), "dup"));
+    // Nothing of that name, no folder at all: nothing to do.
+    EXPECT_TRUE(CBackupFileWriter::RemoveSets(location.path().toStdString(), "none", &failed, &error));
+    EXPECT_TRUE(CBackupFileWriter::RemoveSets(location.path().toStdString() + "/nowhere", "dup", &failed, &error));
+
+    // A file of the set that will not go (here a folder under its name, which
+    // stops root too) is named with the system's reason.
+    fs::create_directories(folder + "dup_002.vid");
+    std::ofstream(folder + "dup.idx") << "x";
+    EXPECT_FALSE(CBackupFileWriter::RemoveSets(location.path().toStdString(), "dup", &failed, &error));
+    EXPECT_EQ(failed, folder + "dup_002.vid");
+    EXPECT_EQ(error, EISDIR);
+}
+
 TEST_F(BackupWriterTest, MoreThan1024SegmentsContinueInTheNextSet)
 {
     std::vector<FrameSpec> frames;

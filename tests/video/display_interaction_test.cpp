@@ -32,6 +32,7 @@ struct FakeHost : DisplayHost {
     std::vector<SavedPicture> saved;
     std::vector<std::string> savedNames;
     std::vector<int> askedChannels; // the channels the name was asked for
+    bool nameGiven = true;          // false: the operator gives up at the name
 
     DisplayLinkState GetLinkState() override { return link; }
     bool IsPtzPanelOpen() override { return ptzOpen; }
@@ -49,10 +50,11 @@ struct FakeHost : DisplayHost {
     void SetChannelButtons(int channel) override { channelButton = channel; }
     void ResendShownChannels() override { resent.push_back(display->GetShownChannelMask()); }
     void OnFullScreenLeft() override { ++fullScreenLeft; }
-    void AskSnapshotName(std::string* out, const std::vector<int>& channels) override
+    bool AskSnapshotName(std::string* out, const std::vector<int>& channels) override
     {
         *out = name;
         askedChannels = channels;
+        return nameGiven;
     }
     void StartSnapshotSaver(SavedPicture&& p, const std::string& n) override
     {
@@ -349,7 +351,7 @@ TEST_F(DisplayInteractionTest, SaveCopiesEveryShownActiveChannelAsAWholePicture)
     dlg->SetActiveChannels(0x0103, false);
     Show(1, 0); // four tiles: channels 1 to 4, of which 1 and 2 are active and drawn
 
-    dlg->SaveShownChannels();
+    EXPECT_TRUE(dlg->SaveShownChannels());
     // The name is asked for the pictures the Save writes, so a name in use can be told.
     EXPECT_EQ(host.askedChannels, (std::vector<int>{0, 1}));
     ASSERT_EQ(host.saved.size(), 2u);
@@ -364,6 +366,10 @@ TEST_F(DisplayInteractionTest, SaveCopiesEveryShownActiveChannelAsAWholePicture)
         EXPECT_EQ(p.picture.back(), 255);
         EXPECT_EQ(host.savedNames[i], "door");
     }
+    // No name given after all: no picture goes to a saver.
+    host.nameGiven = false;
+    EXPECT_FALSE(dlg->SaveShownChannels());
+    EXPECT_EQ(host.saved.size(), 2u);
 }
 
 TEST_F(DisplayInteractionTest, SavedYuvFieldPicturesAreWoven)
