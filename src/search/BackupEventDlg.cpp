@@ -88,8 +88,10 @@ void CBackupEventDlg::OnBackup()
     CRemoteSearchDlg* window = m_pWindow;
     if (!window)
         return;
+    // A backup the operator called off stays where it was chosen.
     if (const EventListItem* item = SelectedItem())
-        m_sizing.StartBackup(BackupEventRequest(*item, window->m_dwChannelMask, true));
+        if (!m_sizing.StartBackup(BackupEventRequest(*item, window->m_dwChannelMask, true)) && m_sizing.CalledOff())
+            return;
     std::this_thread::yield();
     window->PostMessage(WM_CLOSE);
 }

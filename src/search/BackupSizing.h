@@ -60,6 +60,8 @@ public:
     void ShowBackupSize(std::uint32_t sizeKB);
     // Backup: the download start; both buttons are disabled once it began.
     bool StartBackup(const TimeRangeRequest& request);
+    // See BackupStarter::CalledOff.
+    bool CalledOff() const { return m_starter && m_starter->CalledOff(); }
     // The stretch changed: the field emptied, Calculate as given, Backup disabled.
     void Edited(bool calculateEnabled = true);
 

@@ -95,6 +95,7 @@ BackupSizeVerdict BackupStarter::ShowBackupSize(std::uint32_t sizeKB)
 bool BackupStarter::StartBackup(const TimeRangeRequest& request)
 {
     m_host.ClosePickers();
+    m_bCalledOff = false;
     if (!m_host.IsConnected())
         return false;
     std::string name;
@@ -105,8 +106,10 @@ bool BackupStarter::StartBackup(const TimeRangeRequest& request)
             return false;
         // No name where the earlier backup was kept: the operator wants
         // nothing written (the first prompt's empty name is a time name).
-        if (declined && name.empty())
+        if (declined && name.empty()) {
+            m_bCalledOff = true;
             return false;
+        }
         if (!m_host.BackupNameInUse(name))
             break;
         const bool replace = m_host.AskReplace(name);
@@ -115,8 +118,10 @@ bool BackupStarter::StartBackup(const TimeRangeRequest& request)
             return false;
         if (replace) {
             // Nothing of the earlier backup stays beside the new one.
-            if (!m_host.RemoveBackup(name))
+            if (!m_host.RemoveBackup(name)) {
+                m_bCalledOff = true;
                 return false;
+            }
             break;
         }
     }

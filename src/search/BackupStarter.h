@@ -121,8 +121,13 @@ public:
     // an empty name) starts nothing. Nothing is written or sent before the
     // name stands.
     bool StartBackup(const TimeRangeRequest& request);
+    // The last Backup started nothing because the operator gave no name
+    // after No, or the earlier backup could not be removed: the window stays,
+    // so another name or stretch can be chosen.
+    bool CalledOff() const { return m_bCalledOff; }
 
 private:
     Host& m_host;
     BackupSize m_size;
+    bool m_bCalledOff = false;
 };

@@ -211,7 +211,9 @@ void CBackupTimeBarDlg::OnBackup()
 {
     if (!m_pWindow)
         return;
-    m_sizing.StartBackup(Request());
+    // A backup the operator called off stays where it was chosen.
+    if (!m_sizing.StartBackup(Request()) && m_sizing.CalledOff())
+        return;
     SetTimer(TIMER_CLOSE_WINDOW, BackupSizing::kCloseDelayMs);
 }
 

@@ -10,13 +10,17 @@ std::int64_t ArrivalPace::MeanSince(std::uint64_t from, std::uint64_t n, int win
     return (m_at[n % kHistory] - m_at[(n - intervals) % kHistory]) / std::int64_t(intervals);
 }
 
-std::uint64_t ArrivalPace::Note(TimePoint now, bool newStream)
+ArrivalPace::Arrival ArrivalPace::Note(TimePoint now, bool newStream)
 {
-    const std::uint64_t n = m_count.load(std::memory_order_relaxed) + 1;
-    m_at[n % kHistory] = now.time_since_epoch().count();
-    m_cadence.store(Judge(n, newStream), std::memory_order_relaxed);
-    m_count.store(n, std::memory_order_release);
-    return n;
+    Arrival a;
+    a.number = m_count.load(std::memory_order_relaxed) + 1;
+    a.cadence = Cadence();
+    m_at[a.number % kHistory] = now.time_since_epoch().count();
+    if (a.number > 1 && !newStream)
+        a.interval = Duration(m_at[a.number % kHistory] - m_at[(a.number - 1) % kHistory]);
+    m_cadence.store(Judge(a.number, newStream), std::memory_order_relaxed);
+    m_count.store(a.number, std::memory_order_release);
+    return a;
 }
 
 std::int64_t ArrivalPace::Judge(std::uint64_t n, bool newStream)

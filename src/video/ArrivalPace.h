@@ -61,9 +61,14 @@ public:
     // a gap: less is a late picture of a network's jitter.
     static constexpr int kGapIntervals = 3;
 
-    // Notes an arrival at `now` (never earlier than the one before): its
-    // number, from 1. newStream: the first picture of a new stream.
-    std::uint64_t Note(TimePoint now, bool newStream = false);
+    struct Arrival {
+        std::uint64_t number = 0; // from 1
+        Duration interval{};      // since the arrival before (zero for a new stream's first)
+        Duration cadence{};       // the stream's cadence before it (zero while not known)
+    };
+    // Notes an arrival at `now` (never earlier than the one before).
+    // newStream: the first picture of a new stream.
+    Arrival Note(TimePoint now, bool newStream = false);
     std::uint64_t Count() const { return m_count.load(std::memory_order_acquire); }
     // The stream's cadence as of the last arrival; zero while not known.
     Duration Cadence() const { return Duration(m_cadence.load(std::memory_order_relaxed)); }

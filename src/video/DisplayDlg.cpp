@@ -686,8 +686,26 @@ std::uint64_t CDisplayDlg::NoteArrival(int channel, bool backlog, bool newStream
     if (!ValidChannel(channel))
         return 0;
     m_liveBacklog.store(backlog, std::memory_order_relaxed);
-    // One thread feeds a channel: its arrivals are noted in order.
-    return m_tiles[channel].pace.Note(m_now(), newStream);
+    // One thread feeds the channels: their arrivals are noted in order.
+    Tile& t = m_tiles[channel];
+    const auto now = m_now();
+    const ArrivalPace::Arrival a = t.pace.Note(now, newStream);
+    const auto ticks = [](std::chrono::milliseconds d) { return std::chrono::steady_clock::duration(d).count(); };
+    const std::int64_t at = now.time_since_epoch().count();
+    const std::int64_t last = m_lastArrivalAt.exchange(at, std::memory_order_relaxed);
+    if (last != 0 && at - last >= ticks(kStallSilence))
+        m_resumedAt.store(at, std::memory_order_relaxed);
+    const bool stallsHead = at - m_resumedAt.load(std::memory_order_relaxed) < ticks(kGapSettle)
+                            && a.cadence > a.cadence.zero()
+                            && a.interval >= std::max<ArrivalPace::Duration>(ArrivalPace::kGapIntervals * a.cadence,
+                                                                             kStallSilence);
+    const std::int64_t until = t.unsettledUntil.load(std::memory_order_relaxed);
+    if (stallsHead)
+        t.unsettledUntil.store(at + ticks(kGapSettle), std::memory_order_relaxed);
+    else if (at < until)
+        t.unsettledUntil.store(2 * a.interval < a.cadence ? std::max(until, at + ticks(kBurstSettle)) : 0,
+                               std::memory_order_relaxed);
+    return a.number;
 }
 
 std::uint64_t CDisplayDlg::PaintBehindLimit(int channel)
@@ -712,7 +730,9 @@ bool CDisplayDlg::HoldBack(Tile& t)
         return false;
     }
     const auto now = m_now();
-    if (!m_liveBacklog.load(std::memory_order_relaxed) && t.pace.Count() - picture <= BehindLimit(t)) {
+    const bool settled = now.time_since_epoch().count() >= t.unsettledUntil.load(std::memory_order_relaxed)
+                         && !m_liveBacklog.load(std::memory_order_relaxed);
+    if (settled && t.pace.Count() - picture <= BehindLimit(t)) {
         t.heldSince.reset();
         return false;
     }

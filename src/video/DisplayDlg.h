@@ -96,13 +96,32 @@ public:
     //   with more of the stream waiting to be read: after a stall the
     //   recorder sends what it missed at once, and the receive thread may
     //   lose its CPU in the middle of it).
-    // A late picture is painted at the first tick like any other: whether it
-    // was jitter or the head of a stall's burst, the pictures behind it are
-    // the evidence, and they are judged when they come. A tile held back
-    // kPaintHoldLimit is painted all the same (a decoder that never catches up).
+    // - the channel's picture is the head of a stalled connection's burst
+    //   (see kStallSilence), until the rest of the burst has come.
+    // A late picture is otherwise painted at the first tick like any other:
+    // a network's jitter, a channel that was off the page or is slow. A
+    // tile held back kPaintHoldLimit is painted all the same (a decoder that
+    // never catches up).
     static constexpr std::chrono::milliseconds kPaintBehindSpan{150};
     static constexpr std::uint64_t kPaintBehindMost = 4;
     static constexpr std::chrono::milliseconds kPaintHoldLimit{500};
+    // A recorder or network that stalls holds back every channel's pictures
+    // and then delivers them at once. On a loaded machine the rest of the
+    // burst can land between a tick's judging a channel's first picture
+    // after the stall and its paint, which then shows a picture up to the
+    // stall's length behind. So when the whole connection was silent for
+    // kStallSilence or more, a channel's first picture after a silence of
+    // its own as long (and of ArrivalPace::kGapIntervals of its cadence:
+    // longer than any jitter of a network at the rates a recorder sends) is
+    // held for kGapSettle, how long the rest of a burst takes to follow its
+    // head; each follower that comes bunched with it (within half the
+    // channel's cadence of the one before: the burst) holds it kBurstSettle
+    // longer, and one that comes at the cadence ends the hold (the stream
+    // merely went on). A channel silent while others came (off the page,
+    // video loss) or a new stream is never held for its silence.
+    static constexpr std::chrono::milliseconds kStallSilence{250};
+    static constexpr std::chrono::milliseconds kGapSettle{100};
+    static constexpr std::chrono::milliseconds kBurstSettle{30};
     // Icon places shared by all tiles, as they start.
     static constexpr int kPtzIconOffset = 100;
 
@@ -321,9 +340,11 @@ private:
         std::atomic<bool> quiet{false};          // live, yet no pictures for the quiet limit
         std::atomic<int> fps{0};
         std::atomic<int> frames{0};
-        // Live view: the records that reached the channel's decoder and
-        // their pace (the feeding thread writes it).
+        // Live view: the records that reached the channel's decoder, their
+        // pace, and until when its picture is held as a stalled burst's
+        // (clock ticks; the feeding thread writes both).
         ArrivalPace pace;
+        std::atomic<std::int64_t> unsettledUntil{0};
     };
 
     bool ValidChannel(int channel) const { return channel >= 0 && channel < kDisplayChannels; }
@@ -417,6 +438,9 @@ private:
     std::chrono::milliseconds m_paintHoldLimit{kPaintHoldLimit};
     ClockFn m_now = &std::chrono::steady_clock::now;
     std::atomic<bool> m_liveBacklog{false}; // the newest record's backlog flag
+    // The feeding thread's: when the newest record of any channel came, and
+    // when the connection last came back after kStallSilence (clock ticks).
+    std::atomic<std::int64_t> m_lastArrivalAt{0}, m_resumedAt{0};
     std::atomic<bool> m_repaintAllPending{false};
     QTimer m_tick;
     std::chrono::steady_clock::time_point m_lastTick{};

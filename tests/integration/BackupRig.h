@@ -12,6 +12,7 @@
 #include "ui/FileNameDlg.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -155,10 +156,19 @@ struct BackupRig : ViewerRig {
             beforeBackup();
             page->OnBackup();
             backedUp = true;
-            return true;
+            CNetClient* client = Client();
+            if (!client || client->GetMediaSlot(SLOT_BACKUP))
+                return true; // the window closes itself, or went with the connection
+            // Called off: the window stays, and is closed as the operator would.
+            QPointer<CRemoteSearchDlg> window(&w);
+            PumpUntil([] { return false; }, 200);
+            searchStayedOpen = window && Client() == client && client->GetWindowSlot(SLOT_SEARCH) == &w;
+            return !window;
         });
         return backedUp;
     }
+    // After a Backup that started nothing: whether the search window stayed.
+    bool searchStayedOpen = false;
 
     // The download has ended: the writer gone, the progress window closed,
     // TRANS_OFF_REQ sent once for it (`downloads` in all, this one the last).

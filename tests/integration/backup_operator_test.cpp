@@ -501,13 +501,15 @@ TEST(BackupOperator, ANameUsedAgainIsReplacedOnlyAfterYes)
     ExpectSetHolds(folder + "other", rig.emulator.BackupRecordsSent());
 
     // No, and Escape in the prompt that comes back: nothing at all, not a
-    // backup named by the time (the request that follows is the next one).
+    // backup named by the time (the request that follows is the next one),
+    // and the search window stays with the event chosen.
     const QStringList before = QDir(folder).entryList(QDir::Files);
     {
         PromptAnswers prompts({QStringLiteral("dup"), PromptAnswers::Escape()});
         rig.answers = {platform::IDCANCEL};
         ASSERT_TRUE(rig.BackUpEventAnswering(true, prompts, &longest));
         EXPECT_EQ(prompts.Offered(), (std::vector<QString>{QString(), QStringLiteral("dup")}));
+        EXPECT_TRUE(rig.searchStayedOpen);
     }
     EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{question, question}));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), before);

@@ -26,7 +26,8 @@ struct Stream {
     void Arrive(Clock::time_point at, int i, const Check& check)
     {
         now = at;
-        pace.Note(now, std::exchange(newStream, false));
+        const std::uint64_t number = pace.Note(now, std::exchange(newStream, false)).number;
+        EXPECT_EQ(number, pace.Count());
         if (check)
             check(i, CadenceMs());
     }

@@ -870,8 +870,11 @@ TEST_F(DisplayDlgTest, APictureIsHeldBackOnlyWhileNewerPicturesOfItsChannelAreHe
 
     // A burst landed after the decoder chose its picture: more newer ones
     // than fit in 150 ms of the stream. Left as it is; the decoder's newest
-    // is painted at once.
-    g_testNow += 1s;
+    // is painted at once (its channel went on while channel 5 did too).
+    for (int i = 0; i < 30; ++i) {
+        g_testNow += 33ms;
+        Arrive(5);
+    }
     const std::uint64_t head = Arrive(3);
     for (int i = 0; i < 10; ++i) {
         g_testNow += 1ms;
@@ -881,10 +884,35 @@ TEST_F(DisplayDlgTest, APictureIsHeldBackOnlyWhileNewerPicturesOfItsChannelAreHe
     EXPECT_TRUE(painted(qRgb(0, 255, 255), newest));
     EXPECT_TRUE(Near(Render().pixel(centre), qRgb(0, 255, 255)));
 
-    // A late picture with nothing newer here (after a silence, or perhaps the
-    // head of a stall's burst): painted at once, as is the stream after it.
-    g_testNow += 1s;
+    // A late picture with nothing newer here, whose channel was silent while
+    // the connection went on (off the page, say): painted at once.
+    for (int i = 0; i < 30; ++i) {
+        g_testNow += 33ms;
+        Arrive(5);
+    }
     EXPECT_TRUE(painted(qRgb(255, 0, 0), Arrive(3)));
+    g_testNow += 33ms;
+    EXPECT_TRUE(painted(qRgb(0, 255, 0), Arrive(3)));
+
+    // The whole connection silent for a second, then a picture: perhaps the
+    // head of a stall's burst, held until its follower says: one at the
+    // cadence (the stream merely went on) is painted at once; ...
+    g_testNow += 1s;
+    EXPECT_FALSE(painted(qRgb(255, 0, 255), Arrive(3)));
+    g_testNow += 33ms;
+    EXPECT_TRUE(painted(qRgb(0, 255, 0), Arrive(3)));
+    // ... while a burst holds its newest until it settled (the head's
+    // settling time, longer while it still comes), and the stream after it
+    // is painted at once.
+    g_testNow += 1s;
+    for (int i = 0; i < 3; ++i) {
+        newest = Arrive(3);
+        g_testNow += 1ms;
+    }
+    EXPECT_FALSE(painted(qRgb(255, 0, 255), newest));
+    g_testNow += CDisplayDlg::kGapSettle;
+    ASSERT_TRUE(Pump(PaintedFromNow(3)));
+    EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 0, 255)));
     g_testNow += 33ms;
     EXPECT_TRUE(painted(qRgb(0, 255, 0), Arrive(3)));
 
@@ -909,9 +937,11 @@ TEST_F(DisplayDlgTest, PicturesAtEachChannelsOwnRateArePaintedAtTheFirstTick)
 
     // Streams as a recorder's frame budget gives them and as they change:
     // steady, at another rate after a while or after a silence, through a
-    // network that delays each picture (the order kept). Every picture is
-    // painted at the tick after it is decoded; pictures that came together
-    // are decoded one after the other, each painted at a tick of its own.
+    // network that delays each picture (the order kept); where a channel
+    // changes, the connection's other channels go on (channel 14 at five a
+    // second). Every picture is painted at the tick after it is decoded;
+    // pictures that came together are decoded one after the other, each
+    // painted at a tick of its own.
     struct Phase {
         int fps;
         int pictures;
@@ -950,7 +980,7 @@ TEST_F(DisplayDlgTest, PicturesAtEachChannelsOwnRateArePaintedAtTheFirstTick)
         Feed(witness, 352, 240, qRgb(0, 0, 255));
         ASSERT_TRUE(Pump(PaintedFromNow(witness)));
         Pump([] { return false; }, 100ms); // the window's first paints are over
-        ASSERT_LT(int(c.channels.size()), witness);
+        ASSERT_LT(int(c.channels.size()), 14);
         struct Event {
             std::chrono::microseconds at;
             int channel;
@@ -958,11 +988,18 @@ TEST_F(DisplayDlgTest, PicturesAtEachChannelsOwnRateArePaintedAtTheFirstTick)
         };
         std::vector<Event> events;
         std::minstd_rand random(7);
-        for (std::size_t k = 0; k < c.channels.size(); ++k) {
-            const int channel = int(k);
+        std::vector<std::vector<Phase>> channels = c.channels;
+        if (channels.front().size() > 1) {
+            int seconds = 0;
+            for (const Phase& p : channels.front())
+                seconds += int(p.quietBefore.count() / 1000) + p.pictures / p.fps + 1;
+            channels.push_back({{5, 5 * seconds}});
+        }
+        for (std::size_t k = 0; k < channels.size(); ++k) {
+            const int channel = k < c.channels.size() ? int(k) : 14;
             FeedKey(channel, 352, 240);
             std::chrono::microseconds start{0}, last{0};
-            for (const Phase& p : c.channels[k]) {
+            for (const Phase& p : channels[k]) {
                 start = last + p.quietBefore;
                 const std::int64_t interval = 1000000 / p.fps;
                 for (int i = 1; i <= p.pictures; ++i) {
@@ -1069,16 +1106,21 @@ TEST_F(DisplayDlgTest, AStalledSlowStreamPaintsItsNewestAndNoPictureOfItShowsThe
     EXPECT_FALSE(painted(qRgb(255, 0, 0), newest - 2));
     EXPECT_TRUE(painted(qRgb(0, 255, 0), newest));
 
-    // A second's stall, then what it held back at once: a picture from the
-    // middle of the burst is left as it is, the newest is painted, and so is
-    // every picture of the stream that follows, at once.
+    // A second's stall of the connection, then what it held back at once:
+    // the burst's head waits for the rest, a picture from the middle of it
+    // is left as it is, the newest is painted once the burst settled, and so
+    // is every picture of the stream that follows, at once.
     g_testNow += 1s;
-    for (int i = 0; i < 7; ++i) {
+    newest = Arrive(3);
+    EXPECT_FALSE(painted(qRgb(255, 0, 0), newest));
+    for (int i = 0; i < 6; ++i) {
         g_testNow += 1ms;
         newest = Arrive(3);
     }
     EXPECT_FALSE(painted(qRgb(255, 0, 0), newest - 3));
-    EXPECT_TRUE(painted(qRgb(255, 0, 255), newest));
+    EXPECT_FALSE(painted(qRgb(255, 0, 255), newest));
+    g_testNow += CDisplayDlg::kGapSettle;
+    ASSERT_TRUE(Pump(PaintedFromNow(3)));
     EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 0, 255)));
     for (int i = 0; i < 10; ++i) {
         g_testNow += 143ms;
