@@ -699,12 +699,14 @@ std::uint64_t CDisplayDlg::NoteArrival(int channel, bool backlog, bool newStream
                             && a.cadence > a.cadence.zero()
                             && a.interval >= std::max<ArrivalPace::Duration>(ArrivalPace::kGapIntervals * a.cadence,
                                                                              kStallSilence);
-    const std::int64_t until = t.unsettledUntil.load(std::memory_order_relaxed);
-    if (stallsHead)
-        t.unsettledUntil.store(at + ticks(kGapSettle), std::memory_order_relaxed);
-    else if (at < until)
-        t.unsettledUntil.store(2 * a.interval < a.cadence ? std::max(until, at + ticks(kBurstSettle)) : 0,
-                               std::memory_order_relaxed);
+    if (stallsHead) {
+        // The head and the pictures the silence held back at the cadence.
+        t.burstEnd.store(a.number + std::uint64_t(a.interval / a.cadence) - 1, std::memory_order_relaxed);
+        t.burstHeadAt = at;
+    } else if (const std::uint64_t end = t.burstEnd.load(std::memory_order_relaxed); end != 0) {
+        if (a.number >= end || (at - t.burstHeadAt >= ticks(kGapSettle) && 2 * a.interval >= a.cadence))
+            t.burstEnd.store(0, std::memory_order_relaxed);
+    }
     return a.number;
 }
 
@@ -730,8 +732,8 @@ bool CDisplayDlg::HoldBack(Tile& t)
         return false;
     }
     const auto now = m_now();
-    const bool settled = now.time_since_epoch().count() >= t.unsettledUntil.load(std::memory_order_relaxed)
-                         && !m_liveBacklog.load(std::memory_order_relaxed);
+    const bool settled =
+        t.burstEnd.load(std::memory_order_relaxed) == 0 && !m_liveBacklog.load(std::memory_order_relaxed);
     if (settled && t.pace.Count() - picture <= BehindLimit(t)) {
         t.heldSince.reset();
         return false;

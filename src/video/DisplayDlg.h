@@ -107,21 +107,20 @@ public:
     static constexpr std::chrono::milliseconds kPaintHoldLimit{500};
     // A recorder or network that stalls holds back every channel's pictures
     // and then delivers them at once. On a loaded machine the rest of the
-    // burst can land between a tick's judging a channel's first picture
-    // after the stall and its paint, which then shows a picture up to the
-    // stall's length behind. So when the whole connection was silent for
-    // kStallSilence or more, a channel's first picture after a silence of
-    // its own as long (and of ArrivalPace::kGapIntervals of its cadence:
-    // longer than any jitter of a network at the rates a recorder sends) is
-    // held for kGapSettle, how long the rest of a burst takes to follow its
-    // head; each follower that comes bunched with it (within half the
-    // channel's cadence of the one before: the burst) holds it kBurstSettle
-    // longer, and one that comes at the cadence ends the hold (the stream
-    // merely went on). A channel silent while others came (off the page,
-    // video loss) or a new stream is never held for its silence.
+    // burst can land between a tick's judging a channel's picture and its
+    // paint, which then shows a picture up to the stall's length behind. So
+    // when the whole connection was silent for kStallSilence or more, a
+    // channel's first picture after a silence of its own as long (and of
+    // ArrivalPace::kGapIntervals of its cadence: longer than any jitter of a
+    // network at the rates a recorder sends) holds the channel until the
+    // pictures the silence held back at its cadence have come (the burst is
+    // here: its newest is the present), or, once kGapSettle has passed (how
+    // long the rest of a burst takes to follow its head), until a picture
+    // comes at the cadence (the stream went on without a burst). A channel
+    // silent while others came (off the page, video loss) or a new stream is
+    // never held for its silence.
     static constexpr std::chrono::milliseconds kStallSilence{250};
     static constexpr std::chrono::milliseconds kGapSettle{100};
-    static constexpr std::chrono::milliseconds kBurstSettle{30};
     // Icon places shared by all tiles, as they start.
     static constexpr int kPtzIconOffset = 100;
 
@@ -340,11 +339,13 @@ private:
         std::atomic<bool> quiet{false};          // live, yet no pictures for the quiet limit
         std::atomic<int> fps{0};
         std::atomic<int> frames{0};
-        // Live view: the records that reached the channel's decoder, their
-        // pace, and until when its picture is held as a stalled burst's
-        // (clock ticks; the feeding thread writes both).
+        // Live view: the records that reached the channel's decoder and
+        // their pace; after a stall of the connection, the arrival that
+        // completes the burst the channel is held for (0: none) and when its
+        // head came (clock ticks). The feeding thread writes them.
         ArrivalPace pace;
-        std::atomic<std::int64_t> unsettledUntil{0};
+        std::atomic<std::uint64_t> burstEnd{0};
+        std::int64_t burstHeadAt = 0;
     };
 
     bool ValidChannel(int channel) const { return channel >= 0 && channel < kDisplayChannels; }
@@ -386,7 +387,7 @@ private:
     void ArmTick();
     void OnDisplayTick();
     // Whether a tick's paint leaves the tile's new picture unpainted (see
-    // kPaintBehindSpan): judged on the picture about to be
+    // kPaintBehindSpan and kStallSilence): judged on the picture about to be
     // drawn, after RefreshShown (which may wait for the decoder, and meet a
     // newer picture). UI thread, under the tile lock.
     bool HoldBack(Tile& t);

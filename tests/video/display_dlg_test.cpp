@@ -868,15 +868,16 @@ TEST_F(DisplayDlgTest, APictureIsHeldBackOnlyWhileNewerPicturesOfItsChannelAreHe
     for (std::uint64_t a = first; a <= newest; ++a)
         EXPECT_TRUE(painted(a % 2 ? qRgb(0, 255, 0) : qRgb(255, 0, 0), a)) << a;
 
-    // A burst landed after the decoder chose its picture: more newer ones
-    // than fit in 150 ms of the stream. Left as it is; the decoder's newest
-    // is painted at once (its channel went on while channel 5 did too).
+    // A burst landed after the decoder chose its picture (what a second's
+    // stall of the channel held back): more newer ones than fit in 150 ms of
+    // the stream. Left as it is; the decoder's newest is painted at once (the
+    // connection went on meanwhile: channel 5).
     for (int i = 0; i < 30; ++i) {
         g_testNow += 33ms;
         Arrive(5);
     }
     const std::uint64_t head = Arrive(3);
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 29; ++i) {
         g_testNow += 1ms;
         newest = Arrive(3);
     }
@@ -895,24 +896,34 @@ TEST_F(DisplayDlgTest, APictureIsHeldBackOnlyWhileNewerPicturesOfItsChannelAreHe
     EXPECT_TRUE(painted(qRgb(0, 255, 0), Arrive(3)));
 
     // The whole connection silent for a second, then a picture: perhaps the
-    // head of a stall's burst, held until its follower says: one at the
-    // cadence (the stream merely went on) is painted at once; ...
+    // head of a stall's burst. The channel waits until the thirty pictures
+    // such a silence holds back have come, and then shows the newest at
+    // once; pictures of the burst that are not its newest are not painted.
     g_testNow += 1s;
-    EXPECT_FALSE(painted(qRgb(255, 0, 255), Arrive(3)));
-    g_testNow += 33ms;
-    EXPECT_TRUE(painted(qRgb(0, 255, 0), Arrive(3)));
-    // ... while a burst holds its newest until it settled (the head's
-    // settling time, longer while it still comes), and the stream after it
-    // is painted at once.
-    g_testNow += 1s;
-    for (int i = 0; i < 3; ++i) {
-        newest = Arrive(3);
+    const std::uint64_t burstHead = Arrive(3);
+    EXPECT_FALSE(painted(qRgb(255, 0, 255), burstHead));
+    for (int i = 0; i < 20; ++i) {
         g_testNow += 1ms;
+        newest = Arrive(3);
     }
     EXPECT_FALSE(painted(qRgb(255, 0, 255), newest));
-    g_testNow += CDisplayDlg::kGapSettle;
-    ASSERT_TRUE(Pump(PaintedFromNow(3)));
-    EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 0, 255)));
+    for (int i = 0; i < 9; ++i) {
+        g_testNow += 1ms;
+        newest = Arrive(3);
+    }
+    EXPECT_FALSE(painted(qRgb(255, 0, 255), newest - 5));
+    EXPECT_TRUE(painted(qRgb(0, 255, 255), newest));
+    g_testNow += 33ms;
+    EXPECT_TRUE(painted(qRgb(0, 255, 0), Arrive(3)));
+    // A second's silence of the whole connection that held nothing back:
+    // once the head's settling time is over, a picture at the cadence says
+    // the stream merely went on, and it is painted.
+    g_testNow += 1s;
+    EXPECT_FALSE(painted(qRgb(255, 0, 255), Arrive(3)));
+    for (auto t = 33ms; t < CDisplayDlg::kGapSettle; t += 33ms) {
+        g_testNow += 33ms;
+        Arrive(3);
+    }
     g_testNow += 33ms;
     EXPECT_TRUE(painted(qRgb(0, 255, 0), Arrive(3)));
 
@@ -1106,10 +1117,10 @@ TEST_F(DisplayDlgTest, AStalledSlowStreamPaintsItsNewestAndNoPictureOfItShowsThe
     EXPECT_FALSE(painted(qRgb(255, 0, 0), newest - 2));
     EXPECT_TRUE(painted(qRgb(0, 255, 0), newest));
 
-    // A second's stall of the connection, then what it held back at once:
-    // the burst's head waits for the rest, a picture from the middle of it
-    // is left as it is, the newest is painted once the burst settled, and so
-    // is every picture of the stream that follows, at once.
+    // A second's stall of the connection, then the seven pictures it held
+    // back at once: the burst's head waits for the rest, a picture from the
+    // middle of it is left as it is, the newest is painted at once, and so
+    // is every picture of the stream that follows.
     g_testNow += 1s;
     newest = Arrive(3);
     EXPECT_FALSE(painted(qRgb(255, 0, 0), newest));
@@ -1118,9 +1129,7 @@ TEST_F(DisplayDlgTest, AStalledSlowStreamPaintsItsNewestAndNoPictureOfItShowsThe
         newest = Arrive(3);
     }
     EXPECT_FALSE(painted(qRgb(255, 0, 0), newest - 3));
-    EXPECT_FALSE(painted(qRgb(255, 0, 255), newest));
-    g_testNow += CDisplayDlg::kGapSettle;
-    ASSERT_TRUE(Pump(PaintedFromNow(3)));
+    EXPECT_TRUE(painted(qRgb(255, 0, 255), newest));
     EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 0, 255)));
     for (int i = 0; i < 10; ++i) {
         g_testNow += 143ms;
