@@ -215,6 +215,16 @@ protected:
     {
         return dlg->NoteArrival(channel, backlog, newStream);
     }
+    // `count` live records of the channel, `step` apart from now on: the last one's number.
+    std::uint64_t ArriveEvery(int channel, int count, std::chrono::milliseconds step)
+    {
+        std::uint64_t last = 0;
+        for (int i = 0; i < count; ++i) {
+            g_testNow += step;
+            last = Arrive(channel);
+        }
+        return last;
+    }
     // Feeds the channel's live picture of `arrival` and a picture of
     // `witness`, and runs the loop until the witness is painted: whether the
     // channel's picture was painted at the same tick.
@@ -872,25 +882,16 @@ TEST_F(DisplayDlgTest, APictureIsHeldBackOnlyWhileNewerPicturesOfItsChannelAreHe
     // stall of the channel held back): more newer ones than fit in 150 ms of
     // the stream. Left as it is; the decoder's newest is painted at once (the
     // connection went on meanwhile: channel 5).
-    for (int i = 0; i < 30; ++i) {
-        g_testNow += 33ms;
-        Arrive(5);
-    }
+    ArriveEvery(5, 30, 33ms);
     const std::uint64_t head = Arrive(3);
-    for (int i = 0; i < 29; ++i) {
-        g_testNow += 1ms;
-        newest = Arrive(3);
-    }
+    newest = ArriveEvery(3, 29, 1ms);
     EXPECT_FALSE(painted(qRgb(255, 0, 255), head));
     EXPECT_TRUE(painted(qRgb(0, 255, 255), newest));
     EXPECT_TRUE(Near(Render().pixel(centre), qRgb(0, 255, 255)));
 
     // A late picture with nothing newer here, whose channel was silent while
     // the connection went on (off the page, say): painted at once.
-    for (int i = 0; i < 30; ++i) {
-        g_testNow += 33ms;
-        Arrive(5);
-    }
+    ArriveEvery(5, 30, 33ms);
     EXPECT_TRUE(painted(qRgb(255, 0, 0), Arrive(3)));
     g_testNow += 33ms;
     EXPECT_TRUE(painted(qRgb(0, 255, 0), Arrive(3)));
@@ -902,15 +903,9 @@ TEST_F(DisplayDlgTest, APictureIsHeldBackOnlyWhileNewerPicturesOfItsChannelAreHe
     g_testNow += 1s;
     const std::uint64_t burstHead = Arrive(3);
     EXPECT_FALSE(painted(qRgb(255, 0, 255), burstHead));
-    for (int i = 0; i < 20; ++i) {
-        g_testNow += 1ms;
-        newest = Arrive(3);
-    }
+    newest = ArriveEvery(3, 20, 1ms);
     EXPECT_FALSE(painted(qRgb(255, 0, 255), newest));
-    for (int i = 0; i < 9; ++i) {
-        g_testNow += 1ms;
-        newest = Arrive(3);
-    }
+    newest = ArriveEvery(3, 9, 1ms);
     EXPECT_FALSE(painted(qRgb(255, 0, 255), newest - 5));
     EXPECT_TRUE(painted(qRgb(0, 255, 255), newest));
     g_testNow += 33ms;
@@ -1110,10 +1105,7 @@ TEST_F(DisplayDlgTest, AStalledSlowStreamPaintsItsNewestAndNoPictureOfItShowsThe
     g_testNow += 143ms;
     newest = Arrive(3);
     EXPECT_TRUE(painted(qRgb(0, 255, 0), newest - 1));
-    for (int i = 0; i < 2; ++i) {
-        g_testNow += 143ms;
-        newest = Arrive(3);
-    }
+    newest = ArriveEvery(3, 2, 143ms);
     EXPECT_FALSE(painted(qRgb(255, 0, 0), newest - 2));
     EXPECT_TRUE(painted(qRgb(0, 255, 0), newest));
 
@@ -1124,10 +1116,7 @@ TEST_F(DisplayDlgTest, AStalledSlowStreamPaintsItsNewestAndNoPictureOfItShowsThe
     g_testNow += 1s;
     newest = Arrive(3);
     EXPECT_FALSE(painted(qRgb(255, 0, 0), newest));
-    for (int i = 0; i < 6; ++i) {
-        g_testNow += 1ms;
-        newest = Arrive(3);
-    }
+    newest = ArriveEvery(3, 6, 1ms);
     EXPECT_FALSE(painted(qRgb(255, 0, 0), newest - 3));
     EXPECT_TRUE(painted(qRgb(255, 0, 255), newest));
     EXPECT_TRUE(Near(Render().pixel(centre), qRgb(255, 0, 255)));
@@ -1148,10 +1137,7 @@ TEST_F(DisplayDlgTest, APictureCloseBehindAnUnpaintedOneWaitsForItsPaintSoBothAr
     // the first back): decoded one after the other, the second waits until
     // the tick has painted the first.
     std::uint64_t first = 0, second = 0;
-    for (int i = 0; i < 12; ++i) {
-        g_testNow += 33ms;
-        first = Arrive(3);
-    }
+    first = ArriveEvery(3, 12, 33ms);
     g_testNow += 1ms;
     second = Arrive(3);
     const int before = dlg->painted[3];
