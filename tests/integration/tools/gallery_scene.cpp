@@ -825,6 +825,24 @@ int main(int argc, char** argv)
     g.Add("backup-replace", [] { AnswerFileName("gallery-moved"); }, [] { return Find<CMessageDlg>(); });
     g.Add("", [] { Click(Find<CMessageDlg>(), platform::IDOK); }, progress);
     stopBackup();
+    // Yes, and a file of the earlier backup will not go (a folder stands
+    // under its name, which stops root too): the notice says which, nothing
+    // starts, and the search window stays where the backup was chosen.
+    const auto inTheWay = [download] { return download() + QStringLiteral("/gallery-moved_001.vid"); };
+    askBackupName();
+    g.Add("", [inTheWay] {
+        QDir().mkpath(inTheWay());
+        AnswerFileName("gallery-moved");
+    }, [] { return Find<CMessageDlg>(); });
+    g.Add("backup-remove-failed", [] { Click(Find<CMessageDlg>(), platform::IDOK); }, [] {
+        const CMessageDlg* m = Find<CMessageDlg>();
+        return m && m->m_nButtonMode == 1;
+    });
+    g.Add("", CloseMessage, NoMessage);
+    g.Add("", [inTheWay, search] {
+        QDir().rmdir(inTheWay());
+        Click(search(), CRemoteSearchDlg::IDC_CLOSE);
+    }, [search] { return !search(); });
 
     // ---- the address book, after a disconnect ----
     g.Add("main-disconnected", [press] { press(CViewerDlg::IDC_CONNECT); }, [&] { return !client(); }, 1000);
