@@ -788,6 +788,9 @@ void CViewerDlg::OnTimer(unsigned id)
 {
     if (id == TIMER_LOGIN_TIMEOUT) {
         KillTimer(id);
+        // A connection that was answered, or is gone, is not ended by it.
+        if (!m_pNetClient || m_pNetClient->m_bLoggedIn.load())
+            return;
         // Shown once the connection is gone ("No response to hello!").
         PostMessage(WM_VIEWER_NOTIFY, reinterpret_cast<platform::WPARAM>(static_cast<platform::MessageTarget*>(this)),
                     MakeNotify(NOTIFY_CONNECT_FAILED, 4));
@@ -913,6 +916,7 @@ void CViewerDlg::OnConnect()
         if (m_env.readTimeoutMs > 0)
             timeouts.nReadMs = m_env.readTimeoutMs;
         m_pNetClient = new CNetClient(this, this, timeouts);
+        m_pNetClient->m_afterHelloSent = m_env.afterHelloSent;
         m_bUpgradeOutcomeOpen = false; // of an earlier connection
         m_bUpgradeOutcomeSaid = false;
         m_bSetupOutcomeOpen = false;
@@ -951,6 +955,7 @@ int CViewerDlg::RunConnectDlg(ConnectRequest& req)
 
 void CViewerDlg::DoDisconnect()
 {
+    KillTimer(TIMER_LOGIN_TIMEOUT); // the login ends with its connection
     StopQuietCheck();
     SetConnecting(false); // an attempt stopped or failed ends here too
     // A full-screen view ends with its connection.

@@ -112,6 +112,8 @@ struct ViewerEnvironment {
     int loginTimeoutMs = 0;  // the login reply's time limit; 0: the connection's own (60 s)
     int readTimeoutMs = 0;   // the read limit (and a live recorder's longest silence); 0: 180 s
     int quietMs = 0;         // live pictures missing this long are told; 0: 10 s
+    // Run on the connect thread once the HELLO send has returned. Unset: nothing.
+    std::function<void()> afterHelloSent;
     // The connect dialog: fills the request, returns IDOK to connect. Unset:
     // the program's own connect dialog (CConnectDlg) asks the operator.
     std::function<int(ConnectRequest&)> connectDialog;

@@ -157,7 +157,12 @@ void CViewerDlg::EnableButton(int id, bool enable)
 
 void CViewerDlg::SetLoginTimer(unsigned ms)
 {
-    RunOnUiThread([this, ms] { SetTimer(TIMER_LOGIN_TIMEOUT, ms); });
+    // Only for a connection that still waits for its login answer: a late
+    // arming (of a connection already answered, or gone) times nothing.
+    RunOnUiThread([this, ms] {
+        if (m_pNetClient && !m_pNetClient->m_bLoggedIn.load())
+            SetTimer(TIMER_LOGIN_TIMEOUT, ms);
+    });
 }
 
 void CViewerDlg::KillLoginTimer()

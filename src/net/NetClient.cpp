@@ -259,11 +259,16 @@ void CNetClient::ConnectProc()
         m_nRecvThreadId = 1; // running from here on; the thread stores its own id
         m_recvThread = std::thread([this] { Thread_Connecting(); });
     }
+    // The login timer is armed before HELLO goes out: the receive thread
+    // kills it when the answer comes, which may be before the send returns,
+    // and a timer armed after that would end a healthy session.
+    m_pHost->SetLoginTimer(static_cast<unsigned>(m_timeouts.nLoginMs));
     DebugTrace("Send... HELLO\n");
     MsgHeader h = MakeMsgHeader(HELLO, HELLO_PAYLOAD_SIZE);
     SendPacket(m_sock.get(), &h, hello, HELLO_PAYLOAD_SIZE);
     WipeSecret(hello, sizeof(hello));
-    m_pHost->SetLoginTimer(static_cast<unsigned>(m_timeouts.nLoginMs));
+    if (m_afterHelloSent)
+        m_afterHelloSent();
     m_nConnectThreadId = 0;
 }
 

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -131,6 +132,9 @@ public:
 
     // Starts the connect thread. Always true.
     bool Connect();
+    // Tests: run on the connect thread once the HELLO send has returned
+    // (set before Connect), so the answer can be handled before it goes on.
+    std::function<void()> m_afterHelloSent;
     // The orderly end of the connection.
     virtual void DestroyWindow();
 

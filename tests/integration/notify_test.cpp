@@ -7,6 +7,7 @@
 #include "core/ViewerDlg.h"
 #include "net/NetClient.h"
 #include "platform/Mixer.h"
+#include "platform/PostCall.h"
 #include "platform/Resources.h"
 #include "ui/MessageDlg.h"
 #include "ui/PasswordDlg.h"
@@ -18,7 +19,9 @@
 #include <QFontMetrics>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 
 using namespace nettest;
 using namespace std::chrono_literals;
@@ -72,6 +75,8 @@ struct RigOptions {
     unsigned language = 1033;
     bool connect = true;
     int loginTimeoutMs = 0;
+    // The login answer is handled before the HELLO send returns.
+    bool answerBeforeHelloReturns = false;
 };
 
 class NotifyRig {
@@ -85,6 +90,15 @@ public:
         env.loginTimeoutMs = options.loginTimeoutMs;
         env.connectDialog =
             LoopbackConnectDialog(emulator.Port(), options.connect ? platform::IDOK : platform::IDCANCEL);
+        if (options.answerBeforeHelloReturns)
+            env.afterHelloSent = [this] {
+                // Live view asked for: the answer was taken and the login
+                // timer killed. Then everything the UI thread had queued runs.
+                WaitUntil([&] { return emulator.CountReceived(LIVE_REQ) > 0; });
+                auto ran = std::make_shared<std::atomic<bool>>(false);
+                platform::PostCall(*viewer, [ran] { *ran = true; });
+                WaitUntil([&] { return ran->load(); });
+            };
         env.messageDialog = [this](CMessageDlg& dlg) {
             Shown s;
             for (int i = 0; i < dlg.m_nLineCount; ++i) {
@@ -387,6 +401,24 @@ TEST(Notify, LostConnectionAndMissingLoginAnswerEndTheConnection)
         }));
         EXPECT_EQ(rig.viewer->m_pNetClient, nullptr);
     }
+}
+
+// The answer to HELLO may be handled before the send of HELLO returns (a busy
+// machine): the login timer never outlives the answer, and the session stays
+// up well past the login limit.
+TEST(Notify, ALoginAnsweredBeforeItsSendReturnedIsNotCutByTheLoginTimer)
+{
+    RigOptions options;
+    options.loginTimeoutMs = 100;
+    options.answerBeforeHelloReturns = true;
+    NotifyRig rig(NoMedia(), options);
+    ASSERT_TRUE(rig.LoggedIn());
+    ASSERT_TRUE(rig.Received(LIVE_REQ));
+    PumpUntil([] { return false; }, 1000); // ten login limits
+    EXPECT_TRUE(rig.shown.empty());
+    ASSERT_NE(rig.viewer->m_pNetClient, nullptr);
+    EXPECT_TRUE(rig.Client().m_bLoggedIn.load());
+    EXPECT_TRUE(rig.Client().IsReceiving());
 }
 
 TEST(Notify, DecodersAndTilesReadTheRecordersRecords)
