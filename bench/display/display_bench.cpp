@@ -1023,7 +1023,7 @@ public:
     }
 
 protected:
-    void OnTilePainted(int channel) override
+    void OnTilePainted(int channel, std::uint64_t) override
     {
         if (channel < 0 || channel >= kChannels)
             return;

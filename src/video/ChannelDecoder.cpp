@@ -169,6 +169,7 @@ void CChannelDecoder::Run(DecoderDisplay* display, const DecoderFunctions* lib)
         if (!m_bDiscard && m_pOwner && display)
             Handle(st, *rec, count, *display, lib);
         m_records.Give(std::move(rec));
+        m_nHandled.fetch_add(1);
     }
 
     if (display)

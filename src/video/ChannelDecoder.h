@@ -95,6 +95,9 @@ public:
     // every record it has done with, so a stream's records are reused.
     std::unique_ptr<MediaRecord> NewRecord() { return m_records.Take(); }
     std::size_t KeptRecords() const { return m_records.Kept(); }
+    // Records the thread has taken and done with (shown, passed over or
+    // discarded), for owners and tests.
+    std::uint64_t HandledRecords() const { return m_nHandled.load(); }
 
     // Frees every record still queued and refuses further records. Does not
     // wait for the thread: owners stop it first.
@@ -189,6 +192,7 @@ private:
     unsigned char m_context[48] = {};
     char m_szLabel[3][kLabelBytes] = {};
     std::atomic<bool> m_bDestroyed{false};
+    std::atomic<std::uint64_t> m_nHandled{0};
     // The producer's: whether a record was fed, and the sequence value of the last.
     bool m_bFedAny = false;
     std::int32_t m_nFedSequence = 0;

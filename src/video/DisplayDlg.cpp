@@ -695,17 +695,36 @@ std::uint64_t CDisplayDlg::NoteArrival(int channel, bool backlog, bool newStream
     const std::int64_t last = m_lastArrivalAt.exchange(at, std::memory_order_relaxed);
     if (last != 0 && at - last >= ticks(kStallSilence))
         m_resumedAt.store(at, std::memory_order_relaxed);
+    t.lastArrivalAt.store(at, std::memory_order_relaxed);
+    const auto endBurst = [&t] {
+        t.burstEnd.store(0, std::memory_order_relaxed);
+        t.burstComing.store(false, std::memory_order_relaxed);
+    };
+    // The stall rules judge one live stream: nothing carries over into a new
+    // one, and pictures outside live view (a playback's steps) are no burst.
+    if (newStream || m_nDisplayMode.load() != DISPLAY_LIVE) {
+        endBurst();
+        return a.number;
+    }
     const bool stallsHead = at - m_resumedAt.load(std::memory_order_relaxed) < ticks(kGapSettle)
                             && a.cadence > a.cadence.zero()
                             && a.interval >= std::max<ArrivalPace::Duration>(ArrivalPace::kGapIntervals * a.cadence,
                                                                              kStallSilence);
     if (stallsHead) {
-        // The head and the pictures the silence held back at the cadence.
+        // Perhaps the head of a burst: it and the pictures the silence held
+        // back at the cadence. Nothing is held for it until the burst comes.
+        endBurst();
         t.burstEnd.store(a.number + std::uint64_t(a.interval / a.cadence) - 1, std::memory_order_relaxed);
         t.burstHeadAt = at;
     } else if (const std::uint64_t end = t.burstEnd.load(std::memory_order_relaxed); end != 0) {
-        if (a.number >= end || (at - t.burstHeadAt >= ticks(kGapSettle) && 2 * a.interval >= a.cadence))
-            t.burstEnd.store(0, std::memory_order_relaxed);
+        const bool atOnce = 2 * a.interval < a.cadence;
+        if (atOnce)
+            t.burstComing.store(true, std::memory_order_relaxed);
+        // No burst after all (the stream went on at its pace, or slower), the
+        // burst complete, or the stream going on at its cadence after it.
+        if (!t.burstComing.load(std::memory_order_relaxed) || a.number >= end
+            || (!atOnce && at - t.burstHeadAt >= ticks(kGapSettle)))
+            endBurst();
     }
     return a.number;
 }
@@ -732,8 +751,11 @@ bool CDisplayDlg::HoldBack(Tile& t)
         return false;
     }
     const auto now = m_now();
-    const bool settled =
-        t.burstEnd.load(std::memory_order_relaxed) == 0 && !m_liveBacklog.load(std::memory_order_relaxed);
+    // A burst that stopped coming short of its end is over: its newest is painted.
+    const bool inBurst = t.burstComing.load(std::memory_order_relaxed) && t.burstEnd.load(std::memory_order_relaxed) != 0
+                         && now.time_since_epoch().count() - t.lastArrivalAt.load(std::memory_order_relaxed)
+                                < std::chrono::steady_clock::duration(kGapSettle).count();
+    const bool settled = !inBurst && !m_liveBacklog.load(std::memory_order_relaxed);
     if (settled && t.pace.Count() - picture <= BehindLimit(t)) {
         t.heldSince.reset();
         return false;
@@ -969,7 +991,7 @@ CDisplayDlg::Redraw CDisplayDlg::RedrawChannel(QPainter& p, Tile& t, int channel
     t.paintedArrival = t.shownArrival;
     t.painted.notify_all();
     DrawTileOverlays(p, t, channel, rect);
-    OnTilePainted(channel);
+    OnTilePainted(channel, t.shownArrival);
     return Redraw::Painted;
 }
 

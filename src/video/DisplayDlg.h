@@ -96,29 +96,36 @@ public:
     //   with more of the stream waiting to be read: after a stall the
     //   recorder sends what it missed at once, and the receive thread may
     //   lose its CPU in the middle of it).
-    // - the channel's picture is the head of a stalled connection's burst
-    //   (see kStallSilence), until the rest of the burst has come.
+    // - the channel is in a stalled connection's burst (see kStallSilence),
+    //   until the rest of the burst has come.
     // A late picture is otherwise painted at the first tick like any other:
-    // a network's jitter, a channel that was off the page or is slow. A
-    // tile held back kPaintHoldLimit is painted all the same (a decoder that
-    // never catches up).
+    // a network's jitter, a channel that was off the page, is slow or turned
+    // slower, a stall that ended without a burst. A tile held back
+    // kPaintHoldLimit is painted all the same (a decoder that never catches
+    // up).
     static constexpr std::chrono::milliseconds kPaintBehindSpan{150};
     static constexpr std::uint64_t kPaintBehindMost = 4;
     static constexpr std::chrono::milliseconds kPaintHoldLimit{500};
     // A recorder or network that stalls holds back every channel's pictures
-    // and then delivers them at once. On a loaded machine the rest of the
-    // burst can land between a tick's judging a channel's picture and its
-    // paint, which then shows a picture up to the stall's length behind. So
-    // when the whole connection was silent for kStallSilence or more, a
-    // channel's first picture after a silence of its own as long (and of
-    // ArrivalPace::kGapIntervals of its cadence: longer than any jitter of a
-    // network at the rates a recorder sends) holds the channel until the
-    // pictures the silence held back at its cadence have come (the burst is
-    // here: its newest is the present), or, once kGapSettle has passed (how
-    // long the rest of a burst takes to follow its head), until a picture
-    // comes at the cadence (the stream went on without a burst). A channel
-    // silent while others came (off the page, video loss) or a new stream is
-    // never held for its silence.
+    // and then delivers them at once: the burst's pictures are the past but
+    // for its newest. A silence alone says no such thing: a channel alone on
+    // its connection whose rate fell (a recorder shares its frame budget out
+    // anew without a new live request) is silent for as long as one of its
+    // new intervals, and a stall may end without a burst. So a silence only
+    // marks its end as a possible burst's head: when the whole connection
+    // was silent for kStallSilence or more, a channel's first picture after a
+    // silence of its own as long (and of ArrivalPace::kGapIntervals of its
+    // cadence: longer than any jitter of a network at the rates a recorder
+    // sends). The head is painted like any other picture. Only when the
+    // channel's next picture follows it at once (within half its cadence:
+    // the burst is coming) is the channel held, until the pictures the
+    // silence held back at its cadence have come (the burst is here: its
+    // newest is the present), or, once kGapSettle has passed since the head
+    // (how long the rest of a burst takes to follow it), until a picture
+    // comes at the cadence, or until none has come for kGapSettle (the burst
+    // was shorter): then its newest picture is painted. A channel silent
+    // while others came (off the page, video loss) never starts one, and a
+    // new stream or a picture outside live view ends one.
     static constexpr std::chrono::milliseconds kStallSilence{250};
     static constexpr std::chrono::milliseconds kGapSettle{100};
     // Icon places shared by all tiles, as they start.
@@ -279,8 +286,13 @@ protected:
     // Enter and Escape never end the window.
     void OnOK() override {}
     void OnCancel() override {}
-    // A tile showed a decoded picture that came with UpdateTile (UI thread).
-    virtual void OnTilePainted(int channel) { (void)channel; }
+    // A tile showed a decoded picture that came with UpdateTile (UI thread);
+    // arrival: the live arrival it was decoded from (0 outside live view).
+    virtual void OnTilePainted(int channel, std::uint64_t arrival)
+    {
+        (void)channel;
+        (void)arrival;
+    }
 
 private:
     // The title's form, by the overlay mode at the picture's update.
@@ -339,13 +351,16 @@ private:
         std::atomic<bool> quiet{false};          // live, yet no pictures for the quiet limit
         std::atomic<int> fps{0};
         std::atomic<int> frames{0};
-        // Live view: the records that reached the channel's decoder and
-        // their pace; after a stall of the connection, the arrival that
-        // completes the burst the channel is held for (0: none) and when its
-        // head came (clock ticks). The feeding thread writes them.
+        // Live view: the records that reached the channel's decoder, their
+        // pace and when the newest came (clock ticks); after a stall of the
+        // connection, the arrival that would complete a burst after its head
+        // (0: none), when the head came, and whether the burst is coming
+        // (the channel is held). The feeding thread writes them.
         ArrivalPace pace;
+        std::atomic<std::int64_t> lastArrivalAt{0};
         std::atomic<std::uint64_t> burstEnd{0};
         std::int64_t burstHeadAt = 0;
+        std::atomic<bool> burstComing{false};
     };
 
     bool ValidChannel(int channel) const { return channel >= 0 && channel < kDisplayChannels; }

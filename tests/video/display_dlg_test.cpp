@@ -63,7 +63,7 @@ public:
     std::array<std::atomic<int>, 16> painted{}; // paints of a tile with a picture, by channel
 
 protected:
-    void OnTilePainted(int channel) override
+    void OnTilePainted(int channel, std::uint64_t) override
     {
         if (channel >= 0 && channel < 16)
             ++painted[std::size_t(channel)];
@@ -206,6 +206,7 @@ protected:
     {
         g_testNow = std::chrono::steady_clock::now();
         Make(true);
+        dlg->SetDisplayMode(DISPLAY_LIVE);
         dlg->SetClock(&TestNow);
         dlg->SetPaintHoldLimit(std::chrono::hours(1));
         dlg->show();
@@ -897,28 +898,36 @@ TEST_F(DisplayDlgTest, APictureIsHeldBackOnlyWhileNewerPicturesOfItsChannelAreHe
     EXPECT_TRUE(painted(qRgb(0, 255, 0), Arrive(3)));
 
     // The whole connection silent for a second, then a picture: perhaps the
-    // head of a stall's burst. The channel waits until the thirty pictures
-    // such a silence holds back have come, and then shows the newest at
-    // once; pictures of the burst that are not its newest are not painted.
+    // head of a stall's burst, but nothing says so yet, and it is painted.
+    // Then the burst comes: the channel waits until the thirty pictures such
+    // a silence holds back have come, and then shows the newest at once;
+    // pictures of the burst that are not its newest are not painted.
     g_testNow += 1s;
     const std::uint64_t burstHead = Arrive(3);
-    EXPECT_FALSE(painted(qRgb(255, 0, 255), burstHead));
+    EXPECT_TRUE(painted(qRgb(255, 0, 255), burstHead));
     newest = ArriveEvery(3, 20, 1ms);
-    EXPECT_FALSE(painted(qRgb(255, 0, 255), newest));
+    EXPECT_FALSE(painted(qRgb(255, 0, 0), newest));
     newest = ArriveEvery(3, 9, 1ms);
-    EXPECT_FALSE(painted(qRgb(255, 0, 255), newest - 5));
+    EXPECT_FALSE(painted(qRgb(255, 0, 0), newest - 5));
     EXPECT_TRUE(painted(qRgb(0, 255, 255), newest));
     g_testNow += 33ms;
     EXPECT_TRUE(painted(qRgb(0, 255, 0), Arrive(3)));
     // A second's silence of the whole connection that held nothing back:
-    // once the head's settling time is over, a picture at the cadence says
-    // the stream merely went on, and it is painted.
+    // each picture is painted as it comes.
     g_testNow += 1s;
-    EXPECT_FALSE(painted(qRgb(255, 0, 255), Arrive(3)));
-    for (auto t = 33ms; t < CDisplayDlg::kGapSettle; t += 33ms) {
+    EXPECT_TRUE(painted(qRgb(255, 0, 255), Arrive(3)));
+    for (auto t = 0ms; t < 2 * CDisplayDlg::kGapSettle; t += 33ms) {
         g_testNow += 33ms;
-        Arrive(3);
+        EXPECT_TRUE(painted(t.count() % 2 ? qRgb(0, 255, 0) : qRgb(255, 0, 0), Arrive(3))) << t.count();
     }
+    // A burst that stops short of what the silence held back: once no more
+    // of it has come for the settling time, its newest is painted.
+    g_testNow += 1s;
+    EXPECT_TRUE(painted(qRgb(255, 0, 255), Arrive(3)));
+    newest = ArriveEvery(3, 5, 1ms);
+    EXPECT_FALSE(painted(qRgb(0, 255, 255), newest));
+    g_testNow += CDisplayDlg::kGapSettle;
+    EXPECT_TRUE(painted(qRgb(0, 255, 255), newest));
     g_testNow += 33ms;
     EXPECT_TRUE(painted(qRgb(0, 255, 0), Arrive(3)));
 
@@ -960,6 +969,7 @@ TEST_F(DisplayDlgTest, PicturesAtEachChannelsOwnRateArePaintedAtTheFirstTick)
     struct Case {
         const char* name;
         std::vector<std::vector<Phase>> channels;
+        bool alone = false; // no other channel goes on beside a channel that changes
     };
     const Case cases[] = {
         {"2, 5, 10, 30", {{{2, 40}}, {{5, 40}}, {{10, 40}}, {{30, 40}}}},
@@ -977,6 +987,19 @@ TEST_F(DisplayDlgTest, PicturesAtEachChannelsOwnRateArePaintedAtTheFirstTick)
         {"30 after 30 s of silence", {{{30, 60}, {30, 60, 0, 5, 30s}}}},
         {"live after a paused playback", {{{30, 60, 0, 0, 0ms, false, true}, {1, 3, 0, 0, 0ms, false, true},
                                           {30, 60, 0, 5, 5s, true}}}},
+        // Alone on the connection, a channel's own silence is all there is:
+        // a stream that turned slower, a stall that ended without a burst,
+        // video loss that ended, live after a playback's steps.
+        {"30 -> 2, alone", {{{30, 60}, {2, 12}}}, true},
+        {"30 -> 3, alone", {{{30, 60}, {3, 12}}}, true},
+        {"15 -> 2, alone", {{{15, 40}, {2, 12}}}, true},
+        {"7 -> 2, alone", {{{7, 30}, {2, 12}}}, true},
+        {"30, a 1-s stall without a burst, alone", {{{30, 60}, {30, 60, 0, 0, 1s}}}, true},
+        {"7, video loss of 5 s ends, alone", {{{7, 30}, {7, 30, 0, 0, 5s}}}, true},
+        {"live at 2 after 3 steps, alone", {{{2, 10}, {1, 3, 0, 0, 1s, true, true}, {2, 10, 0, 0, 1s, true}}}, true},
+        {"live at 30 after 5 steps, alone",
+         {{{30, 60}, {1, 5, 0, 0, 1s, true, true}, {30, 60, 0, 0, 1s, true}}},
+         true},
     };
     for (const Case& c : cases) {
         // Each case on a window of its own (a held picture would never be painted).
@@ -995,7 +1018,7 @@ TEST_F(DisplayDlgTest, PicturesAtEachChannelsOwnRateArePaintedAtTheFirstTick)
         std::vector<Event> events;
         std::minstd_rand random(7);
         std::vector<std::vector<Phase>> channels = c.channels;
-        if (channels.front().size() > 1) {
+        if (channels.front().size() > 1 && !c.alone) {
             int seconds = 0;
             for (const Phase& p : channels.front())
                 seconds += int(p.quietBefore.count() / 1000) + p.pictures / p.fps + 1;
@@ -1110,12 +1133,12 @@ TEST_F(DisplayDlgTest, AStalledSlowStreamPaintsItsNewestAndNoPictureOfItShowsThe
     EXPECT_TRUE(painted(qRgb(0, 255, 0), newest));
 
     // A second's stall of the connection, then the seven pictures it held
-    // back at once: the burst's head waits for the rest, a picture from the
-    // middle of it is left as it is, the newest is painted at once, and so
-    // is every picture of the stream that follows.
+    // back at once: the burst's head is painted as it comes alone, a picture
+    // from the middle of the burst is left as it is, the newest is painted at
+    // once, and so is every picture of the stream that follows.
     g_testNow += 1s;
     newest = Arrive(3);
-    EXPECT_FALSE(painted(qRgb(255, 0, 0), newest));
+    EXPECT_TRUE(painted(qRgb(255, 0, 0), newest));
     newest = ArriveEvery(3, 6, 1ms);
     EXPECT_FALSE(painted(qRgb(255, 0, 0), newest - 3));
     EXPECT_TRUE(painted(qRgb(255, 0, 255), newest));
