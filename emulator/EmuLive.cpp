@@ -46,7 +46,11 @@ bool RecorderEmulator::OnLiveReq(Session& s, const ReceivedMessage& m)
 {
     const std::uint32_t mask = m.PayloadSize() >= 4 ? GetBe32(m.Payload()) : 0;
     s.streamMask = mask & 0xFFFF & ((1u << m_config.channels) - 1u);
-    s.restartClips = true; // a key picture first after every request
+    // A key picture first after every request, and the rates from their start.
+    s.liveRequestNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count();
+    s.restartClips = true;
     SendChannelInfo(s);
     return true;
 }
@@ -167,6 +171,17 @@ bool AskRealTime()
 
 } // namespace
 
+std::vector<int> RecorderEmulator::LiveRatesOf(int channel) const
+{
+    std::vector<int> rates{m_config.LiveFps(channel)};
+    for (std::size_t i = 0; i < m_config.liveSteps.size(); ++i) {
+        const int fps = m_config.StepFps(i, channel);
+        if (std::find(rates.begin(), rates.end(), fps) == rates.end())
+            rates.push_back(fps);
+    }
+    return rates;
+}
+
 void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
 {
     if (!m_config.media)
@@ -175,10 +190,22 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
     if (m_config.mediaSliceUs > 0)
         platform::SetCurrentThreadSlice(std::chrono::microseconds(m_config.mediaSliceUs));
     const int channels = m_config.channels;
-    std::vector<std::shared_ptr<const EncodedClip>> clips;
+    // Each channel's clip of every rate it sends at, at hand before the first
+    // picture: a step of the rate never waits for an encoder.
+    struct RateClip {
+        int fps = 0;
+        std::shared_ptr<const EncodedClip> clip;
+    };
+    std::vector<std::vector<RateClip>> rateClips(static_cast<std::size_t>(channels));
     for (int ch = 0; ch < channels; ++ch)
-        clips.push_back(GetChannelClip(ch, m_config.videoWidth, m_config.videoHeight, m_config.LiveFps(ch),
-                                       m_config.clipFrames, m_config.texture));
+        for (int fps : LiveRatesOf(ch))
+            rateClips[std::size_t(ch)].push_back(RateClip{
+                fps, GetChannelClip(ch, m_config.videoWidth, m_config.videoHeight, fps, m_config.clipFrames,
+                                    m_config.texture)});
+    // The clip each channel sends from now (its first rate's, to begin with).
+    std::vector<RateClip> clips;
+    for (int ch = 0; ch < channels; ++ch)
+        clips.push_back(rateClips[std::size_t(ch)].front());
     // Only now: the clips are encoded first, which takes a while.
     const bool realTime = m_config.mediaRealTime && AskRealTime();
     std::size_t position[16] = {};
@@ -198,9 +225,13 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
     };
     std::vector<Pace> pace;
     pace.reserve(static_cast<std::size_t>(channels));
-    for (int ch = 0; ch < channels; ++ch)
-        pace.push_back(Pace{MediaSchedule(m_config.LiveFps(ch), m_config.audio, 0),
+    for (int ch = 0; ch < channels; ++ch) {
+        std::vector<MediaSchedule::RateStep> steps;
+        for (std::size_t i = 0; i < m_config.liveSteps.size(); ++i)
+            steps.push_back({m_config.liveSteps[i].atMs * 1000, m_config.StepFps(i, ch)});
+        pace.push_back(Pace{MediaSchedule(m_config.LiveFps(ch), m_config.audio, 0, std::move(steps)),
                             JitterQueue(std::int64_t(m_config.liveJitterMs) * 1000, 0x9E3779B9u + unsigned(ch)), 0});
+    }
     const auto stallEvery = std::chrono::milliseconds(std::max(1, m_config.mediaStallEveryMs));
     auto nextStall = start + stallEvery;
     while (!m_stop.load() && !session->closed.load()) {
@@ -213,14 +244,20 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
         }
         if (m_config.mediaStallMs > 0 && Clock::now() >= nextStall) {
             std::this_thread::sleep_for(std::chrono::milliseconds(m_config.mediaStallMs));
-            for (int ch = 0; ch < channels; ++ch)
-                pace[std::size_t(ch)].burst = m_config.mediaStallMs * m_config.LiveFps(ch) / 1000;
+            for (Pace& p : pace)
+                p.burst = m_config.mediaStallMs * p.schedule.Fps() / 1000;
             nextStall = Clock::now() + stallEvery;
         }
         const std::uint32_t mask = session->streamMask.load() & ~static_cast<std::uint32_t>(m_videoLoss.load())
                                    & ~static_cast<std::uint32_t>(m_quietMask.load());
-        if (session->restartClips.exchange(false))
+        if (session->restartClips.exchange(false)) {
             std::fill(std::begin(position), std::end(position), 0);
+            // The rates start again from the request, as a recorder restarts
+            // its frame budget (a request older than the thread: from now).
+            const std::int64_t requestUs = (session->liveRequestNs.load() - SteadyNs(start)) / 1000;
+            for (Pace& p : pace)
+                p.schedule.Restart(std::max<std::int64_t>(0, requestUs));
+        }
         // What is due now goes into each channel's queue (a stall's burst:
         // one picture time a pass, as fast as the connection takes them).
         const std::int64_t now = sinceStart();
@@ -235,12 +272,12 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
                 dueUs = std::min(now, p.schedule.NextWakeUs());
                 due = p.schedule.Take(now);
             }
-            if (!(mask & (1u << ch)) || !clips[static_cast<std::size_t>(ch)]) {
+            if (!(mask & (1u << ch)) || !clips[static_cast<std::size_t>(ch)].clip) {
                 p.sends.Clear();
                 continue;
             }
             if (due.video || due.audio)
-                p.sends.Push(dueUs, due.video, due.audio);
+                p.sends.Push(dueUs, due.video, due.audio, p.schedule.Fps());
         }
         // Then every frame whose time has come, channel by channel.
         MediaTick tick;
@@ -256,8 +293,19 @@ void RecorderEmulator::MediaLoop(std::shared_ptr<Session> session)
             Pace& p = pace[std::size_t(ch)];
             while (p.sends.Ready(sendNow)) {
                 const JitterQueue::Item item = p.sends.Pop();
+                RateClip& current = clips[static_cast<std::size_t>(ch)];
+                if (item.video && item.fps != current.fps) {
+                    // A new rate: its clip from its key picture on, in the
+                    // same stream (the client decodes on, as after a loop).
+                    for (const RateClip& c : rateClips[std::size_t(ch)])
+                        if (c.fps == item.fps)
+                            current = c;
+                    position[ch] = 0;
+                }
+                if (item.video && !current.clip)
+                    continue; // a rate the encoder could not make: no picture
                 if (item.video) {
-                    const EncodedClip& clip = *clips[static_cast<std::size_t>(ch)];
+                    const EncodedClip& clip = *current.clip;
                     const EncodedFrame& ef = clip.frames[position[ch] % clip.frames.size()];
                     position[ch] = (position[ch] + 1) % clip.frames.size();
                     MakeFrameInto(frame, ch, ef.bytes, ef.key, item.audio, time, millis, &session->tonePhase[ch]);

@@ -37,6 +37,33 @@ bool ParseLiveRates(const std::string& text, std::string_view joiners, std::vect
     return true;
 }
 
+bool ParseLiveRateStep(const std::string& text, LiveRateStep* step)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string seconds = text.substr(0, colon);
+    const std::size_t dot = seconds.find('.');
+    const std::string whole = seconds.substr(0, dot);
+    std::string fraction = dot == std::string::npos ? "000" : seconds.substr(dot + 1);
+    // Digits only on both sides of the point (strtol would take a sign or spaces).
+    auto digits = [](const std::string& s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!digits(whole) || !digits(fraction) || fraction.size() > 3)
+        return false;
+    fraction.resize(3, '0');
+    long s = 0, ms = 0;
+    if (!ParseNumber(whole, 0, 86400, &s) || !ParseNumber(fraction, 0, 999, &ms) || (s == 86400 && ms > 0))
+        return false;
+    LiveRateStep out;
+    out.atMs = std::int64_t(s) * 1000 + ms;
+    if (!ParseLiveRates(text.substr(colon + 1), ",", &out.rates))
+        return false;
+    *step = std::move(out);
+    return true;
+}
+
 bool ParseLiveJitterMs(const std::string& text, int* ms)
 {
     long v = 0;

@@ -11,6 +11,7 @@
 #include "RecorderEmulator.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -25,6 +26,7 @@ struct RecorderEmulator::Session : std::enable_shared_from_this<RecorderEmulator
     std::atomic<std::uint32_t> streamMask{0}; // live channels this client asked for
     std::atomic<bool> audioOn{false};
     std::atomic<bool> restartClips{false};
+    std::atomic<std::int64_t> liveRequestNs{0}; // the steady clock at the last live request
     std::atomic<bool> stalled{false}; // nothing is sent while set
     std::atomic<bool> killed{false};  // torn down without an orderly close
     std::thread media;

@@ -20,6 +20,14 @@ RecorderEmulator::RecorderEmulator(EmulatorConfig config) : m_config(std::move(c
     m_config.fragmentSize = std::clamp(m_config.fragmentSize, 64, 65535);
     for (int& fps : m_config.liveFps)
         fps = std::clamp(fps, 1, 60);
+    std::erase_if(m_config.liveSteps, [](const LiveRateStep& step) { return step.rates.empty(); });
+    for (LiveRateStep& step : m_config.liveSteps) {
+        step.atMs = std::max<std::int64_t>(0, step.atMs);
+        for (int& fps : step.rates)
+            fps = std::clamp(fps, 1, 60);
+    }
+    std::stable_sort(m_config.liveSteps.begin(), m_config.liveSteps.end(),
+                     [](const LiveRateStep& a, const LiveRateStep& b) { return a.atMs < b.atMs; });
     m_config.liveJitterMs = std::clamp(m_config.liveJitterMs, 0, 10000);
     m_videoLoss = m_config.videoLossMask;
     m_recordingState = m_config.recordingState;
@@ -40,11 +48,13 @@ RecorderEmulator::~RecorderEmulator() { Stop(); }
 bool RecorderEmulator::Start()
 {
     if (m_config.media) {
-        // Encoded once, up front, so streaming costs no encoding time.
+        // Encoded once, up front, so streaming costs no encoding time: every
+        // rate a channel sends at, its steps' among them.
         for (int ch = 0; ch < m_config.channels; ++ch)
-            if (!GetChannelClip(ch, m_config.videoWidth, m_config.videoHeight, m_config.LiveFps(ch), m_config.clipFrames,
-                                m_config.texture))
-                return false;
+            for (int fps : LiveRatesOf(ch))
+                if (!GetChannelClip(ch, m_config.videoWidth, m_config.videoHeight, fps, m_config.clipFrames,
+                                    m_config.texture))
+                    return false;
     }
     if (!m_listener.Listen(m_config.bindAddress, m_config.port))
         return false;

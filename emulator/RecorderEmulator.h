@@ -15,6 +15,7 @@
 // calls below that act on "the client" (sending, faults, playback counts)
 // act on the newest connection.
 #include "EmuArchive.h"
+#include "EmuOptions.h"
 #include "TestVideo.h"
 #include "platform/Socket.h"
 
@@ -129,6 +130,14 @@ struct EmulatorConfig {
     // budget is shared out unevenly; empty: fps for every channel. Playback
     // and backup keep fps.
     std::vector<int> liveFps;
+    // Live: the rates step while the emulator runs. liveSteps[i].atMs after a
+    // channel's live start (the live request that started its sending; a new
+    // request starts it again, at the rates above) the channel sends
+    // StepFps(i, channel) pictures a second, as a recorder that lowers a
+    // channel's rate without a new request. Put in time order at
+    // construction (steps of one time in the order given); a step without
+    // rates is dropped.
+    std::vector<LiveRateStep> liveSteps;
     // Live: every picture's sending is delayed by a random 0 to liveJitterMs
     // milliseconds, each channel's frames staying in order (a network that
     // holds some frames back a little).
@@ -224,6 +233,12 @@ struct EmulatorConfig {
     int LiveFps(int channel) const
     {
         return liveFps.empty() ? fps : liveFps[static_cast<std::size_t>(channel) % liveFps.size()];
+    }
+    // The live frame rate of a channel from liveSteps[step] on.
+    int StepFps(std::size_t step, int channel) const
+    {
+        const std::vector<int>& rates = liveSteps[step].rates;
+        return rates[static_cast<std::size_t>(channel) % rates.size()];
     }
 };
 
@@ -481,6 +496,8 @@ private:
     bool OnLiveStop(Session& s, const ReceivedMessage& m);
     bool OnAudioOnOff(Session& s, const ReceivedMessage& m);
     void SendChannelInfo(Session& s);
+    // The live rates of a channel, each once: its first, then its steps'.
+    std::vector<int> LiveRatesOf(int channel) const;
     void MediaLoop(std::shared_ptr<Session> session);
     bool SendLiveFrameTo(Session& s, const std::vector<std::uint8_t>& frame, std::uint32_t time);
     // The same with the messages built in `wire` (kept by the caller, so a

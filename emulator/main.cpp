@@ -42,6 +42,12 @@ void Usage()
         "                    channels their rates in turn (30,15,7,2: channel 1 30, channel 2 15,\n"
         "                    ..., channel 5 30 again), as a recorder's frame budget shares them\n"
         "                    out; playback and backup run at the first\n"
+        "  --fps-step T:RATES  T seconds after a channel's live start its rate becomes the one\n"
+        "                    RATES gives it, read as --fps is (--fps 30 --fps-step 8:2: 30\n"
+        "                    pictures a second, 2 from 8 s on); repeatable. T whole or decimal\n"
+        "                    (8, 2.5; 0 to 86400, to the millisecond). A channel's live start is\n"
+        "                    the live request that started its sending: a new request starts it\n"
+        "                    again, at the --fps rates\n"
         "  --jitter MS       each live picture is sent up to MS milliseconds late, at random,\n"
         "                    each channel's frames staying in order (a network's jitter)\n"
         "  --fragment N      bytes per media fragment (default 8192)\n"
@@ -321,6 +327,18 @@ int main(int argc, char** argv)
             config.fps = config.liveFps.front();
             if (config.liveFps.size() == 1)
                 config.liveFps.clear();
+        }
+        else if (a == "--fps-step") {
+            const std::string text = next();
+            emu::LiveRateStep step;
+            if (!emu::ParseLiveRateStep(text, &step)) {
+                std::fprintf(stderr,
+                             "bad --fps-step %s: T:RATES, T seconds from 0 to 86400 (at most three decimals), "
+                             "RATES as --fps takes them\n",
+                             text.c_str());
+                return 2;
+            }
+            config.liveSteps.push_back(std::move(step));
         }
         else if (a == "--jitter") {
             if (!emu::ParseLiveJitterMs(next(), &config.liveJitterMs)) {

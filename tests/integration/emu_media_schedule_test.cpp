@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 TEST(EmulatorSchedule, SoundKeepsEightThousandSamplesASecondAtAnyFrameRate)
 {
     const int seconds = 10;
@@ -88,4 +91,97 @@ TEST(EmulatorSchedule, JitterDelaysPicturesWithinItsBoundAndKeepsTheChannelsOrde
     EXPECT_TRUE(plain.Ready(1000));
     EXPECT_EQ(plain.NextUs(), 1000);
     EXPECT_EQ(plain.Pop().sendUs, 1000);
+}
+
+namespace {
+
+// Pictures and sound blocks due in each second of `seconds` from fromUs,
+// walking the schedule from wake to wake, and when the pictures' rate changed
+// (the time of the first picture at the new rate, and that rate).
+struct Walk {
+    std::vector<int> perSecond;
+    std::vector<int> blocksPerSecond;
+    std::vector<std::pair<std::int64_t, int>> newRates;
+};
+
+Walk WalkSchedule(emu::MediaSchedule& schedule, std::int64_t fromUs, int seconds)
+{
+    Walk w;
+    w.perSecond.assign(std::size_t(seconds), 0);
+    w.blocksPerSecond.assign(std::size_t(seconds), 0);
+    int fps = schedule.Fps();
+    std::int64_t now = fromUs;
+    while ((now = std::max(now, schedule.NextWakeUs())) < fromUs + seconds * 1000000LL) {
+        const emu::MediaSchedule::Due due = schedule.Take(now);
+        const std::size_t second = std::size_t((now - fromUs) / 1000000);
+        w.perSecond[second] += due.video;
+        w.blocksPerSecond[second] += due.audio;
+        if (due.video && schedule.Fps() != fps) {
+            fps = schedule.Fps();
+            w.newRates.emplace_back(now, fps);
+        }
+    }
+    return w;
+}
+
+// Within the little a picture may go early to ride with a sound block.
+void ExpectNewRates(const Walk& w, const std::vector<std::pair<std::int64_t, int>>& expected)
+{
+    ASSERT_EQ(w.newRates.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(double(w.newRates[i].first), double(expected[i].first), 8000) << i;
+        EXPECT_EQ(w.newRates[i].second, expected[i].second) << i;
+    }
+}
+
+} // namespace
+
+TEST(EmulatorSchedule, RatesStepAtTheirTimesFromTheLiveStartAndSoundKeepsItsPace)
+{
+    // 30, then 2 from 5 s, then 30 again from 12 s after the live start at 1 s.
+    const std::int64_t start = 1000000;
+    emu::MediaSchedule schedule(30, true, start, {{5000000, 2}, {12000000, 30}});
+    const Walk w = WalkSchedule(schedule, start, 16);
+    for (int s = 0; s < 16; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_NEAR(w.perSecond[std::size_t(s)], s < 5 || s >= 12 ? 30 : 2, 1);
+        EXPECT_NEAR(w.blocksPerSecond[std::size_t(s)], 8000.0 / 512, 1);
+    }
+    // A new rate's first picture is due at its step.
+    ExpectNewRates(w, {{start + 5000000, 2}, {start + 12000000, 30}});
+
+    // Asked for again at 7.2 s, in the stretch at 2: the first rate from the
+    // request on, and the steps count from there.
+    emu::MediaSchedule again(30, true, 0, {{5000000, 2}});
+    WalkSchedule(again, 0, 7);
+    ASSERT_EQ(again.Fps(), 2);
+    again.Restart(7200000);
+    EXPECT_EQ(again.Fps(), 30);
+    EXPECT_EQ(again.NextVideoUs(), 7200000);
+    const Walk after = WalkSchedule(again, 7200000, 7);
+    EXPECT_NEAR(after.perSecond[0], 30, 1);
+    EXPECT_NEAR(after.perSecond[4], 30, 1);
+    EXPECT_NEAR(after.perSecond[5], 2, 1);
+    ExpectNewRates(after, {{7200000 + 5000000, 2}});
+}
+
+TEST(EmulatorSchedule, AStepToTheRateInForceKeepsThePicturesPace)
+{
+    // Channel 2 of --fps 30,15 --fps-step 4.01:15: its rate stays 15.
+    emu::MediaSchedule stepped(15, false, 0, {{4010000, 15}});
+    emu::MediaSchedule plain(15, false, 0);
+    std::vector<std::int64_t> a, b;
+    for (emu::MediaSchedule* s : {&stepped, &plain}) {
+        std::vector<std::int64_t>& times = s == &stepped ? a : b;
+        while (s->NextWakeUs() < 8000000) {
+            const std::int64_t now = s->NextWakeUs();
+            if (s->Take(now).video)
+                times.push_back(now);
+        }
+    }
+    EXPECT_EQ(a, b);
+    // A restart at the first rate keeps the pace as well.
+    const std::int64_t next = plain.NextVideoUs();
+    plain.Restart(next - 20000);
+    EXPECT_EQ(plain.NextVideoUs(), next);
 }

@@ -6,6 +6,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <algorithm>
 #include <cstring>
 
 using namespace nettest;
@@ -37,6 +38,46 @@ void Sync(Rig& rig)
     WriteBe32(p.data(), want);
     ASSERT_TRUE(rig.emulator.SendMessage(REC_ON_ACK, p));
     ASSERT_TRUE(WaitUntil([&] { return rig.client->m_bRecording.load() == (want == 49); }));
+}
+
+// Pictures (H.264 access units) through one decoder, in order.
+struct Decoded {
+    bool accepted = true; // the decoder took every picture
+    int pictures = 0;     // pictures that came out
+    int width = 0, height = 0; // of the last
+};
+
+Decoded DecodeInOrder(const std::vector<std::vector<std::uint8_t>>& pictures)
+{
+    Decoded out;
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext* ctx = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!ctx || avcodec_open2(ctx, codec, nullptr) != 0) {
+        avcodec_free_context(&ctx);
+        out.accepted = false;
+        return out;
+    }
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto drain = [&] {
+        while (avcodec_receive_frame(ctx, frame) == 0) {
+            ++out.pictures;
+            out.width = frame->width;
+            out.height = frame->height;
+        }
+    };
+    for (const std::vector<std::uint8_t>& picture : pictures) {
+        pkt->data = const_cast<std::uint8_t*>(picture.data());
+        pkt->size = static_cast<int>(picture.size());
+        out.accepted = avcodec_send_packet(ctx, pkt) == 0 && out.accepted;
+        drain();
+    }
+    avcodec_send_packet(ctx, nullptr);
+    drain();
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return out;
 }
 
 emu::EmulatorConfig FourChannelsNoMedia()
@@ -87,22 +128,11 @@ TEST(LiveView, FramesOfEveryChannelReachTheirDecoders)
 
     // The key picture is real H.264 of the announced size.
     const auto first = rig.host.Decoder(5)->Data().front();
-    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
-    ASSERT_TRUE(codec);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ASSERT_EQ(avcodec_open2(ctx, codec, nullptr), 0);
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    pkt->data = const_cast<std::uint8_t*>(first.data() + 40);
-    pkt->size = static_cast<int>(first.size() - 40);
-    ASSERT_EQ(avcodec_send_packet(ctx, pkt), 0);
-    avcodec_send_packet(ctx, nullptr);
-    EXPECT_EQ(avcodec_receive_frame(ctx, frame), 0);
-    EXPECT_EQ(frame->width, 352);
-    EXPECT_EQ(frame->height, 240);
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    avcodec_free_context(&ctx);
+    const Decoded key = DecodeInOrder({std::vector<std::uint8_t>(first.begin() + 40, first.end())});
+    EXPECT_TRUE(key.accepted);
+    EXPECT_EQ(key.pictures, 1);
+    EXPECT_EQ(key.width, 352);
+    EXPECT_EQ(key.height, 240);
 
     // Live stop: LIVE_STOP goes out, decoders are stopped and removed, layout back to 16.
     rig.client->StopLive();
@@ -112,6 +142,50 @@ TEST(LiveView, FramesOfEveryChannelReachTheirDecoders)
         EXPECT_FALSE(rig.client->GetMediaSlot(ch));
     EXPECT_EQ(rig.host.display.displayMode.load(), 0);
     EXPECT_EQ(rig.host.Button(IDC_BTN_LIVE), 0);
+}
+
+TEST(LiveView, ARateStepGoesOnInTheSameStreamFromTheNewRatesKeyPicture)
+{
+    // A recorder that lowers a channel's rate sends the same stream on: the
+    // emulator's step begins the new rate's clip at its key picture, with no
+    // new answer to the request.
+    emu::EmulatorConfig config;
+    config.channels = 4;
+    config.fps = 30;
+    config.clipFrames = 10;
+    config.liveSteps = {{500, {2}}};
+    Rig rig(config);
+    ASSERT_TRUE(rig.started);
+    const auto fast = emu::GetChannelClip(0, 352, 240, 30, 10);
+    const auto slow = emu::GetChannelClip(0, 352, 240, 2, 10);
+    ASSERT_TRUE(fast && slow);
+    ASSERT_NE(fast->frames[0].bytes, slow->frames[0].bytes);
+    ASSERT_TRUE(rig.ConnectAndLogin());
+    auto d = rig.host.Decoder(0);
+    ASSERT_TRUE(d);
+    // The pictures of the records fed so far, in order (sound alone has none).
+    std::vector<std::vector<std::uint8_t>> pictures;
+    auto collect = [&] {
+        pictures.clear();
+        for (const auto& r : d->Data()) {
+            const std::size_t n = r.size() >= 40 ? std::min<std::size_t>(ReadLe32(r.data() + 20) & 0xFFFFF, r.size() - 40) : 0;
+            if (n > 0)
+                pictures.emplace_back(r.begin() + 40, r.begin() + 40 + static_cast<long>(n));
+        }
+        return std::find(pictures.begin(), pictures.end(), slow->frames[2].bytes) != pictures.end();
+    };
+    ASSERT_TRUE(WaitUntil(collect));
+    const std::size_t at =
+        std::size_t(std::find(pictures.begin(), pictures.end(), slow->frames[0].bytes) - pictures.begin());
+    ASSERT_LT(at, pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        EXPECT_EQ(pictures[i], i < at ? fast->frames[i % 10].bytes : slow->frames[(i - at) % 10].bytes) << i;
+    EXPECT_EQ(rig.emulator.CountReceived(LIVE_REQ), 1);
+
+    // One decoder decodes every picture across the step.
+    const Decoded all = DecodeInOrder(pictures);
+    EXPECT_TRUE(all.accepted);
+    EXPECT_EQ(all.pictures, static_cast<int>(pictures.size()));
 }
 
 TEST(LiveView, LayoutByChannelCount)
