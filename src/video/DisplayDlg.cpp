@@ -752,9 +752,10 @@ bool CDisplayDlg::HoldBack(Tile& t)
     }
     const auto now = m_now();
     // A burst that stopped coming short of its end is over: its newest is painted.
-    const bool inBurst = t.burstComing.load(std::memory_order_relaxed) && t.burstEnd.load(std::memory_order_relaxed) != 0
-                         && now.time_since_epoch().count() - t.lastArrivalAt.load(std::memory_order_relaxed)
-                                < std::chrono::steady_clock::duration(kGapSettle).count();
+    const std::int64_t quiet = now.time_since_epoch().count() - t.lastArrivalAt.load(std::memory_order_relaxed);
+    const bool inBurst = t.burstComing.load(std::memory_order_relaxed)
+                         && t.burstEnd.load(std::memory_order_relaxed) != 0
+                         && quiet < std::chrono::steady_clock::duration(kGapSettle).count();
     const bool settled = !inBurst && !m_liveBacklog.load(std::memory_order_relaxed);
     if (settled && t.pace.Count() - picture <= BehindLimit(t)) {
         t.heldSince.reset();
