@@ -677,6 +677,7 @@ bool CBackupFileWriter::WriteSegmentEntry(const RecordHeader& last)
         return false;
     m_segmentTimes.emplace_back(m_seg.start, end);
     ++m_nSegments;
+    m_nSegmentSlots = std::max(m_nSegmentSlots, m_nSegments);
     return true;
 }
 
@@ -753,6 +754,7 @@ bool CBackupFileWriter::MakeFileOpen()
     m_nBackLink = 64;
     m_nLastRecordOffset = 0;
     m_nSegments = 0;
+    m_nSegmentSlots = 0;
     m_segmentTimes.clear();
     m_bIndexRequest = false;
     return true;
@@ -768,6 +770,15 @@ bool CBackupFileWriter::MakeFileClose(const RecordHeader& last)
             failed = f;
     if (!failed && !WriteSegmentEntry(last))
         failed = &m_idx;
+    // Entries of segments taken back (their frames were): the set must read
+    // as one written whole, every entry past the count zero.
+    if (!failed && m_nSegmentSlots > m_nSegments) {
+        const std::vector<std::uint8_t> zeros(kSegmentEntrySize * std::size_t(m_nSegmentSlots - m_nSegments), 0);
+        if (m_idx.WriteAt(kSegmentTableOffset + kSegmentEntrySize * std::size_t(m_nSegments), zeros.data(), zeros.size()))
+            m_nSegmentSlots = m_nSegments;
+        else
+            failed = &m_idx;
+    }
     const auto tail = HeadBlock(kCloseTag, 0, static_cast<std::uint32_t>(m_nLastRecordOffset));
     if (!failed && !m_vih.Write(tail.data(), tail.size()))
         failed = &m_vih;
@@ -846,6 +857,8 @@ void CBackupFileWriter::Restore(const FrameMark& mark)
     m_idx.Rewind();
     m_vih.Rewind();
     m_vid.Rewind();
+    // Entries of segments this takes back stay written until the close
+    // clears them (m_nSegmentSlots).
     m_nBackLink = mark.backLink;
     m_nLastRecordOffset = mark.lastRecord;
     m_nNextIndexEntry = mark.nextIndexEntry;

@@ -291,6 +291,9 @@ private:
     Segment m_seg;
     RecordHeader m_previous{};
     int m_nSegments = 0;
+    // Entries of the set's table written so far, also those of segments
+    // since taken back (cleared when the set closes).
+    int m_nSegmentSlots = 0;
     bool m_bIndexRequest = false;
     std::uint32_t m_nLastIndexTime = 0;
     std::uint64_t m_nSetBytes = 0;

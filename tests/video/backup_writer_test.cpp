@@ -719,6 +719,7 @@ TEST_F(BackupWriterTest, ASetThatCannotBeClosedIsNeverKept)
         int sysError;
         std::vector<std::pair<std::string, int>> kept; // sets, frames in each
         bool unclosed = false; // a set with frames was removed
+        int newSegmentAt = -1; // the frame that begins a second segment
     };
     const Case cases[] = {
         // The fourth frame finds the disk full; the room the writer frees by
@@ -739,6 +740,9 @@ TEST_F(BackupWriterTest, ASetThatCannotBeClosedIsNeverKept)
         // last frame taken back, and the backup ends there.
         {"switch, no room to close", 10, kOpen + 5 * kFrame + 100, 0, 0, BACKUP_WRITE_FAILED, ENOSPC,
          {{"a_partial", 4}}},
+        // The frame taken back began a segment: its entry goes with it.
+        {"no room to close, a segment taken back", 3, kOpen + 3 * kFrame + 100, 0, 0, BACKUP_WRITE_FAILED, ENOSPC,
+         {{"a_partial", 2}}, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -756,6 +760,7 @@ TEST_F(BackupWriterTest, ASetThatCannotBeClosedIsNeverKept)
             for (int i = 0; i < c.frames; ++i) {
                 dlgen::Frame f;
                 f.time = T + std::uint32_t(i);
+                f.segmentKey = c.newSegmentAt >= 0 && i >= c.newSegmentAt ? 1 : 0;
                 auto record = dlgen::BuildRecord(f);
                 frames.push_back(record->data);
                 w.AppendRecord(std::move(record));
@@ -777,6 +782,8 @@ TEST_F(BackupWriterTest, ASetThatCannotBeClosedIsNeverKept)
                 files.push_back(set + ext);
             // The project's reader opens it whole, and it holds the frames sent, in order.
             EXPECT_EQ(ExamineDownloadSet(download + set + ".idx", SetCheckDepth::Full).damage, SetDamage::None) << set;
+            // As a set written whole: every entry past the count is zero.
+            EXPECT_TRUE(ParseIdx(ReadFile(download + set + ".idx")).unusedSegmentsZero) << set;
             const DataFiles d = ParseData(ReadFile(download + set + ".vih"), ReadFile(download + set + ".vid"));
             ASSERT_EQ(d.frames.size(), std::size_t(count)) << set;
             for (const Frame& frame : d.frames) {
