@@ -26,6 +26,8 @@ enum : unsigned {
     kTextFolderMoved = 40019, // frames kept where the folder went
     kTextSnapshotTo = 40020,
     kTextNotClosed = 40021,   // frames written, none kept
+    kTextInTheWayOf = 40022,  // frames kept: %1 the file's name
+    kTextInTheWay = 40023,    // nothing kept: the path follows
     kTextDamaged = 40030,     // %1 the set's name
     kTextFileMissing = 40031, // %1 the extension
     kTextBadIndex = 40032,
@@ -60,12 +62,13 @@ std::string TimeOfDay(std::uint32_t t)
     return text;
 }
 
-std::string FileName(const std::string& path)
+// The last part of `path`, without its extension unless `withExtension`.
+std::string FileName(const std::string& path, bool withExtension = false)
 {
     const std::size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
+    if (!withExtension && dot != std::string::npos && dot > 0)
         name.erase(dot);
     return name;
 }
@@ -86,6 +89,12 @@ std::vector<std::string> BackupEndLines(const BackupOutcome& o, const TextLoader
             return {load(folder ? kTextTheFolder : kTextTheFiles), folder ? o.folder : o.folder + "/" + o.lostSet,
                     load(folder ? kTextFolderGone : kTextFilesGone)};
         lines.push_back(load(o.movedTo.empty() ? kTextSomeRemoved : kTextFolderMoved));
+    } else if (o.error == BACKUP_NAME_TAKEN) {
+        // A file of another backup, or the operator's own, stands under the
+        // next set's name: named, and left as it was.
+        if (!kept)
+            return {load(kTextInTheWay), o.inTheWay, load(kTextNothingSaved)};
+        lines.push_back(FillText(load(kTextInTheWayOf), {FileName(o.inTheWay, true)}));
     } else if (o.error != BACKUP_OK) {
         static const unsigned kNothing[] = {0, kTextCreateIn, kTextWriteTo, kTextCloseIn};
         static const unsigned kSome[] = {0, kTextCreateBut, kTextWriteBut, kTextCloseBut};

@@ -60,6 +60,41 @@ int BackupFileCalls::Truncate(int fd, off_t length) { return ::ftruncate(fd, len
 
 int BackupFileCalls::Close(int fd) { return ::close(fd); }
 
+int BackupFileCalls::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+int BackupFileCalls::Stat(const char* path, struct stat* st) { return ::lstat(path, st); }
+
+int BackupFileCalls::Unlink(const char* path) { return ::unlink(path); }
+
+int BackupFileCalls::RenameNoReplace(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return -1;
+    // A file system that cannot be asked not to replace: a second link never
+    // takes a name that is there.
+    if (::link(from, to) == 0) {
+        if (::unlink(from) == 0)
+            return 0;
+        const int error = errno;
+        ::unlink(to);
+        errno = error;
+        return -1;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return -1;
+    // Nor links (a FAT stick): the name is looked at first.
+    struct stat st {};
+    if (::lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (errno != ENOENT)
+        return -1;
+    return ::rename(from, to);
+}
+
 bool CBackupFileWriter::File::Linked() const
 {
     struct stat st {};
@@ -184,6 +219,24 @@ std::string CBackupFileWriter::SafeBaseName(const std::string& baseName)
 
 namespace {
 
+const char* const kSetExt[3] = {".idx", ".vih", ".vid"};
+
+// `location`'s Download folder, with its last '/'.
+std::string DownloadFolderOf(const std::string& location)
+{
+    std::string folder = location;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + "Download/";
+}
+
+std::string NumberedStem(const std::string& base, int number)
+{
+    char num[16];
+    std::snprintf(num, sizeof num, "_%03d", number);
+    return base + num;
+}
+
 // `stem` names a set of a backup under `base`: the first set, a numbered
 // later one, or either kept as partial.
 bool IsSetOf(const std::string& stem, const std::string& base)
@@ -270,12 +323,10 @@ CBackupFileWriter::CBackupFileWriter(platform::MessageTarget* owner, std::int32_
                                      const std::string& baseName, const std::string& location, Options options)
     : m_pOwner(owner), m_nTotalKB(totalKB), m_baseName(SafeBaseName(baseName)), m_options(std::move(options))
 {
-    m_folder = location;
-    if (!m_folder.empty() && m_folder.back() != '/')
-        m_folder += '/';
-    m_folder += "Download/";
+    m_folder = DownloadFolderOf(location);
+    m_pCalls = m_options.calls ? m_options.calls.get() : &g_systemCalls;
     for (File* f : {&m_idx, &m_vih, &m_vid})
-        f->calls = m_options.calls ? m_options.calls.get() : &g_systemCalls;
+        f->calls = m_pCalls;
     if (m_pOwner)
         m_pOwner->PostMessage(WM_TRANSFER_BEGIN, static_cast<platform::WPARAM>(m_nTotalKB), 0);
     m_bRunning.store(true);
@@ -330,7 +381,10 @@ void CBackupFileWriter::WriterProc()
     m_nLastIndexTime = 0;
     m_nSegments = 0;
     m_nSetBytes = 0;
-    MakeFileOpen();
+    File first[3];
+    std::string stem;
+    if (MakeFolder() && MakeFileOpen(first, &stem))
+        UseSet(first, stem);
 
     while (!m_bStop.load()) {
         // A backlog drains at disk speed: the wait only blocks while nothing is queued.
@@ -391,7 +445,6 @@ void CBackupFileWriter::Finish()
 
 void CBackupFileWriter::KeepAsPartial()
 {
-    static const char* const kExt[3] = {".idx", ".vih", ".vid"};
     std::uint64_t frames = 0, bytes = 0;
     std::uint32_t lastTime = 0;
     // The sets lie where the folder went, when they were closed there.
@@ -405,20 +458,17 @@ void CBackupFileWriter::KeepAsPartial()
             // closing blocks no reader could open (what is left of a lost one
             // went already).
             if (!lost) {
-                for (const char* ext : kExt)
+                for (const char* ext : kSetExt)
                     ::unlink((folder + stem + ext).c_str());
                 m_outcome.unclosed = m_outcome.unclosed || tally.frames > 0;
             }
             continue;
         }
         const std::string partial = PartialSetName(stem, m_baseName);
-        bool renamed = true;
-        for (const char* ext : kExt)
-            renamed = ::rename((folder + stem + ext).c_str(), (folder + partial + ext).c_str()) == 0 && renamed;
-        const std::string kept = renamed ? partial : stem;
+        const std::string kept = RenameSet(folder, stem, partial) ? partial : stem;
         // A set closed before the folder went, went with it.
         bool whole = true;
-        for (const char* ext : kExt)
+        for (const char* ext : kSetExt)
             whole = whole && ::access((folder + kept + ext).c_str(), F_OK) == 0;
         if (!whole)
             continue;
@@ -430,6 +480,19 @@ void CBackupFileWriter::KeepAsPartial()
     m_outcome.frames = frames;
     m_outcome.lastTime = lastTime;
     m_outcome.bytes = bytes;
+}
+
+bool CBackupFileWriter::RenameSet(const std::string& folder, const std::string& stem, const std::string& to)
+{
+    // One file renamed alone would split the set in two names.
+    for (int i = 0; i < 3; ++i) {
+        if (m_pCalls->RenameNoReplace((folder + stem + kSetExt[i]).c_str(), (folder + to + kSetExt[i]).c_str()) == 0)
+            continue;
+        while (i-- > 0)
+            m_pCalls->RenameNoReplace((folder + to + kSetExt[i]).c_str(), (folder + stem + kSetExt[i]).c_str());
+        return false;
+    }
+    return true;
 }
 
 bool CBackupFileWriter::FolderNamed() const
@@ -531,10 +594,22 @@ bool CBackupFileWriter::RollOver()
         return false;
     m_nSetBytes = 0;
     m_nSetTime = Now();
+    // The next set is begun before this one closes: when it cannot be (its
+    // name taken, no room), this one closes as the backup's last.
+    File next[3];
+    std::string stem;
+    if (!MakeFileOpen(next, &stem)) {
+        m_nSetTime = 0;
+        CloseSet();
+        return false;
+    }
     // A set that closed only with frames taken back ends the backup: a next
     // set would not follow on from it.
-    if (!CloseSet() || GetError() != BACKUP_OK || !MakeFileOpen())
+    if (!CloseSet() || GetError() != BACKUP_OK) {
+        DiscardSet(next);
         return false;
+    }
+    UseSet(next, stem);
     m_seg = Segment{};
     m_nLastIndexTime = 0;
     return true;
@@ -542,7 +617,7 @@ bool CBackupFileWriter::RollOver()
 
 bool CBackupFileWriter::WriteRecord(MediaRecord& record)
 {
-    if (!NamesHeld(false))
+    if (m_setTallies.empty() || !NamesHeld(false))
         return false;
     // The frame size comes from the descriptor, but never reaches past the record.
     std::uint64_t n = RECORD_HEADER_SIZE + FRAME_HEADER_SIZE + std::uint64_t(record.info.nVideoBytes)
@@ -681,7 +756,7 @@ bool CBackupFileWriter::WriteSegmentEntry(const RecordHeader& last)
     return true;
 }
 
-bool CBackupFileWriter::MakeFileOpen()
+bool CBackupFileWriter::MakeFolder()
 {
     std::error_code ec;
     std::filesystem::create_directories(m_folder, ec);
@@ -698,58 +773,108 @@ bool CBackupFileWriter::MakeFileOpen()
     }
     m_folderDev = folder.st_dev;
     m_folderIno = folder.st_ino;
+    return true;
+}
 
-    std::string stem;
-    if (!m_baseName.empty()) {
-        if (m_nSetNumber == 0) {
-            stem = m_baseName;
-        } else {
-            char num[16];
-            std::snprintf(num, sizeof num, "_%03d", m_nSetNumber);
-            stem = m_baseName + num;
+CBackupFileWriter::Created CBackupFileWriter::CreateSetFiles(const std::string& stem, File (&files)[3],
+                                                             std::string* failed, int* sysError)
+{
+    for (int i = 0; i < 3; ++i) {
+        File& f = files[i];
+        f = File{};
+        f.calls = m_pCalls;
+        f.path = m_folder + stem + kSetExt[i];
+        // Never over a file that is there: the Download folder holds the
+        // operator's own files and other backups.
+        f.fd = m_pCalls->Open(f.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        struct stat st {};
+        if (f.fd < 0 || ::fstat(f.fd, &st) != 0) {
+            *failed = f.path;
+            *sysError = errno;
+            if (f.fd >= 0)
+                ++i; // made, so it goes too
+            while (i-- > 0)
+                DiscardFile(files[i]);
+            return *sysError == EEXIST ? Created::Taken : Created::Failed;
         }
-        ++m_nSetNumber;
-    } else {
-        // Named by the time; two sets opened in the same second must not share a name.
-        std::uint32_t t = Now();
-        char hex[16];
-        do {
-            std::snprintf(hex, sizeof hex, "%x", t++);
-        } while (m_usedStems.count(hex) != 0);
-        stem = hex;
+        f.dev = st.st_dev;
+        f.ino = st.st_ino;
     }
-    m_usedStems.insert(stem);
+    return Created::Yes;
+}
+
+void CBackupFileWriter::DiscardFile(File& f)
+{
+    if (f.fd < 0)
+        return;
+    // Removed only while the name is still this file's.
+    if (f.Named())
+        m_pCalls->Unlink(f.path.c_str());
+    ::close(f.fd);
+    f.fd = -1;
+}
+
+void CBackupFileWriter::DiscardSet(File (&files)[3])
+{
+    for (File& f : files)
+        DiscardFile(f);
+}
+
+bool CBackupFileWriter::MakeFileOpen(File (&files)[3], std::string* stem)
+{
+    std::string failed;
+    int error = 0;
+    Created made = Created::Failed;
+    if (!m_baseName.empty()) {
+        *stem = m_nSetNumber == 0 ? m_baseName : NumberedStem(m_baseName, m_nSetNumber);
+        ++m_nSetNumber;
+        made = CreateSetFiles(*stem, files, &failed, &error);
+    } else {
+        // Named by the time. Two sets of this backup opened in the same
+        // second must not share a name, nor one take another backup's: the
+        // next free second's name is taken.
+        constexpr int kTries = 1000;
+        std::uint32_t t = Now();
+        for (int tries = 0; tries < kTries; ++tries, ++t) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%x", t);
+            *stem = hex;
+            if (m_usedStems.count(*stem) != 0)
+                continue;
+            made = CreateSetFiles(*stem, files, &failed, &error);
+            if (made != Created::Taken)
+                break;
+        }
+    }
+    if (made != Created::Yes) {
+        if (made == Created::Taken)
+            m_outcome.inTheWay = failed;
+        Fail(made == Created::Taken ? BACKUP_NAME_TAKEN : BACKUP_CREATE_FAILED, error);
+        return false;
+    }
+    m_usedStems.insert(*stem);
+
+    const auto head = HeadBlock(kOpenTag, m_nSetTime, 0);
+    std::vector<std::uint8_t> zeros(kSummarySize + kMaxSegments * kSegmentEntrySize, 0);
+    for (File& f : files) {
+        if (!f.Write(head.data(), head.size()) || (&f == &files[0] && !f.Write(zeros.data(), zeros.size()))) {
+            FailOn(BACKUP_WRITE_FAILED, f);
+            DiscardSet(files);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CBackupFileWriter::UseSet(File (&files)[3], const std::string& stem)
+{
+    m_idx = files[0];
+    m_vih = files[1];
+    m_vid = files[2];
     m_setStems.push_back(stem);
     m_setTallies.push_back({});
     m_bFrameInSet = false;
     m_marks.clear();
-
-    const std::string base = m_folder + stem;
-    File* files[3] = {&m_idx, &m_vih, &m_vid};
-    const char* ext[3] = {".idx", ".vih", ".vid"};
-    for (int i = 0; i < 3; ++i) {
-        files[i]->Close();
-        const std::string path = base + ext[i];
-        files[i]->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        files[i]->pos = 0;
-        struct stat st {};
-        if (files[i]->fd < 0 || ::fstat(files[i]->fd, &st) != 0) {
-            Fail(BACKUP_CREATE_FAILED, errno);
-            return false;
-        }
-        files[i]->path = path;
-        files[i]->dev = st.st_dev;
-        files[i]->ino = st.st_ino;
-    }
-
-    const auto head = HeadBlock(kOpenTag, m_nSetTime, 0);
-    std::vector<std::uint8_t> zeros(kSummarySize + kMaxSegments * kSegmentEntrySize, 0);
-    for (File* f : {&m_idx, &m_vih, &m_vid}) {
-        if (!f->Write(head.data(), head.size()) || (f == &m_idx && !f->Write(zeros.data(), zeros.size()))) {
-            FailOn(BACKUP_WRITE_FAILED, *f);
-            return false;
-        }
-    }
     m_nNextIndexEntry = m_idx.pos; // 262,336
     m_nBackLink = 64;
     m_nLastRecordOffset = 0;
@@ -757,7 +882,6 @@ bool CBackupFileWriter::MakeFileOpen()
     m_nSegmentSlots = 0;
     m_segmentTimes.clear();
     m_bIndexRequest = false;
-    return true;
 }
 
 bool CBackupFileWriter::MakeFileClose(const RecordHeader& last)

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -224,6 +226,15 @@ std::unique_ptr<MediaRecord> MakeRecord(const FrameSpec& s, int serial)
     return r;
 }
 
+constexpr std::uint32_t T = 0x55A00000;
+
+// A save location of one case's own, and its Download folder.
+struct CaseFolder {
+    QTemporaryDir dir;
+    const std::string location = dir.path().toStdString();
+    const std::string download = location + "/Download/";
+};
+
 class BackupWriterTest : public ::testing::Test {
 protected:
     std::string Location() const { return dir.path().toStdString(); }
@@ -270,8 +281,6 @@ protected:
 };
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
-
-constexpr std::uint32_t T = 0x55A00000;
 
 TEST_F(BackupWriterTest, TenFramesOfOneSecond)
 {
@@ -473,6 +482,52 @@ TEST_F(BackupWriterTest, BaseNameStaysInsideTheDownloadFolder)
     EXPECT_EQ(Data("___out").frames.size(), 1u);
 }
 
+// A file system that folds case, as a FAT or exFAT stick does: a name finds
+// the file whose name differs from it in case alone.
+class CaseFoldingCalls : public BackupFileCalls {
+public:
+    int Open(const char* path, int flags, mode_t mode) override
+    {
+        return BackupFileCalls::Open(Fold(path).c_str(), flags, mode);
+    }
+    int Stat(const char* path, struct stat* st) override { return BackupFileCalls::Stat(Fold(path).c_str(), st); }
+    int Unlink(const char* path) override { return BackupFileCalls::Unlink(Fold(path).c_str()); }
+    int RenameNoReplace(const char* from, const char* to) override
+    {
+        return BackupFileCalls::RenameNoReplace(Fold(from).c_str(), Fold(to).c_str());
+    }
+
+    static std::string Lower(std::string s)
+    {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return s;
+    }
+
+private:
+    static std::string Fold(const std::string& path)
+    {
+        namespace fs = std::filesystem;
+        const fs::path p(path);
+        std::error_code ec;
+        for (fs::directory_iterator it(p.parent_path(), ec), end; !ec && it != end; it.increment(ec))
+            if (Lower(it->path().filename().string()) == Lower(p.filename().string()))
+                return it->path().string();
+        return path;
+    }
+};
+
+// Every file of a folder, by name, with its bytes.
+std::map<std::string, std::vector<std::uint8_t>> FolderFiles(const std::string& folder)
+{
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        files[it->path().filename().string()] = it->is_regular_file() ? ReadFile(it->path().string())
+                                                                      : std::vector<std::uint8_t>{'/'};
+    return files;
+}
+
+
 TEST_F(BackupWriterTest, NameInUseByAnySetABackupOfTheNameWouldWrite)
 {
     namespace fs = std::filesystem;
@@ -556,6 +611,87 @@ TEST_F(BackupWriterTest, RemoveSetsTakesTheEarlierBackupWholeAndNothingElse)
     EXPECT_FALSE(CBackupFileWriter::RemoveSets(location.path().toStdString(), "dup", &failed, &error));
     EXPECT_EQ(failed, folder + "dup_002.vid");
     EXPECT_EQ(error, EISDIR);
+}
+
+// No set is opened over, or renamed onto, a file that is there: a later set
+// whose name is taken ends the backup as a full disk does, the sets written
+// closed whole; a partial name that is taken leaves the set its own; a name
+// the time gives moves on to the next second.
+TEST_F(BackupWriterTest, ASetIsNeverWrittenOverAFileThatIsThere)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> there; // the operator's files in the Download folder
+        const char* name;
+        bool folding;
+        int frames; // three to a set
+        StreamEnd end;
+        BackupError error;
+        const char* inTheWay;
+        std::vector<std::pair<std::string, int>> kept; // sets, frames in each
+    };
+    const Case cases[] = {
+        {"a later set's name taken", {"dup_001.vid"}, "dup", false, 7, StreamEnd::Whole, BACKUP_NAME_TAKEN,
+         "dup_001.vid", {{"dup_partial", 3}}},
+        {"a later set's name taken where case folds", {"dup_001.vid"}, "DUP", true, 7, StreamEnd::Whole,
+         BACKUP_NAME_TAKEN, "DUP_001.vid", {{"DUP_partial", 3}}},
+        {"the first set's name taken", {"dup.vih"}, "dup", false, 2, StreamEnd::Whole, BACKUP_NAME_TAKEN, "dup.vih",
+         {}},
+        {"a partial name taken", {"dup_partial_001.idx"}, "dup", false, 4, StreamEnd::Stopped, BACKUP_OK, "",
+         {{"dup_partial", 3}, {"dup_001", 1}}},
+        {"a time name taken", {"5a0000ff.vid"}, "", false, 1, StreamEnd::Whole, BACKUP_OK, "", {{"5a000100", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CaseFolder folder;
+        const std::string& loc = folder.location;
+        const std::string& download = folder.download;
+        std::filesystem::create_directories(download);
+        for (const std::string& file : c.there)
+            std::ofstream(download + file) << "the operator's own";
+        CBackupFileWriter::Options opt;
+        opt.setSizeLimit = 3 * 296 - 1; // three frames of 192 + 104 bytes a set
+        opt.clock = [] { return 0x5a0000ffu; };
+        if (c.folding)
+            opt.calls = std::make_shared<CaseFoldingCalls>();
+        BackupOutcome seen;
+        opt.onEnd = [&seen](const BackupOutcome& o) { seen = o; };
+        Recorder target;
+        {
+            CBackupFileWriter w(&target, 1234, c.name, loc, opt);
+            for (int i = 0; i < c.frames; ++i) {
+                dlgen::Frame f;
+                f.time = T + std::uint32_t(i);
+                w.AppendRecord(dlgen::BuildRecord(f));
+            }
+            WaitFor([&] { return w.GetQueueCount() <= WorkQueue::kFixedEntries || !w.IsThreadRunning(); });
+            w.SetStreamEnd(c.end);
+            w.SetStop();
+            WaitFor([&] { return !w.IsThreadRunning(); });
+        }
+        EXPECT_EQ(seen.error, c.error);
+        EXPECT_EQ(target.Messages().back(), std::make_pair(WM_TRANSFER_END, platform::WPARAM(c.error)));
+        EXPECT_EQ(seen.inTheWay, *c.inTheWay ? download + c.inTheWay : "");
+        std::vector<std::string> sets;
+        std::map<std::string, std::vector<std::uint8_t>> files;
+        for (const std::string& file : c.there)
+            files[file] = {'t', 'h', 'e', ' ', 'o', 'p', 'e', 'r', 'a', 't', 'o', 'r', '\'', 's', ' ', 'o', 'w', 'n'};
+        for (const auto& [set, count] : c.kept) {
+            sets.push_back(set);
+            EXPECT_EQ(ExamineDownloadSet(download + set + ".idx", SetCheckDepth::Full).damage, SetDamage::None) << set;
+            EXPECT_EQ(ParseData(ReadFile(download + set + ".vih"), ReadFile(download + set + ".vid")).frames.size(),
+                      std::size_t(count))
+                << set;
+            for (const char* ext : {".idx", ".vih", ".vid"})
+                files[set + ext] = ReadFile(download + set + ext);
+        }
+        EXPECT_EQ(seen.sets, sets);
+        // The backup ended in its last set, whole.
+        if (!sets.empty()) {
+            EXPECT_EQ(ParseIdx(ReadFile(download + sets.back() + ".idx")).close.time, 0u);
+        }
+        EXPECT_EQ(FolderFiles(download), files);
+    }
 }
 
 TEST_F(BackupWriterTest, MoreThan1024SegmentsContinueInTheNextSet)
