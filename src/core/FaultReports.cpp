@@ -47,6 +47,9 @@ enum : unsigned {
     kTextLogBadRecords = 40051, // %1 the count
     kTextEventLogTo = 40062,
     kTextEventLogUnrecorded = 40063, // %1 the reason
+    kTextCannotRemoveAt = 40387,     // the path follows
+    kTextNotStarted = 40388,         // %1 the reason
+    kTextRemovedSome = 40389,        // %1 removed, %2 in all, %3 left; the path follows
 };
 
 std::string Reason(int sysError) { return std::strerror(sysError != 0 ? sysError : EIO); }
@@ -125,6 +128,19 @@ std::vector<std::string> BackupEndLines(const BackupOutcome& o, const TextLoader
     }
     lines.push_back(keptIn + "/" + o.sets.front());
     return lines;
+}
+
+std::vector<std::string> BackupRemovalLines(const BackupRemoval& r, const TextLoader& load)
+{
+    if (r.done)
+        return {};
+    const std::string why = FillText(load(kTextNotStarted), {Reason(r.sysError)});
+    if (r.removed == 0)
+        return {load(kTextCannotRemoveAt), r.failedPath + ":", why};
+    // Some of it went: how much, and what is left.
+    const std::string left = std::to_string(r.total > r.removed ? r.total - r.removed : 0);
+    return {FillText(load(kTextRemovedSome), {std::to_string(r.removed), std::to_string(r.total), left}),
+            r.failedPath + ":", why};
 }
 
 std::vector<std::string> SnapshotFailureLines(const std::string& folder, int sysError, const TextLoader& load)

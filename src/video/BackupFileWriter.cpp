@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -221,6 +222,9 @@ namespace {
 
 const char* const kSetExt[3] = {".idx", ".vih", ".vid"};
 
+// Sets of one backup are numbered on up to this; a walk along a chain stops there.
+constexpr int kMaxChainSets = 1000000;
+
 // `location`'s Download folder, with its last '/'.
 std::string DownloadFolderOf(const std::string& location)
 {
@@ -237,80 +241,171 @@ std::string NumberedStem(const std::string& base, int number)
     return base + num;
 }
 
-// `stem` names a set of a backup under `base`: the first set, a numbered
-// later one, or either kept as partial.
-bool IsSetOf(const std::string& stem, const std::string& base)
+// What the Download folder holds of one set, as its files tell.
+struct SetLook {
+    bool there = false;    // a file is there under one of its three names
+    bool readable = false; // its index reads as one (the opening and the closing block)
+    std::uint32_t openTime = 0, closeTime = 0;
+};
+
+bool ReadWhole(int fd, void* out, std::size_t n, off_t at)
 {
-    for (const std::string& b : {base, PartialSetName(base, base)}) {
-        if (stem == b)
-            return true;
-        if (stem.size() < b.size() + 4 || stem.compare(0, b.size(), b) != 0 || stem[b.size()] != '_')
+    auto* p = static_cast<std::uint8_t*>(out);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, p + done, n - done, at + off_t(done));
+        if (r < 0 && errno == EINTR)
             continue;
-        if (std::all_of(stem.begin() + std::ptrdiff_t(b.size()) + 1, stem.end(),
-                        [](char c) { return c >= '0' && c <= '9'; }))
-            return true;
+        if (r <= 0)
+            return false;
+        done += std::size_t(r);
     }
-    return false;
+    return true;
 }
 
-// The files of `location`'s Download folder that belong to a backup under
-// `baseName` (as the writer names its sets). A folder that is there and
-// cannot be read gives its error in `error` (a missing one holds nothing).
-std::vector<std::string> SetFilesOf(const std::string& location, const std::string& baseName, std::string* folder,
-                                    std::error_code* error)
+// The time (offset 32) of a head block with this tag; false when it is none.
+bool HeadBlockTime(const std::uint8_t* b, std::uint32_t tag, std::uint32_t* time)
 {
-    std::vector<std::string> files;
-    const std::string base = CBackupFileWriter::SafeBaseName(baseName);
-    if (base.empty())
-        return files;
-    *folder = location;
-    if (!folder->empty() && folder->back() != '/')
-        *folder += '/';
-    *folder += "Download";
-    std::error_code& ec = *error;
-    for (std::filesystem::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const std::size_t dot = name.rfind('.');
-        if (dot == std::string::npos)
-            continue;
-        const std::string ext = name.substr(dot);
-        if ((ext == ".idx" || ext == ".vih" || ext == ".vid") && IsSetOf(name.substr(0, dot), base))
-            files.push_back(it->path().string());
+    static const std::uint8_t kSig[16] = {'k', 'e', 'l', 'm', '1', '0', '4', '0'};
+    const auto le32 = [b](std::size_t at) {
+        return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16
+               | std::uint32_t(b[at + 3]) << 24;
+    };
+    if (std::memcmp(b, kSig, sizeof kSig) != 0 || le32(16) != tag)
+        return false;
+    *time = le32(32);
+    return true;
+}
+
+SetLook LookAtSet(const std::string& folder, const std::string& stem, BackupFileCalls& calls)
+{
+    SetLook look;
+    for (const char* ext : kSetExt) {
+        struct stat st {};
+        look.there = look.there || calls.Stat((folder + stem + ext).c_str(), &st) == 0;
     }
-    if (ec == std::errc::no_such_file_or_directory)
-        ec.clear();
-    return files;
+    if (!look.there)
+        return look;
+    // Never waits on a pipe or a device under the name.
+    const int fd = calls.Open((folder + stem + ".idx").c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return look;
+    struct stat st {};
+    std::uint8_t open[kHeadBlockSize], close[kHeadBlockSize];
+    const std::uint64_t least = kIndexEntriesOffset + kHeadBlockSize;
+    look.readable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) >= least
+                    && (std::uint64_t(st.st_size) - least) % kIndexEntrySize == 0
+                    && ReadWhole(fd, open, sizeof open, 0)
+                    && ReadWhole(fd, close, sizeof close, st.st_size - off_t(kHeadBlockSize))
+                    && HeadBlockTime(open, kOpenTag, &look.openTime) && HeadBlockTime(close, kCloseTag, &look.closeTime);
+    ::close(fd);
+    return look;
+}
+
+// Files may be removed from `folder` by this process, as its effective
+// rights stand (the library's own check asks with the real ones, which lets
+// root pass whatever it may do now).
+bool MayRemoveIn(const std::string& folder)
+{
+    const long r = ::syscall(SYS_faccessat2, AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS);
+    if (r != 0 && (errno == ENOSYS || errno == EPERM))
+        return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    return r == 0;
 }
 
 } // namespace
 
-bool CBackupFileWriter::NameInUse(const std::string& location, const std::string& baseName)
+std::vector<std::string> CBackupFileWriter::EarlierBackupSets(const std::string& location,
+                                                              const std::string& baseName, BackupFileCalls* calls)
 {
-    std::string folder;
-    std::error_code ec;
-    return !SetFilesOf(location, baseName, &folder, &ec).empty();
-}
-
-bool CBackupFileWriter::RemoveSets(const std::string& location, const std::string& baseName,
-                                   std::string* failedPath, int* sysError)
-{
-    std::string folder;
-    std::error_code ec;
-    const std::vector<std::string> files = SetFilesOf(location, baseName, &folder, &ec);
-    // Not knowing every file of it, a part of the earlier backup could stay.
-    if (ec) {
-        *failedPath = folder;
-        *sysError = ec.value();
-        return false;
+    BackupFileCalls& call = calls ? *calls : g_systemCalls;
+    const std::string base = SafeBaseName(baseName);
+    if (base.empty())
+        return {};
+    const std::string folder = DownloadFolderOf(location);
+    const std::string partial = PartialSetName(base, base);
+    std::vector<std::string> sets;
+    // The backup of that name, else that backup kept as partial (a backup
+    // the operator named so cannot be told from it).
+    SetLook look = LookAtSet(folder, base, call);
+    sets.push_back(base);
+    if (!look.there) {
+        look = LookAtSet(folder, partial, call);
+        sets.back() = partial;
+        if (!look.there)
+            return {};
     }
-    for (const std::string& path : files) {
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-            *failedPath = path;
-            *sysError = errno;
-            return false;
+    // Each set that follows opens with the time its predecessor closed
+    // with; a rename to partial that failed leaves a set its own name.
+    for (int k = 1; k < kMaxChainSets && look.readable && look.closeTime != 0; ++k) {
+        const std::uint32_t closed = look.closeTime;
+        look = SetLook{};
+        for (const std::string& stem : {NumberedStem(base, k), NumberedStem(partial, k)}) {
+            const SetLook next = LookAtSet(folder, stem, call);
+            if (next.readable && next.openTime == closed) {
+                look = next;
+                sets.push_back(stem);
+                break;
+            }
         }
     }
-    return true;
+    return sets;
+}
+
+bool CBackupFileWriter::NameInUse(const std::string& location, const std::string& baseName, BackupFileCalls* calls)
+{
+    return !EarlierBackupSets(location, baseName, calls).empty();
+}
+
+BackupRemoval CBackupFileWriter::RemoveSets(const std::string& location, const std::string& baseName,
+                                            BackupFileCalls* calls)
+{
+    BackupFileCalls& call = calls ? *calls : g_systemCalls;
+    BackupRemoval r;
+    const auto fail = [&r](const std::string& path, int error) {
+        r.done = false;
+        r.failedPath = path;
+        r.sysError = error != 0 ? error : EIO;
+        return r;
+    };
+    const std::string folder = DownloadFolderOf(location);
+    const std::string folderPath = folder.substr(0, folder.size() - 1);
+    std::vector<std::string> files;
+    for (const std::string& stem : EarlierBackupSets(location, baseName, &call)) {
+        for (const char* ext : kSetExt) {
+            const std::string path = folder + stem + ext;
+            struct stat st {};
+            if (call.Stat(path.c_str(), &st) != 0) {
+                if (errno == ENOENT)
+                    continue;
+                return fail(path, errno);
+            }
+            // Nothing goes unless all of it can.
+            if (S_ISDIR(st.st_mode))
+                return fail(path, EISDIR);
+            files.push_back(path);
+        }
+    }
+    r.total = files.size();
+    if (files.empty())
+        return r;
+    struct stat dir {};
+    if (!MayRemoveIn(folderPath) || ::stat(folderPath.c_str(), &dir) != 0)
+        return fail(folderPath, errno);
+    // In a folder with the sticky bit only the owner removes a file (of it or of the folder).
+    const uid_t self = ::geteuid();
+    if ((dir.st_mode & S_ISVTX) != 0 && self != 0 && dir.st_uid != self)
+        for (const std::string& path : files) {
+            struct stat st {};
+            if (call.Stat(path.c_str(), &st) == 0 && st.st_uid != self)
+                return fail(path, EPERM);
+        }
+    for (const std::string& path : files) {
+        if (call.Unlink(path.c_str()) != 0 && errno != ENOENT)
+            return fail(path, errno);
+        ++r.removed;
+    }
+    return r;
 }
 
 CBackupFileWriter::CBackupFileWriter(platform::MessageTarget* owner, std::int32_t totalKB,

@@ -33,7 +33,9 @@
 // among them: a set is never opened over, nor renamed onto, a file that is
 // there. A later set whose name is taken ends the backup as a full disk
 // does, the set before it closed as the backup's last; a set kept as partial
-// whose partial name is taken keeps its own.
+// whose partial name is taken keeps its own. Replacing an earlier backup of
+// the same name removes that backup alone, told by its sets (see
+// EarlierBackupSets).
 #include "media/MediaConsumer.h"
 #include "media/WorkQueue.h"
 #include "platform/Message.h"
@@ -134,6 +136,15 @@ public:
     virtual int RenameNoReplace(const char* from, const char* to);
 };
 
+// What Yes to the Replace question did to the earlier backup.
+struct BackupRemoval {
+    bool done = true;        // every file of it is gone (or there was none)
+    std::string failedPath;  // else: the file (or the folder) that stopped it
+    int sysError = 0;        // and the system's reason
+    std::size_t removed = 0; // files of it removed before that
+    std::size_t total = 0;   // files of it found
+};
+
 class CBackupFileWriter {
 public:
     struct Options {
@@ -190,19 +201,31 @@ public:
 
     // The base name as it is used in file names.
     static std::string SafeBaseName(const std::string& baseName);
-    // Whether a backup under `baseName` would write over a file of
-    // `location`'s Download folder: a file of its first set, of a numbered
-    // later set, or of the partial sets a backup that does not end whole
-    // keeps. An empty name (named by the time) never does.
-    static bool NameInUse(const std::string& location, const std::string& baseName);
-    // Removes what NameInUse finds, before a backup of that name replaces
-    // it: the earlier backup as a whole (its first set, its numbered later
-    // sets and its partial sets), so none of it is left to be taken for part
-    // of the new one. Nothing else is touched. False at the first file that
-    // cannot be removed (or a folder that cannot be read), with its path and
-    // the system's error.
-    static bool RemoveSets(const std::string& location, const std::string& baseName, std::string* failedPath,
-                           int* sysError);
+    // The sets (names without folder and extension) of the earlier backup
+    // under `baseName` in `location`'s Download folder, in order. Told by the
+    // sets themselves, not by their names alone: the first is `baseName` when
+    // a file of that set is there, else `baseName`_partial (that backup kept
+    // as partial); set k follows when `baseName`_k (or its partial name,
+    // k = 001, 002, ... without a hole) opens with the time its predecessor's
+    // index closes with, and that time is not 0. A set that opens with 0
+    // begins a backup of its own (one the operator named dup_2019 is not part
+    // of dup). A first set whose index cannot be read counts for its own
+    // names and links no further. An empty name (named by the time) has none.
+    // `calls`: null for the system's.
+    static std::vector<std::string> EarlierBackupSets(const std::string& location, const std::string& baseName,
+                                                      BackupFileCalls* calls = nullptr);
+    // Whether a backup under `baseName` finds an earlier one there: a file
+    // under a name of its first set, or the earlier backup kept as partial.
+    static bool NameInUse(const std::string& location, const std::string& baseName,
+                          BackupFileCalls* calls = nullptr);
+    // Removes the earlier backup (EarlierBackupSets, each set's files that
+    // are there) before a backup of that name replaces it; nothing else is
+    // touched. First it makes sure every file of it can go (the folder may be
+    // written to, no folder stands under a file's name); when one cannot,
+    // none goes. A removal that still fails stops there and says how far it
+    // got.
+    static BackupRemoval RemoveSets(const std::string& location, const std::string& baseName,
+                                    BackupFileCalls* calls = nullptr);
 
 private:
     struct File {

@@ -25,6 +25,8 @@ std::string Load(unsigned id)
         {40017, "Backup files were removed or renamed."}, {40019, "The backup folder was renamed or moved."},
         {40021, "What was written could not be closed; nothing kept."},
         {40022, "%1 is in the way of the backup's next set."}, {40023, "A file is in the way of the backup:"},
+        {40387, "Cannot remove the earlier backup at"}, {40388, "%1. The new backup was not started."},
+        {40389, "%1 of the earlier backup's %2 files removed, %3 left; cannot remove"},
         {40040, "This recording cannot be read: %1"}, {40041, "Its %1 file: %2"}, {40042, "Its %1 file is empty."},
         {40043, "Its %1 file is a folder."}, {40044, "Its %1 file is not a regular file."},
         {40049, "The Download folder cannot be read:"}, {40050, "The local log is damaged: %1"},
@@ -131,6 +133,27 @@ TEST(FaultReports, BackupEndLines)
     EXPECT_EQ(BackupEndLines(o, Load)[1], "Kept 99 %, up to 10:04:59, as");
     o.totalKB = 0;
     EXPECT_EQ(BackupEndLines(o, Load)[1], "Kept up to 10:04:59, as");
+}
+
+TEST(FaultReports, BackupRemovalLines)
+{
+    const std::string file = "/home/op/H264/Download/dup_001.vid";
+    BackupRemoval r;
+    EXPECT_TRUE(BackupRemovalLines(r, Load).empty());
+    // Nothing of it went.
+    r.done = false;
+    r.failedPath = file;
+    r.sysError = EISDIR;
+    r.total = 6;
+    EXPECT_EQ(BackupRemovalLines(r, Load),
+              (Lines{"Cannot remove the earlier backup at", file + ":",
+                     std::string(std::strerror(EISDIR)) + ". The new backup was not started."}));
+    // Some of it went: how much, and what is left.
+    r.sysError = EIO;
+    r.removed = 5;
+    EXPECT_EQ(BackupRemovalLines(r, Load),
+              (Lines{"5 of the earlier backup's 6 files removed, 1 left; cannot remove", file + ":",
+                     std::string(std::strerror(EIO)) + ". The new backup was not started."}));
 }
 
 TEST(FaultReports, SnapshotAndDamagedRecordingLines)

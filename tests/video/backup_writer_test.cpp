@@ -2,6 +2,7 @@
 
 #include "local/DownloadSet.h"
 #include "support/DownloadSetGen.h"
+#include "support/FilePermissions.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -228,11 +230,13 @@ std::unique_ptr<MediaRecord> MakeRecord(const FrameSpec& s, int serial)
 
 constexpr std::uint32_t T = 0x55A00000;
 
-// A save location of one case's own, and its Download folder.
+// A save location of one case's own, its Download folder, and the clock its
+// backups are written by.
 struct CaseFolder {
     QTemporaryDir dir;
     const std::string location = dir.path().toStdString();
     const std::string download = location + "/Download/";
+    std::uint32_t clock = 0x60000000;
 };
 
 class BackupWriterTest : public ::testing::Test {
@@ -266,6 +270,24 @@ protected:
         for (int i = 0; i < 20000 && !done(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_TRUE(done());
+    }
+    // A backup of `sets` sets under `name` in the case's folder, as the
+    // program's writer makes it (three frames to a set, the last set one);
+    // `whole` false: stopped short, its sets kept as partial.
+    void WriteBackup(CaseFolder& folder, const std::string& name, int sets, bool whole = true)
+    {
+        CBackupFileWriter::Options opt;
+        opt.setSizeLimit = 1000; // each frame counts 192 + 40 + 200 = 432 bytes
+        std::uint32_t* clock = &folder.clock;
+        opt.clock = [clock] { return (*clock)++; };
+        CBackupFileWriter w(&owner, 1234, name, folder.location, opt);
+        for (int i = 0; i < 3 * (sets - 1) + 1; ++i)
+            w.AppendRecord(MakeRecord({T + std::uint32_t(i), 9, 0, 0, 200, 0}, i));
+        WaitFor([&] { return w.GetQueueCount() <= WorkQueue::kFixedEntries || !w.IsThreadRunning(); });
+        w.SetStreamEnd(whole ? StreamEnd::Whole : StreamEnd::Stopped);
+        w.SetStop();
+        WaitFor([&] { return !w.IsThreadRunning(); });
+        ASSERT_EQ(w.GetError(), BACKUP_OK) << name;
     }
     DataFiles Data(const std::string& stem)
     {
@@ -527,90 +549,171 @@ std::map<std::string, std::vector<std::uint8_t>> FolderFiles(const std::string& 
     return files;
 }
 
+std::string StemOf(const std::string& file) { return file.substr(0, file.rfind('.')); }
 
-TEST_F(BackupWriterTest, NameInUseByAnySetABackupOfTheNameWouldWrite)
+
+// Which backup a set belongs to is read from its sets (each opens with the
+// time the one before closed with, and none is missing), never from the
+// name alone: backups the operator named after another one stay.
+TEST_F(BackupWriterTest, TheEarlierBackupIsToldByItsSets)
 {
     namespace fs = std::filesystem;
+    struct Backup {
+        const char* name;
+        int sets;
+        bool whole = true; // else stopped short: kept as partial
+    };
+    using Edit = std::function<void(const std::string& download)>;
     struct Case {
-        const char* file; // the one file in the Download folder ("": no folder)
+        const char* what;
+        std::vector<Backup> folder; // written in turn
+        Edit then;                  // done to the folder afterwards
         const char* typed;
-        bool inUse;
+        bool folding;               // on a file system that folds case
+        std::vector<std::string> earlier; // its sets: asked about when any, removed by Yes
+    };
+    const std::vector<Backup> others = {{"dup_005", 1},  {"dup_100", 1},  {"dup_2019", 2},
+                                        {"dup2", 1},     {"dupe", 1},     {"dupx_001", 1},
+                                        {"dup.001", 1},  {"dup 001", 1},  {"other", 2}};
+    const auto with = [&others](std::vector<Backup> b) {
+        b.insert(b.end(), others.begin(), others.end());
+        return b;
+    };
+    const auto rename = [](const char* from, const char* to) {
+        return [from, to](const std::string& d) {
+            for (const char* ext : {".idx", ".vih", ".vid"})
+                fs::rename(d + from + ext, d + to + ext);
+        };
     };
     const Case cases[] = {
-        {"dup.idx", "dup", true},
-        {"dup.vid", "dup", true},
-        {"dup_001.vih", "dup", true},       // a later set of the backup
-        {"dup_partial.idx", "dup", true},   // kept as partial, and a backup ending short would be too
-        {"dup_partial_002.vid", "dup", true},
-        {"a_b.vih", "a/b", true},           // the name as the files carry it
-        {"dupe.idx", "dup", false},
-        {"dup_01.idx", "dup", false},
-        {"dup_x01.idx", "dup", false},
-        {"dup.jpg", "dup", false},
-        {"dup", "dup", false},
-        {"DUP.idx", "dup", false},
-        {"dup.idx", "", false},             // an empty name is named by the time
-        {"", "dup", false},
+        {"the backup beside others named after it", with({{"dup", 2}}), {}, "dup", false, {"dup", "dup_001"}},
+        {"a backup named dup_2019 alone", {{"dup_2019", 2}}, {}, "dup", false, {}},
+        {"kept as partial", with({{"dup", 3, false}}), {}, "dup", false,
+         {"dup_partial", "dup_partial_001", "dup_partial_002"}},
+        // A set whose rename to partial failed still belongs to it.
+        {"a partial set under its own name", {{"dup", 2, false}}, rename("dup_partial", "dup"), "dup", false,
+         {"dup", "dup_partial_001"}},
+        {"the backup and one kept as partial", {{"dup", 2, false}, {"dup", 2}}, {}, "dup", false, {"dup", "dup_001"}},
+        // Cannot be told from dup kept as partial.
+        {"a backup named dup_partial", {{"dup_partial", 1}}, {}, "dup", false, {"dup_partial"}},
+        // Counts for its own names, links to nothing.
+        {"a first set that cannot be read", {{"dup", 2}},
+         [](const std::string& d) { std::ofstream(d + "dup.idx", std::ios::trunc) << "x"; }, "dup", false, {"dup"}},
+        {"a set missing from the chain", {{"dup", 3}},
+         [](const std::string& d) {
+             for (const char* ext : {".idx", ".vih", ".vid"})
+                 fs::remove(d + "dup_001" + ext);
+         },
+         "dup", false, {"dup"}},
+        {"one file of the first set", {{"other", 1}}, [](const std::string& d) { std::ofstream(d + "dup.vid") << "x"; },
+         "dup", false, {"dup"}},
+        {"DUP where case counts", with({{"dup", 2}}), {}, "DUP", false, {}},
+        {"DUP where case folds", with({{"dup", 2}}), {}, "DUP", true, {"DUP", "DUP_001"}},
+        {"a name the time gives", with({{"dup", 2}}), {}, "", false, {}},
+        {"no Download folder", {}, {}, "dup", false, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " / " + c.typed);
-        QTemporaryDir location;
-        if (*c.file) {
-            fs::create_directories(location.path().toStdString() + "/Download");
-            std::ofstream(location.path().toStdString() + "/Download/" + c.file) << "x";
+        SCOPED_TRACE(c.what);
+        CaseFolder folder;
+        for (const Backup& b : c.folder)
+            WriteBackup(folder, b.name, b.sets, b.whole);
+        const std::string& loc = folder.location;
+        const std::string& download = folder.download;
+        if (c.then)
+            c.then(download);
+        const auto before = FolderFiles(download);
+        CaseFoldingCalls folding;
+        BackupFileCalls* calls = c.folding ? &folding : nullptr;
+
+        EXPECT_EQ(CBackupFileWriter::EarlierBackupSets(loc, c.typed, calls), c.earlier);
+        EXPECT_EQ(CBackupFileWriter::NameInUse(loc, c.typed, calls), !c.earlier.empty());
+        const BackupRemoval removal = CBackupFileWriter::RemoveSets(loc, c.typed, calls);
+        EXPECT_TRUE(removal.done) << removal.failedPath;
+        // What Yes removes: the files of those sets, every one; all else
+        // stays byte for byte.
+        auto stays = before;
+        for (auto it = stays.begin(); it != stays.end();) {
+            const bool earlier = std::any_of(c.earlier.begin(), c.earlier.end(), [&](const std::string& set) {
+                return CaseFoldingCalls::Lower(set) == CaseFoldingCalls::Lower(StemOf(it->first));
+            });
+            it = earlier ? stays.erase(it) : std::next(it);
         }
-        EXPECT_EQ(CBackupFileWriter::NameInUse(location.path().toStdString(), c.typed), c.inUse);
+        EXPECT_EQ(removal.removed, before.size() - stays.size());
+        EXPECT_EQ(removal.total, removal.removed);
+        EXPECT_EQ(FolderFiles(download), stays);
     }
 }
 
-// Replacing a backup removes the earlier one whole, every set a backup of
-// that name writes or keeps, and nothing else; what cannot be removed is said.
-TEST_F(BackupWriterTest, RemoveSetsTakesTheEarlierBackupWholeAndNothingElse)
+// Yes removes nothing unless all of the earlier backup can go; a removal
+// that still fails part-way stops and says how far it got.
+TEST_F(BackupWriterTest, YesRemovesAllOfTheEarlierBackupOrSaysHowFarItGot)
 {
     namespace fs = std::filesystem;
+    // A disk whose one file will not go.
+    class StuckFile : public BackupFileCalls {
+    public:
+        int Unlink(const char* path) override
+        {
+            if (std::strstr(path, "/dup_001.vid") == nullptr)
+                return BackupFileCalls::Unlink(path);
+            errno = EIO;
+            return -1;
+        }
+    };
     struct Case {
-        const char* stem;
-        bool goes;
+        const char* what;
+        std::function<void(const std::string& download)> then;
+        bool stuck;
+        const char* failed; // "": the Download folder
+        int error;
+        std::size_t removed;
+        std::vector<std::string> gone;
     };
     const Case cases[] = {
-        {"dup", true},
-        {"dup_001", true},
-        {"dup_partial", true},
-        {"dup_partial_001", true},
-        {"dup2", false},
-        {"dupe", false},
-        {"dupx_001", false},
-        {"dup_01", false},
-        {"other", false},
+        {"a folder under a file's name",
+         [](const std::string& d) {
+             fs::remove(d + "dup_001.vid");
+             fs::create_directory(d + "dup_001.vid");
+         },
+         false, "dup_001.vid", EISDIR, 0, {}},
+        {"a folder that cannot be written to", [](const std::string& d) { ::chmod(d.c_str(), 0555); }, false, "",
+         EACCES, 0, {}},
+        {"a file that will not go after all", {}, true, "dup_001.vid", EIO, 5,
+         {"dup.idx", "dup.vid", "dup.vih", "dup_001.idx", "dup_001.vih"}},
     };
-    QTemporaryDir location;
-    const std::string folder = location.path().toStdString() + "/Download/";
-    fs::create_directories(folder);
-    for (const Case& c : cases)
-        for (const char* ext : {".idx", ".vih", ".vid"})
-            std::ofstream(folder + c.stem + ext) << "x";
-    std::ofstream(folder + "dup.jpg") << "x"; // not a file of a set
-
-    std::string failed = "unset";
-    int error = -1;
-    ASSERT_TRUE(CBackupFileWriter::RemoveSets(location.path().toStdString(), "dup", &failed, &error));
-    EXPECT_EQ(failed, "unset");
-    for (const Case& c : cases)
-        for (const char* ext : {".idx", ".vih", ".vid"})
-            EXPECT_EQ(fs::exists(folder + c.stem + ext), !c.goes) << c.stem << ext;
-    EXPECT_TRUE(fs::exists(folder + "dup.jpg"));
-    EXPECT_FALSE(CBackupFileWriter::NameInUse(location.path().toStdString(), "dup"));
-    // Nothing of that name, no folder at all: nothing to do.
-    EXPECT_TRUE(CBackupFileWriter::RemoveSets(location.path().toStdString(), "none", &failed, &error));
-    EXPECT_TRUE(CBackupFileWriter::RemoveSets(location.path().toStdString() + "/nowhere", "dup", &failed, &error));
-
-    // A file of the set that will not go (here a folder under its name, which
-    // stops root too) is named with the system's reason.
-    fs::create_directories(folder + "dup_002.vid");
-    std::ofstream(folder + "dup.idx") << "x";
-    EXPECT_FALSE(CBackupFileWriter::RemoveSets(location.path().toStdString(), "dup", &failed, &error));
-    EXPECT_EQ(failed, folder + "dup_002.vid");
-    EXPECT_EQ(error, EISDIR);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaseFolder folder;
+        WriteBackup(folder, "dup", 2);
+        WriteBackup(folder, "dup_2019", 1);
+        const std::string& loc = folder.location;
+        const std::string& download = folder.download;
+        const auto before = FolderFiles(download);
+        c.then ? c.then(download) : void();
+        const auto edited = FolderFiles(download);
+        std::optional<ScopedFilePermissions> modes;
+        if (!*c.failed)
+            modes.emplace(loc);
+        StuckFile stuck;
+        const BackupRemoval r = CBackupFileWriter::RemoveSets(loc, "dup", c.stuck ? &stuck : nullptr);
+        const bool refused = !modes || modes->Refuses();
+        modes.reset();
+        ::chmod(download.c_str(), 0755);
+        if (!refused)
+            continue; // modes do not refuse this process here
+        EXPECT_FALSE(r.done);
+        EXPECT_EQ(r.failedPath, *c.failed ? download + c.failed : loc + "/Download");
+        EXPECT_EQ(r.sysError, c.error);
+        EXPECT_EQ(r.removed, c.removed);
+        if (c.removed > 0) {
+            EXPECT_EQ(r.total, 6u);
+        }
+        auto left = edited;
+        for (const std::string& file : c.gone)
+            left.erase(file);
+        EXPECT_EQ(FolderFiles(download), left);
+        EXPECT_EQ(before.size(), 9u);
+    }
 }
 
 // No set is opened over, or renamed onto, a file that is there: a later set
