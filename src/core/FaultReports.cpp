@@ -26,6 +26,8 @@ enum : unsigned {
     kTextFolderMoved = 40019, // frames kept where the folder went
     kTextSnapshotTo = 40020,
     kTextNotClosed = 40021,   // frames written, none kept
+    kTextInTheWayOf = 40022,  // frames kept: %1 the file's name
+    kTextInTheWay = 40023,    // nothing kept: the path follows
     kTextDamaged = 40030,     // %1 the set's name
     kTextFileMissing = 40031, // %1 the extension
     kTextBadIndex = 40032,
@@ -45,6 +47,9 @@ enum : unsigned {
     kTextLogBadRecords = 40051, // %1 the count
     kTextEventLogTo = 40062,
     kTextEventLogUnrecorded = 40063, // %1 the reason
+    kTextCannotRemoveAt = 40387,     // the path follows
+    kTextNotStarted = 40388,         // %1 the reason
+    kTextRemovedSome = 40389,        // %1 removed, %2 in all, %3 left; the path follows
 };
 
 std::string Reason(int sysError) { return std::strerror(sysError != 0 ? sysError : EIO); }
@@ -60,12 +65,13 @@ std::string TimeOfDay(std::uint32_t t)
     return text;
 }
 
-std::string FileName(const std::string& path)
+// The last part of `path`, without its extension unless `withExtension`.
+std::string FileName(const std::string& path, bool withExtension = false)
 {
     const std::size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const std::size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
+    if (!withExtension && dot != std::string::npos && dot > 0)
         name.erase(dot);
     return name;
 }
@@ -86,6 +92,12 @@ std::vector<std::string> BackupEndLines(const BackupOutcome& o, const TextLoader
             return {load(folder ? kTextTheFolder : kTextTheFiles), folder ? o.folder : o.folder + "/" + o.lostSet,
                     load(folder ? kTextFolderGone : kTextFilesGone)};
         lines.push_back(load(o.movedTo.empty() ? kTextSomeRemoved : kTextFolderMoved));
+    } else if (o.error == BACKUP_NAME_TAKEN) {
+        // A file of another backup, or the operator's own, stands under the
+        // next set's name: named, and left as it was.
+        if (!kept)
+            return {load(kTextInTheWay), o.inTheWay, load(kTextNothingSaved)};
+        lines.push_back(FillText(load(kTextInTheWayOf), {FileName(o.inTheWay, true)}));
     } else if (o.error != BACKUP_OK) {
         static const unsigned kNothing[] = {0, kTextCreateIn, kTextWriteTo, kTextCloseIn};
         static const unsigned kSome[] = {0, kTextCreateBut, kTextWriteBut, kTextCloseBut};
@@ -116,6 +128,19 @@ std::vector<std::string> BackupEndLines(const BackupOutcome& o, const TextLoader
     }
     lines.push_back(keptIn + "/" + o.sets.front());
     return lines;
+}
+
+std::vector<std::string> BackupRemovalLines(const BackupRemoval& r, const TextLoader& load)
+{
+    if (r.done)
+        return {};
+    const std::string why = FillText(load(kTextNotStarted), {Reason(r.sysError)});
+    if (r.removed == 0)
+        return {load(kTextCannotRemoveAt), r.failedPath + ":", why};
+    // Some of it went: how much, and what is left.
+    const std::string left = std::to_string(r.total > r.removed ? r.total - r.removed : 0);
+    return {FillText(load(kTextRemovedSome), {std::to_string(r.removed), std::to_string(r.total), left}),
+            r.failedPath + ":", why};
 }
 
 std::vector<std::string> SnapshotFailureLines(const std::string& folder, int sysError, const TextLoader& load)

@@ -16,6 +16,11 @@
 // its first frame (the recorder's refusal tells that one).
 std::vector<std::string> BackupEndLines(const BackupOutcome& outcome, const TextLoader& load);
 
+// The lines when Yes to the Replace question could not remove the earlier
+// backup (none when it did): the file that stopped it and why, and how much
+// of it went when some did.
+std::vector<std::string> BackupRemovalLines(const BackupRemoval& removal, const TextLoader& load);
+
 // The lines after a snapshot could not be saved into `folder`.
 std::vector<std::string> SnapshotFailureLines(const std::string& folder, int sysError, const TextLoader& load);
 

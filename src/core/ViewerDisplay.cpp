@@ -20,6 +20,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace {
 
 // The file name a Save asks for keeps at most this many characters.
@@ -180,14 +182,15 @@ bool CViewerDlg::AskSnapshotName(std::string* name, const std::vector<int>& chan
             return false;
         if (!SnapshotNameInUse(saved, *name, channels, m_settings.SaveFormat))
             return true;
-        const ReplaceAnswer answer = AskToReplace(this, FillText(LoadResString(kSnapshotReplaceText), {*name}));
+        const ReplaceAnswer answer =
+            AskToReplace(this, FillText(LoadResString(kSnapshotReplaceText), {*name}), ReplaceOf::Snapshot);
         if (answer != ReplaceAnswer::No)
             return answer == ReplaceAnswer::Yes;
         offered = text;
     }
 }
 
-CViewerDlg::ReplaceAnswer CViewerDlg::AskToReplace(QWidget* parent, const std::string& question)
+CViewerDlg::ReplaceAnswer CViewerDlg::AskToReplace(QWidget* parent, const std::string& question, ReplaceOf what)
 {
     // Held by a guard: the window it is shown over may go while it shows.
     QPointer<CMessageDlg> dlg = new CMessageDlg(parent ? parent : this, m_settings.Opacity[OPACITY_MESSAGE]);
@@ -196,7 +199,7 @@ CViewerDlg::ReplaceAnswer CViewerDlg::AskToReplace(QWidget* parent, const std::s
     const bool holds = m_pMessageDlg == nullptr;
     if (holds) {
         m_pMessageDlg = dlg;
-        m_nShownCategory = kShownReplaceQuestion;
+        m_nShownCategory = what == ReplaceOf::Snapshot ? kShownSnapshotQuestion : kShownReplaceQuestion;
     }
     m_bQuestionWithdrawn = false;
     const int result = RunNoticeDialog(*dlg);
@@ -205,6 +208,9 @@ CViewerDlg::ReplaceAnswer CViewerDlg::AskToReplace(QWidget* parent, const std::s
         m_nShownCategory = -1;
     }
     delete dlg.data();
+    // What the question held back is shown now, in its turn.
+    for (const HeldNotice& n : std::exchange(m_heldNotices, {}))
+        PostMessage(WM_VIEWER_NOTIFY, reinterpret_cast<platform::WPARAM>(n.sender), MakeNotify(n.category, n.code));
     if (m_bQuestionWithdrawn)
         return ReplaceAnswer::Withdrawn;
     return result == platform::IDOK ? ReplaceAnswer::Yes : ReplaceAnswer::No;

@@ -262,10 +262,13 @@ public:
     // Asks `question` (a kept backup or snapshot would be written over) in
     // the program's message dialog with Yes and No, over `parent` (null: this
     // window). It holds the dialog's one place as a notice does: notices
-    // arriving meanwhile are dropped, except that the connection's end closes
-    // the question unanswered (Withdrawn) and is then shown alone.
+    // arriving meanwhile are dropped, except the connection's end. A
+    // backup's question needs its connection: the end closes it unanswered
+    // (Withdrawn) and is then shown alone. A snapshot's pictures need none:
+    // its question stays, and the end is shown once it is answered.
     enum class ReplaceAnswer { Yes, No, Withdrawn };
-    ReplaceAnswer AskToReplace(QWidget* parent, const std::string& question);
+    enum class ReplaceOf { Backup, Snapshot };
+    ReplaceAnswer AskToReplace(QWidget* parent, const std::string& question, ReplaceOf what = ReplaceOf::Backup);
 
     // ---- commands handled here
     void OnConnect();
@@ -707,8 +710,15 @@ private:
     void ReleaseFirmwareDialog();
     LiveQuietWatch m_quietWatch{std::chrono::milliseconds(kQuietMs)};
     int m_nShownCategory = -1; // the category of the notice m_pMessageDlg shows
-    static constexpr int kShownReplaceQuestion = -2; // m_pMessageDlg is the Replace question
+    static constexpr int kShownReplaceQuestion = -2; // m_pMessageDlg is a backup's Replace question
+    static constexpr int kShownSnapshotQuestion = -3; // m_pMessageDlg is a snapshot's Replace question
     bool m_bQuestionWithdrawn = false; // the connection's end closed the Replace question
+    // The connection's end, come while a snapshot's question showed: told once it is answered.
+    struct HeldNotice {
+        platform::MessageTarget* sender;
+        int category, code;
+    };
+    std::vector<HeldNotice> m_heldNotices;
     // The connection went while the recorder wrote a firmware image, and no
     // notice has said so yet (one posted again after giving way still does).
     bool m_bUpgradeOutcomeOpen = false;

@@ -69,10 +69,15 @@ void CViewerDlg::OnQuietCheck()
 bool CViewerDlg::YieldPassingNotice(platform::MessageTarget* sender, int category, int code)
 {
     const auto passing = [](int c) { return c == NOTIFY_RECORDER_QUIET || c == NOTIFY_QUIT_REFUSED; };
-    // The Replace question asks about a backup or snapshot that a lost
-    // connection will not let start: it goes unanswered.
+    // The Replace question asks about a backup that a lost connection will
+    // not let start: it goes unanswered. A snapshot needs no connection: its
+    // question stays, and the end waits for the answer.
     const bool question = m_nShownCategory == kShownReplaceQuestion;
     const bool ended = category == NOTIFY_DISCONNECTED || category == NOTIFY_BYE;
+    if (m_pMessageDlg && m_nShownCategory == kShownSnapshotQuestion && ended) {
+        m_heldNotices.push_back({sender, category, code});
+        return true;
+    }
     if (!m_pMessageDlg || (question ? !ended : !passing(m_nShownCategory) || passing(category)))
         return false;
     if (question)

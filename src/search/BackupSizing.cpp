@@ -1,6 +1,7 @@
 #include "search/BackupSizing.h"
 
 #include "core/DiskSpace.h"
+#include "core/FaultReports.h"
 #include "core/MediaAdapters.h"
 #include "core/NotifyContent.h"
 #include "net/NetClient.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -27,8 +27,6 @@ constexpr unsigned kButtonBitmap = 2258, kFieldBody = 1700;
 constexpr unsigned kCalculateText = 5582, kBackupText = 5585;
 constexpr COLORREF kFieldColour = 0x783C3C;
 constexpr unsigned kReplaceQuestion = 40380; // "%1": the backup's name
-// "Cannot remove the earlier backup at" / PATH: / "%1. The new backup was not started."
-constexpr unsigned kRemoveFailedAt = 40387, kRemoveFailedWhy = 40388;
 
 // The save location that holds the Download folder (as the main window's
 // download folder is found, so the local search finds the backups).
@@ -143,12 +141,11 @@ bool SearchWindowBackupHost::RemoveBackup(const std::string& baseName)
     const std::shared_ptr<SearchMainWindow> main = m_window.Env().mainWnd;
     if (!main)
         return true; // nothing kept to remove
-    std::string path;
-    int error = 0;
-    if (CBackupFileWriter::RemoveSets(SaveLocation(*main), baseName, &path, &error))
+    const BackupRemoval removal = CBackupFileWriter::RemoveSets(SaveLocation(*main), baseName);
+    if (removal.done)
         return true;
-    const auto load = [](unsigned id) { return platform::Resources::Instance().LoadString(id).toStdString(); };
-    main->TellFailure({load(kRemoveFailedAt), path + ":", FillText(load(kRemoveFailedWhy), {std::strerror(error)})});
+    main->TellFailure(BackupRemovalLines(
+        removal, [](unsigned id) { return platform::Resources::Instance().LoadString(id).toStdString(); }));
     return false;
 }
 

@@ -82,14 +82,14 @@ public:
         // name asked for again), and returns what it holds (whichever way
         // the prompt closed).
         virtual std::string AskFileName(const std::string& offered) = 0;
-        // A backup under this name would write over files of a backup kept
-        // in the download folder.
+        // An earlier backup of this name is kept in the download folder (a
+        // file under a name of its first set, or that backup kept as partial).
         virtual bool BackupNameInUse(const std::string& baseName) = 0;
         // Asks whether the backup of this name is to be replaced: true for Yes.
         virtual bool AskReplace(const std::string& baseName) = 0;
-        // Removes the backup of this name kept in the download folder, so
-        // the new one replaces it whole. False when a file of it could not be
-        // removed (the operator is told).
+        // Removes the backup of this name kept in the download folder (its
+        // sets, none of another backup), so the new one replaces it whole.
+        // False when a file of it could not be removed (the operator is told).
         virtual bool RemoveBackup(const std::string& baseName) = 0;
         // Creates the backup writer in the connection's writer slot unless one
         // is there already.

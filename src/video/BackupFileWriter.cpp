@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -59,6 +60,41 @@ ssize_t BackupFileCalls::WriteAt(int fd, const void* data, std::size_t n, off_t 
 int BackupFileCalls::Truncate(int fd, off_t length) { return ::ftruncate(fd, length); }
 
 int BackupFileCalls::Close(int fd) { return ::close(fd); }
+
+int BackupFileCalls::Open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+int BackupFileCalls::Stat(const char* path, struct stat* st) { return ::lstat(path, st); }
+
+int BackupFileCalls::Unlink(const char* path) { return ::unlink(path); }
+
+int BackupFileCalls::RenameNoReplace(const char* from, const char* to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return -1;
+    // A file system that cannot be asked not to replace: a second link never
+    // takes a name that is there.
+    if (::link(from, to) == 0) {
+        if (::unlink(from) == 0)
+            return 0;
+        const int error = errno;
+        ::unlink(to);
+        errno = error;
+        return -1;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+        return -1;
+    // Nor links (a FAT stick): the name is looked at first.
+    struct stat st {};
+    if (::lstat(to, &st) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (errno != ENOENT)
+        return -1;
+    return ::rename(from, to);
+}
 
 bool CBackupFileWriter::File::Linked() const
 {
@@ -184,80 +220,192 @@ std::string CBackupFileWriter::SafeBaseName(const std::string& baseName)
 
 namespace {
 
-// `stem` names a set of a backup under `base`: the first set, a numbered
-// later one, or either kept as partial.
-bool IsSetOf(const std::string& stem, const std::string& base)
+const char* const kSetExt[3] = {".idx", ".vih", ".vid"};
+
+// Sets of one backup are numbered on up to this; a walk along a chain stops there.
+constexpr int kMaxChainSets = 1000000;
+
+// `location`'s Download folder, with its last '/'.
+std::string DownloadFolderOf(const std::string& location)
 {
-    for (const std::string& b : {base, PartialSetName(base, base)}) {
-        if (stem == b)
-            return true;
-        if (stem.size() < b.size() + 4 || stem.compare(0, b.size(), b) != 0 || stem[b.size()] != '_')
-            continue;
-        if (std::all_of(stem.begin() + std::ptrdiff_t(b.size()) + 1, stem.end(),
-                        [](char c) { return c >= '0' && c <= '9'; }))
-            return true;
-    }
-    return false;
+    std::string folder = location;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + "Download/";
 }
 
-// The files of `location`'s Download folder that belong to a backup under
-// `baseName` (as the writer names its sets). A folder that is there and
-// cannot be read gives its error in `error` (a missing one holds nothing).
-std::vector<std::string> SetFilesOf(const std::string& location, const std::string& baseName, std::string* folder,
-                                    std::error_code* error)
+std::string NumberedStem(const std::string& base, int number)
 {
-    std::vector<std::string> files;
-    const std::string base = CBackupFileWriter::SafeBaseName(baseName);
-    if (base.empty())
-        return files;
-    *folder = location;
-    if (!folder->empty() && folder->back() != '/')
-        *folder += '/';
-    *folder += "Download";
-    std::error_code& ec = *error;
-    for (std::filesystem::directory_iterator it(*folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const std::size_t dot = name.rfind('.');
-        if (dot == std::string::npos)
+    char num[16];
+    std::snprintf(num, sizeof num, "_%03d", number);
+    return base + num;
+}
+
+// What the Download folder holds of one set, as its files tell.
+struct SetLook {
+    bool there = false;    // a file is there under one of its three names
+    bool readable = false; // its index reads as one (the opening and the closing block)
+    std::uint32_t openTime = 0, closeTime = 0;
+};
+
+bool ReadWhole(int fd, void* out, std::size_t n, off_t at)
+{
+    auto* p = static_cast<std::uint8_t*>(out);
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, p + done, n - done, at + off_t(done));
+        if (r < 0 && errno == EINTR)
             continue;
-        const std::string ext = name.substr(dot);
-        if ((ext == ".idx" || ext == ".vih" || ext == ".vid") && IsSetOf(name.substr(0, dot), base))
-            files.push_back(it->path().string());
+        if (r <= 0)
+            return false;
+        done += std::size_t(r);
     }
-    if (ec == std::errc::no_such_file_or_directory)
-        ec.clear();
-    return files;
+    return true;
+}
+
+// The time (offset 32) of a head block with this tag; false when it is none.
+bool HeadBlockTime(const std::uint8_t* b, std::uint32_t tag, std::uint32_t* time)
+{
+    static const std::uint8_t kSig[16] = {'k', 'e', 'l', 'm', '1', '0', '4', '0'};
+    const auto le32 = [b](std::size_t at) {
+        return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16
+               | std::uint32_t(b[at + 3]) << 24;
+    };
+    if (std::memcmp(b, kSig, sizeof kSig) != 0 || le32(16) != tag)
+        return false;
+    *time = le32(32);
+    return true;
+}
+
+SetLook LookAtSet(const std::string& folder, const std::string& stem, BackupFileCalls& calls)
+{
+    SetLook look;
+    for (const char* ext : kSetExt) {
+        struct stat st {};
+        look.there = look.there || calls.Stat((folder + stem + ext).c_str(), &st) == 0;
+    }
+    if (!look.there)
+        return look;
+    // Never waits on a pipe or a device under the name.
+    const int fd = calls.Open((folder + stem + ".idx").c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0)
+        return look;
+    struct stat st {};
+    std::uint8_t open[kHeadBlockSize], close[kHeadBlockSize];
+    const std::uint64_t least = kIndexEntriesOffset + kHeadBlockSize;
+    look.readable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && std::uint64_t(st.st_size) >= least
+                    && (std::uint64_t(st.st_size) - least) % kIndexEntrySize == 0
+                    && ReadWhole(fd, open, sizeof open, 0)
+                    && ReadWhole(fd, close, sizeof close, st.st_size - off_t(kHeadBlockSize))
+                    && HeadBlockTime(open, kOpenTag, &look.openTime) && HeadBlockTime(close, kCloseTag, &look.closeTime);
+    ::close(fd);
+    return look;
+}
+
+// Files may be removed from `folder` by this process, as its effective
+// rights stand (the library's own check asks with the real ones, which lets
+// root pass whatever it may do now).
+bool MayRemoveIn(const std::string& folder)
+{
+    const long r = ::syscall(SYS_faccessat2, AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS);
+    if (r != 0 && (errno == ENOSYS || errno == EPERM))
+        return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+    return r == 0;
 }
 
 } // namespace
 
-bool CBackupFileWriter::NameInUse(const std::string& location, const std::string& baseName)
+std::vector<std::string> CBackupFileWriter::EarlierBackupSets(const std::string& location,
+                                                              const std::string& baseName, BackupFileCalls* calls)
 {
-    std::string folder;
-    std::error_code ec;
-    return !SetFilesOf(location, baseName, &folder, &ec).empty();
-}
-
-bool CBackupFileWriter::RemoveSets(const std::string& location, const std::string& baseName,
-                                   std::string* failedPath, int* sysError)
-{
-    std::string folder;
-    std::error_code ec;
-    const std::vector<std::string> files = SetFilesOf(location, baseName, &folder, &ec);
-    // Not knowing every file of it, a part of the earlier backup could stay.
-    if (ec) {
-        *failedPath = folder;
-        *sysError = ec.value();
-        return false;
+    BackupFileCalls& call = calls ? *calls : g_systemCalls;
+    const std::string base = SafeBaseName(baseName);
+    if (base.empty())
+        return {};
+    const std::string folder = DownloadFolderOf(location);
+    const std::string partial = PartialSetName(base, base);
+    std::vector<std::string> sets;
+    // The backup of that name, else that backup kept as partial (a backup
+    // the operator named so cannot be told from it).
+    SetLook look = LookAtSet(folder, base, call);
+    sets.push_back(base);
+    if (!look.there) {
+        look = LookAtSet(folder, partial, call);
+        sets.back() = partial;
+        if (!look.there)
+            return {};
     }
-    for (const std::string& path : files) {
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-            *failedPath = path;
-            *sysError = errno;
-            return false;
+    // Each set that follows opens with the time its predecessor closed
+    // with; a rename to partial that failed leaves a set its own name.
+    for (int k = 1; k < kMaxChainSets && look.readable && look.closeTime != 0; ++k) {
+        const std::uint32_t closed = look.closeTime;
+        look = SetLook{};
+        for (const std::string& stem : {NumberedStem(base, k), NumberedStem(partial, k)}) {
+            const SetLook next = LookAtSet(folder, stem, call);
+            if (next.readable && next.openTime == closed) {
+                look = next;
+                sets.push_back(stem);
+                break;
+            }
         }
     }
-    return true;
+    return sets;
+}
+
+bool CBackupFileWriter::NameInUse(const std::string& location, const std::string& baseName, BackupFileCalls* calls)
+{
+    return !EarlierBackupSets(location, baseName, calls).empty();
+}
+
+BackupRemoval CBackupFileWriter::RemoveSets(const std::string& location, const std::string& baseName,
+                                            BackupFileCalls* calls)
+{
+    BackupFileCalls& call = calls ? *calls : g_systemCalls;
+    BackupRemoval r;
+    const auto fail = [&r](const std::string& path, int error) {
+        r.done = false;
+        r.failedPath = path;
+        r.sysError = error != 0 ? error : EIO;
+        return r;
+    };
+    const std::string folder = DownloadFolderOf(location);
+    const std::string folderPath = folder.substr(0, folder.size() - 1);
+    std::vector<std::string> files;
+    for (const std::string& stem : EarlierBackupSets(location, baseName, &call)) {
+        for (const char* ext : kSetExt) {
+            const std::string path = folder + stem + ext;
+            struct stat st {};
+            if (call.Stat(path.c_str(), &st) != 0) {
+                if (errno == ENOENT)
+                    continue;
+                return fail(path, errno);
+            }
+            // Nothing goes unless all of it can.
+            if (S_ISDIR(st.st_mode))
+                return fail(path, EISDIR);
+            files.push_back(path);
+        }
+    }
+    r.total = files.size();
+    if (files.empty())
+        return r;
+    struct stat dir {};
+    if (!MayRemoveIn(folderPath) || ::stat(folderPath.c_str(), &dir) != 0)
+        return fail(folderPath, errno);
+    // In a folder with the sticky bit only the owner removes a file (of it or of the folder).
+    const uid_t self = ::geteuid();
+    if ((dir.st_mode & S_ISVTX) != 0 && self != 0 && dir.st_uid != self)
+        for (const std::string& path : files) {
+            struct stat st {};
+            if (call.Stat(path.c_str(), &st) == 0 && st.st_uid != self)
+                return fail(path, EPERM);
+        }
+    for (const std::string& path : files) {
+        if (call.Unlink(path.c_str()) != 0 && errno != ENOENT)
+            return fail(path, errno);
+        ++r.removed;
+    }
+    return r;
 }
 
 CBackupFileWriter::CBackupFileWriter(platform::MessageTarget* owner, std::int32_t totalKB,
@@ -270,12 +418,10 @@ CBackupFileWriter::CBackupFileWriter(platform::MessageTarget* owner, std::int32_
                                      const std::string& baseName, const std::string& location, Options options)
     : m_pOwner(owner), m_nTotalKB(totalKB), m_baseName(SafeBaseName(baseName)), m_options(std::move(options))
 {
-    m_folder = location;
-    if (!m_folder.empty() && m_folder.back() != '/')
-        m_folder += '/';
-    m_folder += "Download/";
+    m_folder = DownloadFolderOf(location);
+    m_pCalls = m_options.calls ? m_options.calls.get() : &g_systemCalls;
     for (File* f : {&m_idx, &m_vih, &m_vid})
-        f->calls = m_options.calls ? m_options.calls.get() : &g_systemCalls;
+        f->calls = m_pCalls;
     if (m_pOwner)
         m_pOwner->PostMessage(WM_TRANSFER_BEGIN, static_cast<platform::WPARAM>(m_nTotalKB), 0);
     m_bRunning.store(true);
@@ -330,7 +476,10 @@ void CBackupFileWriter::WriterProc()
     m_nLastIndexTime = 0;
     m_nSegments = 0;
     m_nSetBytes = 0;
-    MakeFileOpen();
+    File first[3];
+    std::string stem;
+    if (MakeFolder() && MakeFileOpen(first, &stem))
+        UseSet(first, stem);
 
     while (!m_bStop.load()) {
         // A backlog drains at disk speed: the wait only blocks while nothing is queued.
@@ -391,7 +540,6 @@ void CBackupFileWriter::Finish()
 
 void CBackupFileWriter::KeepAsPartial()
 {
-    static const char* const kExt[3] = {".idx", ".vih", ".vid"};
     std::uint64_t frames = 0, bytes = 0;
     std::uint32_t lastTime = 0;
     // The sets lie where the folder went, when they were closed there.
@@ -405,20 +553,17 @@ void CBackupFileWriter::KeepAsPartial()
             // closing blocks no reader could open (what is left of a lost one
             // went already).
             if (!lost) {
-                for (const char* ext : kExt)
+                for (const char* ext : kSetExt)
                     ::unlink((folder + stem + ext).c_str());
                 m_outcome.unclosed = m_outcome.unclosed || tally.frames > 0;
             }
             continue;
         }
         const std::string partial = PartialSetName(stem, m_baseName);
-        bool renamed = true;
-        for (const char* ext : kExt)
-            renamed = ::rename((folder + stem + ext).c_str(), (folder + partial + ext).c_str()) == 0 && renamed;
-        const std::string kept = renamed ? partial : stem;
+        const std::string kept = RenameSet(folder, stem, partial) ? partial : stem;
         // A set closed before the folder went, went with it.
         bool whole = true;
-        for (const char* ext : kExt)
+        for (const char* ext : kSetExt)
             whole = whole && ::access((folder + kept + ext).c_str(), F_OK) == 0;
         if (!whole)
             continue;
@@ -430,6 +575,19 @@ void CBackupFileWriter::KeepAsPartial()
     m_outcome.frames = frames;
     m_outcome.lastTime = lastTime;
     m_outcome.bytes = bytes;
+}
+
+bool CBackupFileWriter::RenameSet(const std::string& folder, const std::string& stem, const std::string& to)
+{
+    // One file renamed alone would split the set in two names.
+    for (int i = 0; i < 3; ++i) {
+        if (m_pCalls->RenameNoReplace((folder + stem + kSetExt[i]).c_str(), (folder + to + kSetExt[i]).c_str()) == 0)
+            continue;
+        while (i-- > 0)
+            m_pCalls->RenameNoReplace((folder + to + kSetExt[i]).c_str(), (folder + stem + kSetExt[i]).c_str());
+        return false;
+    }
+    return true;
 }
 
 bool CBackupFileWriter::FolderNamed() const
@@ -531,10 +689,22 @@ bool CBackupFileWriter::RollOver()
         return false;
     m_nSetBytes = 0;
     m_nSetTime = Now();
+    // The next set is begun before this one closes: when it cannot be (its
+    // name taken, no room), this one closes as the backup's last.
+    File next[3];
+    std::string stem;
+    if (!MakeFileOpen(next, &stem)) {
+        m_nSetTime = 0;
+        CloseSet();
+        return false;
+    }
     // A set that closed only with frames taken back ends the backup: a next
     // set would not follow on from it.
-    if (!CloseSet() || GetError() != BACKUP_OK || !MakeFileOpen())
+    if (!CloseSet() || GetError() != BACKUP_OK) {
+        DiscardSet(next);
         return false;
+    }
+    UseSet(next, stem);
     m_seg = Segment{};
     m_nLastIndexTime = 0;
     return true;
@@ -542,7 +712,7 @@ bool CBackupFileWriter::RollOver()
 
 bool CBackupFileWriter::WriteRecord(MediaRecord& record)
 {
-    if (!NamesHeld(false))
+    if (m_setTallies.empty() || !NamesHeld(false))
         return false;
     // The frame size comes from the descriptor, but never reaches past the record.
     std::uint64_t n = RECORD_HEADER_SIZE + FRAME_HEADER_SIZE + std::uint64_t(record.info.nVideoBytes)
@@ -677,10 +847,11 @@ bool CBackupFileWriter::WriteSegmentEntry(const RecordHeader& last)
         return false;
     m_segmentTimes.emplace_back(m_seg.start, end);
     ++m_nSegments;
+    m_nSegmentSlots = std::max(m_nSegmentSlots, m_nSegments);
     return true;
 }
 
-bool CBackupFileWriter::MakeFileOpen()
+bool CBackupFileWriter::MakeFolder()
 {
     std::error_code ec;
     std::filesystem::create_directories(m_folder, ec);
@@ -697,65 +868,115 @@ bool CBackupFileWriter::MakeFileOpen()
     }
     m_folderDev = folder.st_dev;
     m_folderIno = folder.st_ino;
+    return true;
+}
 
-    std::string stem;
-    if (!m_baseName.empty()) {
-        if (m_nSetNumber == 0) {
-            stem = m_baseName;
-        } else {
-            char num[16];
-            std::snprintf(num, sizeof num, "_%03d", m_nSetNumber);
-            stem = m_baseName + num;
+CBackupFileWriter::Created CBackupFileWriter::CreateSetFiles(const std::string& stem, File (&files)[3],
+                                                             std::string* failed, int* sysError)
+{
+    for (int i = 0; i < 3; ++i) {
+        File& f = files[i];
+        f = File{};
+        f.calls = m_pCalls;
+        f.path = m_folder + stem + kSetExt[i];
+        // Never over a file that is there: the Download folder holds the
+        // operator's own files and other backups.
+        f.fd = m_pCalls->Open(f.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        struct stat st {};
+        if (f.fd < 0 || ::fstat(f.fd, &st) != 0) {
+            *failed = f.path;
+            *sysError = errno;
+            if (f.fd >= 0)
+                ++i; // made, so it goes too
+            while (i-- > 0)
+                DiscardFile(files[i]);
+            return *sysError == EEXIST ? Created::Taken : Created::Failed;
         }
-        ++m_nSetNumber;
-    } else {
-        // Named by the time; two sets opened in the same second must not share a name.
-        std::uint32_t t = Now();
-        char hex[16];
-        do {
-            std::snprintf(hex, sizeof hex, "%x", t++);
-        } while (m_usedStems.count(hex) != 0);
-        stem = hex;
+        f.dev = st.st_dev;
+        f.ino = st.st_ino;
     }
-    m_usedStems.insert(stem);
+    return Created::Yes;
+}
+
+void CBackupFileWriter::DiscardFile(File& f)
+{
+    if (f.fd < 0)
+        return;
+    // Removed only while the name is still this file's.
+    if (f.Named())
+        m_pCalls->Unlink(f.path.c_str());
+    ::close(f.fd);
+    f.fd = -1;
+}
+
+void CBackupFileWriter::DiscardSet(File (&files)[3])
+{
+    for (File& f : files)
+        DiscardFile(f);
+}
+
+bool CBackupFileWriter::MakeFileOpen(File (&files)[3], std::string* stem)
+{
+    std::string failed;
+    int error = 0;
+    Created made = Created::Failed;
+    if (!m_baseName.empty()) {
+        *stem = m_nSetNumber == 0 ? m_baseName : NumberedStem(m_baseName, m_nSetNumber);
+        ++m_nSetNumber;
+        made = CreateSetFiles(*stem, files, &failed, &error);
+    } else {
+        // Named by the time. Two sets of this backup opened in the same
+        // second must not share a name, nor one take another backup's: the
+        // next free second's name is taken.
+        constexpr int kTries = 1000;
+        std::uint32_t t = Now();
+        for (int tries = 0; tries < kTries; ++tries, ++t) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%x", t);
+            *stem = hex;
+            if (m_usedStems.count(*stem) != 0)
+                continue;
+            made = CreateSetFiles(*stem, files, &failed, &error);
+            if (made != Created::Taken)
+                break;
+        }
+    }
+    if (made != Created::Yes) {
+        if (made == Created::Taken)
+            m_outcome.inTheWay = failed;
+        Fail(made == Created::Taken ? BACKUP_NAME_TAKEN : BACKUP_CREATE_FAILED, error);
+        return false;
+    }
+    m_usedStems.insert(*stem);
+
+    const auto head = HeadBlock(kOpenTag, m_nSetTime, 0);
+    std::vector<std::uint8_t> zeros(kSummarySize + kMaxSegments * kSegmentEntrySize, 0);
+    for (File& f : files) {
+        if (!f.Write(head.data(), head.size()) || (&f == &files[0] && !f.Write(zeros.data(), zeros.size()))) {
+            FailOn(BACKUP_WRITE_FAILED, f);
+            DiscardSet(files);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CBackupFileWriter::UseSet(File (&files)[3], const std::string& stem)
+{
+    m_idx = files[0];
+    m_vih = files[1];
+    m_vid = files[2];
     m_setStems.push_back(stem);
     m_setTallies.push_back({});
     m_bFrameInSet = false;
     m_marks.clear();
-
-    const std::string base = m_folder + stem;
-    File* files[3] = {&m_idx, &m_vih, &m_vid};
-    const char* ext[3] = {".idx", ".vih", ".vid"};
-    for (int i = 0; i < 3; ++i) {
-        files[i]->Close();
-        const std::string path = base + ext[i];
-        files[i]->fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        files[i]->pos = 0;
-        struct stat st {};
-        if (files[i]->fd < 0 || ::fstat(files[i]->fd, &st) != 0) {
-            Fail(BACKUP_CREATE_FAILED, errno);
-            return false;
-        }
-        files[i]->path = path;
-        files[i]->dev = st.st_dev;
-        files[i]->ino = st.st_ino;
-    }
-
-    const auto head = HeadBlock(kOpenTag, m_nSetTime, 0);
-    std::vector<std::uint8_t> zeros(kSummarySize + kMaxSegments * kSegmentEntrySize, 0);
-    for (File* f : {&m_idx, &m_vih, &m_vid}) {
-        if (!f->Write(head.data(), head.size()) || (f == &m_idx && !f->Write(zeros.data(), zeros.size()))) {
-            FailOn(BACKUP_WRITE_FAILED, *f);
-            return false;
-        }
-    }
     m_nNextIndexEntry = m_idx.pos; // 262,336
     m_nBackLink = 64;
     m_nLastRecordOffset = 0;
     m_nSegments = 0;
+    m_nSegmentSlots = 0;
     m_segmentTimes.clear();
     m_bIndexRequest = false;
-    return true;
 }
 
 bool CBackupFileWriter::MakeFileClose(const RecordHeader& last)
@@ -768,6 +989,15 @@ bool CBackupFileWriter::MakeFileClose(const RecordHeader& last)
             failed = f;
     if (!failed && !WriteSegmentEntry(last))
         failed = &m_idx;
+    // Entries of segments taken back (their frames were): the set must read
+    // as one written whole, every entry past the count zero.
+    if (!failed && m_nSegmentSlots > m_nSegments) {
+        const std::vector<std::uint8_t> zeros(kSegmentEntrySize * std::size_t(m_nSegmentSlots - m_nSegments), 0);
+        if (m_idx.WriteAt(kSegmentTableOffset + kSegmentEntrySize * std::size_t(m_nSegments), zeros.data(), zeros.size()))
+            m_nSegmentSlots = m_nSegments;
+        else
+            failed = &m_idx;
+    }
     const auto tail = HeadBlock(kCloseTag, 0, static_cast<std::uint32_t>(m_nLastRecordOffset));
     if (!failed && !m_vih.Write(tail.data(), tail.size()))
         failed = &m_vih;
@@ -846,6 +1076,8 @@ void CBackupFileWriter::Restore(const FrameMark& mark)
     m_idx.Rewind();
     m_vih.Rewind();
     m_vid.Rewind();
+    // Entries of segments this takes back stay written until the close
+    // clears them (m_nSegmentSlots).
     m_nBackLink = mark.backLink;
     m_nLastRecordOffset = mark.lastRecord;
     m_nNextIndexEntry = mark.nextIndexEntry;

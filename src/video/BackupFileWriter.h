@@ -28,6 +28,14 @@
 // still carry their own names go, wherever their folder went (none of them
 // would look finished; a file someone gave another name stays theirs), and
 // the owner learns which folder or set it was.
+//
+// The Download folder also holds the operator's own files, other backups
+// among them: a set is never opened over, nor renamed onto, a file that is
+// there. A later set whose name is taken ends the backup as a full disk
+// does, the set before it closed as the backup's last; a set kept as partial
+// whose partial name is taken keeps its own. Replacing an earlier backup of
+// the same name removes that backup alone, told by its sets (see
+// EarlierBackupSets).
 #include "media/MediaConsumer.h"
 #include "media/WorkQueue.h"
 #include "platform/Message.h"
@@ -40,6 +48,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <string>
 #include <thread>
@@ -58,6 +67,7 @@ enum BackupError : int {
     BACKUP_CLOSE_FAILED = 3,  // a file would not close (its last data may be lost)
     BACKUP_FOLDER_REMOVED = 4, // the Download folder was removed or renamed while the backup ran
     BACKUP_FILES_REMOVED = 5,  // files of the open set were removed or renamed while written
+    BACKUP_NAME_TAKEN = 6,     // a file stands under a name the next set would take
 };
 
 // What a backup left behind, as the writer reports it when its thread ends.
@@ -67,6 +77,7 @@ struct BackupOutcome {
     int sysError = 0;                 // the system's error number of the failed call
     std::string folder;               // the Download folder, without its last '/'
     std::string lostSet;              // the set whose files lost their names (no folder, no extension)
+    std::string inTheWay;             // the file under the next set's name (BACKUP_NAME_TAKEN), its path
     // The folder the Download folder was renamed or moved to, without its last
     // '/', when the sets were closed and kept there; empty otherwise.
     std::string movedTo;
@@ -103,16 +114,35 @@ constexpr std::size_t kIndexEntrySize = 8;
 constexpr std::uint64_t kSetSizeLimit = 681574400; // 650 MiB of .vih and .vid data
 } // namespace backupfile
 
-// The writer's calls on the open files of a set, each as the system call of
-// its name (-1 with errno set when it fails). The program uses the system's;
-// tests put in their place a disk that fills up or fails.
+// The writer's calls on the files of a set, each as the system call of its
+// name (-1 with errno set when it fails). The program uses the system's;
+// tests put in their place a disk that fills up or fails, or a file system
+// that folds case. Names are always asked of the file system itself, never
+// compared with a listing of the folder: on one that folds case the name
+// "DUP.idx" is the file "dup.idx".
 class BackupFileCalls {
 public:
     virtual ~BackupFileCalls() = default;
+    // On the open files.
     virtual ssize_t Write(int fd, const void* data, std::size_t n);
     virtual ssize_t WriteAt(int fd, const void* data, std::size_t n, off_t offset);
     virtual int Truncate(int fd, off_t length);
     virtual int Close(int fd);
+    // On names.
+    virtual int Open(const char* path, int flags, mode_t mode);
+    virtual int Stat(const char* path, struct stat* st); // the name itself: a link is not followed
+    virtual int Unlink(const char* path);
+    // Gives `from` the name `to`, unless a file is there already (EEXIST).
+    virtual int RenameNoReplace(const char* from, const char* to);
+};
+
+// What Yes to the Replace question did to the earlier backup.
+struct BackupRemoval {
+    bool done = true;        // every file of it is gone (or there was none)
+    std::string failedPath;  // else: the file (or the folder) that stopped it
+    int sysError = 0;        // and the system's reason
+    std::size_t removed = 0; // files of it removed before that
+    std::size_t total = 0;   // files of it found
 };
 
 class CBackupFileWriter {
@@ -171,19 +201,31 @@ public:
 
     // The base name as it is used in file names.
     static std::string SafeBaseName(const std::string& baseName);
-    // Whether a backup under `baseName` would write over a file of
-    // `location`'s Download folder: a file of its first set, of a numbered
-    // later set, or of the partial sets a backup that does not end whole
-    // keeps. An empty name (named by the time) never does.
-    static bool NameInUse(const std::string& location, const std::string& baseName);
-    // Removes what NameInUse finds, before a backup of that name replaces
-    // it: the earlier backup as a whole (its first set, its numbered later
-    // sets and its partial sets), so none of it is left to be taken for part
-    // of the new one. Nothing else is touched. False at the first file that
-    // cannot be removed (or a folder that cannot be read), with its path and
-    // the system's error.
-    static bool RemoveSets(const std::string& location, const std::string& baseName, std::string* failedPath,
-                           int* sysError);
+    // The sets (names without folder and extension) of the earlier backup
+    // under `baseName` in `location`'s Download folder, in order. Told by the
+    // sets themselves, not by their names alone: the first is `baseName` when
+    // a file of that set is there, else `baseName`_partial (that backup kept
+    // as partial); set k follows when `baseName`_k (or its partial name,
+    // k = 001, 002, ... without a hole) opens with the time its predecessor's
+    // index closes with, and that time is not 0. A set that opens with 0
+    // begins a backup of its own (one the operator named dup_2019 is not part
+    // of dup). A first set whose index cannot be read counts for its own
+    // names and links no further. An empty name (named by the time) has none.
+    // `calls`: null for the system's.
+    static std::vector<std::string> EarlierBackupSets(const std::string& location, const std::string& baseName,
+                                                      BackupFileCalls* calls = nullptr);
+    // Whether a backup under `baseName` finds an earlier one there: a file
+    // under a name of its first set, or the earlier backup kept as partial.
+    static bool NameInUse(const std::string& location, const std::string& baseName,
+                          BackupFileCalls* calls = nullptr);
+    // Removes the earlier backup (EarlierBackupSets, each set's files that
+    // are there) before a backup of that name replaces it; nothing else is
+    // touched. First it makes sure every file of it can go (the folder may be
+    // written to, no folder stands under a file's name); when one cannot,
+    // none goes. A removal that still fails stops there and says how far it
+    // got.
+    static BackupRemoval RemoveSets(const std::string& location, const std::string& baseName,
+                                    BackupFileCalls* calls = nullptr);
 
 private:
     struct File {
@@ -220,7 +262,22 @@ private:
     };
 
     void WriterProc();
-    bool MakeFileOpen();
+    // Makes the Download folder (with its parents) and notes which it is.
+    bool MakeFolder();
+    // Begins the next set in `files`: creates its three files under names
+    // no file has and writes their opening blocks (time: the set time).
+    // False, the backup failed and nothing of the set left, when it cannot.
+    bool MakeFileOpen(File (&files)[3], std::string* stem);
+    enum class Created { Yes, Taken, Failed };
+    // Creates the three files of `stem` (none opened over a file that is
+    // there); on failure none of them is left and `failed` names the path.
+    Created CreateSetFiles(const std::string& stem, File (&files)[3], std::string* failed, int* sysError);
+    // Closes and removes a set just begun (a file only while its name is
+    // still its own).
+    void DiscardSet(File (&files)[3]);
+    void DiscardFile(File& file);
+    // Makes the set begun the open one.
+    void UseSet(File (&files)[3], const std::string& stem);
     bool MakeFileClose(const RecordHeader& last);
     // The file whose write failed, or null.
     const File* WriteFrame(RecordHeader& header, const std::uint8_t* frame, std::size_t frameBytes);
@@ -249,6 +306,9 @@ private:
     bool AnyFileOpen() const { return m_idx.fd >= 0 || m_vih.fd >= 0 || m_vid.fd >= 0; }
     void Finish();
     void KeepAsPartial();
+    // Gives the set's three files its partial name, all or none (a name
+    // taken keeps the set under its own).
+    bool RenameSet(const std::string& folder, const std::string& stem, const std::string& to);
     std::uint32_t Now() const;
 
     std::atomic<bool> m_bStop{false};
@@ -285,12 +345,16 @@ private:
     bool m_bNamesLost = false; // the open set lost its names: it is not closed
     std::string m_movedTo;     // where the folder went, when the sets were closed there
     Options m_options;
+    BackupFileCalls* m_pCalls = nullptr; // m_options.calls or the system's
     BackupOutcome m_outcome;
 
     // Writer thread state.
     Segment m_seg;
     RecordHeader m_previous{};
     int m_nSegments = 0;
+    // Entries of the set's table written so far, also those of segments
+    // since taken back (cleared when the set closes).
+    int m_nSegmentSlots = 0;
     bool m_bIndexRequest = false;
     std::uint32_t m_nLastIndexTime = 0;
     std::uint64_t m_nSetBytes = 0;

@@ -24,6 +24,9 @@ std::string Load(unsigned id)
         {40015, "The backup files"}, {40016, "were removed or renamed; nothing kept."},
         {40017, "Backup files were removed or renamed."}, {40019, "The backup folder was renamed or moved."},
         {40021, "What was written could not be closed; nothing kept."},
+        {40022, "%1 is in the way of the backup's next set."}, {40023, "A file is in the way of the backup:"},
+        {40387, "Cannot remove the earlier backup at"}, {40388, "%1. The new backup was not started."},
+        {40389, "%1 of the earlier backup's %2 files removed, %3 left; cannot remove"},
         {40040, "This recording cannot be read: %1"}, {40041, "Its %1 file: %2"}, {40042, "Its %1 file is empty."},
         {40043, "Its %1 file is a folder."}, {40044, "Its %1 file is not a regular file."},
         {40049, "The Download folder cannot be read:"}, {40050, "The local log is damaged: %1"},
@@ -102,6 +105,11 @@ TEST(FaultReports, BackupEndLines)
          "/home/op/old"},
         {"folder renamed before any frame", StreamEnd::Whole, BACKUP_FOLDER_REMOVED, ENOENT, false,
          {"The backup folder", "/home/op/H264/Download", "was removed or renamed; nothing kept."}, "/home/op/old"},
+        // Another backup's file under the next set's name: named, and what was written kept.
+        {"a later set's name taken", StreamEnd::Whole, BACKUP_NAME_TAKEN, EEXIST, true,
+         {"bk_001.vid is in the way of the backup's next set.", "Kept 27 %, up to 10:04:59, as", where}},
+        {"the first set's name taken", StreamEnd::Whole, BACKUP_NAME_TAKEN, EEXIST, false,
+         {"A file is in the way of the backup:", "/home/op/H264/Download/bk_001.vid", "Nothing of it was saved."}},
     };
     for (const Case& c : cases) {
         BackupOutcome o = kept;
@@ -110,6 +118,7 @@ TEST(FaultReports, BackupEndLines)
         o.sysError = c.sysError;
         o.movedTo = c.movedTo;
         o.unclosed = c.unclosed;
+        o.inTheWay = c.error == BACKUP_NAME_TAKEN ? "/home/op/H264/Download/bk_001.vid" : "";
         if (!c.framesKept) {
             o.frames = 0;
             o.sets.clear();
@@ -124,6 +133,27 @@ TEST(FaultReports, BackupEndLines)
     EXPECT_EQ(BackupEndLines(o, Load)[1], "Kept 99 %, up to 10:04:59, as");
     o.totalKB = 0;
     EXPECT_EQ(BackupEndLines(o, Load)[1], "Kept up to 10:04:59, as");
+}
+
+TEST(FaultReports, BackupRemovalLines)
+{
+    const std::string file = "/home/op/H264/Download/dup_001.vid";
+    BackupRemoval r;
+    EXPECT_TRUE(BackupRemovalLines(r, Load).empty());
+    // Nothing of it went.
+    r.done = false;
+    r.failedPath = file;
+    r.sysError = EISDIR;
+    r.total = 6;
+    EXPECT_EQ(BackupRemovalLines(r, Load),
+              (Lines{"Cannot remove the earlier backup at", file + ":",
+                     std::string(std::strerror(EISDIR)) + ". The new backup was not started."}));
+    // Some of it went: how much, and what is left.
+    r.sysError = EIO;
+    r.removed = 5;
+    EXPECT_EQ(BackupRemovalLines(r, Load),
+              (Lines{"5 of the earlier backup's 6 files removed, 1 left; cannot remove", file + ":",
+                     std::string(std::strerror(EIO)) + ". The new backup was not started."}));
 }
 
 TEST(FaultReports, SnapshotAndDamagedRecordingLines)

@@ -141,15 +141,26 @@ struct ViewerRig {
     CNetClient* Client() const { return viewer ? viewer->m_pNetClient.Get() : nullptr; }
 
     // Before StartLive: a Replace question runs for real, and the recorder
-    // closes the connection as it opens; every box is kept as before.
-    void CloseConnectionAtQuestion()
+    // closes the connection as it opens; every box is kept as before. A
+    // question that stays without its connection is answered `onceGone`
+    // (IDOK, IDCANCEL) when the connection has gone; with 0 it must close by
+    // itself.
+    void CloseConnectionAtQuestion(int onceGone = 0)
     {
         const auto keep = env.messageDialog;
-        env.messageDialog = [this, keep](CMessageDlg& dlg) {
+        env.messageDialog = [this, keep, onceGone](CMessageDlg& dlg) {
             const int kept = keep(dlg);
             if (dlg.m_nCancelText != CMessageDlg::kNoText)
                 return kept;
             QTimer::singleShot(0, [this] { emulator.CloseClient(); });
+            if (onceGone != 0) {
+                auto* gone = new QTimer(&dlg);
+                QObject::connect(gone, &QTimer::timeout, &dlg, [this, &dlg, onceGone] {
+                    if (!Client())
+                        dlg.EndDialog(onceGone);
+                });
+                gone->start(5);
+            }
             // Only a question left standing gets here: it fails instead of waiting.
             QTimer::singleShot(60000, &dlg, [&dlg] {
                 ADD_FAILURE() << "the question outlived its connection";

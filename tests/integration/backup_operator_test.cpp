@@ -19,6 +19,7 @@
 #include "search/RemoteSearchOpen.h"
 #include "search/SearchChannelDlg.h"
 #include "search/SideMenus.h"
+#include "support/DownloadSetGen.h"
 #include "support/ScopedTimeZone.h"
 #include "ui/FileNameDlg.h"
 
@@ -32,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 
 using namespace viewertest;
@@ -311,6 +313,32 @@ void ExpectSetHolds(const QString& base, const std::vector<Bytes>& sent)
     EXPECT_EQ(got.idxCloseTime, 0u) << "the backup ended in this set";
 }
 
+// Every file of the folder, by name, with its bytes.
+std::map<QString, QByteArray> FilesIn(const QString& folder)
+{
+    std::map<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        QFile f(folder + name);
+        files[name] = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    return files;
+}
+
+// A backup of `sets` sets kept in the Download folder `download`, written
+// by the program's writer with small sets (four frames each, the last two);
+// the number of sets it wrote. Each call's sets get times of their own.
+std::size_t WriteKeptBackup(const QString& download, const char* name, int sets)
+{
+    static std::uint32_t clock = 0x60000000;
+    dlgen::Options o;
+    o.location = QDir::cleanPath(download + "/..").toStdString();
+    o.baseName = name;
+    o.setSizeLimit = 1000; // four frames to a set
+    o.clock = [] { return clock++; };
+    const std::uint32_t from = kNow - 86400;
+    return dlgen::GenerateSets(o, dlgen::Frames(from, from + 2 * std::uint32_t(sets) - 2)).size();
+}
+
 Bytes RequestBytes(const TimeRangeRequest& r)
 {
     const auto b = r.Build();
@@ -514,8 +542,9 @@ TEST(BackupOperator, ANameUsedAgainIsReplacedOnlyAfterYes)
     EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{question, question}));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), before);
 
-    // Once more, and Yes: the backup of that name is replaced whole, its later
-    // and partial sets too; the backups of other names stay.
+    // Once more, and Yes: the backup of that name is replaced. Files that
+    // only carry names like those of its later or partial sets (a byte
+    // each, no sets of it) stay, as do the backups of other names.
     const QStringList stems = {"dup_001", "dup_partial", "dup_partial_001", "dup2", "dupe", "dupx_001"};
     for (const QString& stem : stems)
         for (const char* ext : {".idx", ".vih", ".vid"}) {
@@ -535,10 +564,13 @@ TEST(BackupOperator, ANameUsedAgainIsReplacedOnlyAfterYes)
     EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{question, question, question}));
     EXPECT_NE(setBytes(folder + "dup"), first);
     ExpectSetHolds(folder + "dup", rig.emulator.BackupRecordsSent());
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files),
-              (QStringList{"dup.idx", "dup.vid", "dup.vih", "dup2.idx", "dup2.vid", "dup2.vih", "dupe.idx", "dupe.vid",
-                           "dupe.vih", "dupx_001.idx", "dupx_001.vid", "dupx_001.vih", "other.idx", "other.vid",
-                           "other.vih"}));
+    QStringList files = {"dup.idx", "dup.vid", "dup.vih", "other.idx", "other.vid", "other.vih"};
+    for (const QString& stem : stems)
+        files << stem + ".idx" << stem + ".vid" << stem + ".vih";
+    files.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), files);
+    for (const QString& stem : stems)
+        EXPECT_EQ(setBytes(folder + stem), (std::vector<QByteArray>(3, QByteArray("x")))) << stem.toStdString();
 }
 
 // The recorder drops while the Replace question shows: the question closes
@@ -571,15 +603,18 @@ TEST(BackupOperator, AConnectionLostWhileTheQuestionShowsStartsNothing)
 }
 
 // Yes, and a file of the earlier backup will not go (a folder under its name
-// stops root too): that is told with the file and the reason, and nothing is
-// written or asked of the recorder.
+// stops root too): that is told with the file and the reason before any of
+// it goes, and nothing is written or asked of the recorder.
 TEST(BackupOperator, AnEarlierBackupThatCannotBeRemovedIsToldAndNothingStarts)
 {
     ScopedTimeZone utc("UTC");
     BackupRig rig(BackupRecorder(kNow));
     ASSERT_TRUE(rig.StartLive());
     const QString folder = rig.DownloadFolder();
+    ASSERT_EQ(WriteKeptBackup(folder, "dup", 2), 2u);
+    ASSERT_TRUE(QFile::remove(folder + "dup_001.vid"));
     ASSERT_TRUE(QDir().mkpath(folder + "dup_001.vid"));
+    const auto before = FilesIn(folder);
 
     EventListItem chosen;
     {
@@ -593,5 +628,61 @@ TEST(BackupOperator, AnEarlierBackupThatCannotBeRemovedIsToldAndNothingStarts)
                                         std::string(std::strerror(EISDIR)) + ". The new backup was not started."}));
     EXPECT_EQ(rig.emulator.CountReceived(TRANS_DATA_REQ), 0);
     EXPECT_TRUE(QFileInfo(folder + "dup_001.vid").isDir());
+    EXPECT_EQ(FilesIn(folder), before) << "nothing of it went";
     EXPECT_NE(rig.Client(), nullptr);
+}
+
+// Yes replaces the earlier backup alone, told by its sets: dup and the set
+// that continues it. Backups the operator named dup_005, dup_100 and
+// dup_2019 (with its own later set) stay byte for byte; with dup_2019 alone
+// there, the name dup asks nothing.
+TEST(BackupOperator, YesReplacesTheEarlierBackupAloneNotTheOnesNamedAfterIt)
+{
+    ScopedTimeZone utc("UTC");
+    BackupRig rig(BackupRecorder(kNow));
+    ASSERT_TRUE(rig.StartLive());
+    const QString folder = rig.DownloadFolder();
+    const std::vector<std::string> question = {"The backup dup already exists.", "Replace it?"};
+
+    // dup_2019 and its later set: dup starts without a question.
+    ASSERT_EQ(WriteKeptBackup(folder, "dup_2019", 2), 2u);
+    const auto theirs = FilesIn(folder);
+    ASSERT_EQ(theirs.size(), 6u);
+    EventListItem chosen;
+    {
+        PromptAnswers prompts({QStringLiteral("dup")});
+        ASSERT_TRUE(rig.BackUpEventAnswering(false, prompts, &chosen));
+    }
+    ASSERT_TRUE(rig.WaitReceived(TRANS_DATA_REQ, 1));
+    ASSERT_TRUE(rig.WaitDownloadEnd(1));
+    EXPECT_TRUE(rig.messages.empty());
+    ExpectSetHolds(folder + "dup", rig.emulator.BackupRecordsSent());
+    auto files = FilesIn(folder);
+    for (const char* ext : {".idx", ".vih", ".vid"})
+        files.erase(QStringLiteral("dup") + ext);
+    EXPECT_EQ(files, theirs);
+
+    // dup of two sets now, and dup_005 and dup_100 beside it: Yes.
+    for (const char* ext : {".idx", ".vih", ".vid"})
+        ASSERT_TRUE(QFile::remove(folder + "dup" + ext));
+    ASSERT_EQ(WriteKeptBackup(folder, "dup", 2), 2u);
+    ASSERT_EQ(WriteKeptBackup(folder, "dup_005", 1), 1u);
+    ASSERT_EQ(WriteKeptBackup(folder, "dup_100", 1), 1u);
+    auto others = FilesIn(folder);
+    for (const char* stem : {"dup", "dup_001"})
+        for (const char* ext : {".idx", ".vih", ".vid"})
+            ASSERT_EQ(others.erase(QString(stem) + ext), 1u);
+    {
+        PromptAnswers prompts({QStringLiteral("dup")});
+        rig.answers = {platform::IDOK};
+        ASSERT_TRUE(rig.BackUpEventAnswering(true, prompts, &chosen));
+    }
+    ASSERT_TRUE(rig.WaitReceived(TRANS_DATA_REQ, 2));
+    ASSERT_TRUE(rig.WaitDownloadEnd(2));
+    EXPECT_EQ(rig.messages, (std::vector<std::vector<std::string>>{question}));
+    ExpectSetHolds(folder + "dup", rig.emulator.BackupRecordsSent());
+    files = FilesIn(folder);
+    for (const char* ext : {".idx", ".vih", ".vid"})
+        EXPECT_EQ(files.erase(QStringLiteral("dup") + ext), 1u);
+    EXPECT_EQ(files, others) << "dup_001 gone, every other file as it was";
 }

@@ -248,35 +248,53 @@ TEST(DisplayOperatorSave, ANameUsedAgainIsReplacedOnlyAfterYes)
         EXPECT_FALSE(p.isEmpty());
 }
 
-// The recorder drops while the snapshot's Replace question shows: the
-// question closes unanswered, the lost connection's notice shows alone, and
-// no picture is saved.
-TEST(DisplayOperatorSave, AConnectionLostWhileTheQuestionShowsSavesNothing)
+// The recorder drops while the snapshot's Replace question shows: a
+// snapshot needs no connection, so the question stays and the pictures the
+// Save took are written as it is answered; the lost connection's notice
+// follows.
+TEST(DisplayOperatorSave, AConnectionLostWhileTheQuestionShowsLeavesItToTheAnswer)
 {
-    emu::EmulatorConfig config = ViewerRig::Quiet();
-    config.media = true;
-    ViewerRig live(config);
-    live.CloseConnectionAtQuestion();
-    ASSERT_TRUE(live.StartLive());
-    CViewerDlg& main = *live.viewer;
-    ASSERT_TRUE(PumpUntil([&] { return main.m_pDisplayDlg->LayoutSnapshot().DrawnMask() == 0x000F; }));
-    const QString saved = live.tmp.path() + "/home/H264/Saved/";
-    ASSERT_TRUE(QDir().mkpath(saved));
-    QFile kept(saved + "snap_01.jpg");
-    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
-    kept.close();
+    struct Case {
+        int answer;
+        std::vector<QString> names; // typed into the prompts in turn
+        QStringList files;          // in the Saved folder afterwards
+    };
+    const Case cases[] = {
+        {platform::IDOK, {QStringLiteral("snap")}, {"snap_01.jpg", "snap_02.jpg", "snap_03.jpg", "snap_04.jpg"}},
+        {platform::IDCANCEL, {QStringLiteral("snap"), QStringLiteral("snap2")},
+         {"snap2_01.jpg", "snap2_02.jpg", "snap2_03.jpg", "snap2_04.jpg", "snap_01.jpg"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer == platform::IDOK ? "Yes" : "No");
+        emu::EmulatorConfig config = ViewerRig::Quiet();
+        config.media = true;
+        ViewerRig live(config);
+        live.CloseConnectionAtQuestion(c.answer);
+        ASSERT_TRUE(live.StartLive());
+        CViewerDlg& main = *live.viewer;
+        ASSERT_TRUE(PumpUntil([&] { return main.m_pDisplayDlg->LayoutSnapshot().DrawnMask() == 0x000F; }));
+        const QString saved = live.tmp.path() + "/home/H264/Saved/";
+        ASSERT_TRUE(QDir().mkpath(saved));
+        QFile kept(saved + "snap_01.jpg");
+        ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        kept.close();
 
-    {
-        PromptAnswers prompts({QStringLiteral("snap")});
-        Click(main, CViewerDlg::IDC_SAVE);
-        ASSERT_TRUE(PumpUntil([&] { return live.Client() == nullptr && live.messages.size() >= 2; }));
+        {
+            PromptAnswers prompts(c.names);
+            Click(main, CViewerDlg::IDC_SAVE);
+            ASSERT_TRUE(PumpUntil([&] { return live.messages.size() >= 2 && main.m_btnSave.IsButtonEnabled(); }));
+            EXPECT_EQ(prompts.Offered().size(), c.names.size());
+        }
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(live.Client(), nullptr);
+        const std::vector<std::string> question = {"The snapshot snap already exists.", "Replace it?"};
+        EXPECT_EQ(live.messages,
+                  (std::vector<std::vector<std::string>>{question, {CViewerDlg::LoadResString(5079u)}}));
+        EXPECT_EQ(QDir(saved).entryList(QDir::Files, QDir::Name), c.files);
+        for (const QString& file : c.files)
+            EXPECT_EQ(QFileInfo(saved + file).size() > 0, file != "snap_01.jpg" || c.answer == platform::IDOK)
+                << file.toStdString();
     }
-    QCoreApplication::sendPostedEvents();
-    const std::vector<std::string> question = {"The snapshot snap already exists.", "Replace it?"};
-    EXPECT_EQ(live.messages,
-              (std::vector<std::vector<std::string>>{question, {CViewerDlg::LoadResString(5079u)}}));
-    EXPECT_EQ(QDir(saved).entryList(QDir::Files), QStringList{"snap_01.jpg"});
-    EXPECT_TRUE(main.m_btnSave.IsButtonEnabled());
 }
 
 TEST_F(DisplayOperator, ANewBookmarkBarReplacesTheOldOne)

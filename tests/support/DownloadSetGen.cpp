@@ -112,8 +112,35 @@ std::unique_ptr<MediaRecord> BuildRecord(const Frame& f)
     return rec;
 }
 
+namespace {
+
+// Set n (the first 0) of the backup under the base name, in the save
+// location's Download folder, without its extension.
+std::string SetStem(const Options& options, int n)
+{
+    char suffix[16] = "";
+    if (n > 0)
+        std::snprintf(suffix, sizeof suffix, "_%03d", n);
+    std::string folder = options.location;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + "Download/" + CBackupFileWriter::SafeBaseName(options.baseName) + suffix;
+}
+
+} // namespace
+
 std::vector<SetFiles> GenerateSets(const Options& options, const std::vector<Frame>& frames)
 {
+    // Written anew, as after the program's Yes to its Replace question (the
+    // writer never opens a set over a file that is there): the sets an
+    // earlier call left under this name go first.
+    for (int n = 0; !options.baseName.empty(); ++n) {
+        bool any = false;
+        for (const char* ext : {".idx", ".vih", ".vid"})
+            any = std::filesystem::remove(SetStem(options, n) + ext) || any;
+        if (!any && n > 0)
+            break;
+    }
     CBackupFileWriter::Options wo;
     if (options.setSizeLimit)
         wo.setSizeLimit = options.setSizeLimit;
@@ -133,12 +160,8 @@ std::vector<SetFiles> GenerateSets(const Options& options, const std::vector<Fra
     writer.DestroyWindow();
 
     std::vector<SetFiles> sets;
-    const std::string folder = writer.GetFolder();
     for (int n = 0;; ++n) {
-        char suffix[16] = "";
-        if (n > 0)
-            std::snprintf(suffix, sizeof suffix, "_%03d", n);
-        const std::string base = folder + CBackupFileWriter::SafeBaseName(options.baseName) + suffix;
+        const std::string base = SetStem(options, n);
         if (!std::filesystem::exists(base + ".idx"))
             break;
         sets.push_back({base + ".idx", base + ".vih", base + ".vid"});

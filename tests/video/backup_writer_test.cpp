@@ -2,12 +2,14 @@
 
 #include "local/DownloadSet.h"
 #include "support/DownloadSetGen.h"
+#include "support/FilePermissions.h"
 
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -15,7 +17,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -224,6 +228,17 @@ std::unique_ptr<MediaRecord> MakeRecord(const FrameSpec& s, int serial)
     return r;
 }
 
+constexpr std::uint32_t T = 0x55A00000;
+
+// A save location of one case's own, its Download folder, and the clock its
+// backups are written by.
+struct CaseFolder {
+    QTemporaryDir dir;
+    const std::string location = dir.path().toStdString();
+    const std::string download = location + "/Download/";
+    std::uint32_t clock = 0x60000000;
+};
+
 class BackupWriterTest : public ::testing::Test {
 protected:
     std::string Location() const { return dir.path().toStdString(); }
@@ -256,6 +271,24 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_TRUE(done());
     }
+    // A backup of `sets` sets under `name` in the case's folder, as the
+    // program's writer makes it (three frames to a set, the last set one);
+    // `whole` false: stopped short, its sets kept as partial.
+    void WriteBackup(CaseFolder& folder, const std::string& name, int sets, bool whole = true)
+    {
+        CBackupFileWriter::Options opt;
+        opt.setSizeLimit = 1000; // each frame counts 192 + 40 + 200 = 432 bytes
+        std::uint32_t* clock = &folder.clock;
+        opt.clock = [clock] { return (*clock)++; };
+        CBackupFileWriter w(&owner, 1234, name, folder.location, opt);
+        for (int i = 0; i < 3 * (sets - 1) + 1; ++i)
+            w.AppendRecord(MakeRecord({T + std::uint32_t(i), 9, 0, 0, 200, 0}, i));
+        WaitFor([&] { return w.GetQueueCount() <= WorkQueue::kFixedEntries || !w.IsThreadRunning(); });
+        w.SetStreamEnd(whole ? StreamEnd::Whole : StreamEnd::Stopped);
+        w.SetStop();
+        WaitFor([&] { return !w.IsThreadRunning(); });
+        ASSERT_EQ(w.GetError(), BACKUP_OK) << name;
+    }
     DataFiles Data(const std::string& stem)
     {
         return ParseData(ReadFile(Path(stem + ".vih")), ReadFile(Path(stem + ".vid")));
@@ -270,8 +303,6 @@ protected:
 };
 
 bool Exists(const std::string& path) { return std::ifstream(path).good(); }
-
-constexpr std::uint32_t T = 0x55A00000;
 
 TEST_F(BackupWriterTest, TenFramesOfOneSecond)
 {
@@ -473,89 +504,297 @@ TEST_F(BackupWriterTest, BaseNameStaysInsideTheDownloadFolder)
     EXPECT_EQ(Data("___out").frames.size(), 1u);
 }
 
-TEST_F(BackupWriterTest, NameInUseByAnySetABackupOfTheNameWouldWrite)
+// A file system that folds case, as a FAT or exFAT stick does: a name finds
+// the file whose name differs from it in case alone.
+class CaseFoldingCalls : public BackupFileCalls {
+public:
+    int Open(const char* path, int flags, mode_t mode) override
+    {
+        return BackupFileCalls::Open(Fold(path).c_str(), flags, mode);
+    }
+    int Stat(const char* path, struct stat* st) override { return BackupFileCalls::Stat(Fold(path).c_str(), st); }
+    int Unlink(const char* path) override { return BackupFileCalls::Unlink(Fold(path).c_str()); }
+    int RenameNoReplace(const char* from, const char* to) override
+    {
+        return BackupFileCalls::RenameNoReplace(Fold(from).c_str(), Fold(to).c_str());
+    }
+
+    static std::string Lower(std::string s)
+    {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return s;
+    }
+
+private:
+    static std::string Fold(const std::string& path)
+    {
+        namespace fs = std::filesystem;
+        const fs::path p(path);
+        std::error_code ec;
+        for (fs::directory_iterator it(p.parent_path(), ec), end; !ec && it != end; it.increment(ec))
+            if (Lower(it->path().filename().string()) == Lower(p.filename().string()))
+                return it->path().string();
+        return path;
+    }
+};
+
+// Every file of a folder, by name, with its bytes.
+std::map<std::string, std::vector<std::uint8_t>> FolderFiles(const std::string& folder)
+{
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        files[it->path().filename().string()] = it->is_regular_file() ? ReadFile(it->path().string())
+                                                                      : std::vector<std::uint8_t>{'/'};
+    return files;
+}
+
+std::string StemOf(const std::string& file) { return file.substr(0, file.rfind('.')); }
+
+
+// Which backup a set belongs to is read from its sets (each opens with the
+// time the one before closed with, and none is missing), never from the
+// name alone: backups the operator named after another one stay.
+TEST_F(BackupWriterTest, TheEarlierBackupIsToldByItsSets)
 {
     namespace fs = std::filesystem;
+    struct Backup {
+        const char* name;
+        int sets;
+        bool whole = true; // else stopped short: kept as partial
+    };
+    using Edit = std::function<void(const std::string& download)>;
     struct Case {
-        const char* file; // the one file in the Download folder ("": no folder)
+        const char* what;
+        std::vector<Backup> folder; // written in turn
+        Edit then;                  // done to the folder afterwards
         const char* typed;
-        bool inUse;
+        bool folding;               // on a file system that folds case
+        std::vector<std::string> earlier; // its sets: asked about when any, removed by Yes
+    };
+    const std::vector<Backup> others = {{"dup_005", 1},  {"dup_100", 1},  {"dup_2019", 2},
+                                        {"dup2", 1},     {"dupe", 1},     {"dupx_001", 1},
+                                        {"dup.001", 1},  {"dup 001", 1},  {"other", 2}};
+    const auto with = [&others](std::vector<Backup> b) {
+        b.insert(b.end(), others.begin(), others.end());
+        return b;
+    };
+    const auto rename = [](const char* from, const char* to) {
+        return [from, to](const std::string& d) {
+            for (const char* ext : {".idx", ".vih", ".vid"})
+                fs::rename(d + from + ext, d + to + ext);
+        };
     };
     const Case cases[] = {
-        {"dup.idx", "dup", true},
-        {"dup.vid", "dup", true},
-        {"dup_001.vih", "dup", true},       // a later set of the backup
-        {"dup_partial.idx", "dup", true},   // kept as partial, and a backup ending short would be too
-        {"dup_partial_002.vid", "dup", true},
-        {"a_b.vih", "a/b", true},           // the name as the files carry it
-        {"dupe.idx", "dup", false},
-        {"dup_01.idx", "dup", false},
-        {"dup_x01.idx", "dup", false},
-        {"dup.jpg", "dup", false},
-        {"dup", "dup", false},
-        {"DUP.idx", "dup", false},
-        {"dup.idx", "", false},             // an empty name is named by the time
-        {"", "dup", false},
+        {"the backup beside others named after it", with({{"dup", 2}}), {}, "dup", false, {"dup", "dup_001"}},
+        {"a backup named dup_2019 alone", {{"dup_2019", 2}}, {}, "dup", false, {}},
+        {"kept as partial", with({{"dup", 3, false}}), {}, "dup", false,
+         {"dup_partial", "dup_partial_001", "dup_partial_002"}},
+        // A set whose rename to partial failed still belongs to it.
+        {"a partial set under its own name", {{"dup", 2, false}}, rename("dup_partial", "dup"), "dup", false,
+         {"dup", "dup_partial_001"}},
+        {"the backup and one kept as partial", {{"dup", 2, false}, {"dup", 2}}, {}, "dup", false, {"dup", "dup_001"}},
+        // Cannot be told from dup kept as partial.
+        {"a backup named dup_partial", {{"dup_partial", 1}}, {}, "dup", false, {"dup_partial"}},
+        // Counts for its own names, links to nothing.
+        {"a first set that cannot be read", {{"dup", 2}},
+         [](const std::string& d) { std::ofstream(d + "dup.idx", std::ios::trunc) << "x"; }, "dup", false, {"dup"}},
+        {"a set missing from the chain", {{"dup", 3}},
+         [](const std::string& d) {
+             for (const char* ext : {".idx", ".vih", ".vid"})
+                 fs::remove(d + "dup_001" + ext);
+         },
+         "dup", false, {"dup"}},
+        {"one file of the first set", {{"other", 1}}, [](const std::string& d) { std::ofstream(d + "dup.vid") << "x"; },
+         "dup", false, {"dup"}},
+        {"DUP where case counts", with({{"dup", 2}}), {}, "DUP", false, {}},
+        {"DUP where case folds", with({{"dup", 2}}), {}, "DUP", true, {"DUP", "DUP_001"}},
+        {"a name the time gives", with({{"dup", 2}}), {}, "", false, {}},
+        {"no Download folder", {}, {}, "dup", false, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + " / " + c.typed);
-        QTemporaryDir location;
-        if (*c.file) {
-            fs::create_directories(location.path().toStdString() + "/Download");
-            std::ofstream(location.path().toStdString() + "/Download/" + c.file) << "x";
+        SCOPED_TRACE(c.what);
+        CaseFolder folder;
+        for (const Backup& b : c.folder)
+            WriteBackup(folder, b.name, b.sets, b.whole);
+        const std::string& loc = folder.location;
+        const std::string& download = folder.download;
+        if (c.then)
+            c.then(download);
+        const auto before = FolderFiles(download);
+        CaseFoldingCalls folding;
+        BackupFileCalls* calls = c.folding ? &folding : nullptr;
+
+        EXPECT_EQ(CBackupFileWriter::EarlierBackupSets(loc, c.typed, calls), c.earlier);
+        EXPECT_EQ(CBackupFileWriter::NameInUse(loc, c.typed, calls), !c.earlier.empty());
+        const BackupRemoval removal = CBackupFileWriter::RemoveSets(loc, c.typed, calls);
+        EXPECT_TRUE(removal.done) << removal.failedPath;
+        // What Yes removes: the files of those sets, every one; all else
+        // stays byte for byte.
+        auto stays = before;
+        for (auto it = stays.begin(); it != stays.end();) {
+            const bool earlier = std::any_of(c.earlier.begin(), c.earlier.end(), [&](const std::string& set) {
+                return CaseFoldingCalls::Lower(set) == CaseFoldingCalls::Lower(StemOf(it->first));
+            });
+            it = earlier ? stays.erase(it) : std::next(it);
         }
-        EXPECT_EQ(CBackupFileWriter::NameInUse(location.path().toStdString(), c.typed), c.inUse);
+        EXPECT_EQ(removal.removed, before.size() - stays.size());
+        EXPECT_EQ(removal.total, removal.removed);
+        EXPECT_EQ(FolderFiles(download), stays);
     }
 }
 
-// Replacing a backup removes the earlier one whole, every set a backup of
-// that name writes or keeps, and nothing else; what cannot be removed is said.
-TEST_F(BackupWriterTest, RemoveSetsTakesTheEarlierBackupWholeAndNothingElse)
+// Yes removes nothing unless all of the earlier backup can go; a removal
+// that still fails part-way stops and says how far it got.
+TEST_F(BackupWriterTest, YesRemovesAllOfTheEarlierBackupOrSaysHowFarItGot)
 {
     namespace fs = std::filesystem;
+    // A disk whose one file will not go.
+    class StuckFile : public BackupFileCalls {
+    public:
+        int Unlink(const char* path) override
+        {
+            if (std::strstr(path, "/dup_001.vid") == nullptr)
+                return BackupFileCalls::Unlink(path);
+            errno = EIO;
+            return -1;
+        }
+    };
     struct Case {
-        const char* stem;
-        bool goes;
+        const char* what;
+        std::function<void(const std::string& download)> then;
+        bool stuck;
+        const char* failed; // "": the Download folder
+        int error;
+        std::size_t removed;
+        std::vector<std::string> gone;
     };
     const Case cases[] = {
-        {"dup", true},
-        {"dup_001", true},
-        {"dup_partial", true},
-        {"dup_partial_001", true},
-        {"dup2", false},
-        {"dupe", false},
-        {"dupx_001", false},
-        {"dup_01", false},
-        {"other", false},
+        {"a folder under a file's name",
+         [](const std::string& d) {
+             fs::remove(d + "dup_001.vid");
+             fs::create_directory(d + "dup_001.vid");
+         },
+         false, "dup_001.vid", EISDIR, 0, {}},
+        {"a folder that cannot be written to", [](const std::string& d) { ::chmod(d.c_str(), 0555); }, false, "",
+         EACCES, 0, {}},
+        {"a file that will not go after all", {}, true, "dup_001.vid", EIO, 5,
+         {"dup.idx", "dup.vid", "dup.vih", "dup_001.idx", "dup_001.vih"}},
     };
-    QTemporaryDir location;
-    const std::string folder = location.path().toStdString() + "/Download/";
-    fs::create_directories(folder);
-    for (const Case& c : cases)
-        for (const char* ext : {".idx", ".vih", ".vid"})
-            std::ofstream(folder + c.stem + ext) << "x";
-    std::ofstream(folder + "dup.jpg") << "x"; // not a file of a set
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CaseFolder folder;
+        WriteBackup(folder, "dup", 2);
+        WriteBackup(folder, "dup_2019", 1);
+        const std::string& loc = folder.location;
+        const std::string& download = folder.download;
+        const auto before = FolderFiles(download);
+        c.then ? c.then(download) : void();
+        const auto edited = FolderFiles(download);
+        std::optional<ScopedFilePermissions> modes;
+        if (!*c.failed)
+            modes.emplace(loc);
+        StuckFile stuck;
+        const BackupRemoval r = CBackupFileWriter::RemoveSets(loc, "dup", c.stuck ? &stuck : nullptr);
+        const bool refused = !modes || modes->Refuses();
+        modes.reset();
+        ::chmod(download.c_str(), 0755);
+        if (!refused)
+            continue; // modes do not refuse this process here
+        EXPECT_FALSE(r.done);
+        EXPECT_EQ(r.failedPath, *c.failed ? download + c.failed : loc + "/Download");
+        EXPECT_EQ(r.sysError, c.error);
+        EXPECT_EQ(r.removed, c.removed);
+        if (c.removed > 0) {
+            EXPECT_EQ(r.total, 6u);
+        }
+        auto left = edited;
+        for (const std::string& file : c.gone)
+            left.erase(file);
+        EXPECT_EQ(FolderFiles(download), left);
+        EXPECT_EQ(before.size(), 9u);
+    }
+}
 
-    std::string failed = "unset";
-    int error = -1;
-    ASSERT_TRUE(CBackupFileWriter::RemoveSets(location.path().toStdString(), "dup", &failed, &error));
-    EXPECT_EQ(failed, "unset");
-    for (const Case& c : cases)
-        for (const char* ext : {".idx", ".vih", ".vid"})
-            EXPECT_EQ(fs::exists(folder + c.stem + ext), !c.goes) << c.stem << ext;
-    EXPECT_TRUE(fs::exists(folder + "dup.jpg"));
-    EXPECT_FALSE(CBackupFileWriter::NameInUse(location.path().toStdString(), "dup"));
-    // Nothing of that name, no folder at all: nothing to do.
-    EXPECT_TRUE(CBackupFileWriter::RemoveSets(location.path().toStdString(), "none", &failed, &error));
-    EXPECT_TRUE(CBackupFileWriter::RemoveSets(location.path().toStdString() + "/nowhere", "dup", &failed, &error));
-
-    // A file of the set that will not go (here a folder under its name, which
-    // stops root too) is named with the system's reason.
-    fs::create_directories(folder + "dup_002.vid");
-    std::ofstream(folder + "dup.idx") << "x";
-    EXPECT_FALSE(CBackupFileWriter::RemoveSets(location.path().toStdString(), "dup", &failed, &error));
-    EXPECT_EQ(failed, folder + "dup_002.vid");
-    EXPECT_EQ(error, EISDIR);
+// No set is opened over, or renamed onto, a file that is there: a later set
+// whose name is taken ends the backup as a full disk does, the sets written
+// closed whole; a partial name that is taken leaves the set its own; a name
+// the time gives moves on to the next second.
+TEST_F(BackupWriterTest, ASetIsNeverWrittenOverAFileThatIsThere)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> there; // the operator's files in the Download folder
+        const char* name;
+        bool folding;
+        int frames; // three to a set
+        StreamEnd end;
+        BackupError error;
+        const char* inTheWay;
+        std::vector<std::pair<std::string, int>> kept; // sets, frames in each
+    };
+    const Case cases[] = {
+        {"a later set's name taken", {"dup_001.vid"}, "dup", false, 7, StreamEnd::Whole, BACKUP_NAME_TAKEN,
+         "dup_001.vid", {{"dup_partial", 3}}},
+        {"a later set's name taken where case folds", {"dup_001.vid"}, "DUP", true, 7, StreamEnd::Whole,
+         BACKUP_NAME_TAKEN, "DUP_001.vid", {{"DUP_partial", 3}}},
+        {"the first set's name taken", {"dup.vih"}, "dup", false, 2, StreamEnd::Whole, BACKUP_NAME_TAKEN, "dup.vih",
+         {}},
+        {"a partial name taken", {"dup_partial_001.idx"}, "dup", false, 4, StreamEnd::Stopped, BACKUP_OK, "",
+         {{"dup_partial", 3}, {"dup_001", 1}}},
+        {"a time name taken", {"5a0000ff.vid"}, "", false, 1, StreamEnd::Whole, BACKUP_OK, "", {{"5a000100", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CaseFolder folder;
+        const std::string& loc = folder.location;
+        const std::string& download = folder.download;
+        std::filesystem::create_directories(download);
+        for (const std::string& file : c.there)
+            std::ofstream(download + file) << "the operator's own";
+        CBackupFileWriter::Options opt;
+        opt.setSizeLimit = 3 * 296 - 1; // three frames of 192 + 104 bytes a set
+        opt.clock = [] { return 0x5a0000ffu; };
+        if (c.folding)
+            opt.calls = std::make_shared<CaseFoldingCalls>();
+        BackupOutcome seen;
+        opt.onEnd = [&seen](const BackupOutcome& o) { seen = o; };
+        Recorder target;
+        {
+            CBackupFileWriter w(&target, 1234, c.name, loc, opt);
+            for (int i = 0; i < c.frames; ++i) {
+                dlgen::Frame f;
+                f.time = T + std::uint32_t(i);
+                w.AppendRecord(dlgen::BuildRecord(f));
+            }
+            WaitFor([&] { return w.GetQueueCount() <= WorkQueue::kFixedEntries || !w.IsThreadRunning(); });
+            w.SetStreamEnd(c.end);
+            w.SetStop();
+            WaitFor([&] { return !w.IsThreadRunning(); });
+        }
+        EXPECT_EQ(seen.error, c.error);
+        EXPECT_EQ(target.Messages().back(), std::make_pair(WM_TRANSFER_END, platform::WPARAM(c.error)));
+        EXPECT_EQ(seen.inTheWay, *c.inTheWay ? download + c.inTheWay : "");
+        std::vector<std::string> sets;
+        std::map<std::string, std::vector<std::uint8_t>> files;
+        for (const std::string& file : c.there)
+            files[file] = {'t', 'h', 'e', ' ', 'o', 'p', 'e', 'r', 'a', 't', 'o', 'r', '\'', 's', ' ', 'o', 'w', 'n'};
+        for (const auto& [set, count] : c.kept) {
+            sets.push_back(set);
+            EXPECT_EQ(ExamineDownloadSet(download + set + ".idx", SetCheckDepth::Full).damage, SetDamage::None) << set;
+            EXPECT_EQ(ParseData(ReadFile(download + set + ".vih"), ReadFile(download + set + ".vid")).frames.size(),
+                      std::size_t(count))
+                << set;
+            for (const char* ext : {".idx", ".vih", ".vid"})
+                files[set + ext] = ReadFile(download + set + ext);
+        }
+        EXPECT_EQ(seen.sets, sets);
+        // The backup ended in its last set, whole.
+        if (!sets.empty()) {
+            EXPECT_EQ(ParseIdx(ReadFile(download + sets.back() + ".idx")).close.time, 0u);
+        }
+        EXPECT_EQ(FolderFiles(download), files);
+    }
 }
 
 TEST_F(BackupWriterTest, MoreThan1024SegmentsContinueInTheNextSet)
@@ -719,6 +958,7 @@ TEST_F(BackupWriterTest, ASetThatCannotBeClosedIsNeverKept)
         int sysError;
         std::vector<std::pair<std::string, int>> kept; // sets, frames in each
         bool unclosed = false; // a set with frames was removed
+        int newSegmentAt = -1; // the frame that begins a second segment
     };
     const Case cases[] = {
         // The fourth frame finds the disk full; the room the writer frees by
@@ -739,6 +979,9 @@ TEST_F(BackupWriterTest, ASetThatCannotBeClosedIsNeverKept)
         // last frame taken back, and the backup ends there.
         {"switch, no room to close", 10, kOpen + 5 * kFrame + 100, 0, 0, BACKUP_WRITE_FAILED, ENOSPC,
          {{"a_partial", 4}}},
+        // The frame taken back began a segment: its entry goes with it.
+        {"no room to close, a segment taken back", 3, kOpen + 3 * kFrame + 100, 0, 0, BACKUP_WRITE_FAILED, ENOSPC,
+         {{"a_partial", 2}}, false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -756,6 +999,7 @@ TEST_F(BackupWriterTest, ASetThatCannotBeClosedIsNeverKept)
             for (int i = 0; i < c.frames; ++i) {
                 dlgen::Frame f;
                 f.time = T + std::uint32_t(i);
+                f.segmentKey = c.newSegmentAt >= 0 && i >= c.newSegmentAt ? 1 : 0;
                 auto record = dlgen::BuildRecord(f);
                 frames.push_back(record->data);
                 w.AppendRecord(std::move(record));
@@ -777,6 +1021,8 @@ TEST_F(BackupWriterTest, ASetThatCannotBeClosedIsNeverKept)
                 files.push_back(set + ext);
             // The project's reader opens it whole, and it holds the frames sent, in order.
             EXPECT_EQ(ExamineDownloadSet(download + set + ".idx", SetCheckDepth::Full).damage, SetDamage::None) << set;
+            // As a set written whole: every entry past the count is zero.
+            EXPECT_TRUE(ParseIdx(ReadFile(download + set + ".idx")).unusedSegmentsZero) << set;
             const DataFiles d = ParseData(ReadFile(download + set + ".vih"), ReadFile(download + set + ".vid"));
             ASSERT_EQ(d.frames.size(), std::size_t(count)) << set;
             for (const Frame& frame : d.frames) {

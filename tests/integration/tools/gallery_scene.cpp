@@ -826,9 +826,10 @@ int main(int argc, char** argv)
     g.Add("", [] { Click(Find<CMessageDlg>(), platform::IDOK); }, progress);
     stopBackup();
     // Yes, and a file of the earlier backup will not go (a folder stands
-    // under its name, which stops root too): the notice says which, nothing
-    // starts, and the search window stays where the backup was chosen.
-    const auto inTheWay = [download] { return download() + QStringLiteral("/gallery-moved_001.vid"); };
+    // under the name of its first set's file, which stops root too): the
+    // notice says which, nothing starts, and the search window stays where
+    // the backup was chosen.
+    const auto inTheWay = [download] { return download() + QStringLiteral("/gallery-moved.vid"); };
     askBackupName();
     g.Add("", [inTheWay] {
         QDir().mkpath(inTheWay());
