@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,6 +79,43 @@ private:
     std::array<std::set<std::uint64_t>, 16> m_painted;
 };
 
+// The library's decoding held while a test makes several pictures arrive
+// at once: a decoder that took the first of them finishes it only when all
+// of them are queued behind it, as when they reach it together.
+struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool closed = false;
+    const DecoderFunctions* real = nullptr;
+
+    void Pass()
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait_for(lock, 10s, [this] { return !closed; });
+    }
+    void Set(bool close)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            closed = close;
+        }
+        cv.notify_all();
+    }
+};
+Gate g_gate;
+
+int GatedGetOneFrame(void* ctx, const unsigned char* data, int length, unsigned char* out)
+{
+    g_gate.Pass();
+    return g_gate.real->GetOneFrame(ctx, data, length, out);
+}
+
+int GatedGetOneFrameRef(void* ctx, const unsigned char* data, int length, H264DecFrame* out)
+{
+    g_gate.Pass();
+    return g_gate.real->GetOneFrameRef(ctx, data, length, out);
+}
+
 class Host : public DecoderHost {
 public:
     const DecoderFunctions* GetDecoderLibrary() override { return library; }
@@ -132,7 +170,12 @@ protected:
         if (!teststreams::HaveX264())
             GTEST_SKIP() << "no libx264 encoder";
         ASSERT_TRUE(m_lib.Load());
-        m_host.library = m_lib.Functions();
+        g_gate.real = m_lib.Functions();
+        m_gated = *m_lib.Functions();
+        m_gated.GetOneFrame = GatedGetOneFrame;
+        if (m_gated.HasFrameRef())
+            m_gated.GetOneFrameRef = GatedGetOneFrameRef;
+        m_host.library = &m_gated;
     }
     void TearDown() override { Close(); }
 
@@ -261,17 +304,25 @@ protected:
             std::array<std::size_t, 16> shownBefore{};
             for (int c = 0; c < channels; ++c)
                 shownBefore[std::size_t(c)] = m_display->Shown(c).size();
-            for (; end < events.size() && events[end].at == events[i].at; ++end) {
+            while (end < events.size() && events[end].at == events[i].at)
+                ++end;
+            const bool several = end - i > 1;
+            g_gate.Set(several);
+            for (end = i; end < events.size() && events[end].at == events[i].at; ++end) {
                 const Event& e = events[end];
                 const DisplayMode mode =
                     e.kind == Phase::Playback || e.kind == Phase::Steps ? DISPLAY_REMOTE_PLAY : DISPLAY_LIVE;
-                if (mode != m_mode)
+                if (mode != m_mode) {
+                    g_gate.Set(false); // the decoders stop
                     SwitchMode(mode, channels);
+                    g_gate.Set(several);
+                }
                 Feed(e.channel, e.newStream);
                 ++together[std::size_t(e.channel)];
                 if (mode == DISPLAY_LIVE)
                     phaseOf[std::size_t(e.channel)][m_state[std::size_t(e.channel)].arrivals] = e.phase;
             }
+            g_gate.Set(false);
             // The decoders have done with what came, and the ticks have
             // painted what they showed.
             ASSERT_TRUE(Pump([&] {
@@ -330,6 +381,7 @@ protected:
 
     static inline std::vector<teststreams::Record> s_clip;
     DecoderLibrary m_lib;
+    DecoderFunctions m_gated;
     Host m_host;
     std::unique_ptr<PaceDisplay> m_display;
     std::array<std::unique_ptr<CChannelDecoder>, 16> m_decoders;
