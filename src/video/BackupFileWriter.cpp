@@ -297,7 +297,8 @@ SetLook LookAtSet(const std::string& folder, const std::string& stem, BackupFile
                     && (std::uint64_t(st.st_size) - least) % kIndexEntrySize == 0
                     && ReadWhole(fd, open, sizeof open, 0)
                     && ReadWhole(fd, close, sizeof close, st.st_size - off_t(kHeadBlockSize))
-                    && HeadBlockTime(open, kOpenTag, &look.openTime) && HeadBlockTime(close, kCloseTag, &look.closeTime);
+                    && HeadBlockTime(open, kOpenTag, &look.openTime)
+                    && HeadBlockTime(close, kCloseTag, &look.closeTime);
     ::close(fd);
     return look;
 }
@@ -993,7 +994,8 @@ bool CBackupFileWriter::MakeFileClose(const RecordHeader& last)
     // as one written whole, every entry past the count zero.
     if (!failed && m_nSegmentSlots > m_nSegments) {
         const std::vector<std::uint8_t> zeros(kSegmentEntrySize * std::size_t(m_nSegmentSlots - m_nSegments), 0);
-        if (m_idx.WriteAt(kSegmentTableOffset + kSegmentEntrySize * std::size_t(m_nSegments), zeros.data(), zeros.size()))
+        const std::size_t from = kSegmentTableOffset + kSegmentEntrySize * std::size_t(m_nSegments);
+        if (m_idx.WriteAt(from, zeros.data(), zeros.size()))
             m_nSegmentSlots = m_nSegments;
         else
             failed = &m_idx;

@@ -168,7 +168,8 @@ TEST(LiveView, ARateStepGoesOnInTheSameStreamFromTheNewRatesKeyPicture)
     auto collect = [&] {
         pictures.clear();
         for (const auto& r : d->Data()) {
-            const std::size_t n = r.size() >= 40 ? std::min<std::size_t>(ReadLe32(r.data() + 20) & 0xFFFFF, r.size() - 40) : 0;
+            const std::size_t n =
+                r.size() >= 40 ? std::min<std::size_t>(ReadLe32(r.data() + 20) & 0xFFFFF, r.size() - 40) : 0;
             if (n > 0)
                 pictures.emplace_back(r.begin() + 40, r.begin() + 40 + static_cast<long>(n));
         }
