@@ -717,7 +717,10 @@ std::uint64_t CDisplayDlg::NoteArrival(int channel, bool backlog, bool newStream
         t.burstEnd.store(a.number + std::uint64_t(a.interval / a.cadence) - 1, std::memory_order_relaxed);
         t.burstHeadAt = at;
     } else if (const std::uint64_t end = t.burstEnd.load(std::memory_order_relaxed); end != 0) {
-        const bool atOnce = 2 * a.interval < a.cadence;
+        // Delivered with the one before, as a burst's pictures are: within
+        // half an interval, and sooner than a burst's end is judged (slow
+        // streams' jitter is not taken for one).
+        const bool atOnce = 2 * a.interval < a.cadence && a.interval < kGapSettle;
         if (atOnce)
             t.burstComing.store(true, std::memory_order_relaxed);
         // No burst after all (the stream went on at its pace, or slower), the

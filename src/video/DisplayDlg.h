@@ -117,8 +117,8 @@ public:
     // silence of its own as long (and of ArrivalPace::kGapIntervals of its
     // cadence: longer than any jitter of a network at the rates a recorder
     // sends). The head is painted like any other picture. Only when the
-    // channel's next picture follows it at once (within half its cadence:
-    // the burst is coming) is the channel held, until the pictures the
+    // channel's next picture follows it at once (within half its cadence
+    // and kGapSettle: the burst is coming) is the channel held, until the pictures the
     // silence held back at its cadence have come (the burst is here: its
     // newest is the present), or, once kGapSettle has passed since the head
     // (how long the rest of a burst takes to follow it), until a picture

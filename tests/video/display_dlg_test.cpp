@@ -1150,6 +1150,29 @@ TEST_F(DisplayDlgTest, AStalledSlowStreamPaintsItsNewestAndNoPictureOfItShowsThe
     }
 }
 
+TEST_F(DisplayDlgTest, ASlowStreamsLatePictureAfterASilenceIsNoBurst)
+{
+    using namespace std::chrono_literals;
+    MakeOnTestClock();
+    FeedKey(3, 352, 240);
+    FeedKey(4, 352, 240);
+    auto painted = [&](QRgb colour, std::uint64_t arrival) { return PaintedBeside(3, colour, arrival, 4); };
+    // Two a second, alone on the connection; three seconds of silence; then
+    // a picture and, a network's jitter later, the next (200 ms: within half
+    // the interval, yet far slower than a burst delivers). Each is painted
+    // as it comes.
+    for (int i = 0; i < 12; ++i) {
+        g_testNow += 500ms;
+        ASSERT_TRUE(painted(i % 2 ? qRgb(0, 255, 0) : qRgb(255, 0, 0), Arrive(3))) << i;
+    }
+    g_testNow += 3s;
+    EXPECT_TRUE(painted(qRgb(255, 0, 255), Arrive(3)));
+    g_testNow += 200ms;
+    EXPECT_TRUE(painted(qRgb(0, 255, 255), Arrive(3)));
+    g_testNow += 500ms;
+    EXPECT_TRUE(painted(qRgb(0, 255, 0), Arrive(3)));
+}
+
 TEST_F(DisplayDlgTest, APictureCloseBehindAnUnpaintedOneWaitsForItsPaintSoBothAreSeen)
 {
     using namespace std::chrono_literals;
